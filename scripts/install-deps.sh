@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every package needed to build, run and test the reader on Debian 12.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+  libsqlite3-dev libsqlite3-0
+  libopencc-dev libuchardet-dev libespeak-ng-dev
+  # run and test
+  xvfb xauth xdotool x11-utils
+  fonts-noto-cjk
+  espeak-ng-data opencc
+  qt6-image-formats-plugins
+  imagemagick
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,21 @@
+#include "app/TApplication.h"
+
+#include "platform/MessageBox.h"
+
+#include <exception>
+#include <new>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        MessageBox::error(nullptr, QStringLiteral("内存不足！"));
+    } catch (const std::exception& e) {
+        MessageBox::error(nullptr, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        MessageBox::error(nullptr, QStringLiteral("发生未知错误！"));
+    }
+    return false;
+}

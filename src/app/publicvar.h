@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// A font as the reader stores it: name, size in points, style bits
+// (1 bold, 2 italic, 4 underline, 8 strike-out) and a Windows colour value.
+struct TFont {
+    QString Name = QStringLiteral("宋体");
+    int Size = 12;
+    int Style = 0;
+    qint64 Color = 0;
+
+    QFont toQFont() const;
+};
+
+// The user's settings during a run.
+struct Sets {
+    TFont Font;
+    bool BgType = false;
+    QString BgFile = QStringLiteral(" ");
+    int BgMode = 1;
+    qint64 Color = 16708839;
+    bool Memory = false;
+    bool AutoFullScreen = false;
+    bool AutoSaveMark = false;
+    bool AutoCrossPage = false;
+    quint8 CrossType = 2;
+    int CrossTime = 300;
+    int RowSpacing = 0;
+    int ListSpacing = 2;
+    int FileID = -1;
+    QString LastCloseFile = QStringLiteral(" ");
+    QString SkinFile = QStringLiteral("0");
+    bool ScrollBar = false;
+    int VoiceIndex = 0;
+    int VoiceRate = 0;
+    int VoiceVol = 100;
+    int AwokeHour = 1;
+    bool UseOneFont = false;
+    bool OnyOne = true;
+    QString DetectDir;
+    int MarginLeft = 3;
+    int MarginRight = 3;
+    int MarginTop = 3;
+    int MarginBottom = 3;
+};
+
+extern Sets Settings;
+// The full name of the open book's file, exactly as on disk; empty while no
+// book is open.
+extern QString CurrentFileName;
+
+QString BoolToText(bool value);

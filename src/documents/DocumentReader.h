@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Reads a text file whole and decodes it into the book's text.
+namespace DocumentReader {
+
+enum class Status {
+    Ok,
+    CannotRead, // missing, no permission, a folder, or a read error
+    TooLarge,   // the file or its text cannot be held (positions are 32-bit)
+};
+
+struct Result {
+    Status status = Status::CannotRead;
+    QString text;
+};
+
+// Files of this many bytes or more are refused: positions in the book are
+// 32-bit signed numbers.
+constexpr qint64 MaxFileSize = 0x7FFFFFFF;
+
+// One read of the whole file into one buffer, one decoding pass.
+Result read(const QString& fileName);
+
+} // namespace DocumentReader

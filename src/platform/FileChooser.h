@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The file-open dialog of the main window. It keeps the chosen file name
+// between uses, as the reader's "chosen file" lives in it.
+//
+// In scripted mode (tests) Execute takes the next queued answer instead of
+// showing a dialog: a file name, or a cancel when the queue is empty or the
+// queued answer is a null string.
+class TOpenDialog {
+public:
+    QString FileName;
+    QString Title;
+    QString Filter; // "caption|patterns|caption|patterns..."
+
+    // Shows the dialog; true when a file was chosen (FileName then holds it).
+    bool Execute(QWidget* parent);
+
+    static void setScripted(bool scripted);
+    static void setNextFileName(const QString& name);
+    static int executedCount();
+
+    // The dialog's filter in Qt's form: "caption (patterns);;...".
+    QString qtFilter() const;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The one way the program shows a message box. The three kinds are an error
+// with OK, an information with OK, and a question with Yes and No.
+//
+// Tests switch the layer to scripted mode: nothing is shown and nothing
+// waits; every box is recorded, and questions take the queued answers (No
+// when none is queued).
+class MessageBox {
+public:
+    enum class Kind { Error, Information, Question };
+    struct Shown {
+        Kind kind;
+        QString caption;
+        QString text;
+    };
+
+    static void error(QWidget* parent, const QString& text, const QString& caption = QString());
+    static void information(QWidget* parent, const QString& text,
+                            const QString& caption = QString());
+    // True when the user answers Yes.
+    static bool question(QWidget* parent, const QString& text, const QString& caption = QString());
+
+    static void setScripted(bool scripted);
+    static bool isScripted();
+    static void setNextAnswer(bool yes);
+    static const QList<Shown>& shown();
+    static void clearShown();
+
+private:
+    static bool show(Kind kind, QWidget* parent, const QString& text, const QString& caption);
+};

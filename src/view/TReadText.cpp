@@ -1,0 +1,365 @@
+#include "view/TReadText.h"
+
+#include "platform/MessageBox.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainter>
+#include <QResizeEvent>
+#include <exception>
+
+namespace {
+
+const QString kProbeFull = QStringLiteral("啊");
+const QString kProbeHalf = QStringLiteral("a");
+const QString kEndOfBook = QStringLiteral("--全书完--");
+
+} // namespace
+
+TReadText::TReadText(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FColor = QColor(231, 244, 254);
+    FFontColor = QColor(Qt::black);
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(12);
+    setFont(f);
+    FText = QStringLiteral(" ");
+    // The turning timer starts running; its first tick switches it off while
+    // automatic turning is off.
+    FCrossTimer.setInterval(1000);
+    connect(&FCrossTimer, &QTimer::timeout, this, &TReadText::CrossTimerTick);
+    FCrossTimer.start();
+}
+
+TReadText::~TReadText() = default;
+
+QString TReadText::productWebAddress() { return QStringLiteral("https://quillory.org"); }
+
+QString TReadText::versionText() { return QStringLiteral(" V3.3.0 Final"); }
+
+void TReadText::setConverters(LineConverter toTraditional, LineConverter toSimplified) {
+    FToTraditional = std::move(toTraditional);
+    FToSimplified = std::move(toSimplified);
+}
+
+// ---------------------------------------------------------------- text and position
+
+void TReadText::SetText(QString text) {
+    if (text.isEmpty())
+        text = QStringLiteral(" ");
+    FText = std::move(text);
+    FLength = static_cast<int>(FText.size());
+    if (FLength < FPos)
+        FPos = 1;
+    FGB = 0;
+    emit OnChanged();
+}
+
+void TReadText::SetPos(int value) {
+    if (value < 1)
+        value = 1;
+    if (value > FLength)
+        value = FLength;
+    FPos = value;
+    FComplete = false;
+    Paint();
+    emit OnChanged();
+}
+
+void TReadText::SetActive(bool value) {
+    FActive = value;
+    Paint();
+}
+
+// ---------------------------------------------------------------- layout and paging
+
+QFont TReadText::pageFont() const {
+    QFont f = font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, FCols);
+    return f;
+}
+
+PageMetrics TReadText::measure() const {
+    const QFontMetrics fm(pageFont());
+    PageMetrics m;
+    m.lineHeight = fm.height();
+    m.fullWidth = fm.horizontalAdvance(kProbeFull);
+    m.halfWidth = fm.horizontalAdvance(kProbeHalf);
+    return m;
+}
+
+PageLayout TReadText::layout() const {
+    PageGeometry g;
+    g.width = width();
+    g.height = height();
+    g.margins = FMargins;
+    g.rows = FRows;
+    return PageLayout(measure(), g);
+}
+
+void TReadText::CountLines() {
+    try {
+        layout().countLines(FText, FPos, FLineLength);
+    } catch (const std::exception&) {
+        MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"),
+                          QStringLiteral("错误"));
+    }
+}
+
+void TReadText::nextLine(int num) {
+    FCorrectY = 0;
+    const int count = static_cast<int>(FLineLength.size());
+    if (num >= count)
+        num = count - 1;
+    if (num >= 0)
+        SetPos(FLineLength[static_cast<size_t>(num)]);
+}
+
+void TReadText::nextPage() {
+    FCorrectY = 0;
+    if (!FLineLength.empty())
+        SetPos(FLineLength[FLineLength.size() - 2]);
+}
+
+void TReadText::nextParagraph() {
+    if (FPos == FLength)
+        return;
+    // The first carriage return after the position (1-based FPos + 1 is
+    // 0-based FPos).
+    const qsizetype found = FText.indexOf(QChar(13), FPos);
+    const int p = found < 0 ? FLength + 1 : static_cast<int>(found) + 1;
+    FCorrectY = 0;
+    SetPos(p + 1);
+}
+
+void TReadText::preLine(int num) {
+    if (Ca.isNull())
+        Paint();
+    const int target = layout().preLineTarget(FText, FPos, num, FCorrectY, FPreLineLength);
+    FCorrectY = 0;
+    SetPos(target);
+}
+
+void TReadText::prePage() {
+    if (Ca.isNull())
+        Paint();
+    const int target = layout().prePageTarget(FText, FPos, FCorrectY, FPreLineLength);
+    FCorrectY = 0;
+    SetPos(target);
+}
+
+// ---------------------------------------------------------------- automatic turning
+
+namespace {
+void runTimer(QTimer& timer, int interval) {
+    // A timer of interval 0 never ticks (Qt's would tick on every event
+    // loop turn).
+    if (interval <= 0) {
+        timer.stop();
+        return;
+    }
+    timer.setInterval(interval);
+    if (!timer.isActive())
+        timer.start();
+}
+} // namespace
+
+void TReadText::SetAutoCross(bool value) {
+    FAutoCross = value;
+    const int interval = FCrossType == 2 ? FCrossTime : FCrossTime * 1000;
+    if (value) {
+        FCrossTimer.stop();
+        runTimer(FCrossTimer, interval);
+    } else {
+        FCrossTimer.stop();
+    }
+}
+
+void TReadText::CrossTimerTick() {
+    if (!FAutoCross) {
+        FCrossTimer.stop();
+        return;
+    }
+    switch (FCrossType) {
+    case 2: {
+        runTimer(FCrossTimer, FCrossTime);
+        ++FCorrectY;
+        if (FCorrectY < measure().lineHeight)
+            Paint();
+        else
+            nextLine(1);
+        break;
+    }
+    case 0:
+        runTimer(FCrossTimer, FCrossTime * 1000);
+        nextLine(1);
+        break;
+    case 1:
+        runTimer(FCrossTimer, FCrossTime * 1000);
+        nextPage();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- painting
+
+void TReadText::SetBgType(bool value) {
+    FBgType = value;
+    if (value) {
+        if (!QFile::exists(FBgFile)) {
+            SetBgType(false);
+            return;
+        }
+        QImageReader reader(FBgFile);
+        QImage picture = reader.read();
+        if (picture.isNull()) {
+            MessageBox::error(parentWidget(),
+                              QStringLiteral("背景图片打开失败，请重新设置背景图片！"),
+                              QStringLiteral("错误"));
+            SetBgType(false);
+            return;
+        }
+        Pic = std::move(picture);
+    }
+    Paint();
+}
+
+void TReadText::Paint() {
+    const bool arrived = compose();
+    if (isVisible())
+        repaint();
+    finishPaint(arrived);
+}
+
+void TReadText::finishPaint(bool arrived) {
+    if (FActive)
+        emit OnPaint();
+    if (arrived)
+        emit OnReadComplete();
+}
+
+void TReadText::drawBackground(QPainter& p) {
+    const int w = width();
+    const int h = height();
+    if (FBgType && !QFile::exists(FBgFile))
+        FBgType = false; // the picture went away: back to the colour, silently
+    if (!FBgType || Pic.isNull()) {
+        p.fillRect(0, 0, w, h, FColor);
+        return;
+    }
+    const int pw = Pic.width();
+    const int ph = Pic.height();
+    switch (FBgMode) {
+    case 0:
+        p.fillRect(0, 0, w, h, FColor);
+        p.drawImage((w - pw) / 2, (h - ph) / 2, Pic);
+        break;
+    case 1:
+        p.drawImage(QRect(0, 0, w, h), Pic);
+        break;
+    default:
+        for (int c = 0; c <= w / pw; ++c)
+            for (int r = 0; r <= h / ph; ++r)
+                p.drawImage(c * pw, r * ph, Pic);
+        break;
+    }
+}
+
+bool TReadText::compose() {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = size() * dpr;
+    if (Ca.size() != pixels || Ca.isNull())
+        Ca = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    Ca.setDevicePixelRatio(dpr);
+
+    bool arrived = false;
+    {
+        QPainter p(&Ca);
+        drawBackground(p);
+        if (!FActive)
+            return false;
+
+        CountLines();
+        const QFont font = pageFont();
+        const QFontMetrics fm(font);
+        const int h = fm.height();
+        const int ascent = fm.ascent();
+        p.setFont(font);
+        p.setPen(FFontColor);
+
+        const int n = static_cast<int>(FLineLength.size());
+        for (int i = 0; i + 1 < n; ++i) {
+            const int start = FLineLength[static_cast<size_t>(i)];
+            if (i > 0 && start == FLineLength[static_cast<size_t>(i - 1)])
+                break;
+            const int next = FLineLength[static_cast<size_t>(i + 1)];
+            QString s = FText.mid(start - 1, next - start);
+            if (FGB < 0 || FGB > 2)
+                FGB = 0;
+            if (FGB == 1 && FToTraditional)
+                s = FToTraditional(s);
+            else if (FGB == 2 && FToSimplified)
+                s = FToSimplified(s);
+            const int y = i * (h + FRows) + FMargins.top() + 1 - FCorrectY;
+            if (s.size() >= 2) {
+                if (s.front().unicode() <= 32)
+                    s.remove(0, 1);
+                if (!s.isEmpty() && s.back().unicode() <= 32)
+                    s.chop(1);
+            } else if (FPos == FLength && i == 0) {
+                SetAutoCross(false);
+                p.drawText(QPoint(FMargins.left(), y + ascent), kEndOfBook);
+                if (!FComplete) {
+                    FComplete = true;
+                    arrived = true;
+                }
+                break;
+            }
+            p.drawText(QPoint(FMargins.left(), y + ascent), s);
+        }
+    }
+    return arrived;
+}
+
+void TReadText::PaintIdle(QPainter& p) {
+    QFont f12(QStringLiteral("宋体"));
+    f12.setPointSize(12);
+    const QFontMetrics m12(f12);
+    p.setFont(f12);
+    p.setPen(Qt::black);
+    const QString version = versionText();
+    const int w = m12.horizontalAdvance(version);
+    p.drawText(QPoint(width() - w - 10, height() - 2 * m12.height() - 5 + m12.ascent()), version);
+
+    QFont f9(QStringLiteral("宋体"));
+    f9.setPointSize(9);
+    const QFontMetrics m9(f9);
+    p.setFont(f9);
+    const QString web = productWebAddress();
+    const int w9 = m9.horizontalAdvance(web);
+    p.drawText(QPoint(width() - w9 - 5, height() - m9.height() - 5 + m9.ascent()), web);
+}
+
+void TReadText::paintEvent(QPaintEvent*) {
+    if (Ca.isNull() || Ca.size() != size() * devicePixelRatioF())
+        finishPaintLater(compose());
+    QPainter p(this);
+    p.drawImage(0, 0, Ca);
+    if (!FActive)
+        PaintIdle(p);
+}
+
+void TReadText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    finishPaintLater(compose());
+}
+
+void TReadText::finishPaintLater(bool arrived) {
+    // Handlers may move the page or show a box: not from inside a paint or
+    // resize event.
+    QMetaObject::invokeMethod(
+        this, [this, arrived] { finishPaint(arrived); }, Qt::QueuedConnection);
+}

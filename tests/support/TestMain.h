@@ -1,0 +1,32 @@
+#pragma once
+
+// Entry point of every test program: headless, with a data folder of its
+// own, message boxes and file dialogs scripted so that nothing waits.
+
+#include "platform/FileChooser.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#define QUILLORY_TEST_MAIN(TestClass)                                                              \
+    int main(int argc, char** argv) {                                                              \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        QTemporaryDir dataHome;                                                                    \
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());                                   \
+        QApplication app(argc, argv);                                                              \
+        Fonts::installSubstitutions();                                                             \
+        MessageBox::setScripted(true);                                                             \
+        TOpenDialog::setScripted(true);                                                            \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+// The folder of real novels shared with the project, or an empty string.
+inline QString corpusPath(const QString& relative) {
+    return QStringLiteral(QUILLORY_CORPUS_DIR "/") + relative;
+}
