@@ -1,1 +1,277 @@
-int main(){return 0;}
+// Opening a large GB18030 novel: decode time against glibc iconv, time from
+// OpenFile to the first composed page, page turn costs and peak memory.
+//
+//   bench_open [size_mb] [source_file]
+//
+// A novel of size_mb MiB (default 50) is made in a temporary folder by
+// repeating source_file (default the GBK 红楼梦 of the corpus). Every figure
+// is printed as one "<name> <value> <unit>" line; the target lines print 1
+// (met) or 0 (not met). Runs headless unless QT_QPA_PLATFORM says otherwise.
+//
+// Order matters for the memory figures: the book is opened first, in a process
+// that has never held the novel, and the peak RSS is read right after the
+// open and the page turns. Only then is the book closed and the standalone
+// decode timings run, whose repeated 50 MB buffers would otherwise raise the
+// peak. The novel was just written, so every read comes from the page cache.
+
+#include "app/MainForm.h"
+#include "app/TApplication.h"
+#include "documents/DocumentReader.h"
+#include "documents/TextDecoder.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "view/TReadText.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iconv.h>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double MiB = 1024.0 * 1024.0;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+template <typename F>
+double timeMs(F&& f) {
+    const Clock::time_point start = Clock::now();
+    f();
+    return msSince(start);
+}
+
+template <typename F>
+double bestOf3(F&& f) {
+    double best = timeMs(f);
+    for (int i = 1; i < 3; ++i)
+        best = std::min(best, timeMs(f));
+    return best;
+}
+
+void put(const char* name, double value, const char* unit) {
+    std::printf("%s %.2f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+void putBool(const char* name, bool met) { std::printf("%s %d bool\n", name, met ? 1 : 0); }
+
+double currentRssMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / MiB;
+}
+
+double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
+}
+
+// Writes whole copies of `source`, then the lines of one more copy that still
+// fit, so the novel ends on a line end and holds no cut character.
+bool makeNovel(const QString& source, const QString& path, qint64 target) {
+    QFile in(source);
+    QFile out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray chunk = in.readAll();
+    if (chunk.isEmpty())
+        return false;
+    qint64 written = 0;
+    while (written + chunk.size() <= target) {
+        if (out.write(chunk) != chunk.size())
+            return false;
+        written += chunk.size();
+    }
+    const QByteArray rest = chunk.left(target - written);
+    return out.write(rest.left(rest.lastIndexOf('\n') + 1)) >= 0;
+}
+
+// The lower bound for decoding: one iconv pass into a buffer that is already
+// allocated. A byte iconv refuses is skipped, as the reader's decoder does.
+double iconvDecodeMs(const QByteArray& bytes, char16_t* buffer) {
+    iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        std::perror("iconv_open");
+        std::exit(1);
+    }
+    const double ms = timeMs([&] {
+        char* in = const_cast<char*>(bytes.constData());
+        size_t inLeft = static_cast<size_t>(bytes.size());
+        char* out = reinterpret_cast<char*>(buffer);
+        size_t outLeft = static_cast<size_t>(bytes.size()) * 2;
+        while (inLeft > 0 && iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
+            if (errno != EILSEQ)
+                break;
+            ++in;
+            --inLeft;
+        }
+    });
+    iconv_close(cd);
+    return ms;
+}
+
+struct TurnStats {
+    double avgMs = 0;
+    double maxMs = 0;
+    double avgChars = 0; // characters the position moved per call
+};
+
+template <typename F>
+TurnStats timeTurns(TReadText* view, int count, F&& turn) {
+    TurnStats s;
+    double total = 0;
+    long moved = 0;
+    for (int i = 0; i < count; ++i) {
+        const int before = view->Pos();
+        const double ms = timeMs(turn);
+        total += ms;
+        s.maxMs = std::max(s.maxMs, ms);
+        moved += std::abs(view->Pos() - before);
+    }
+    s.avgMs = total / count;
+    s.avgChars = static_cast<double>(moved) / count;
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    // The reader makes its data folder at start-up: keep it out of the home.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.path()));
+
+    double sizeMb = 50;
+    QString source = QStringLiteral(QUILLORY_CORPUS_DIR "/gbk-simplified/红楼梦.txt");
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const double v = std::strtod(argv[i], &end);
+        if (end != argv[i] && *end == '\0' && v > 0)
+            sizeMb = v;
+        else
+            source = QFile::decodeName(argv[i]);
+    }
+    const QString path = tmp.filePath(QStringLiteral("novel.txt"));
+    if (!makeNovel(source, path, static_cast<qint64>(sizeMb * MiB))) {
+        std::fprintf(stderr, "cannot make the novel from %s\n", qPrintable(source));
+        return 1;
+    }
+    put("file_mb", static_cast<double>(QFile(path).size()) / MiB, "MB");
+
+    TApplication app(argc, argv);
+    Fonts::installSubstitutions();
+    MessageBox::setScripted(true);
+
+    // ---- open to first page, page turns, memory
+    TReader reader({QStringLiteral("quillory")});
+    if (reader.FormCreate())
+        return 1;
+    reader.resize(800, 600);
+    reader.show();
+    QApplication::processEvents();
+    TReadText* view = reader.Read;
+
+    // The view raises OnChanged as soon as it holds the text: the part of the
+    // open spent reading and decoding, before any page is composed.
+    double textReadyMs = -1;
+    Clock::time_point openStart;
+    QObject::connect(view, &TReadText::OnChanged, view, [&] {
+        if (textReadyMs < 0 && view->Length() > 1)
+            textReadyMs = msSince(openStart);
+    });
+
+    const double baselineRss = currentRssMb();
+    bool opened = false;
+    openStart = Clock::now();
+    const double firstPageMs = timeMs([&] { opened = reader.OpenFile(path); });
+    if (!opened || view->page().isNull() || !view->Active()) {
+        std::fprintf(stderr, "the book did not open or showed no page\n");
+        return 1;
+    }
+    const double utf16Mb = view->Length() * 2.0 / MiB;
+    put("first_page_ms", firstPageMs, "ms");
+    put("first_page_text_ready_ms", textReadyMs, "ms");
+    put("view_width", view->width(), "px");
+    put("view_height", view->height(), "px");
+
+    constexpr int Turns = 2000;
+    view->SetPos(view->Length() / 2);
+    const TurnStats next = timeTurns(view, Turns, [&] { view->nextPage(); });
+    const TurnStats pre = timeTurns(view, Turns, [&] { view->prePage(); });
+    const TurnStats inPlace = timeTurns(view, Turns, [&] { view->SetPos(view->Pos()); });
+    const TurnStats layoutOnly = timeTurns(view, Turns, [&] { view->CountLines(); });
+    put("next_page_ms", next.avgMs, "ms");
+    put("next_page_max_ms", next.maxMs, "ms");
+    put("pre_page_ms", pre.avgMs, "ms");
+    put("pre_page_max_ms", pre.maxMs, "ms");
+    put("layout_paint_ms", inPlace.avgMs, "ms");
+    put("layout_paint_max_ms", inPlace.maxMs, "ms");
+    put("count_lines_us", layoutOnly.avgMs * 1000, "us");
+    put("chars_per_page", next.avgChars, "chars");
+    put("chars_per_pre_page", pre.avgChars, "chars");
+    put("lines_per_page", static_cast<double>(view->LineStarts().size()) - 2, "lines");
+
+    const double peakRss = peakRssMb();
+    put("baseline_rss_mb", baselineRss, "MB");
+    put("peak_rss_mb", peakRss, "MB");
+    put("utf16_mb", utf16Mb, "MB");
+    put("peak_over_utf16", peakRss / utf16Mb, "ratio");
+    put("peak_growth_over_utf16", (peakRss - baselineRss) / utf16Mb, "ratio");
+    reader.CloseBook();
+
+    // ---- standalone decoding, best of three each
+    QByteArray bytes;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return 1;
+        bytes = f.readAll();
+    }
+    double baselineMs = 0;
+    {
+        const std::unique_ptr<char16_t[]> buffer(new char16_t[static_cast<size_t>(bytes.size())]);
+        // Timed inside iconvDecodeMs, so that iconv_open is left out.
+        baselineMs = iconvDecodeMs(bytes, buffer.get());
+        for (int i = 1; i < 3; ++i)
+            baselineMs = std::min(baselineMs, iconvDecodeMs(bytes, buffer.get()));
+    }
+    put("baseline_iconv_decode_ms", baselineMs, "ms");
+    put("decode_ms", bestOf3([&] { QString t = TextDecoder::decode(bytes); }), "ms");
+    bytes = QByteArray();
+    put("read_and_decode_ms",
+        bestOf3([&] { DocumentReader::Result r = DocumentReader::read(path); }), "ms");
+
+    // Higher than peak_rss_mb: the decode timings above hold their own copies.
+    put("peak_rss_at_exit_mb", peakRssMb(), "MB");
+    const double firstOverDecode = firstPageMs / baselineMs;
+    put("first_page_over_decode", firstOverDecode, "ratio");
+
+    // Page turns are judged on their averages; the maxima above show outliers.
+    putBool("target_first_page_within_2x_decode", firstOverDecode < 2.0);
+    putBool("target_page_turn_under_2ms",
+            std::max({next.avgMs, pre.avgMs, inPlace.avgMs}) < 2.0);
+    putBool("target_peak_under_3x_utf16", peakRss / utf16Mb < 3.0);
+    return 0;
+}

@@ -117,9 +117,12 @@ void lineFeedsToReturns(QString& text) {
     if (i < 0)
         return;
     QChar* d = text.data();
+    qsizetype changed = -2; // the last line feed made a return
     for (; i >= 0; i = text.indexOf(QLatin1Char('\n'), i + 1)) {
-        if (i == 0 || d[i - 1] != QLatin1Char('\r'))
+        if (i == 0 || d[i - 1] != QLatin1Char('\r') || changed == i - 1) {
             d[i] = QLatin1Char('\r');
+            changed = i;
+        }
     }
 }
 

@@ -88,3 +88,13 @@ int PageLayout::prePageTarget(const QString& text, int pos, int correctY,
         return 1;
     return starts[n - 2];
 }
+
+QString PageLayout::trimmedForDrawing(QString line) {
+    if (line.size() < 2)
+        return line;
+    if (line.front().unicode() <= 32)
+        line.remove(0, 1);
+    if (line.back().unicode() <= 32)
+        line.chop(1);
+    return line;
+}

@@ -55,6 +55,13 @@ public:
     // The same scan for one page back.
     int prePageTarget(const QString& text, int pos, int correctY, std::vector<int>& starts) const;
 
+    // The text drawn for one line of two or more units: without its first
+    // unit when that is a blank or control code, then without its last when
+    // that is one. This hides the carriage return that ends a paragraph and
+    // the line feed (already a blank) that begins the next line; further
+    // indentation stays. Shorter lines are drawn as they are.
+    static QString trimmedForDrawing(QString line);
+
 private:
     // Runs the backward scan; stops after `num` starts when num > 0. Returns
     // true when it stopped because the page was full.

@@ -305,10 +305,7 @@ bool TReadText::compose() {
                 s = FToSimplified(s);
             const int y = i * (h + FRows) + FMargins.top() + 1 - FCorrectY;
             if (s.size() >= 2) {
-                if (s.front().unicode() <= 32)
-                    s.remove(0, 1);
-                if (!s.isEmpty() && s.back().unicode() <= 32)
-                    s.chop(1);
+                s = PageLayout::trimmedForDrawing(std::move(s));
             } else if (FPos == FLength && i == 0) {
                 SetAutoCross(false);
                 p.drawText(QPoint(FMargins.left(), y + ascent), kEndOfBook);

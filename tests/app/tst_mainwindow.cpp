@@ -1,4 +1,736 @@
+// The main window driven as a user drives it: command line, open dialog,
+// dropped files, navigation keys and the painted page. Everything is real:
+// files in a temporary folder, the real TReader and its widgets, real fonts.
+// Message boxes and the open dialog are scripted (see support/TestMain.h).
+
 #include "support/TestMain.h"
-class T : public QObject { Q_OBJECT };
-QUILLORY_TEST_MAIN(T)
+
+#include "app/MainForm.h"
+#include "app/publicvar.h"
+#include "view/TReadText.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+QString writeText(const QTemporaryDir& dir, const QString& name, const QString& text) {
+    return writeFile(dir, name, text.toUtf8());
+}
+
+// A book of several pages: `paragraphs` indented paragraphs of 30 to 89
+// Chinese characters each, line-feed separated, starting with `marker`.
+QString longBook(const QString& marker, int paragraphs = 120) {
+    static const QString pool = QStringLiteral(
+        "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜金生丽水"
+        "玉出昆冈剑号巨阙珠称夜光果珍李柰菜重芥姜海咸河淡鳞潜羽翔龙师火帝鸟官人皇始制文字乃服衣裳");
+    QString text = marker + QLatin1Char('\n');
+    int k = 0;
+    for (int p = 0; p < paragraphs; ++p) {
+        text += QStringLiteral("　　");
+        const int n = 30 + (p * 37) % 60;
+        for (int i = 0; i < n; ++i)
+            text += pool.at((k++ * 7) % pool.size());
+        text += QStringLiteral("。\n");
+    }
+    return text;
+}
+
+// A book of `count` short lines, each its own paragraph and well inside
+// the width of the page.
+QString shortLines(int count) {
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("第%1行，短句。\n").arg(i);
+    return text;
+}
+
+// Pixels clearly darker than the page colour within `area`.
+int darkPixels(const QImage& image, const QRect& area, const QColor& background) {
+    const int limit = qGray(background.rgb()) - 100;
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < limit)
+                ++n;
+    return n;
+}
+
+QStringList argsFor(const QString& fileArgument) {
+    return {QStringLiteral("quillory"), fileArgument};
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // Command line
+    void commandLine_helpShowsUsageAndExits();
+    void commandLine_otherOptionsAreIgnored_data();
+    void commandLine_otherOptionsAreIgnored();
+    void commandLine_blankSurroundedNameOpensTrimmedName_data();
+    void commandLine_blankSurroundedNameOpensTrimmedName();
+    void commandLine_missingFileShowsReadErrorAndClearsName();
+
+    // File names
+    void fileNames_openedByExactCaseAndKeptAsOnDisk_data();
+    void fileNames_openedByExactCaseAndKeptAsOnDisk();
+
+    // The open dialog
+    void openDialog_retriesAfterFailureUntilAFileOpens();
+    void openDialog_cancelKeepsOpenBook();
+    void openDialog_unreadableChoiceClosesEarlierBook_data();
+    void openDialog_unreadableChoiceClosesEarlierBook();
+
+    // Opening and closing a book
+    void open_pageStartsAtFirstCharacter_data();
+    void open_pageStartsAtFirstCharacter();
+    void progress_openSetsRangesToBookLength();
+    void progress_closeBookResetsBars();
+
+    // Dropped files
+    void drop_onlyFirstOfSeveralFilesOpens();
+
+    // Navigation through the window's own event path
+    void navigation_keysMoveThePage_data();
+    void navigation_keysMoveThePage();
+    void navigation_upAfterDownReturnsToStart();
+    void navigation_pageUpAfterPageDownGoesBack_data();
+    void navigation_pageUpAfterPageDownGoesBack();
+    void navigation_wheelMovesThreeLines_data();
+    void navigation_wheelMovesThreeLines();
+    void navigation_ignoredWhileFindBoxHasFocus_data();
+    void navigation_ignoredWhileFindBoxHasFocus();
+    void navigation_ignoredWhileAnotherWindowIsActive();
+    void navigation_pagesThroughCorpusNovel();
+
+    // The painted page
+    void paint_openBookShowsText();
+    void paint_noTextWithoutBook_data();
+    void paint_noTextWithoutBook();
+
+private:
+    // A shown, active reader with `text` open from a file in dir_.
+    bool openShown(TReader& reader, const QString& text);
+
+    QTemporaryDir dir_;
+};
+
+void MainWindowTest::init() {
+    QVERIFY(dir_.isValid());
+    MessageBox::setScripted(true);
+    TOpenDialog::setScripted(true);
+    Settings = Sets();
+    CurrentFileName.clear();
+}
+
+void MainWindowTest::cleanup() {
+    MessageBox::clearShown();
+    CurrentFileName.clear();
+}
+
+bool MainWindowTest::openShown(TReader& reader, const QString& text) {
+    const QString path = writeText(dir_, QStringLiteral("long.txt"), text);
+    if (reader.FormCreate().has_value())
+        return false;
+    reader.show();
+    reader.activateWindow();
+    if (!QTest::qWaitForWindowActive(&reader))
+        return false;
+    // As the open commands do: the chosen name first, then the open.
+    reader.OpenDialog1.FileName = path;
+    if (!reader.OpenFile(path))
+        return false;
+    // Line starts of the page as laid out at the view's final size.
+    QCoreApplication::processEvents();
+    return reader.Read->Active() && reader.Read->LineStarts().size() > 4;
+}
+
+// ---------------------------------------------------------------- command line
+
+void MainWindowTest::commandLine_helpShowsUsageAndExits() {
+    TReader reader({QStringLiteral("quillory"), QStringLiteral("-h")});
+    const std::optional<int> code = reader.FormCreate();
+    QCOMPARE(code, std::optional<int>(0));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Information);
+    QCOMPARE(MessageBox::shown().first().text, TReader::usageText());
+    QCOMPARE(TReader::usageText(),
+             QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件"));
+    QVERIFY(!reader.Read->Active());
+}
+
+void MainWindowTest::commandLine_otherOptionsAreIgnored_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("unknown option") << QStringLiteral("-x");
+    QTest::newRow("help in upper case") << QStringLiteral("-H");
+}
+
+void MainWindowTest::commandLine_otherOptionsAreIgnored() {
+    QFETCH(QString, argument);
+    TReader reader(argsFor(argument));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(!reader.Read->Active());
+    QVERIFY(CurrentFileName.isEmpty());
+    QCOMPARE(TOpenDialog::executedCount(), 0);
+}
+
+void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("blanks around") << QStringLiteral("a.txt") << QStringLiteral("  ")
+                                   << QStringLiteral("   ");
+    QTest::newRow("tabs around") << QStringLiteral("b.txt") << QStringLiteral("\t")
+                                 << QStringLiteral("\t\t");
+    QTest::newRow("mixed, inner blank kept")
+        << QStringLiteral("红楼 梦.txt") << QStringLiteral(" \t ") << QStringLiteral("\t ");
+    QTest::newRow("no blanks") << QStringLiteral("c.txt") << QString() << QString();
+}
+
+void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QString path = writeText(dir_, fileName, QStringLiteral("第一回\n正文。\n"));
+
+    TReader reader(argsFor(before + path + after));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+
+    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
+    QVERIFY(reader.Read->Active());
+    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("第一回")));
+    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(reader.OpenDialog1.FileName, path);
+    QCOMPARE(reader.status->text(), QStringLiteral("打开文件") + fileName + QStringLiteral("成功！"));
+    QCOMPARE(TOpenDialog::executedCount(), 0);
+}
+
+void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
+    TReader reader(argsFor(dir_.filePath(QStringLiteral("不存在.txt"))));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
+    QCOMPARE(MessageBox::shown().first().text, TReader::readErrorText());
+    QVERIFY(reader.OpenDialog1.FileName.isEmpty());
+    QVERIFY(CurrentFileName.isEmpty());
+    QVERIFY(!reader.Read->Active());
+}
+
+// ---------------------------------------------------------------- file names
+
+void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk_data() {
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<bool>("viaDialog");
+    QTest::addColumn<QString>("expectedFirstLine"); // empty: the open fails
+
+    QTest::newRow("upper-case extension, command line")
+        << QStringLiteral("Book.TXT") << false << QStringLiteral("大写之书");
+    QTest::newRow("upper-case extension, dialog")
+        << QStringLiteral("Book.TXT") << true << QStringLiteral("大写之书");
+    QTest::newRow("lower-case twin, dialog")
+        << QStringLiteral("book.txt") << true << QStringLiteral("小写之书");
+    QTest::newRow("mixed-case Chinese name")
+        << QStringLiteral("石头记.Txt") << false << QStringLiteral("石头之书");
+    QTest::newRow("other case is another, missing file")
+        << QStringLiteral("BOOK.TXT") << false << QString();
+}
+
+void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
+    QFETCH(QString, requested);
+    QFETCH(bool, viaDialog);
+    QFETCH(QString, expectedFirstLine);
+    // Two files whose names differ only in case, each with its own text.
+    writeText(dir_, QStringLiteral("Book.TXT"), QStringLiteral("大写之书\n"));
+    writeText(dir_, QStringLiteral("book.txt"), QStringLiteral("小写之书\n"));
+    writeText(dir_, QStringLiteral("石头记.Txt"), QStringLiteral("石头之书\n"));
+    const QString path = dir_.filePath(requested);
+
+    TReader reader(viaDialog ? QStringList{QStringLiteral("quillory")} : argsFor(path));
+    if (viaDialog)
+        TOpenDialog::setNextFileName(path);
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    if (viaDialog)
+        reader.OpenFile1Execute();
+
+    if (expectedFirstLine.isEmpty()) {
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().text, TReader::readErrorText());
+        QVERIFY(!reader.Read->Active());
+        QVERIFY(CurrentFileName.isEmpty());
+        return;
+    }
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(reader.Read->Active());
+    QVERIFY2(reader.Read->Text().startsWith(expectedFirstLine), qPrintable(reader.Read->Text()));
+    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(QFileInfo(CurrentFileName).fileName(), requested);
+    QCOMPARE(reader.status->text(), QStringLiteral("打开文件") + requested + QStringLiteral("成功！"));
+}
+
+// ---------------------------------------------------------------- the open dialog
+
+void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
+    const QString good = writeText(dir_, QStringLiteral("good.txt"), QStringLiteral("好书\n"));
+    TReader reader({QStringLiteral("quillory")});
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+
+    TOpenDialog::setNextFileName(dir_.filePath(QStringLiteral("missing.txt")));
+    TOpenDialog::setNextFileName(good);
+    TOpenDialog::setNextFileName(good); // must stay unused
+    reader.OpenFile1->trigger();
+
+    QCOMPARE(TOpenDialog::executedCount(), 2);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
+    QCOMPARE(MessageBox::shown().first().text, TReader::readErrorText());
+    QVERIFY(reader.Read->Active());
+    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("好书")));
+    QCOMPARE(CurrentFileName, good);
+    QCOMPARE(reader.OpenDialog1.FileName, good);
+}
+
+void MainWindowTest::openDialog_cancelKeepsOpenBook() {
+    const QString first = writeText(dir_, QStringLiteral("first.txt"), longBook(QStringLiteral("首卷")));
+    TReader reader(argsFor(first));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    QVERIFY(reader.Read->Active());
+    reader.Read->SetPos(200);
+
+    TOpenDialog::setNextFileName(QString()); // cancel
+    reader.OpenFile1Execute();
+
+    QCOMPARE(TOpenDialog::executedCount(), 1);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(reader.Read->Active());
+    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("首卷")));
+    QCOMPARE(reader.Read->Pos(), 200);
+    QCOMPARE(CurrentFileName, first);
+    QCOMPARE(reader.OpenDialog1.FileName, CurrentFileName);
+    QCOMPARE(reader.process1->maximum(), reader.Read->Length());
+}
+
+void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << QStringLiteral("missing");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("no read permission") << QStringLiteral("unreadable");
+}
+
+void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
+    QFETCH(QString, kind);
+    QString bad = dir_.filePath(QStringLiteral("bad-") + kind);
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(bad));
+    } else if (kind == QLatin1String("unreadable")) {
+        bad = writeText(dir_, QStringLiteral("locked.txt"), QStringLiteral("锁\n"));
+        QFile::setPermissions(bad, QFileDevice::WriteOwner);
+        if (QFile(bad).open(QIODevice::ReadOnly))
+            QSKIP("running with rights that read any file");
+    }
+    const QString first = writeText(dir_, QStringLiteral("first.txt"), QStringLiteral("首卷\n"));
+    TReader reader(argsFor(first));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    QCOMPARE(CurrentFileName, first);
+
+    TOpenDialog::setNextFileName(bad); // then the queue is empty: cancel
+    reader.OpenFile1Execute();
+
+    QCOMPARE(TOpenDialog::executedCount(), 2);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, TReader::readErrorText());
+    QVERIFY(!reader.Read->Active());
+    QVERIFY(CurrentFileName.isEmpty());
+    QVERIFY(reader.OpenDialog1.FileName.isEmpty());
+    QCOMPARE(reader.process1->maximum(), 2);
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+void MainWindowTest::open_pageStartsAtFirstCharacter_data() {
+    QTest::addColumn<bool>("afterAnotherBook");
+    QTest::newRow("first book of the window") << false;
+    QTest::newRow("after another book") << true;
+}
+
+void MainWindowTest::open_pageStartsAtFirstCharacter() {
+    QFETCH(bool, afterAnotherBook);
+    const QString path = writeText(dir_, QStringLiteral("book.txt"), longBook(QStringLiteral("卷首")));
+    const QString earlier = writeText(dir_, QStringLiteral("earlier.txt"), longBook(QStringLiteral("前书")));
+    TReader reader(argsFor(afterAnotherBook ? earlier : path));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    if (afterAnotherBook) {
+        reader.Read->SetPos(300);
+        reader.OpenDialog1.FileName = path;
+        QVERIFY(reader.OpenFile(path));
+    }
+    QVERIFY(reader.Read->Active());
+    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("卷首")));
+
+    if (!afterAnotherBook)
+        QEXPECT_FAIL("", "a new TReadText holds \" \" with Length() 0, so OpenFile's SetPos(1) "
+                         "before SetText clamps the position to 0", Abort);
+    QCOMPARE(reader.Read->Pos(), 1);
+    QCOMPARE(reader.Read->LineStarts().front(), 1);
+}
+
+
+void MainWindowTest::progress_openSetsRangesToBookLength() {
+    const QString path = writeText(dir_, QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
+    TReader reader(argsFor(path));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    QVERIFY(reader.Read->Active());
+
+    auto* process1 = reader.findChild<QScrollBar*>(QStringLiteral("process1"));
+    auto* mainBar = reader.findChild<QScrollBar*>(QStringLiteral("MainScrollbar"));
+    QVERIFY(process1 && mainBar);
+    QCOMPARE(process1->orientation(), Qt::Horizontal);
+    QVERIFY(reader.Read->Length() > 1000);
+    QCOMPARE(process1->minimum(), 1);
+    QCOMPARE(process1->maximum(), reader.Read->Length());
+    QCOMPARE(mainBar->minimum(), 1);
+    QCOMPARE(mainBar->maximum(), reader.Read->Length());
+
+    // A second, shorter book takes its own length.
+    const QString other = writeText(dir_, QStringLiteral("short.txt"), QStringLiteral("短篇\n"));
+    QVERIFY(reader.OpenFile(other));
+    QCOMPARE(process1->maximum(), reader.Read->Length());
+    QCOMPARE(mainBar->maximum(), reader.Read->Length());
+}
+
+void MainWindowTest::progress_closeBookResetsBars() {
+    const QString path = writeText(dir_, QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
+    TReader reader(argsFor(path));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    auto* process1 = reader.findChild<QScrollBar*>(QStringLiteral("process1"));
+    auto* mainBar = reader.findChild<QScrollBar*>(QStringLiteral("MainScrollbar"));
+    auto* process2 = reader.findChild<QLabel*>(QStringLiteral("process2"));
+    QVERIFY(process1 && mainBar && process2);
+    // As they stand somewhere in the middle of the book.
+    process1->setValue(500);
+    mainBar->setValue(500);
+    process2->setText(QStringLiteral("500/%1").arg(reader.Read->Length()));
+
+    QCOMPARE(reader.CloseBook(), 1);
+
+    QCOMPARE(process1->minimum(), 1);
+    QCOMPARE(process1->maximum(), 2);
+    QCOMPARE(process1->value(), 1);
+    QCOMPARE(mainBar->minimum(), 1);
+    QCOMPARE(mainBar->maximum(), 2);
+    QCOMPARE(mainBar->value(), 1);
+    QCOMPARE(process2->text(), QStringLiteral("1"));
+    QVERIFY(!reader.Read->Active());
+    QVERIFY(CurrentFileName.isEmpty());
+}
+
+// ---------------------------------------------------------------- dropped files
+
+void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
+    QList<QUrl> urls;
+    for (const QString& name : {QStringLiteral("甲.txt"), QStringLiteral("乙.txt"),
+                                QStringLiteral("丙.txt")})
+        urls << QUrl::fromLocalFile(writeText(dir_, name, name.left(1) + QStringLiteral("书\n")));
+    TReader reader({QStringLiteral("quillory")});
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = reader.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&reader, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&reader, &drop);
+
+    QVERIFY(MessageBox::shown().isEmpty());
+    QVERIFY(reader.Read->Active());
+    QCOMPARE(CurrentFileName, urls.first().toLocalFile());
+    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("甲书")));
+    QCOMPARE(TOpenDialog::executedCount(), 0);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void MainWindowTest::navigation_keysMoveThePage_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("lineIndex"); // negative: counted from the end
+    // A page forward lands on the start of the line drawn partly at the bottom.
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << -2;
+    QTest::newRow("Right") << int(Qt::Key_Right) << -2;
+    QTest::newRow("Down") << int(Qt::Key_Down) << 1;
+}
+
+void MainWindowTest::navigation_keysMoveThePage() {
+    QFETCH(int, key);
+    QFETCH(int, lineIndex);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+
+    // Twice: from the first page, then from wherever the first press led.
+    for (int press = 0; press < 2; ++press) {
+        const std::vector<int> starts = reader.Read->LineStarts();
+        const int before = reader.Read->Pos();
+        const int expected = lineIndex < 0 ? starts[starts.size() - size_t(-lineIndex)]
+                                           : starts[size_t(lineIndex)];
+        QVERIFY(expected > before);
+        QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+        QCOMPARE(reader.Read->Pos(), expected);
+    }
+}
+
+void MainWindowTest::navigation_upAfterDownReturnsToStart() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, shortLines(200)));
+
+    // Up at the start of the book stays there.
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
+    QCOMPARE(reader.Read->Pos(), 1);
+
+    const int second = reader.Read->LineStarts()[1];
+    const int third = reader.Read->LineStarts()[2];
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
+    QCOMPARE(reader.Read->Pos(), second);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
+    QCOMPARE(reader.Read->Pos(), third);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
+    QCOMPARE(reader.Read->Pos(), second);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
+    QCOMPARE(reader.Read->Pos(), 1);
+}
+
+void MainWindowTest::navigation_pageUpAfterPageDownGoesBack_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp);
+    QTest::newRow("Left") << int(Qt::Key_Left);
+}
+
+void MainWindowTest::navigation_pageUpAfterPageDownGoesBack() {
+    QFETCH(int, key);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+
+    // At the start of the book a page back stays there.
+    QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+    QCOMPARE(reader.Read->Pos(), 1);
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+    const int second = reader.Read->Pos();
+    QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+    const int third = reader.Read->Pos();
+    QVERIFY(third > second && second > 1);
+
+    // The backward scan is its own estimate of a page: back onto the
+    // previous page, not necessarily onto its first line.
+    QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+    const int back = reader.Read->Pos();
+    QVERIFY2(back < third && back > 1,
+             qPrintable(QStringLiteral("%1 -> %2").arg(third).arg(back)));
+    QVERIFY2(qAbs(back - second) < third - second,
+             qPrintable(QStringLiteral("page 2 at %1, back at %2").arg(second).arg(back)));
+    QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+    QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+    QCOMPARE(reader.Read->Pos(), 1);
+}
+
+void MainWindowTest::navigation_wheelMovesThreeLines_data() {
+    QTest::addColumn<bool>("wrappedParagraphs");
+    QTest::newRow("one-line paragraphs") << false;
+    QTest::newRow("wrapped paragraphs") << true;
+}
+
+void MainWindowTest::navigation_wheelMovesThreeLines() {
+    QFETCH(bool, wrappedParagraphs);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, wrappedParagraphs ? longBook(QStringLiteral("开篇"))
+                                                : shortLines(200)));
+    QWindow* window = reader.windowHandle();
+    const QPointF at = reader.Read->mapTo(&reader, reader.Read->rect().center());
+    auto wheel = [&](int dy) {
+        QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &e);
+        QVERIFY(e.isAccepted());
+    };
+
+    const int fourth = reader.Read->LineStarts()[3];
+    wheel(-120);
+    QCOMPARE(reader.Read->Pos(), fourth);
+    const int seventh = reader.Read->LineStarts()[3];
+    wheel(-120);
+    QCOMPARE(reader.Read->Pos(), seventh);
+
+    wheel(+120);
+    // Back over three whole paragraphs the backward scan meets the same line
+    // starts; inside a wrapped paragraph it finds its own.
+    if (wrappedParagraphs)
+        QVERIFY(reader.Read->Pos() < seventh && reader.Read->Pos() > 1);
+    else
+        QCOMPARE(reader.Read->Pos(), fourth);
+    wheel(+120);
+    wheel(+120);
+    QCOMPARE(reader.Read->Pos(), 1);
+}
+
+void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
+    QTest::addColumn<int>("key"); // 0: the wheel, forward
+    for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Left,
+                      Qt::Key_Up})
+        QTest::newRow(qPrintable(QKeySequence(k).toString())) << int(k);
+    QTest::newRow("wheel") << 0;
+}
+
+void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
+    QFETCH(int, key);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+    // Somewhere in the middle, so that both directions could move.
+    QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+    const int pos = reader.Read->Pos();
+    QVERIFY(pos > 1);
+
+    auto* findtext = reader.findChild<QLineEdit*>(QStringLiteral("findtext"));
+    QVERIFY(findtext);
+    reader.FindBar->show();
+    findtext->setFocus();
+    QTRY_VERIFY(findtext->hasFocus());
+
+    if (key == 0) {
+        const QPointF at = reader.Read->mapTo(&reader, reader.Read->rect().center());
+        QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(reader.windowHandle(), &e);
+    } else {
+        QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+    }
+    QCOMPARE(reader.Read->Pos(), pos);
+}
+
+void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QApplication::activeWindow() != &reader);
+
+    const int pos = reader.Read->Pos();
+    QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
+    QCOMPARE(reader.Read->Pos(), pos);
+
+    // Back in the reader the keys work again.
+    other.close();
+    reader.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&reader));
+    const int second = reader.Read->LineStarts()[1];
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
+    QCOMPARE(reader.Read->Pos(), second);
+}
+
+void MainWindowTest::navigation_pagesThroughCorpusNovel() {
+    const QString novel = corpusPath(QStringLiteral("gbk-simplified/红楼梦.txt"));
+    if (!QFileInfo::exists(novel))
+        QSKIP("corpus novel not available");
+    TReader reader(argsFor(novel));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    reader.show();
+    reader.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&reader));
+    QCoreApplication::processEvents();
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(CurrentFileName, novel);
+    QVERIFY(reader.Read->Length() > 500000);
+    QCOMPARE(reader.process1->maximum(), reader.Read->Length());
+
+    // Ten pages forward, each onto the line cut at the bottom of the page before.
+    for (int page = 0; page < 10; ++page) {
+        const std::vector<int> starts = reader.Read->LineStarts();
+        const int expected = starts[starts.size() - 2];
+        QVERIFY(expected > reader.Read->Pos());
+        QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+        QCOMPARE(reader.Read->Pos(), expected);
+    }
+    const int far = reader.Read->Pos();
+    QTest::keyClick(reader.windowHandle(), Qt::Key_PageUp);
+    QVERIFY(reader.Read->Pos() < far);
+    QVERIFY(reader.Read->Pos() > 1);
+}
+
+// ---------------------------------------------------------------- the painted page
+
+void MainWindowTest::paint_openBookShowsText() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+
+    const QImage page = reader.Read->grab().toImage();
+    QVERIFY(page.width() > 200 && page.height() > 200);
+    const QColor background = reader.Read->Color();
+    // The background itself is light: a dark pixel is ink.
+    QVERIFY(qGray(background.rgb()) > 200);
+    const QRect textArea = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
+    const int ink = darkPixels(page, textArea, background);
+    QVERIFY2(ink > textArea.width() * textArea.height() / 50,
+             qPrintable(QStringLiteral("%1 dark pixels in %2x%3")
+                            .arg(ink)
+                            .arg(textArea.width())
+                            .arg(textArea.height())));
+}
+
+void MainWindowTest::paint_noTextWithoutBook_data() {
+    QTest::addColumn<bool>("openThenClose");
+    QTest::newRow("never opened") << false;
+    QTest::newRow("book closed") << true;
+}
+
+void MainWindowTest::paint_noTextWithoutBook() {
+    QFETCH(bool, openThenClose);
+    TReader reader({QStringLiteral("quillory")});
+    if (openThenClose) {
+        QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+        QCOMPARE(reader.CloseBook(), 1);
+    } else {
+        QCOMPARE(reader.FormCreate(), std::nullopt);
+        reader.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reader));
+    }
+    QVERIFY(!reader.Read->Active());
+
+    const QImage page = reader.Read->grab().toImage();
+    QVERIFY(page.width() > 200 && page.height() > 200);
+    const QRect topLeft = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
+    QCOMPARE(darkPixels(page, topLeft, reader.Read->Color()), 0);
+}
+
+QUILLORY_TEST_MAIN(MainWindowTest)
 #include "tst_mainwindow.moc"

@@ -1,4 +1,142 @@
+// Decoding the bytes of a text file into the book's text.
+
+#include "documents/TextDecoder.h"
+#include "platform/CodePage.h"
 #include "support/TestMain.h"
-class T : public QObject { Q_OBJECT };
-QUILLORY_TEST_MAIN(T)
+
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace {
+
+int countOf(const QString& text, char16_t unit) {
+    return static_cast<int>(std::count(text.begin(), text.end(), QChar(unit)));
+}
+
+int privateUseCount(const QString& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF;
+    }));
+}
+
+} // namespace
+
+class TestTextDecoder : public QObject {
+    Q_OBJECT
+private slots:
+    void decode_bytes_data();
+    void decode_bytes();
+    void decode_corpus_data();
+    void decode_corpus();
+    void decode_randomBytesNeverFail();
+    void codePage_roundTripsGbkText();
+};
+
+void TestTextDecoder::decode_bytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE\x41\x00\x42\x00", 6) << "AB";
+    QTest::newRow("UTF-16LE odd byte dropped") << QByteArray("\xFF\xFE\x41\x00\x42", 5) << "A";
+    QTest::newRow("UTF-16LE mark alone") << QByteArray("\xFF\xFE", 2) << "";
+    QTest::newRow("UTF-16LE mark FF FE 00 00") << QByteArray("\xFF\xFE\x00\x00", 4)
+                                               << QString(QChar(0));
+    QTest::newRow("UTF-16LE unpaired surrogate kept")
+        << QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6) << (QString(QChar(0xD800)) + QLatin1Char('A'));
+    QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF\x4E\x2D\x65\x87", 6) << "中文";
+    QTest::newRow("UTF-8 mark skipped") << QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD", 6) << "中";
+    QTest::newRow("UTF-8 mark, malformed replaced")
+        << QByteArray("\xEF\xBB\xBF\x61\xC3\x28", 6) << QString::fromUtf8("a\xEF\xBF\xBD(");
+    QTest::newRow("no mark, valid UTF-8") << QByteArray("\xE4\xB8\xAD\xE6\x96\x87") << "中文";
+    QTest::newRow("no mark, four-byte UTF-8")
+        << QByteArray("\xF0\xA0\x80\x80") << QString::fromUtf8("\xF0\xA0\x80\x80");
+    QTest::newRow("no mark, UTF-8 cut at the end")
+        << QByteArray("\xE4\xB8\xAD\xE6\x96") << QString::fromUtf8("中\xEF\xBF\xBD");
+    QTest::newRow("no mark, GBK") << QByteArray("\xD6\xD0\xCE\xC4") << "中文";
+    QTest::newRow("no mark, GBK user-defined code is private use")
+        << QByteArray("\xAA\xA1") << QString(QChar(0xE000));
+    QTest::newRow("no mark, encoded surrogate is not UTF-8")
+        << QByteArray("\xED\xA0\x80") << CodePage::fromGb18030(QByteArray("\xED\xA0\x80"));
+    QTest::newRow("no mark, stray bytes replaced one each")
+        << QByteArray("a\x80" "b\xFF") << QString::fromUtf8("a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    QTest::newRow("no mark, GBK cut at the end")
+        << QByteArray("\xD6\xD0\xCE") << QString::fromUtf8("中\xEF\xBF\xBD");
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("one byte") << QByteArray("A") << "A";
+    QTest::newRow("lone line feeds become returns")
+        << QByteArray("a\nb\r\nc\n\n") << "a\rb\r\nc\r\r";
+}
+
+void TestTextDecoder::decode_bytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(TextDecoder::decode(bytes), text);
+}
+
+void TestTextDecoder::decode_corpus_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("contains");
+    QTest::addColumn<int>("privateUse");
+
+    QTest::newRow("GBK 红楼梦") << "gbk-simplified/红楼梦.txt" << "第一回  甄士隐梦幻识通灵" << 29;
+    QTest::newRow("GBK 西游记") << "gbk-simplified/西游记.txt"
+                             << "第001回　灵根育孕源流出　　　心性修持大道生" << 5;
+    QTest::newRow("UTF-8 CRLF") << "utf8-crlf-simplified/西游记.txt"
+                                << "第一回 灵根育孕源流出 心性修持大道生" << 4;
+    QTest::newRow("UTF-8 Traditional") << "utf8-traditional-gutenberg/24264-0.txt"
+                                       << "第一回　甄士隱夢幻識通靈" << 0;
+    QTest::newRow("UTF-8 with mark") << "fragment-utf8-bom/水滸傳.txt"
+                                     << "第一回.　王教頭私走延安府" << 0;
+    QTest::newRow("UTF-16LE with mark") << "encdet-unicode-lipsum/wikipedia_mars/chinese.utf16.txt"
+                                        << "火星" << 0;
+    QTest::newRow("tiny GB18030") << "encdet-uchardet/zh/gb18030.txt" << "简体中文" << 0;
+    QTest::newRow("tiny UTF-8") << "encdet-uchardet/zh/utf-8.txt" << "汉字漢字統一編碼萬國碼" << 0;
+}
+
+void TestTextDecoder::decode_corpus() {
+    QFETCH(QString, file);
+    QFETCH(QString, contains);
+    QFETCH(int, privateUse);
+
+    QFile f(corpusPath(file));
+    if (!f.open(QIODevice::ReadOnly))
+        QSKIP("corpus file not available");
+    const QByteArray bytes = f.readAll();
+    const QString text = TextDecoder::decode(bytes);
+    QVERIFY2(text.contains(contains), qPrintable(text.left(200)));
+    QCOMPARE(countOf(text, 0xFFFD), 0);
+    QCOMPARE(privateUseCount(text), privateUse);
+    QVERIFY(!text.startsWith(QChar(0xFEFF)));
+    // Every line feed that stood alone now ends its line as a return.
+    QCOMPARE(text.count(QLatin1Char('\n')), text.count(QLatin1String("\r\n")));
+}
+
+void TestTextDecoder::decode_randomBytesNeverFail() {
+    QRandomGenerator gen(20261216);
+    for (int round = 0; round < 50; ++round) {
+        QByteArray bytes(static_cast<int>(gen.bounded(1, 4096)), Qt::Uninitialized);
+        for (char& b : bytes)
+            b = static_cast<char>(gen.bounded(256));
+        if (round % 3 == 0)
+            bytes.prepend(round % 2 ? "\xFF\xFE" : "\xEF\xBB\xBF");
+        const QString text = TextDecoder::decode(bytes);
+        QVERIFY(text.size() <= bytes.size());
+    }
+    // The Big5 novel is not GB18030, but it still opens without a fault.
+    QFile big5(corpusPath(QStringLiteral("big5-traditional/西遊記.txt")));
+    if (big5.open(QIODevice::ReadOnly))
+        QVERIFY(!TextDecoder::decode(big5.readAll()).isEmpty());
+}
+
+void TestTextDecoder::codePage_roundTripsGbkText() {
+    const QString text = QStringLiteral("文件名 宋体|12|0|0 ") + QChar(0xE000) +
+                         QString::fromUtf8("\xF0\xA0\x80\x80");
+    const QByteArray bytes = CodePage::toGb18030(text);
+    QVERIFY(bytes.startsWith("\xCE\xC4\xBC\xFE\xC3\xFB"));
+    QCOMPARE(CodePage::fromGb18030(bytes), text);
+    // Unpaired surrogates have no encoding.
+    QCOMPARE(CodePage::toGb18030(QString(QChar(0xD800)) + QLatin1Char('a')), QByteArray("?a"));
+}
+
+QUILLORY_TEST_MAIN(TestTextDecoder)
 #include "tst_textdecoder.moc"

@@ -1,4 +1,339 @@
+// The text view as a real widget with a real font: positions, paging at the
+// edges of the book, the end-of-book event, and what a paint puts on screen.
+
 #include "support/TestMain.h"
-class T : public QObject { Q_OBJECT };
-QUILLORY_TEST_MAIN(T)
+#include "view/TReadText.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+const QColor kBackground(231, 244, 254);
+
+// A shown view of a fixed size, with the font the reader uses.
+struct View {
+    TReadText read;
+    explicit View(const QString& text = QString(), QSize size = QSize(400, 300)) {
+        QFont f(QStringLiteral("宋体"));
+        f.setPixelSize(16);
+        read.setFont(f);
+        read.resize(size);
+        read.show();
+        if (!text.isNull()) {
+            read.SetText(text);
+            read.SetActive(true);
+        }
+    }
+};
+
+int darkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++count;
+    return count;
+}
+
+QImage grabbed(TReadText& read) {
+    return read.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QString novel(int paragraphs) {
+    QString text;
+    for (int i = 0; i < paragraphs; ++i)
+        text += QStringLiteral("　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\r\n")
+                    .arg(i);
+    return text;
+}
+
+} // namespace
+
+class TestReadText : public QObject {
+    Q_OBJECT
+private slots:
+    void setText_emptyTextBecomesOneBlankAndResetsPosition();
+    void setPos_clampsToText_data();
+    void setPos_clampsToText();
+    void paging_movesByLaidOutLines();
+    void paging_edgesOfTheBook();
+    void nextParagraph_data();
+    void nextParagraph();
+    void endOfBook_raisedOncePerArrival();
+    void endOfBook_showsOnlyTheEndLine();
+    void paint_showsTextAndIdlePage();
+    void paint_gbOutsideRangeDrawsAsStoredAndResets();
+    void background_pictureModes();
+    void background_badPictureFallsBackToColour();
+    void autoCross_zeroIntervalNeverTicks();
+};
+
+void TestReadText::setText_emptyTextBecomesOneBlankAndResetsPosition() {
+    View v(QStringLiteral("一二三四五六七八九十"));
+    v.read.SetPos(8);
+    QSignalSpy changed(&v.read, &TReadText::OnChanged);
+    v.read.SetText(QString());
+    QCOMPARE(v.read.Text(), QStringLiteral(" "));
+    QCOMPARE(v.read.Length(), 1);
+    QCOMPARE(v.read.Pos(), 1);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestReadText::setPos_clampsToText_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("pos");
+    QTest::newRow("zero") << 0 << 1;
+    QTest::newRow("negative") << -7 << 1;
+    QTest::newRow("inside") << 5 << 5;
+    QTest::newRow("beyond the end") << 99 << 10;
+}
+
+void TestReadText::setPos_clampsToText() {
+    QFETCH(int, value);
+    QFETCH(int, pos);
+    View v(QStringLiteral("一二三四五六七八九十"));
+    QSignalSpy changed(&v.read, &TReadText::OnChanged);
+    v.read.SetPos(value);
+    QCOMPARE(v.read.Pos(), pos);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestReadText::paging_movesByLaidOutLines() {
+    View v(novel(200));
+    v.read.SetPos(1000);
+    const std::vector<int> starts = v.read.LineStarts();
+    QCOMPARE(starts.front(), 1000);
+
+    v.read.nextLine(1);
+    QCOMPARE(v.read.Pos(), starts[1]);
+    v.read.SetPos(1000);
+    v.read.nextLine(3);
+    QCOMPARE(v.read.Pos(), starts[3]);
+    v.read.SetPos(1000);
+    v.read.nextPage();
+    QCOMPARE(v.read.Pos(), starts[starts.size() - 2]);
+
+    // A page back lands at or before where the page started.
+    v.read.prePage();
+    QVERIFY(v.read.Pos() < starts[starts.size() - 2]);
+    QVERIFY(v.read.Pos() >= 1000 - 200);
+}
+
+void TestReadText::paging_edgesOfTheBook() {
+    View v(novel(3));
+    v.read.preLine(1);
+    QCOMPARE(v.read.Pos(), 1);
+    v.read.prePage();
+    QCOMPARE(v.read.Pos(), 1);
+
+    // The last page's remaining entries are Length + 1: next page is the end.
+    v.read.nextPage();
+    QCOMPARE(v.read.Pos(), v.read.Length());
+
+    // A view too short for one line does not move on a page turn.
+    View shortView(novel(3), QSize(400, 10));
+    shortView.read.nextPage();
+    QCOMPARE(shortView.read.Pos(), 1);
+}
+
+void TestReadText::nextParagraph_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("after the next carriage return") << "ab\rcd\ref" << 1 << 4;
+    QTest::newRow("from a carriage return") << "ab\rcd\ref" << 3 << 7;
+    QTest::newRow("none left goes to the end") << "abcdef" << 2 << 6;
+    QTest::newRow("at the end stays") << "abcdef" << 6 << 6;
+}
+
+void TestReadText::nextParagraph() {
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    View v(text);
+    v.read.SetPos(from);
+    v.read.nextParagraph();
+    QCOMPARE(v.read.Pos(), to);
+}
+
+void TestReadText::endOfBook_raisedOncePerArrival() {
+    View v(novel(2));
+    QSignalSpy complete(&v.read, &TReadText::OnReadComplete);
+    v.read.setCrossType(0);
+    v.read.setCrossTime(5);
+    v.read.SetAutoCross(true);
+
+    v.read.SetPos(v.read.Length());
+    QCOMPARE(complete.count(), 1);
+    QVERIFY(!v.read.AutoCross()); // turning stops at the end
+
+    // Repaints without a move do not raise it again...
+    v.read.resize(420, 320);
+    QApplication::processEvents();
+    v.read.repaint();
+    QApplication::processEvents();
+    QCOMPARE(complete.count(), 1);
+
+    // ...every new arrival does, also a page turn on the end page.
+    v.read.nextPage();
+    QCOMPARE(v.read.Pos(), v.read.Length());
+    QCOMPARE(complete.count(), 2);
+    v.read.SetPos(1);
+    v.read.SetPos(v.read.Length());
+    QCOMPARE(complete.count(), 3);
+}
+
+void TestReadText::endOfBook_showsOnlyTheEndLine() {
+    View atEnd(QStringLiteral("很长的一本书。最后一个字是末"));
+    atEnd.read.SetPos(atEnd.read.Length());
+    View reference(QStringLiteral("--全书完--"));
+    QCOMPARE(grabbed(atEnd.read), grabbed(reference.read));
+}
+
+void TestReadText::paint_showsTextAndIdlePage() {
+    View idle;
+    const QImage idleImage = grabbed(idle.read);
+    const QRect topLeft(0, 0, 200, 100);
+    const QRect bottomRight(200, 240, 200, 60);
+    QCOMPARE(darkPixels(idleImage, topLeft), 0);
+    QVERIFY(darkPixels(idleImage, bottomRight) > 50); // version and web address
+
+    View page(novel(20));
+    const QImage pageImage = grabbed(page.read);
+    QVERIFY(darkPixels(pageImage, topLeft) > 500);
+    QCOMPARE(pageImage.pixelColor(399, 299), kBackground);
+
+    // Composed off screen: the grabbed page is the composed page.
+    QCOMPARE(pageImage, page.read.page().convertToFormat(QImage::Format_RGB32));
+}
+
+void TestReadText::paint_gbOutsideRangeDrawsAsStoredAndResets() {
+    View plain(novel(5));
+    View odd(novel(5));
+    int calls = 0;
+    odd.read.setConverters([&](const QString& s) { ++calls; return s; },
+                           [&](const QString& s) { ++calls; return s; });
+    odd.read.setGB(5);
+    odd.read.SetPos(1);
+    QCOMPARE(odd.read.GB(), 0);
+    QCOMPARE(calls, 0);
+    QCOMPARE(grabbed(odd.read), grabbed(plain.read));
+
+    // A conversion applies per line and never moves the line breaks.
+    odd.read.setConverters([&](const QString& s) { ++calls; return QString(s.size(), QChar(u'口')); },
+                           nullptr);
+    odd.read.setGB(1);
+    const std::vector<int> before = odd.read.LineStarts();
+    odd.read.SetPos(1);
+    QVERIFY(calls > 5);
+    QCOMPARE(odd.read.LineStarts(), before);
+    QVERIFY(grabbed(odd.read) != grabbed(plain.read));
+}
+
+void TestReadText::background_pictureModes() {
+    QTemporaryDir dir;
+    // 10 x 10 picture: red with one black pixel at its top-left corner.
+    QImage tile(10, 10, QImage::Format_RGB32);
+    tile.fill(Qt::red);
+    tile.setPixel(0, 0, qRgb(0, 0, 0));
+    const QString tileFile = dir.filePath(QStringLiteral("tile.png"));
+    QVERIFY(tile.save(tileFile));
+
+    View v(QString(), QSize(35, 25));
+    v.read.setBgFile(tileFile);
+    v.read.setBgMode(2);
+    v.read.SetBgType(true);
+    QVERIFY(v.read.BgType());
+    // The composed page: the idle lines are drawn over it on screen only.
+    QImage img = v.read.page().convertToFormat(QImage::Format_RGB32);
+    const int w = v.read.width();
+    const int h = v.read.height();
+    int copies = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            copies += img.pixel(x, y) == qRgb(0, 0, 0);
+    QCOMPARE(copies, (w / 10 + 1) * (h / 10 + 1));
+
+    // Centre: a picture larger than the view shows its middle.
+    QImage big(100, 100, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    big.setPixel(50, 50, qRgb(0, 255, 0));
+    const QString bigFile = dir.filePath(QStringLiteral("big.png"));
+    QVERIFY(big.save(bigFile));
+    View centred(QString(), QSize(20, 20));
+    centred.read.setBgFile(bigFile);
+    centred.read.setBgMode(0);
+    centred.read.SetBgType(true);
+    img = centred.read.page().convertToFormat(QImage::Format_RGB32);
+    const QPoint middle((centred.read.width() - 100) / 2 + 50, (centred.read.height() - 100) / 2 + 50);
+    QCOMPARE(img.pixel(middle), qRgb(0, 255, 0));
+    QCOMPARE(img.pixel(0, 0), qRgb(0, 0, 255));
+
+    // Stretch covers the whole view.
+    centred.read.setBgFile(tileFile);
+    centred.read.setBgMode(1);
+    centred.read.SetBgType(true);
+    img = centred.read.page().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(img.pixel(centred.read.width() - 1, centred.read.height() - 1), qRgb(255, 0, 0));
+    QCOMPARE(MessageBox::shown().size(), 0);
+}
+
+void TestReadText::background_badPictureFallsBackToColour() {
+    QTemporaryDir dir;
+    const QString notPicture = dir.filePath(QStringLiteral("notes.jpg"));
+    QFile f(notPicture);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("this is not a picture");
+    f.close();
+
+    MessageBox::clearShown();
+    View v(QString(), QSize(50, 50));
+    v.read.setBgFile(notPicture);
+    v.read.SetBgType(true);
+    QVERIFY(!v.read.BgType());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("背景图片打开失败，请重新设置背景图片！"));
+    QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("错误"));
+    QCOMPARE(grabbed(v.read).pixelColor(1, 1), kBackground);
+
+    // A missing file switches the picture off silently.
+    MessageBox::clearShown();
+    v.read.setBgFile(dir.filePath(QStringLiteral("gone.png")));
+    v.read.SetBgType(true);
+    QVERIFY(!v.read.BgType());
+    QCOMPARE(MessageBox::shown().size(), 0);
+
+    // A picture that goes away after loading: the next paint uses the colour.
+    QImage red(5, 5, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString redFile = dir.filePath(QStringLiteral("red.png"));
+    QVERIFY(red.save(redFile));
+    v.read.setBgFile(redFile);
+    v.read.setBgMode(1);
+    v.read.SetBgType(true);
+    QCOMPARE(grabbed(v.read).pixel(1, 1), qRgb(255, 0, 0));
+    QVERIFY(QFile::remove(redFile));
+    v.read.SetPos(1);
+    QVERIFY(!v.read.BgType());
+    QCOMPARE(grabbed(v.read).pixelColor(1, 1), kBackground);
+    QCOMPARE(MessageBox::shown().size(), 0);
+}
+
+void TestReadText::autoCross_zeroIntervalNeverTicks() {
+    View v(novel(50));
+    v.read.setCrossType(2);
+    v.read.setCrossTime(0);
+    v.read.SetAutoCross(true);
+    QVERIFY(v.read.AutoCross());
+    QVERIFY(!v.read.crossTimer()->isActive());
+    QTest::qWait(20);
+    QCOMPARE(v.read.Pos(), 1);
+    QCOMPARE(v.read.CorrectY(), 0);
+}
+
+QUILLORY_TEST_MAIN(TestReadText)
 #include "tst_readtext.moc"
