@@ -1,9 +1,11 @@
 #include "platform/CodePage.h"
 
+#include <stdexcept>
+
+#if __has_include(<iconv.h>)
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
-#include <stdexcept>
 
 namespace {
 
@@ -103,3 +105,28 @@ QByteArray toGb18030(QStringView text) {
 }
 
 } // namespace CodePage
+
+#else // no iconv (Windows): Qt's converter, slower but the same mapping
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace CodePage {
+
+QString fromGb18030(const char* data, qsizetype size) {
+    QStringDecoder decoder("GB18030");
+    if (!decoder.isValid())
+        throw std::runtime_error("no GB18030 converter");
+    return decoder.decode(QByteArrayView(data, size));
+}
+
+QByteArray toGb18030(QStringView text) {
+    QStringEncoder encoder("GB18030");
+    if (!encoder.isValid())
+        throw std::runtime_error("no GB18030 converter");
+    return encoder.encode(text);
+}
+
+} // namespace CodePage
+
+#endif
