@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev libsqlite3-0
   libopencc-dev libuchardet-dev libespeak-ng-dev
   # run and test
