@@ -12,7 +12,10 @@ PageLayout::PageLayout(const PageMetrics& metrics, const PageGeometry& geometry)
 void PageLayout::countLines(QString& text, int pos, std::vector<int>& starts) const {
     const int length = static_cast<int>(text.size());
     const int n = fullLines_ + 2;
-    starts.assign(static_cast<size_t>(n), 0);
+    pos = std::clamp(pos, 1, std::max(1, length));
+    starts.assign(static_cast<size_t>(n), length + 1);
+    if (length == 0)
+        return;
     starts[0] = pos;
     const int room = g_.width - g_.margins.left() - g_.margins.right();
     const char16_t* u = reinterpret_cast<const char16_t*>(text.constData()) - 1; // 1-based

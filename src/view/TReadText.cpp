@@ -50,7 +50,8 @@ void TReadText::SetText(QString text) {
         text = QStringLiteral(" ");
     FText = std::move(text);
     FLength = static_cast<int>(FText.size());
-    if (FLength < FPos)
+    // A position set while the view held no text is 0: it becomes 1 as well.
+    if (FLength < FPos || FPos < 1)
         FPos = 1;
     FGB = 0;
     emit OnChanged();

@@ -80,6 +80,15 @@ void TestReadText::setText_emptyTextBecomesOneBlankAndResetsPosition() {
     QCOMPARE(v.read.Length(), 1);
     QCOMPARE(v.read.Pos(), 1);
     QCOMPARE(changed.count(), 1);
+
+    // A position set before any text (the view's length is 0 then) is 1
+    // once the text arrives.
+    TReadText fresh;
+    fresh.SetPos(1);
+    fresh.SetText(QStringLiteral("天地玄黄"));
+    QCOMPARE(fresh.Pos(), 1);
+    fresh.SetActive(true);
+    QCOMPARE(fresh.LineStarts().front(), 1);
 }
 
 void TestReadText::setPos_clampsToText_data() {
