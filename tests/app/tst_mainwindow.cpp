@@ -3,10 +3,9 @@
 // files in a temporary folder, the real TReader and its widgets, real fonts.
 // Message boxes and the open dialog are scripted (see support/TestMain.h).
 
-#include "support/TestMain.h"
-
 #include "app/MainForm.h"
 #include "app/publicvar.h"
+#include "support/TestMain.h"
 #include "view/TReadText.h"
 
 #include <QDir>
@@ -18,23 +17,21 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
+#include <optional>
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+// Writes `text` as UTF-8 into `dir`; returns the file's full name.
+QString writeText(const QTemporaryDir& dir, const QString& name, const QString& text) {
     const QString path = dir.filePath(name);
+    const QByteArray bytes = text.toUtf8();
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write fixture %s", qPrintable(path));
     return path;
-}
-
-QString writeText(const QTemporaryDir& dir, const QString& name, const QString& text) {
-    return writeFile(dir, name, text.toUtf8());
 }
 
 // A book of several pages: `paragraphs` indented paragraphs of 30 to 89
@@ -135,14 +132,17 @@ private slots:
     void paint_noTextWithoutBook();
 
 private:
-    // A shown, active reader with `text` open from a file in dir_.
+    // A shown, active reader with `text` open from a file in dir().
     bool openShown(TReader& reader, const QString& text);
 
-    QTemporaryDir dir_;
+    // A fresh folder for every test function and row.
+    std::optional<QTemporaryDir> tmp_;
+    QTemporaryDir& dir() { return *tmp_; }
 };
 
 void MainWindowTest::init() {
-    QVERIFY(dir_.isValid());
+    tmp_.emplace();
+    QVERIFY(dir().isValid());
     MessageBox::setScripted(true);
     TOpenDialog::setScripted(true);
     Settings = Sets();
@@ -152,10 +152,11 @@ void MainWindowTest::init() {
 void MainWindowTest::cleanup() {
     MessageBox::clearShown();
     CurrentFileName.clear();
+    tmp_.reset();
 }
 
 bool MainWindowTest::openShown(TReader& reader, const QString& text) {
-    const QString path = writeText(dir_, QStringLiteral("long.txt"), text);
+    const QString path = writeText(dir(), QStringLiteral("long.txt"), text);
     if (reader.FormCreate().has_value())
         return false;
     reader.show();
@@ -205,8 +206,8 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("blanks around") << QStringLiteral("a.txt") << QStringLiteral("  ")
-                                   << QStringLiteral("   ");
+    QTest::newRow("blanks around")
+        << QStringLiteral("a.txt") << QStringLiteral("  ") << QStringLiteral("   ");
     QTest::newRow("tabs around") << QStringLiteral("b.txt") << QStringLiteral("\t")
                                  << QStringLiteral("\t\t");
     QTest::newRow("mixed, inner blank kept")
@@ -218,7 +219,7 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
     QFETCH(QString, fileName);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    const QString path = writeText(dir_, fileName, QStringLiteral("第一回\n正文。\n"));
+    const QString path = writeText(dir(), fileName, QStringLiteral("第一回\n正文。\n"));
 
     TReader reader(argsFor(before + path + after));
     QCOMPARE(reader.FormCreate(), std::nullopt);
@@ -228,12 +229,13 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
     QVERIFY(reader.Read->Text().startsWith(QStringLiteral("第一回")));
     QCOMPARE(CurrentFileName, path);
     QCOMPARE(reader.OpenDialog1.FileName, path);
-    QCOMPARE(reader.status->text(), QStringLiteral("打开文件") + fileName + QStringLiteral("成功！"));
+    QCOMPARE(reader.status->text(),
+             QStringLiteral("打开文件") + fileName + QStringLiteral("成功！"));
     QCOMPARE(TOpenDialog::executedCount(), 0);
 }
 
 void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
-    TReader reader(argsFor(dir_.filePath(QStringLiteral("不存在.txt"))));
+    TReader reader(argsFor(dir().filePath(QStringLiteral("不存在.txt"))));
     QCOMPARE(reader.FormCreate(), std::nullopt);
 
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -268,10 +270,10 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
     QFETCH(bool, viaDialog);
     QFETCH(QString, expectedFirstLine);
     // Two files whose names differ only in case, each with its own text.
-    writeText(dir_, QStringLiteral("Book.TXT"), QStringLiteral("大写之书\n"));
-    writeText(dir_, QStringLiteral("book.txt"), QStringLiteral("小写之书\n"));
-    writeText(dir_, QStringLiteral("石头记.Txt"), QStringLiteral("石头之书\n"));
-    const QString path = dir_.filePath(requested);
+    writeText(dir(), QStringLiteral("Book.TXT"), QStringLiteral("大写之书\n"));
+    writeText(dir(), QStringLiteral("book.txt"), QStringLiteral("小写之书\n"));
+    writeText(dir(), QStringLiteral("石头记.Txt"), QStringLiteral("石头之书\n"));
+    const QString path = dir().filePath(requested);
 
     TReader reader(viaDialog ? QStringList{QStringLiteral("quillory")} : argsFor(path));
     if (viaDialog)
@@ -292,17 +294,18 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
     QVERIFY2(reader.Read->Text().startsWith(expectedFirstLine), qPrintable(reader.Read->Text()));
     QCOMPARE(CurrentFileName, path);
     QCOMPARE(QFileInfo(CurrentFileName).fileName(), requested);
-    QCOMPARE(reader.status->text(), QStringLiteral("打开文件") + requested + QStringLiteral("成功！"));
+    QCOMPARE(reader.status->text(),
+             QStringLiteral("打开文件") + requested + QStringLiteral("成功！"));
 }
 
 // ---------------------------------------------------------------- the open dialog
 
 void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
-    const QString good = writeText(dir_, QStringLiteral("good.txt"), QStringLiteral("好书\n"));
+    const QString good = writeText(dir(), QStringLiteral("good.txt"), QStringLiteral("好书\n"));
     TReader reader({QStringLiteral("quillory")});
     QCOMPARE(reader.FormCreate(), std::nullopt);
 
-    TOpenDialog::setNextFileName(dir_.filePath(QStringLiteral("missing.txt")));
+    TOpenDialog::setNextFileName(dir().filePath(QStringLiteral("missing.txt")));
     TOpenDialog::setNextFileName(good);
     TOpenDialog::setNextFileName(good); // must stay unused
     reader.OpenFile1->trigger();
@@ -318,7 +321,8 @@ void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
 }
 
 void MainWindowTest::openDialog_cancelKeepsOpenBook() {
-    const QString first = writeText(dir_, QStringLiteral("first.txt"), longBook(QStringLiteral("首卷")));
+    const QString first =
+        writeText(dir(), QStringLiteral("first.txt"), longBook(QStringLiteral("首卷")));
     TReader reader(argsFor(first));
     QCOMPARE(reader.FormCreate(), std::nullopt);
     QVERIFY(reader.Read->Active());
@@ -346,16 +350,16 @@ void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook_data() {
 
 void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
     QFETCH(QString, kind);
-    QString bad = dir_.filePath(QStringLiteral("bad-") + kind);
+    QString bad = dir().filePath(QStringLiteral("bad-") + kind);
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(bad));
     } else if (kind == QLatin1String("unreadable")) {
-        bad = writeText(dir_, QStringLiteral("locked.txt"), QStringLiteral("锁\n"));
+        bad = writeText(dir(), QStringLiteral("locked.txt"), QStringLiteral("锁\n"));
         QFile::setPermissions(bad, QFileDevice::WriteOwner);
         if (QFile(bad).open(QIODevice::ReadOnly))
             QSKIP("running with rights that read any file");
     }
-    const QString first = writeText(dir_, QStringLiteral("first.txt"), QStringLiteral("首卷\n"));
+    const QString first = writeText(dir(), QStringLiteral("first.txt"), QStringLiteral("首卷\n"));
     TReader reader(argsFor(first));
     QCOMPARE(reader.FormCreate(), std::nullopt);
     QCOMPARE(CurrentFileName, first);
@@ -382,8 +386,10 @@ void MainWindowTest::open_pageStartsAtFirstCharacter_data() {
 
 void MainWindowTest::open_pageStartsAtFirstCharacter() {
     QFETCH(bool, afterAnotherBook);
-    const QString path = writeText(dir_, QStringLiteral("book.txt"), longBook(QStringLiteral("卷首")));
-    const QString earlier = writeText(dir_, QStringLiteral("earlier.txt"), longBook(QStringLiteral("前书")));
+    const QString path =
+        writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷首")));
+    const QString earlier =
+        writeText(dir(), QStringLiteral("earlier.txt"), longBook(QStringLiteral("前书")));
     TReader reader(argsFor(afterAnotherBook ? earlier : path));
     QCOMPARE(reader.FormCreate(), std::nullopt);
     if (afterAnotherBook) {
@@ -394,16 +400,15 @@ void MainWindowTest::open_pageStartsAtFirstCharacter() {
     QVERIFY(reader.Read->Active());
     QVERIFY(reader.Read->Text().startsWith(QStringLiteral("卷首")));
 
-    if (!afterAnotherBook)
-        QEXPECT_FAIL("", "a new TReadText holds \" \" with Length() 0, so OpenFile's SetPos(1) "
-                         "before SetText clamps the position to 0", Abort);
+    // In a new window the view has held no text yet when OpenFile sets the
+    // position; the page must still start at 1, never at 0.
     QCOMPARE(reader.Read->Pos(), 1);
     QCOMPARE(reader.Read->LineStarts().front(), 1);
 }
 
-
 void MainWindowTest::progress_openSetsRangesToBookLength() {
-    const QString path = writeText(dir_, QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
+    const QString path =
+        writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
     TReader reader(argsFor(path));
     QCOMPARE(reader.FormCreate(), std::nullopt);
     QVERIFY(reader.Read->Active());
@@ -419,14 +424,16 @@ void MainWindowTest::progress_openSetsRangesToBookLength() {
     QCOMPARE(mainBar->maximum(), reader.Read->Length());
 
     // A second, shorter book takes its own length.
-    const QString other = writeText(dir_, QStringLiteral("short.txt"), QStringLiteral("短篇\n"));
+    const QString other = writeText(dir(), QStringLiteral("short.txt"), QStringLiteral("短篇\n"));
+    reader.OpenDialog1.FileName = other;
     QVERIFY(reader.OpenFile(other));
     QCOMPARE(process1->maximum(), reader.Read->Length());
     QCOMPARE(mainBar->maximum(), reader.Read->Length());
 }
 
 void MainWindowTest::progress_closeBookResetsBars() {
-    const QString path = writeText(dir_, QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
+    const QString path =
+        writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
     TReader reader(argsFor(path));
     QCOMPARE(reader.FormCreate(), std::nullopt);
     auto* process1 = reader.findChild<QScrollBar*>(QStringLiteral("process1"));
@@ -455,9 +462,9 @@ void MainWindowTest::progress_closeBookResetsBars() {
 
 void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     QList<QUrl> urls;
-    for (const QString& name : {QStringLiteral("甲.txt"), QStringLiteral("乙.txt"),
-                                QStringLiteral("丙.txt")})
-        urls << QUrl::fromLocalFile(writeText(dir_, name, name.left(1) + QStringLiteral("书\n")));
+    for (const QString& name :
+         {QStringLiteral("甲.txt"), QStringLiteral("乙.txt"), QStringLiteral("丙.txt")})
+        urls << QUrl::fromLocalFile(writeText(dir(), name, name.left(1) + QStringLiteral("书\n")));
     TReader reader({QStringLiteral("quillory")});
     QCOMPARE(reader.FormCreate(), std::nullopt);
 
@@ -498,8 +505,8 @@ void MainWindowTest::navigation_keysMoveThePage() {
     for (int press = 0; press < 2; ++press) {
         const std::vector<int> starts = reader.Read->LineStarts();
         const int before = reader.Read->Pos();
-        const int expected = lineIndex < 0 ? starts[starts.size() - size_t(-lineIndex)]
-                                           : starts[size_t(lineIndex)];
+        const int expected =
+            lineIndex < 0 ? starts[starts.size() - size_t(-lineIndex)] : starts[size_t(lineIndex)];
         QVERIFY(expected > before);
         QTest::keyClick(reader.windowHandle(), Qt::Key(key));
         QCOMPARE(reader.Read->Pos(), expected);
@@ -551,8 +558,7 @@ void MainWindowTest::navigation_pageUpAfterPageDownGoesBack() {
     // previous page, not necessarily onto its first line.
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     const int back = reader.Read->Pos();
-    QVERIFY2(back < third && back > 1,
-             qPrintable(QStringLiteral("%1 -> %2").arg(third).arg(back)));
+    QVERIFY2(back < third && back > 1, qPrintable(QStringLiteral("%1 -> %2").arg(third).arg(back)));
     QVERIFY2(qAbs(back - second) < third - second,
              qPrintable(QStringLiteral("page 2 at %1, back at %2").arg(second).arg(back)));
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
@@ -569,8 +575,8 @@ void MainWindowTest::navigation_wheelMovesThreeLines_data() {
 void MainWindowTest::navigation_wheelMovesThreeLines() {
     QFETCH(bool, wrappedParagraphs);
     TReader reader({QStringLiteral("quillory")});
-    QVERIFY(openShown(reader, wrappedParagraphs ? longBook(QStringLiteral("开篇"))
-                                                : shortLines(200)));
+    QVERIFY(
+        openShown(reader, wrappedParagraphs ? longBook(QStringLiteral("开篇")) : shortLines(200)));
     QWindow* window = reader.windowHandle();
     const QPointF at = reader.Read->mapTo(&reader, reader.Read->rect().center());
     auto wheel = [&](int dy) {
@@ -601,8 +607,8 @@ void MainWindowTest::navigation_wheelMovesThreeLines() {
 
 void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
     QTest::addColumn<int>("key"); // 0: the wheel, forward
-    for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Left,
-                      Qt::Key_Up})
+    for (Qt::Key k :
+         {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Up})
         QTest::newRow(qPrintable(QKeySequence(k).toString())) << int(k);
     QTest::newRow("wheel") << 0;
 }
