@@ -1,12 +1,14 @@
 // Opening a large GB18030 novel: decode time against glibc iconv, time from
 // OpenFile to the first composed page, page turn costs and peak memory.
 //
-//   bench_open [size_mb] [source_file]
+//   bench_open [size_mb] [source_file] [--open-only]
 //
 // A novel of size_mb MiB (default 50) is made in a temporary folder by
 // repeating source_file (default the GBK 红楼梦 of the corpus). Every figure
 // is printed as one "<name> <value> <unit>" line; the target lines print 1
 // (met) or 0 (not met). Runs headless unless QT_QPA_PLATFORM says otherwise.
+// --open-only stops after the open, the page turns and the memory figures, so
+// that an outside tool (/usr/bin/time -v) sees the peak of the open alone.
 //
 // Order matters for the memory figures: the book is opened first, in a process
 // that has never held the novel, and the peak RSS is read right after the
@@ -24,7 +26,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -44,18 +45,18 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-template <typename F>
-double timeMs(F&& f) {
+template <typename F> double timeMs(F&& f) {
     const Clock::time_point start = Clock::now();
     f();
     return msSince(start);
 }
 
-template <typename F>
-double bestOf3(F&& f) {
-    double best = timeMs(f);
+// `run` times one run itself and returns its milliseconds, so that what it
+// sets up or frees stays out of the figure.
+template <typename F> double bestOf3(F&& run) {
+    double best = run();
     for (int i = 1; i < 3; ++i)
-        best = std::min(best, timeMs(f));
+        best = std::min(best, run());
     return best;
 }
 
@@ -64,7 +65,9 @@ void put(const char* name, double value, const char* unit) {
     std::fflush(stdout);
 }
 
-void putBool(const char* name, bool met) { std::printf("%s %d bool\n", name, met ? 1 : 0); }
+void putBool(const char* name, bool met) {
+    std::printf("%s %d bool\n", name, met ? 1 : 0);
+}
 
 double currentRssMb() {
     long pages = 0, resident = 0;
@@ -132,8 +135,7 @@ struct TurnStats {
     double avgChars = 0; // characters the position moved per call
 };
 
-template <typename F>
-TurnStats timeTurns(TReadText* view, int count, F&& turn) {
+template <typename F> TurnStats timeTurns(TReadText* view, int count, F&& turn) {
     TurnStats s;
     double total = 0;
     long moved = 0;
@@ -164,11 +166,14 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.path()));
 
     double sizeMb = 50;
+    bool openOnly = false;
     QString source = QStringLiteral(QUILLORY_CORPUS_DIR "/gbk-simplified/红楼梦.txt");
     for (int i = 1; i < argc; ++i) {
         char* end = nullptr;
         const double v = std::strtod(argv[i], &end);
-        if (end != argv[i] && *end == '\0' && v > 0)
+        if (qstrcmp(argv[i], "--open-only") == 0)
+            openOnly = true;
+        else if (end != argv[i] && *end == '\0' && v > 0)
             sizeMb = v;
         else
             source = QFile::decodeName(argv[i]);
@@ -201,6 +206,10 @@ int main(int argc, char** argv) {
         if (textReadyMs < 0 && view->Length() > 1)
             textReadyMs = msSince(openStart);
     });
+
+    // As every caller of OpenFile does: the window records the open book
+    // under the dialog's name, and CloseBook frees nothing without it.
+    reader.OpenDialog1.FileName = path;
 
     const double baselineRss = currentRssMb();
     bool opened = false;
@@ -239,7 +248,11 @@ int main(int argc, char** argv) {
     put("utf16_mb", utf16Mb, "MB");
     put("peak_over_utf16", peakRss / utf16Mb, "ratio");
     put("peak_growth_over_utf16", (peakRss - baselineRss) / utf16Mb, "ratio");
+    // Closing must give the text back before the decode timings below.
     reader.CloseBook();
+    put("rss_after_close_mb", currentRssMb(), "MB");
+    if (openOnly)
+        return 0;
 
     // ---- standalone decoding, best of three each
     QByteArray bytes;
@@ -252,26 +265,31 @@ int main(int argc, char** argv) {
     double baselineMs = 0;
     {
         const std::unique_ptr<char16_t[]> buffer(new char16_t[static_cast<size_t>(bytes.size())]);
-        // Timed inside iconvDecodeMs, so that iconv_open is left out.
-        baselineMs = iconvDecodeMs(bytes, buffer.get());
-        for (int i = 1; i < 3; ++i)
-            baselineMs = std::min(baselineMs, iconvDecodeMs(bytes, buffer.get()));
+        baselineMs = bestOf3([&] { return iconvDecodeMs(bytes, buffer.get()); });
     }
     put("baseline_iconv_decode_ms", baselineMs, "ms");
-    put("decode_ms", bestOf3([&] { QString t = TextDecoder::decode(bytes); }), "ms");
+    // The results are freed after each timed run, outside its figure.
+    const double decodeMs = bestOf3([&] {
+        QString text;
+        return timeMs([&] { text = TextDecoder::decode(bytes); });
+    });
+    put("decode_ms", decodeMs, "ms");
     bytes = QByteArray();
-    put("read_and_decode_ms",
-        bestOf3([&] { DocumentReader::Result r = DocumentReader::read(path); }), "ms");
+    const double readMs = bestOf3([&] {
+        DocumentReader::Result doc;
+        return timeMs([&] { doc = DocumentReader::read(path); });
+    });
+    put("read_and_decode_ms", readMs, "ms");
 
-    // Higher than peak_rss_mb: the decode timings above hold their own copies.
+    // The peak of the whole run, which the copies of the decode timings may
+    // have raised: the figure /usr/bin/time -v reports.
     put("peak_rss_at_exit_mb", peakRssMb(), "MB");
     const double firstOverDecode = firstPageMs / baselineMs;
     put("first_page_over_decode", firstOverDecode, "ratio");
 
     // Page turns are judged on their averages; the maxima above show outliers.
     putBool("target_first_page_within_2x_decode", firstOverDecode < 2.0);
-    putBool("target_page_turn_under_2ms",
-            std::max({next.avgMs, pre.avgMs, inPlace.avgMs}) < 2.0);
+    putBool("target_page_turn_under_2ms", std::max({next.avgMs, pre.avgMs, inPlace.avgMs}) < 2.0);
     putBool("target_peak_under_3x_utf16", peakRss / utf16Mb < 3.0);
     return 0;
 }
