@@ -305,6 +305,9 @@ bool TReader::OpenFile(const QString& Filename) {
         CloseBook();
     setStatus(QStringLiteral("正在解码文件,这可能需要一段时间..."), true);
 
+    // Every caller names the file in the open dialog first; the book is kept
+    // under that chosen name, whatever file is read for it.
+    OpenDialog1.FileName = Filename;
     const QString chosen = FileNames::bookName(OpenDialog1.FileName);
     const QString fileName = FileNames::bookName(Filename);
 

@@ -2,44 +2,58 @@
 
 #include "documents/TextDecoder.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <new>
 
 namespace DocumentReader {
 
+namespace {
+
+// One part of a file, read through a handle of its own so that parts can be
+// read on several threads at once.
+class FileSource : public TextDecoder::ByteSource {
+public:
+    FileSource(const QString& name, qint64 begin, qint64 end) : file_(name), left_(end - begin) {
+        ok_ = file_.open(QIODevice::ReadOnly) && file_.seek(begin);
+    }
+    bool ok() const { return ok_; }
+    qint64 read(char* into, qint64 max) override {
+        const qint64 n = file_.read(into, std::min(max, left_));
+        if (n > 0)
+            left_ -= n;
+        return n;
+    }
+
+private:
+    QFile file_;
+    qint64 left_;
+    bool ok_ = false;
+};
+
+} // namespace
+
 Result read(const QString& fileName) {
     Result result;
     QFile file(fileName);
     if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
         return result;
-
     const qint64 size = file.size();
+    file.close();
     if (size >= MaxFileSize) {
         result.status = Status::TooLarge;
         return result;
     }
+    const TextDecoder::SourceFactory open = [&fileName](qint64 begin, qint64 end) {
+        auto src = std::make_unique<FileSource>(fileName, begin, end);
+        return src->ok() ? std::move(src) : nullptr;
+    };
     try {
-        QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-        qint64 got = 0;
-        while (got < size) {
-            const qint64 n = file.read(bytes.data() + got, size - got);
-            if (n < 0)
-                return result;
-            if (n == 0)
-                break; // the file shrank while being read
-            got += n;
-        }
-        bytes.truncate(static_cast<qsizetype>(got));
-        file.close();
-        result.text = TextDecoder::decode(bytes);
+        std::optional<QString> text = TextDecoder::decode(open, size);
+        if (!text)
+            return result;
+        result.text = std::move(*text);
     } catch (const std::bad_alloc&) {
-        result.status = Status::TooLarge;
-        result.text.clear();
-        return result;
-    }
-    if (result.text.size() >= MaxFileSize) {
         result.status = Status::TooLarge;
         result.text.clear();
         return result;

@@ -2,8 +2,19 @@
 
 #include "platform/CodePage.h"
 
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
+
+#if __has_include(<iconv.h>)
+#include <cerrno>
+#include <iconv.h>
+#define QUILLORY_HAVE_ICONV 1
+#endif
 
 namespace TextDecoder {
 
@@ -20,29 +31,28 @@ Encoding DetectEncoding(const char* data, qsizetype size) {
 
 namespace {
 
-QString decodeUtf16(const unsigned char* b, qsizetype size, bool bigEndian) {
-    const qsizetype units = size / 2;
-    QString text(units, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    if (!bigEndian) {
-        std::memcpy(out, b, static_cast<size_t>(units) * 2);
-    } else {
-        for (qsizetype i = 0; i < units; ++i)
-            out[i] = static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1]);
+constexpr qint64 kChunk = qint64(1) << 20;
+constexpr qint64 kMinPart = qint64(4) << 20;
+
+enum class Mode { StrictUtf8, LenientUtf8, Gb18030 };
+enum class Status { Ok, NotUtf8, ReadError, Abandoned };
+
+// Line feeds that do not follow a carriage return become carriage returns.
+// `prev` is the unit before `begin` as it was before any change.
+void lineFeedsToReturns(char16_t* begin, char16_t* end, char16_t& prev) {
+    for (char16_t* p = begin; p < end; ++p) {
+        const char16_t c = *p;
+        if (c == u'\n' && prev != u'\r')
+            *p = u'\r';
+        prev = c;
     }
-    return text;
 }
 
-} // namespace
-
-bool decodeStrictUtf8(const char* data, qsizetype size, QString& out) {
-    const auto* s = reinterpret_cast<const unsigned char*>(data);
-    const unsigned char* const end = s + size;
-    // A UTF-8 text never has more UTF-16 code units than bytes.
-    out.resize(size);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
-    char16_t* d = begin;
-
+// Decodes the UTF-8 sequences that start in [s, end). An incomplete sequence
+// at the end is left for the next chunk unless `last`. Returns the first byte
+// not consumed, or nullptr when strict and the bytes are not UTF-8.
+const unsigned char* decodeUtf8(const unsigned char* s, const unsigned char* end, bool last,
+                                bool strict, char16_t*& d) {
     while (s < end) {
         // ASCII runs, eight bytes at a time.
         while (end - s >= 8) {
@@ -63,8 +73,8 @@ bool decodeStrictUtf8(const char* data, qsizetype size, QString& out) {
             ++s;
             continue;
         }
-        int need;
-        uint32_t cp;
+        int need = 0;
+        uint32_t cp = 0;
         unsigned lo = 0x80, hi = 0xBF; // allowed range of the second byte
         if (c >= 0xC2 && c <= 0xDF) {
             need = 1;
@@ -83,21 +93,29 @@ bool decodeStrictUtf8(const char* data, qsizetype size, QString& out) {
                 lo = 0x90;
             else if (c == 0xF4)
                 hi = 0x8F; // nothing above U+10FFFF
-        } else {
-            return false;
         }
+        bool bad = need == 0;
         const unsigned char* p = s + 1;
-        for (int k = 0; k < need; ++k, ++p) {
+        for (int k = 0; k < need && !bad; ++k, ++p) {
             if (p >= end) {
-                // The file ends inside a sequence that was well-formed so far.
+                if (!last)
+                    return s; // finish it with the next chunk
+                // The input ends inside a sequence that was well-formed so far.
                 *d++ = 0xFFFD;
-                out.resize(d - begin);
-                return true;
+                return end;
             }
             const unsigned t = *p;
             if (k == 0 ? (t < lo || t > hi) : (t & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (t & 0x3F);
+                bad = true;
+            else
+                cp = (cp << 6) | (t & 0x3F);
+        }
+        if (bad) {
+            if (strict)
+                return nullptr;
+            *d++ = 0xFFFD;
+            ++s;
+            continue;
         }
         s = p;
         if (cp >= 0x10000) {
@@ -108,51 +126,284 @@ bool decodeStrictUtf8(const char* data, qsizetype size, QString& out) {
             *d++ = static_cast<char16_t>(cp);
         }
     }
-    out.resize(d - begin);
-    return true;
+    return s;
 }
 
-void lineFeedsToReturns(QString& text) {
-    qsizetype i = text.indexOf(QLatin1Char('\n'));
-    if (i < 0)
-        return;
-    QChar* d = text.data();
-    qsizetype changed = -2; // the last line feed made a return
-    for (; i >= 0; i = text.indexOf(QLatin1Char('\n'), i + 1)) {
-        if (i == 0 || d[i - 1] != QLatin1Char('\r') || changed == i - 1) {
-            d[i] = QLatin1Char('\r');
-            changed = i;
+// GB18030 to UTF-16, chunk by chunk.
+class Gb18030Chunks {
+public:
+#ifdef QUILLORY_HAVE_ICONV
+    Gb18030Chunks() : cd_(iconv_open("UTF-16LE", "GB18030")) {}
+    ~Gb18030Chunks() {
+        if (ok())
+            iconv_close(cd_);
+    }
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Same contract as decodeUtf8 (never fails).
+    const char* decode(const char* s, const char* end, bool last, char16_t*& d) {
+        char* in = const_cast<char*>(s);
+        size_t inLeft = static_cast<size_t>(end - s);
+        while (inLeft > 0) {
+            char* out = reinterpret_cast<char*>(d);
+            // The output always has room: at most one unit per input byte.
+            size_t outLeft = inLeft * 2;
+            const size_t r = iconv(cd_, &in, &inLeft, &out, &outLeft);
+            d = reinterpret_cast<char16_t*>(out);
+            if (r != static_cast<size_t>(-1))
+                break;
+            if (errno == EINVAL) {
+                if (!last)
+                    return in; // finish it with the next chunk
+                *d++ = 0xFFFD;
+                return end;
+            }
+            // A byte that starts no sequence.
+            *d++ = 0xFFFD;
+            ++in;
+            --inLeft;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
+        return in;
     }
+
+private:
+    iconv_t cd_;
+#else
+    bool ok() const { return true; }
+    // Without iconv the part is decoded at its end, in one piece.
+    const char* decode(const char* s, const char* end, bool last, char16_t*& d) {
+        if (!last)
+            return s;
+        const QString text = CodePage::fromGb18030(s, end - s);
+        std::memcpy(d, text.constData(), static_cast<size_t>(text.size()) * 2);
+        d += text.size();
+        return end;
+    }
+#endif
+};
+
+// Decodes one part of `size` bytes into `out`, which has room for `size`
+// units. `produced` receives the number of units written.
+Status decodePart(ByteSource& src, qint64 size, Mode mode, char16_t* out, qsizetype& produced,
+                  char16_t prev, const std::atomic<bool>& abandon) {
+    Gb18030Chunks gb;
+    if (mode == Mode::Gb18030 && !gb.ok())
+        return Status::ReadError;
+    // Without iconv a GB18030 part is decoded whole; otherwise chunk by chunk.
+    const qint64 bufferSize =
+#ifdef QUILLORY_HAVE_ICONV
+        kChunk + 8;
+#else
+        mode == Mode::Gb18030 ? size + 8 : kChunk + 8;
+#endif
+    std::vector<char> buffer(static_cast<size_t>(std::min(bufferSize, size + 8)));
+    qint64 have = 0; // bytes carried over from the last chunk
+    qint64 total = 0;
+    char16_t* d = out;
+    for (;;) {
+        if (abandon.load(std::memory_order_relaxed))
+            return Status::Abandoned;
+        const qint64 room = static_cast<qint64>(buffer.size()) - have;
+        const qint64 n = total < size ? src.read(buffer.data() + have, std::min(room, size - total))
+                                      : 0;
+        if (n < 0)
+            return Status::ReadError;
+        total += n;
+        const bool last = n == 0 || total >= size;
+        const char* begin = buffer.data();
+        const char* end = begin + have + n;
+        char16_t* const before = d;
+        const char* rest;
+        if (mode == Mode::Gb18030) {
+            rest = gb.decode(begin, end, last, d);
+        } else {
+            const auto* r = decodeUtf8(reinterpret_cast<const unsigned char*>(begin),
+                                       reinterpret_cast<const unsigned char*>(end), last,
+                                       mode == Mode::StrictUtf8, d);
+            if (!r)
+                return Status::NotUtf8;
+            rest = reinterpret_cast<const char*>(r);
+        }
+        lineFeedsToReturns(before, d, prev);
+        if (last)
+            break;
+        have = end - rest;
+        std::memmove(buffer.data(), rest, static_cast<size_t>(have));
+        if (have == static_cast<qint64>(buffer.size()))
+            return Status::ReadError; // cannot happen: a sequence is at most 4 bytes
+    }
+    produced = d - out;
+    return Status::Ok;
 }
 
-namespace {
-
-QString decodeBytes(const char* data, qsizetype size) {
-    const auto* b = reinterpret_cast<const unsigned char*>(data);
-    switch (DetectEncoding(data, size)) {
-    case Utf16LE:
-        return decodeUtf16(b + 2, size - 2, false);
-    case Utf16BE:
-        return decodeUtf16(b + 2, size - 2, true);
-    case Utf8Bom:
-        return QString::fromUtf8(data + 3, size - 3);
-    case NoMark:
-        break;
+// Where to cut [begin, end) into parts: just after a line feed near each
+// equal share. Returns the part boundaries, begin and end included.
+std::vector<qint64> cutPoints(const SourceFactory& open, qint64 begin, qint64 end,
+                              int wanted) {
+    std::vector<qint64> cuts{begin};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qint64 parts = wanted > 0 ? wanted
+                                    : std::min<qint64>(std::min(cores, 4u), (end - begin) / kMinPart);
+    for (qint64 k = 1; k < parts; ++k) {
+        const qint64 nominal = begin + (end - begin) * k / parts;
+        if (nominal <= cuts.back())
+            continue;
+        std::unique_ptr<ByteSource> src = open(nominal, std::min(end, nominal + kChunk));
+        std::vector<char> window(static_cast<size_t>(kChunk));
+        const qint64 n = src ? src->read(window.data(), kChunk) : -1;
+        if (n <= 0)
+            continue;
+        const char* lf = static_cast<const char*>(std::memchr(window.data(), '\n', size_t(n)));
+        if (lf && nominal + (lf - window.data()) + 1 < end)
+            cuts.push_back(nominal + (lf - window.data()) + 1);
     }
-    QString text;
-    if (decodeStrictUtf8(data, size, text))
-        return text;
-    text = QString();
-    return CodePage::fromGb18030(data, size);
+    cuts.push_back(end);
+    return cuts;
 }
+
+// Decodes [begin, end) in parts on as many threads. Part 0 goes straight into
+// the result; the others into buffers of their own, appended at the end.
+std::optional<QString> decodeParts(const SourceFactory& open, const std::vector<qint64>& cuts,
+                                   Mode mode, bool& notUtf8) {
+    notUtf8 = false;
+    const size_t parts = cuts.size() - 1;
+    const qint64 total = cuts.back() - cuts.front();
+    // One unit per input byte is always enough, and the parts after the first
+    // are appended in place; pages never written are never touched.
+    QString result(static_cast<qsizetype>(total), Qt::Uninitialized);
+    std::vector<QString> tails(parts);
+    std::vector<qsizetype> produced(parts, 0);
+    std::vector<Status> status(parts, Status::Ok);
+    std::atomic<bool> abandon{false};
+
+    auto run = [&](size_t k) {
+        std::unique_ptr<ByteSource> src = open(cuts[k], cuts[k + 1]);
+        if (!src) {
+            status[k] = Status::ReadError;
+        } else {
+            char16_t* out = reinterpret_cast<char16_t*>(k == 0 ? result.data() : tails[k].data());
+            // Parts after the first start just after a line feed.
+            status[k] = decodePart(*src, cuts[k + 1] - cuts[k], mode, out, produced[k],
+                                   k == 0 ? u'\0' : u'\n', abandon);
+        }
+        if (status[k] != Status::Ok)
+            abandon = true;
+    };
+    for (size_t k = 1; k < parts; ++k)
+        tails[k] = QString(static_cast<qsizetype>(cuts[k + 1] - cuts[k]), Qt::Uninitialized);
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < parts; ++k)
+        threads.emplace_back(run, k);
+    run(0);
+    for (std::thread& t : threads)
+        t.join();
+
+    for (Status s : status) {
+        if (s == Status::ReadError)
+            return std::nullopt;
+        if (s == Status::NotUtf8)
+            notUtf8 = true;
+    }
+    if (notUtf8)
+        return QString();
+
+    result.resize(produced[0]);
+    for (size_t k = 1; k < parts; ++k) {
+        result.append(QStringView(tails[k].constData(), produced[k]));
+        tails[k] = QString();
+    }
+    return result;
+}
+
+std::optional<QString> decodeUtf16(const SourceFactory& open, qint64 size, bool bigEndian) {
+    const qint64 units = (size - 2) / 2;
+    QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+    std::unique_ptr<ByteSource> src = open(2, 2 + units * 2);
+    if (!src)
+        return std::nullopt;
+    char* out = reinterpret_cast<char*>(text.data());
+    qint64 got = 0;
+    while (got < units * 2) {
+        const qint64 n = src->read(out + got, units * 2 - got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    text.resize(static_cast<qsizetype>(got / 2));
+    char16_t* u = reinterpret_cast<char16_t*>(text.data());
+    if (bigEndian) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            u[i] = qFromBigEndian(u[i]);
+    }
+    char16_t prev = 0;
+    lineFeedsToReturns(u, u + text.size(), prev);
+    return text;
+}
+
+// Bytes in memory, as a source.
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const char* begin, const char* end) : p_(begin), end_(end) {}
+    qint64 read(char* into, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, end_ - p_);
+        std::memcpy(into, p_, static_cast<size_t>(n));
+        p_ += n;
+        return n;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
 
 } // namespace
 
+std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts) {
+    if (size <= 0)
+        return QString();
+    char head[3] = {0, 0, 0};
+    qint64 headSize = 0;
+    {
+        std::unique_ptr<ByteSource> src = open(0, std::min<qint64>(3, size));
+        if (!src)
+            return std::nullopt;
+        while (headSize < std::min<qint64>(3, size)) {
+            const qint64 n = src->read(head + headSize, std::min<qint64>(3, size) - headSize);
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            headSize += n;
+        }
+    }
+    switch (DetectEncoding(head, headSize)) {
+    case Utf16LE:
+        return decodeUtf16(open, size, false);
+    case Utf16BE:
+        return decodeUtf16(open, size, true);
+    case Utf8Bom: {
+        bool notUtf8 = false;
+        return decodeParts(open, cutPoints(open, 3, size, parts), Mode::LenientUtf8, notUtf8);
+    }
+    case NoMark:
+        break;
+    }
+    const std::vector<qint64> cuts = cutPoints(open, 0, size, parts);
+    bool notUtf8 = false;
+    std::optional<QString> text = decodeParts(open, cuts, Mode::StrictUtf8, notUtf8);
+    if (!notUtf8)
+        return text;
+    return decodeParts(open, cuts, Mode::Gb18030, notUtf8);
+}
+
 QString decode(const char* data, qsizetype size) {
-    QString text = decodeBytes(data, size);
-    lineFeedsToReturns(text);
-    return text;
+    const SourceFactory open = [data](qint64 begin, qint64 end) {
+        return std::make_unique<MemorySource>(data + begin, data + end);
+    };
+    return decode(open, size).value_or(QString());
 }
 
 } // namespace TextDecoder

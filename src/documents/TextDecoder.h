@@ -2,40 +2,58 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
 
 // Turns the bytes of a text file into the book's one UTF-16 string.
+//
+// - FF FE: UTF-16LE; FE FF: UTF-16BE. The mark is skipped, an odd last byte is
+//   dropped, code units are taken as they are (unpaired surrogates included).
+// - EF BB BF: UTF-8; malformed sequences become U+FFFD.
+// - No mark: UTF-8 when the whole file is well-formed UTF-8 (a sequence cut
+//   short by the end of the file becomes U+FFFD), GB18030 otherwise (a
+//   superset of GBK; malformed bytes become U+FFFD).
+//
+// Then every line feed that does not follow a carriage return becomes a
+// carriage return: the view breaks lines at carriage returns, and a line feed
+// alone, the line end of most files here, would otherwise read as a blank.
+// Nothing changes length, so every position in the text stays the same.
+//
+// Large inputs are cut after line feeds (a byte 0A never occurs inside a
+// UTF-8 or GB18030 sequence) and the parts are decoded on several threads,
+// each reading its part in small chunks, so that the whole file is never held
+// in memory beside its text.
 namespace TextDecoder {
 
-// What the first bytes of a file say about its encoding.
 enum Encoding {
-    NoMark = 0,   // no byte-order mark
-    Utf8Bom = 1,  // EF BB BF
-    Utf16LE = 2,  // FF FE (also FF FE 00 00)
-    Utf16BE = 3,  // FE FF
+    NoMark = 0,  // no byte-order mark
+    Utf8Bom = 1, // EF BB BF
+    Utf16LE = 2, // FF FE (also FF FE 00 00)
+    Utf16BE = 3, // FE FF
 };
 
 // Looks only at the first three bytes.
 Encoding DetectEncoding(const char* data, qsizetype size);
 
-// Decodes a whole file, then makes every line feed that does not follow a
-// carriage return a carriage return (see lineFeedsToReturns):
-// - UTF-16LE / UTF-16BE: the mark is skipped, an odd last byte is dropped and
-//   code units are taken as they are, unpaired surrogates included;
-// - UTF-8 with a mark: malformed sequences become U+FFFD;
-// - no mark: UTF-8 when the whole file is valid UTF-8 (a sequence cut short
-//   by the end of the file is replaced by U+FFFD), GB18030 otherwise.
+// One part of the input, read front to back.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `max` bytes; 0 at the end of the part, -1 on a read error.
+    virtual qint64 read(char* into, qint64 max) = 0;
+};
+
+// Opens the bytes [begin, end) of the input.
+using SourceFactory = std::function<std::unique_ptr<ByteSource>(qint64 begin, qint64 end)>;
+
+// Decodes an input of `size` bytes; nothing when a read failed. `parts` 0
+// chooses the number of parts from the size and the processor; tests force
+// it to show that the cuts change nothing.
+std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts = 0);
+
+// Decodes bytes in memory.
 QString decode(const char* data, qsizetype size);
 inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
-
-// The view breaks lines at carriage returns; a line feed alone, the line end
-// of most files here, would otherwise read as a blank. Changing it in place
-// keeps every position of the text.
-void lineFeedsToReturns(QString& text);
-
-// Strict UTF-8 to UTF-16, one pass. Returns false, leaving `out` unspecified,
-// at the first byte that is not well-formed UTF-8 (overlong forms, surrogates
-// and values above U+10FFFF included). An incomplete sequence at the very end
-// is accepted and becomes U+FFFD.
-bool decodeStrictUtf8(const char* data, qsizetype size, QString& out);
 
 } // namespace TextDecoder

@@ -28,6 +28,9 @@ private slots:
     void decode_bytes();
     void decode_corpus_data();
     void decode_corpus();
+    void decode_sameTextWhateverTheCutsAndReads_data();
+    void decode_sameTextWhateverTheCutsAndReads();
+    void decode_readErrorGivesNothing();
     void decode_randomBytesNeverFail();
     void codePage_roundTripsGbkText();
 };
@@ -109,6 +112,71 @@ void TestTextDecoder::decode_corpus() {
     QVERIFY(!text.startsWith(QChar(0xFEFF)));
     // Every line feed that stood alone now ends its line as a return.
     QCOMPARE(text.count(QLatin1Char('\n')), text.count(QLatin1String("\r\n")));
+}
+
+namespace {
+
+// Hands out the bytes a few at a time, as a slow file might, so that
+// sequences are cut at every possible place between reads.
+class TrickleSource : public TextDecoder::ByteSource {
+public:
+    TrickleSource(const char* begin, const char* end, quint32 seed)
+        : p_(begin), end_(end), gen_(seed) {}
+    qint64 read(char* into, qint64 max) override {
+        const qint64 n = std::min<qint64>({max, end_ - p_, qint64(gen_.bounded(1, 8))});
+        std::memcpy(into, p_, size_t(n));
+        p_ += n;
+        return n;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+    QRandomGenerator gen_;
+};
+
+} // namespace
+
+void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    auto file = [](const char* name) {
+        QFile f(corpusPath(QString::fromUtf8(name)));
+        return f.open(QIODevice::ReadOnly) ? f.read(300000) : QByteArray();
+    };
+    QTest::newRow("GBK") << file("gbk-simplified/西游记.txt");
+    QTest::newRow("UTF-8 CRLF") << file("utf8-crlf-simplified/西游记.txt");
+    QTest::newRow("UTF-8 with mark") << file("fragment-utf8-bom/水滸傳.txt");
+    QTest::newRow("UTF-16LE") << file("encdet-unicode-lipsum/wikipedia_mars/chinese.utf16.txt");
+    QTest::newRow("UTF-8 until a GBK line at the end")
+        << QByteArray("\xE4\xB8\xAD\n").repeated(5000) + QByteArray("\xD6\xD0\n");
+    QTest::newRow("line feeds at the cuts") << QByteArray("\n\n\r\n\xD6\xD0").repeated(3000);
+}
+
+void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads() {
+    QFETCH(QByteArray, bytes);
+    if (bytes.isEmpty())
+        QSKIP("corpus file not available");
+    const QString whole = TextDecoder::decode(bytes);
+    const char* data = bytes.constData();
+    const TextDecoder::SourceFactory trickle = [data](qint64 begin, qint64 end) {
+        return std::make_unique<TrickleSource>(data + begin, data + end, quint32(begin));
+    };
+    for (int parts : {2, 3, 7}) {
+        const std::optional<QString> cut = TextDecoder::decode(trickle, bytes.size(), parts);
+        QVERIFY(cut.has_value());
+        QCOMPARE(cut->size(), whole.size());
+        QVERIFY2(*cut == whole, qPrintable(QStringLiteral("%1 parts").arg(parts)));
+    }
+}
+
+void TestTextDecoder::decode_readErrorGivesNothing() {
+    class FailingSource : public TextDecoder::ByteSource {
+        qint64 read(char*, qint64) override { return -1; }
+    };
+    const TextDecoder::SourceFactory failing = [](qint64, qint64) {
+        return std::make_unique<FailingSource>();
+    };
+    QVERIFY(!TextDecoder::decode(failing, 1000).has_value());
 }
 
 void TestTextDecoder::decode_randomBytesNeverFail() {
