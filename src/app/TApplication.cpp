@@ -13,7 +13,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::bad_alloc&) {
         MessageBox::error(nullptr, QStringLiteral("内存不足！"));
     } catch (const std::exception& e) {
-        MessageBox::error(nullptr, QString::fromLocal8Bit(e.what()));
+        MessageBox::error(nullptr, QString::fromUtf8(e.what()));
     } catch (...) {
         MessageBox::error(nullptr, QStringLiteral("发生未知错误！"));
     }

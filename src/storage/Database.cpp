@@ -1,0 +1,195 @@
+#include "storage/Database.h"
+
+#include "platform/CodePage.h"
+#include "storage/SqliteLibrary.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace {
+
+const SqliteLibrary::Api& sql() {
+    if (!SqliteLibrary::isLoaded())
+        throw DatabaseError(QStringLiteral("SQLite library not loaded"));
+    return SqliteLibrary::api();
+}
+
+QString fromGbk(const char* bytes, int size) {
+    return CodePage::fromGb18030(bytes, size);
+}
+
+} // namespace
+
+QVariant Row::value(const QString& column) const {
+    const qsizetype i = names_.indexOf(column);
+    return i < 0 ? QVariant() : values_.at(i);
+}
+
+QString Row::text(const QString& column) const {
+    const QVariant v = value(column);
+    return v.isValid() ? v.toString() : QString();
+}
+
+qint64 Row::integer(const QString& column, qint64 fallback) const {
+    const QVariant v = value(column);
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return v.toLongLong();
+    case QMetaType::Double:
+        return static_cast<qint64>(v.toDouble());
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+bool Row::boolean(const QString& column, bool fallback) const {
+    const QVariant v = value(column);
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n != 0 : fallback;
+    }
+    if (!v.isValid())
+        return fallback;
+    return integer(column, fallback ? 1 : 0) != 0;
+}
+
+Database::~Database() { close(); }
+
+void Database::open(const QString& path) {
+    close();
+    path_ = path;
+    const QByteArray name = QFile::encodeName(path);
+    sqlite3* db = nullptr;
+    const int rc =
+        sql().open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sql().errmsg(db)) : QString();
+        if (db)
+            sql().close_v2(db);
+        throw DatabaseError(QStringLiteral("无法打开数据库 %1：%2").arg(path, message));
+    }
+    sql().busy_timeout(db, 5000);
+    db_ = db;
+}
+
+void Database::close() {
+    if (db_) {
+        sql().close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void Database::ensureOpen() {
+    if (!db_) {
+        if (path_.isEmpty())
+            throw DatabaseError(QStringLiteral("数据库未打开"));
+        open(path_);
+    }
+}
+
+QString Database::lastError() const {
+    // Messages quote parts of the statement, which is GB18030.
+    const char* msg = sql().errmsg(db_);
+    return fromGbk(msg, static_cast<int>(qstrlen(msg)));
+}
+
+void Database::execute(const QString& sqlText, const QVariantList& params) {
+    run(sqlText, params, false);
+}
+
+QList<Row> Database::select(const QString& sqlText, const QVariantList& params) {
+    return run(sqlText, params, true);
+}
+
+qint64 Database::lastInsertId() const { return db_ ? sql().last_insert_rowid(db_) : 0; }
+
+QList<Row> Database::run(const QString& sqlText, const QVariantList& params, bool wantRows) {
+    ensureOpen();
+    const auto& api = sql();
+    const QByteArray statement = CodePage::toGb18030(sqlText);
+    sqlite3_stmt* stmt = nullptr;
+    if (api.prepare_v2(db_, statement.constData(), static_cast<int>(statement.size()), &stmt,
+                       nullptr) != SQLITE_OK) {
+        throw DatabaseError(lastError() + QStringLiteral(": ") + sqlText);
+    }
+    struct Finalizer {
+        const SqliteLibrary::Api& api;
+        sqlite3_stmt* stmt;
+        ~Finalizer() { api.finalize(stmt); }
+    } finalizer{api, stmt};
+    if (!stmt)
+        return {}; // an empty statement
+
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& p = params.at(i);
+        int rc;
+        switch (p.typeId()) {
+        case QMetaType::UnknownType:
+            rc = api.bind_null(stmt, i + 1);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = api.bind_int64(stmt, i + 1, p.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = api.bind_double(stmt, i + 1, p.toDouble());
+            break;
+        default: {
+            const QByteArray text = CodePage::toGb18030(p.toString());
+            rc = api.bind_text(stmt, i + 1, text.constData(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw DatabaseError(lastError() + QStringLiteral(": ") + sqlText);
+    }
+
+    QList<Row> rows;
+    QStringList names;
+    const int columns = api.column_count(stmt);
+    for (int c = 0; c < columns; ++c) {
+        const char* n = api.column_name(stmt, c);
+        names << fromGbk(n, static_cast<int>(qstrlen(n)));
+    }
+    for (;;) {
+        const int rc = api.step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw DatabaseError(lastError() + QStringLiteral(": ") + sqlText);
+        if (!wantRows)
+            continue;
+        QList<QVariant> values;
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            switch (api.column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                values << QVariant(static_cast<qlonglong>(api.column_int64(stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                values << QVariant(api.column_double(stmt, c));
+                break;
+            case SQLITE_NULL:
+                values << QVariant();
+                break;
+            default: {
+                const auto* bytes = reinterpret_cast<const char*>(api.column_text(stmt, c));
+                values << QVariant(fromGbk(bytes, api.column_bytes(stmt, c)));
+                break;
+            }
+            }
+        }
+        rows.append(Row(names, std::move(values)));
+    }
+    return rows;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// The tables of data.dat and their upkeep. The statements are those of the
+// Windows reader, word for word, so that either program reads the other's
+// file.
+namespace Schema {
+
+// Creates the six tables and the default settings row. Throws on the first
+// statement that fails.
+void CreateTables(Database& db);
+
+// Creates the name/value table in a database made before it existed.
+void CheckSysteminfo2(Database& db);
+
+// Closes the connection, deletes the file and creates a new one in its
+// place. False when the file could not be deleted (it is then left as it was).
+bool Rebuild(Database& db);
+
+// Gives the free pages of the file back.
+void Compact(Database& db);
+
+// The names of the tables a new database has, in the order they are made.
+QStringList tableNames();
+
+} // namespace Schema

@@ -1,0 +1,72 @@
+#include "storage/SqliteLibrary.h"
+
+#include "platform/Paths.h"
+
+#include <QLibrary>
+
+namespace {
+
+SqliteLibrary::Api g_api{};
+bool g_loaded = false;
+QLibrary* g_library = nullptr;
+
+template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
+    target = reinterpret_cast<F>(lib.resolve(name));
+    return target != nullptr;
+}
+
+} // namespace
+
+QString SqliteLibrary::defaultPath() {
+    const QString configured = qEnvironmentVariable("QUILLORY_SQLITE_LIBRARY");
+    if (!configured.isEmpty())
+        return configured;
+#ifdef Q_OS_WIN
+    return Paths::executableFolder() + QStringLiteral("sqlite3.dll");
+#else
+    return QStringLiteral("libsqlite3.so.0");
+#endif
+}
+
+bool SqliteLibrary::load(const QString& path) {
+    auto* lib = new QLibrary(path);
+    // A bare name is looked up the system's way; a path must exist as given.
+    if (!lib->load()) {
+        delete lib;
+        return false;
+    }
+    Api api{};
+    const bool ok = resolve(*lib, "sqlite3_open_v2", api.open_v2) &&
+                    resolve(*lib, "sqlite3_close_v2", api.close_v2) &&
+                    resolve(*lib, "sqlite3_busy_timeout", api.busy_timeout) &&
+                    resolve(*lib, "sqlite3_errmsg", api.errmsg) &&
+                    resolve(*lib, "sqlite3_prepare_v2", api.prepare_v2) &&
+                    resolve(*lib, "sqlite3_step", api.step) &&
+                    resolve(*lib, "sqlite3_finalize", api.finalize) &&
+                    resolve(*lib, "sqlite3_bind_text", api.bind_text) &&
+                    resolve(*lib, "sqlite3_bind_int64", api.bind_int64) &&
+                    resolve(*lib, "sqlite3_bind_double", api.bind_double) &&
+                    resolve(*lib, "sqlite3_bind_null", api.bind_null) &&
+                    resolve(*lib, "sqlite3_column_count", api.column_count) &&
+                    resolve(*lib, "sqlite3_column_name", api.column_name) &&
+                    resolve(*lib, "sqlite3_column_type", api.column_type) &&
+                    resolve(*lib, "sqlite3_column_int64", api.column_int64) &&
+                    resolve(*lib, "sqlite3_column_double", api.column_double) &&
+                    resolve(*lib, "sqlite3_column_text", api.column_text) &&
+                    resolve(*lib, "sqlite3_column_bytes", api.column_bytes) &&
+                    resolve(*lib, "sqlite3_last_insert_rowid", api.last_insert_rowid);
+    if (!ok) {
+        lib->unload();
+        delete lib;
+        return false;
+    }
+    // Loaded libraries stay loaded for the life of the process.
+    g_api = api;
+    g_library = lib;
+    g_loaded = true;
+    return true;
+}
+
+bool SqliteLibrary::isLoaded() { return g_loaded; }
+
+const SqliteLibrary::Api& SqliteLibrary::api() { return g_api; }

@@ -1,0 +1,166 @@
+// data.dat: the schema, the GBK text in it, bound values and upkeep.
+
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "storage/SqliteLibrary.h"
+#include "support/TestMain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(SqliteLibrary::load()); }
+    void init() {
+        path_ = dir_.filePath(QStringLiteral("data.dat"));
+        QFile::remove(path_);
+        db_.open(path_);
+    }
+    void cleanup() { db_.close(); }
+
+    void createTables_sixTablesAndTheDefaultRow();
+    void createTables_storesChineseNamesAsGbkBytes();
+    void checkSysteminfo2_recreatesOnlyWhenMissing();
+    void boundText_roundTripsAnythingAsGbk_data();
+    void boundText_roundTripsAnythingAsGbk();
+    void row_convertsValuesAndFallsBack();
+    void rebuild_replacesTheFileAndCompactWorksOnEmpty();
+    void errors_areReportedWithTheStatement();
+    void library_missingPathDoesNotLoad();
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    Database db_;
+};
+
+void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
+    Schema::CreateTables(db_);
+    const QList<Row> tables =
+        db_.select(QStringLiteral("select name from sqlite_master where type='table' order by name"));
+    QStringList names;
+    for (const Row& r : tables)
+        names << r.text(QStringLiteral("name"));
+    QStringList expected = Schema::tableNames();
+    expected.sort();
+    QCOMPARE(names, expected);
+
+    const QList<Row> rows = db_.select(QStringLiteral("select rowid,* from systeminfo"));
+    QCOMPARE(rows.size(), 1);
+    const Row& r = rows.first();
+    QCOMPARE(r.integer(QStringLiteral("rowid")), 1);
+    QCOMPARE(r.text(QStringLiteral("标题")), QStringLiteral("羽页电子书阅读器"));
+    QCOMPARE(r.text(QStringLiteral("字体")), QStringLiteral("宋体|12|0|0"));
+    QCOMPARE(r.integer(QStringLiteral("背景颜色")), 16708839);
+    QCOMPARE(r.value(QStringLiteral("行距")), QVariant(QStringLiteral("0"))); // declared TEXT
+    QCOMPARE(r.integer(QStringLiteral("行距")), 0);
+    QCOMPARE(r.value(QStringLiteral("列距")), QVariant(qlonglong(2)));       // NUMERIC
+    QCOMPARE(r.text(QStringLiteral("皮肤")), QStringLiteral("0"));
+    QCOMPARE(r.text(QStringLiteral("最后打开")), QStringLiteral(" "));
+    QCOMPARE(r.integer(QStringLiteral("height")), 452);
+    QCOMPARE(r.integer(QStringLiteral("width")), 650);
+    QCOMPARE(r.boolean(QStringLiteral("一个实例")), true);
+    QCOMPARE(r.boolean(QStringLiteral("背景类型")), false);
+    QVERIFY(db_.select(QStringLiteral("select * from systeminfo2")).isEmpty());
+}
+
+void TestDatabase::createTables_storesChineseNamesAsGbkBytes() {
+    Schema::CreateTables(db_);
+    db_.close();
+    QFile f(path_);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.contains(QByteArray("\xCE\xC4\xBC\xFE\xC3\xFB"))); // 文件名
+    QVERIFY(!bytes.contains(QByteArray("\xE6\x96\x87\xE4\xBB\xB6"))); // not UTF-8
+    QVERIFY(bytes.contains(QByteArray("\xCB\xCE\xCC\xE5|12|0|0")));  // 宋体|12|0|0
+}
+
+void TestDatabase::checkSysteminfo2_recreatesOnlyWhenMissing() {
+    Schema::CreateTables(db_);
+    db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir','')"));
+    Schema::CheckSysteminfo2(db_);
+    QCOMPARE(db_.select(QStringLiteral("select * from systeminfo2")).size(), 1);
+    db_.execute(QStringLiteral("drop table systeminfo2"));
+    Schema::CheckSysteminfo2(db_);
+    QVERIFY(db_.select(QStringLiteral("select * from systeminfo2")).isEmpty());
+}
+
+void TestDatabase::boundText_roundTripsAnythingAsGbk_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quotes and SQL") << "/书/a'b\"c;--d.txt";
+    QTest::newRow("drop table") << "x'); drop table fileinfo; --";
+    QTest::newRow("private use and astral") << QString(QChar(0xE000)) + QString::fromUtf8("\xF0\xA0\x80\x80");
+    QTest::newRow("empty") << "";
+}
+
+void TestDatabase::boundText_roundTripsAnythingAsGbk() {
+    QFETCH(QString, text);
+    Schema::CreateTables(db_);
+    db_.execute(QStringLiteral("insert into fileinfo (文件名,作者) values (?,?)"), {text, text});
+    const QList<Row> rows =
+        db_.select(QStringLiteral("select * from fileinfo where 文件名=?"), {text});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().text(QStringLiteral("作者")), text);
+    QCOMPARE(db_.select(QStringLiteral("select * from fileinfo")).size(), 1);
+    QCOMPARE(db_.lastInsertId(), rows.first().integer(QStringLiteral("id")));
+}
+
+void TestDatabase::row_convertsValuesAndFallsBack() {
+    db_.execute(QStringLiteral("create table t (a, b, c, d, e)"));
+    db_.execute(QStringLiteral("insert into t values (258, ' 12 ', 'abc', NULL, 2.7)"));
+    const Row r = db_.select(QStringLiteral("select * from t")).first();
+    QCOMPARE(r.integer(QStringLiteral("a")), 258);
+    QCOMPARE(r.integer(QStringLiteral("b")), 12);
+    QCOMPARE(r.integer(QStringLiteral("c"), -5), -5);
+    QCOMPARE(r.integer(QStringLiteral("d"), 7), 7);
+    QCOMPARE(r.integer(QStringLiteral("e")), 2);
+    QCOMPARE(r.integer(QStringLiteral("missing"), 9), 9);
+    QCOMPARE(r.boolean(QStringLiteral("a")), true);
+    QCOMPARE(r.boolean(QStringLiteral("c"), true), true);
+    QCOMPARE(r.boolean(QStringLiteral("d")), false);
+    QVERIFY(r.isNull(QStringLiteral("d")));
+    QCOMPARE(r.text(QStringLiteral("d")), QString());
+}
+
+void TestDatabase::rebuild_replacesTheFileAndCompactWorksOnEmpty() {
+    Schema::CreateTables(db_);
+    db_.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"), {QStringLiteral("a")});
+    QVERIFY(Schema::Rebuild(db_));
+    QVERIFY(db_.isOpen());
+    QVERIFY(db_.select(QStringLiteral("select * from historyinfo")).isEmpty());
+    QCOMPARE(db_.select(QStringLiteral("select * from systeminfo")).size(), 1);
+    Schema::Compact(db_);
+
+    // A folder that no longer lets the file go: the old file stays.
+    if (::geteuid() == 0)
+        QSKIP("running as root: every file can be deleted");
+    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool rebuilt = Schema::Rebuild(db_);
+    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+    QVERIFY(!rebuilt);
+    QVERIFY(QFile::exists(path_));
+}
+
+void TestDatabase::errors_areReportedWithTheStatement() {
+    try {
+        db_.execute(QStringLiteral("select * from 没有这个表"));
+        QFAIL("no error");
+    } catch (const DatabaseError& e) {
+        QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("没有这个表")));
+    }
+    // A closed connection opens itself again with the next statement.
+    db_.close();
+    db_.execute(QStringLiteral("create table t (a)"));
+    QVERIFY(db_.isOpen());
+}
+
+void TestDatabase::library_missingPathDoesNotLoad() {
+    QVERIFY(!SqliteLibrary::load(dir_.filePath(QStringLiteral("no-sqlite.so"))));
+    QVERIFY(SqliteLibrary::isLoaded()); // the one loaded before stays usable
+}
+
+QUILLORY_TEST_MAIN(TestDatabase)
+#include "tst_database.moc"
