@@ -52,3 +52,9 @@ extern Sets Settings;
 extern QString CurrentFileName;
 
 QString BoolToText(bool value);
+
+// The font text: name, size, style and colour joined by "|".
+QString FonttoString(const TFont& font);
+// Reads a font text; fields that are missing or no number keep the values of
+// `base` (the default font unless given).
+TFont StringtoFont(const QString& text, const TFont& base = TFont());

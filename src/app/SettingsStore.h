@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/publicvar.h"
+
+#include <QString>
+
+class Database;
+
+// The window's caption and bounds, kept in the settings row beside Sets.
+struct WindowState {
+    QString Caption = QStringLiteral("羽页电子书阅读器");
+    int Left = 245;
+    int Top = 170;
+    int Height = 452;
+    int Width = 650;
+};
+
+// Reading and writing the settings in data.dat: the row of systeminfo and
+// the name/value rows of systeminfo2. A value of the wrong kind (NULL, a text
+// that is no number, a font text with fewer than four fields) leaves that
+// field at its default.
+namespace SettingsStore {
+
+// Reads the first systeminfo row into `settings` (every field but FileID,
+// the margins and DetectDir) and returns the caption and bounds stored with
+// it. BgFile keeps the stored text even when no such file exists.
+WindowState LoadSettings(Database& db, Sets& settings);
+
+// Reads DetectDir and the four margins from systeminfo2. Keys that are
+// missing (or hold the markers "|" and -1) get their defaults in `settings`
+// and a row of their own: DetectDir '' and each margin '0', each insert
+// guarded by itself.
+void LoadNameValues(Database& db, Sets& settings);
+
+// Writes the settings row (rowid 1) and the five name/value rows.
+// `chosenFileName` becomes 最后打开, followed by one blank. Throws
+// DatabaseError on the first statement that fails; later ones are skipped.
+void StoreSettings(Database& db, const Sets& settings, const WindowState& window,
+                   const QString& chosenFileName);
+
+} // namespace SettingsStore

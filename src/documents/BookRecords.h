@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// A book's own look, as its record keeps it.
+struct BookLook {
+    qint64 Color = 16708839;
+    bool BgType = false;
+    int BgMode = 1;
+    QString BgFile = QStringLiteral(" ");
+    QString FontText = QStringLiteral("宋体|12|0|0");
+};
+
+// Book records (fileinfo), the last-opened name and the history of closed
+// books (historyinfo). A book is found by its file name exactly as given.
+namespace BookRecords {
+
+// Finds the book's record, creating it with `look` and `textLength` when
+// there is none, and makes sure the book has its six mark rows (numbers 0 to
+// 5 at -1, created only when the book has no mark row at all; each insert
+// guarded by itself). Unless `useOneFont`, `look` takes the record's look.
+// Returns the record's id.
+int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
+                 int textLength);
+
+// Writes the look and the text length into the record `id`.
+void StoreLook(Database& db, int id, const BookLook& look, int textLength);
+
+// The history, most recent first, at most five names; older rows are
+// deleted.
+QStringList LoadHistory(Database& db);
+
+// Makes `fileName` the most recent history entry, unless it already is
+// (`mostRecent` is the name shown first in the history menu).
+void AddToHistory(Database& db, const QString& fileName, const QString& mostRecent);
+
+void ClearHistory(Database& db);
+
+// Stores the name of the file open now as the last-opened file.
+void StoreLastOpened(Database& db, const QString& fileName);
+
+} // namespace BookRecords
