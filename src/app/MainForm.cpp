@@ -1,11 +1,16 @@
 #include "app/MainForm.h"
 
 #include "app/NavigationFilter.h"
+#include "app/SettingsStore.h"
 #include "app/publicvar.h"
+#include "documents/BookRecords.h"
 #include "documents/DocumentReader.h"
 #include "documents/FileNames.h"
+#include "navigation/MarkStore.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "storage/Schema.h"
+#include "storage/SqliteLibrary.h"
 #include "view/TColor.h"
 #include "view/TReadText.h"
 
@@ -14,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,11 +91,37 @@ void TReader::buildActions() {
     addAction(OpenFile1);
 
     HistoryList = namedMenu(this, "HistoryList");
+    for (int tag = 1; tag <= 5; ++tag) {
+        QAction* item = HistoryList->addAction(QStringLiteral("--无记录--"));
+        item->setObjectName(QStringLiteral("H%1").arg(tag));
+        connect(item, &QAction::triggered, this, [this, item] { H1Click(item); });
+        H[tag - 1] = item;
+    }
+    HistoryList->addSeparator();
+    N2 = HistoryList->addAction(QStringLiteral("清空历史记录"));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
+    N3 = HistoryList->addAction(QStringLiteral("关闭文件"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N3->setEnabled(false);
+    connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+
     RMarkList = namedMenu(this, "RMarkList");
     SMarkList = namedMenu(this, "SMarkList");
     HelpList = namedMenu(this, "HelpList");
 
+    RebuildDatabase = new QAction(QStringLiteral("重建数据库(&R)"), this);
+    RebuildDatabase->setObjectName(QStringLiteral("RebuildDatabase"));
+    connect(RebuildDatabase, &QAction::triggered, this, [this] { RebuildDatabaseExecute(); });
+    ArchDatabase = new QAction(QStringLiteral("压缩数据库(&A)"), this);
+    ArchDatabase->setObjectName(QStringLiteral("ArchDatabase"));
+    connect(ArchDatabase, &QAction::triggered, this, [this] { ArchDatabaseExecute(); });
+
     MainPop = namedMenu(this, "MainPop");
+    O2 = MainPop->addMenu(QStringLiteral("其它功能(&O)"));
+    O2->setObjectName(QStringLiteral("O2"));
+    O2->addAction(RebuildDatabase);
+    O2->addAction(ArchDatabase);
     QAction* exit = MainPop->addAction(QStringLiteral("退出(&X)"));
     exit->setObjectName(QStringLiteral("N8"));
     connect(exit, &QAction::triggered, this, [this] { bsSkinSpeedButton3Click(); });
@@ -243,36 +275,91 @@ QString TReader::tooLargeText() {
     return QStringLiteral("文件过大，无法打开！只能打开小于2GB、且内存容得下的文本文件。");
 }
 
-std::optional<int> TReader::FormCreate() {
-    // A data folder that cannot be made shows up when the data is first
-    // stored; nothing here depends on it yet.
-    QDir().mkpath(Paths::dataFolder());
+QString TReader::driverMissingText() {
+    return QStringLiteral("数据库驱动文件丢失，请重新安装本程序，或者从SQLite官网上下载sqllite3.dll，"
+                          "并复制到本程序目录！");
+}
 
+std::optional<int> TReader::FormCreate() {
+    // A folder that cannot be made shows up as a database that cannot be
+    // opened, below.
+    QDir().mkpath(Paths::dataFolder());
     const QString first = arguments_.size() > 1 ? arguments_.at(1) : QString();
+
+    if (!SqliteLibrary::load()) {
+        MessageBox::error(this, driverMissingText());
+        return 0;
+    }
     if (first == QLatin1String("-h")) {
         MessageBox::information(this, usageText());
         return 0;
     }
+    if (const std::optional<int> exitCode = openDatabase(first))
+        return exitCode;
 
+    Settings = Sets();
     Settings.FileID = -1;
-    applySettingsToView();
-    placeScrollBar();
+    applyLoadedSettings();
+    LoadHistory();
+    try {
+        SettingsStore::LoadNameValues(DB1, Settings);
+    } catch (const DatabaseError& e) {
+        MessageBox::error(this, QString::fromUtf8(e.what()));
+    }
     Read->setMargins(QMargins(Settings.MarginLeft, Settings.MarginTop, Settings.MarginRight,
                               Settings.MarginBottom));
     setStatus(QStringLiteral("程序启动完成！"));
 
-    if (!first.isEmpty() && !first.startsWith(QLatin1Char('-'))) {
-        OpenDialog1.FileName = FileNames::trimmed(first);
-        if (!OpenFile(OpenDialog1.FileName))
-            OpenDialog1.FileName.clear();
-    }
+    openFirstBook(first);
 
-    // Place the window in the middle of the desktop when it first shows.
+    // Place the window in the middle of the desktop when it first shows,
+    // keeping the stored size.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desk = screen->availableGeometry();
         move(desk.center() - rect().center());
     }
     return std::nullopt;
+}
+
+std::optional<int> TReader::openDatabase(const QString& first) {
+    const QString path = Paths::dataFolder() + QStringLiteral("data.dat");
+    try {
+        if (first == QLatin1String("-r")) {
+            QFile::remove(path);
+            DB1.open(path);
+            Schema::CreateTables(DB1);
+            DB1.close();
+            MessageBox::information(this, QStringLiteral("重建数据库成功！"));
+            return 0;
+        }
+        if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+            QFile::remove(path);
+        const bool existed = QFile::exists(path);
+        DB1.open(path);
+        if (!existed)
+            Schema::CreateTables(DB1);
+        Schema::CheckSysteminfo2(DB1);
+    } catch (const DatabaseError& e) {
+        MessageBox::error(this, QStringLiteral("无法打开或创建数据库文件 %1：\r%2")
+                                    .arg(path, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+void TReader::applyLoadedSettings() {
+    WindowState window;
+    try {
+        window = SettingsStore::LoadSettings(DB1, Settings);
+    } catch (const DatabaseError& e) {
+        // A damaged settings row: the defaults serve, and the row is
+        // written again at exit.
+        MessageBox::error(this, QString::fromUtf8(e.what()));
+    }
+    applySettingsToView();
+    setWindowTitle(window.Caption);
+    move(window.Left, window.Top);
+    resize(window.Width, window.Height);
 }
 
 void TReader::applySettingsToView() {
@@ -281,6 +368,8 @@ void TReader::applySettingsToView() {
     Read->setFontColor(colorFromTColor(Settings.Font.Color));
     Read->setColor(colorFromTColor(Settings.Color));
     Read->setBgMode(Settings.BgMode);
+    if (QFileInfo(Settings.BgFile).isFile())
+        Read->setBgFile(Settings.BgFile);
     Read->SetBgType(Settings.BgType);
     Read->setRows(Settings.RowSpacing);
     Read->setCols(Settings.ListSpacing);
@@ -289,11 +378,45 @@ void TReader::applySettingsToView() {
     Read->SetAutoCross(Settings.AutoCrossPage);
 }
 
+void TReader::openFirstBook(const QString& first) {
+    QString name;
+    if (!first.isEmpty() && !first.startsWith(QLatin1Char('-'))) {
+        name = FileNames::trimmed(first);
+    } else {
+        const QString last = FileNames::trimmed(Settings.LastCloseFile);
+        if (last.isEmpty() || !MessageBox::question(this, QStringLiteral("是否继续上次阅读？")))
+            return;
+        name = last;
+    }
+    OpenDialog1.FileName = name;
+    try {
+        if (!OpenFile(name))
+            OpenDialog1.FileName.clear();
+    } catch (const std::exception& e) {
+        MessageBox::error(this, QString::fromUtf8(e.what()));
+        OpenDialog1.FileName.clear();
+    }
+}
+
 void TReader::closeEvent(QCloseEvent* event) {
     if (isFullScreen() || isMaximized())
         showNormal();
     CloseBook();
+    if (DB1.isOpen()) {
+        WindowState window;
+        window.Caption = windowTitle();
+        window.Left = x();
+        window.Top = y();
+        window.Height = height();
+        window.Width = width();
+        try {
+            SettingsStore::StoreSettings(DB1, Settings, window, OpenDialog1.FileName);
+        } catch (const DatabaseError&) {
+            MessageBox::error(this, QStringLiteral("保存数据出错，请尝试修复数据库！"));
+        }
+    }
     event->accept();
+    emit Closed();
 }
 
 void TReader::bsSkinSpeedButton3Click() { close(); }
@@ -324,7 +447,11 @@ bool TReader::OpenFile(const QString& Filename) {
     }
 
     setStatus(QStringLiteral("正在读取书签..."));
-    Settings.FileID = -1;
+    BookLook look = lookFromSettings();
+    Settings.FileID = BookRecords::FindOrCreate(DB1, chosen, look, Settings.UseOneFont,
+                                                static_cast<int>(doc.text.size()));
+    if (!Settings.UseOneFont)
+        applyBookLookToSettings(look);
 
     Read->SetActive(false);
     Read->SetPos(1);
@@ -348,7 +475,11 @@ bool TReader::OpenFile(const QString& Filename) {
     MainScrollbar->setRange(1, Read->Length());
 
     CurrentFileName = chosen;
+    GotoMark(0);
+    N3->setEnabled(true);
     MenuButton->setEnabled(true);
+    if (isVisible())
+        BookRecords::StoreLastOpened(DB1, chosen);
 
     if (Settings.AutoFullScreen)
         showFullScreen();
@@ -373,19 +504,129 @@ int TReader::CloseBook() {
     const QString name = CurrentFileName.isEmpty() ? OpenDialog1.FileName : CurrentFileName;
     if (name.isEmpty())
         return 0;
+    // Only a book that was opened has a record to store and belongs in the
+    // history; a name whose file failed to open does not.
+    if (Settings.FileID >= 0) {
+        try {
+            WriteMark(0);
+            BookRecords::StoreLook(DB1, Settings.FileID, lookFromSettings(), Read->Length());
+            const QStringList history = historyNames();
+            BookRecords::AddToHistory(DB1, name, history.value(0));
+        } catch (const std::exception&) {
+            // Nothing to tell the reader who is closing the book: the view is
+            // emptied all the same.
+        }
+    }
     Read->SetActive(false);
     Read->SetText(QString());
     Read->SetPos(1);
     Read->SetAutoCross(false);
     CurrentFileName.clear();
     Settings.FileID = -1;
+    N3->setEnabled(false);
     process1->setRange(1, 2);
     process1->setValue(1);
     MainScrollbar->setRange(1, 2);
     MainScrollbar->setValue(1);
     process2->setText(QStringLiteral("1"));
     MenuButton->setEnabled(false);
+    try {
+        LoadHistory();
+    } catch (const std::exception&) {
+    }
     return 1;
+}
+
+BookLook TReader::lookFromSettings() const {
+    BookLook look;
+    look.Color = Settings.Color;
+    look.BgType = Settings.BgType;
+    look.BgMode = Settings.BgMode;
+    look.BgFile = Settings.BgFile;
+    look.FontText = FonttoString(Settings.Font);
+    return look;
+}
+
+void TReader::applyBookLookToSettings(const BookLook& look) {
+    Settings.Color = look.Color;
+    Settings.BgType = look.BgType;
+    Settings.BgMode = look.BgMode;
+    Settings.BgFile = look.BgFile;
+    Settings.Font = StringtoFont(look.FontText, Settings.Font);
+}
+
+bool TReader::WriteMark(int num) {
+    const QString name = CurrentFileName.isEmpty() ? OpenDialog1.FileName : CurrentFileName;
+    if (name.isEmpty())
+        return false;
+    MarkStore::WriteMark(DB1, Settings.FileID, num, Read->Pos());
+    return true;
+}
+
+bool TReader::GotoMark(int num) {
+    if (const std::optional<int> pos = MarkStore::MarkPosition(DB1, Settings.FileID, num))
+        Read->SetPos(*pos);
+    return true;
+}
+
+// ---------------------------------------------------------------- history
+
+QStringList TReader::historyNames() const {
+    QStringList names;
+    for (QAction* item : H) {
+        const QString name = item->data().toString();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+void TReader::LoadHistory() {
+    const QStringList names = BookRecords::LoadHistory(DB1);
+    for (int tag = 1; tag <= 5; ++tag) {
+        QAction* item = H[tag - 1];
+        const QString name = names.value(tag - 1);
+        item->setData(name);
+        if (!name.isEmpty()) {
+            // "&" in a file name is shown, not taken as an accelerator.
+            item->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+            item->setEnabled(true);
+            item->setVisible(true);
+        } else {
+            item->setText(QStringLiteral("--无记录--"));
+            item->setEnabled(false);
+            item->setVisible(tag == 1);
+        }
+    }
+}
+
+void TReader::H1Click(QAction* item) {
+    OpenDialog1.FileName = item->data().toString();
+    OpenFile(OpenDialog1.FileName);
+}
+
+void TReader::N2Click() {
+    BookRecords::ClearHistory(DB1);
+    LoadHistory();
+}
+
+void TReader::N3Click() {
+    CloseBook();
+    OpenDialog1.FileName.clear();
+}
+
+// ---------------------------------------------------------------- database upkeep
+
+void TReader::RebuildDatabaseExecute() {
+    if (Schema::Rebuild(DB1))
+        MessageBox::information(this, QStringLiteral("重建数据库完成！"));
+    else
+        MessageBox::error(this, QStringLiteral("重建数据库失败！"));
+}
+
+void TReader::ArchDatabaseExecute() {
+    Schema::Compact(DB1);
+    MessageBox::information(this, QStringLiteral("压缩数据库完成！"));
 }
 
 // ---------------------------------------------------------------- dropped files

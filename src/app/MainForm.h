@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileChooser.h"
+#include "storage/Database.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -38,6 +39,21 @@ public:
     void OpenFile1Execute();
     // Stores and closes the open book; 1 when a book was closed.
     int CloseBook();
+    // Refills the history menu from the database and trims the history.
+    void LoadHistory();
+    // Stores the view's position as mark `num` of the open book (0 is the
+    // reading position); false when no book is open.
+    bool WriteMark(int num);
+    // Moves the view to the stored position of mark `num`.
+    bool GotoMark(int num);
+    void RebuildDatabaseExecute();
+    void ArchDatabaseExecute();
+    void H1Click(QAction* item);
+    void N2Click();
+    void N3Click();
+
+    // The file names the history menu shows, most recent first.
+    QStringList historyNames() const;
 
     static QString usageText();
     static QString readErrorText();
@@ -68,8 +84,21 @@ public:
     QMenu* SMarkList = nullptr;
     QMenu* HelpList = nullptr;
     QMenu* MainPop = nullptr;
+    QMenu* O2 = nullptr;
+    QAction* H[5] = {};
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
     QAction* OpenFile1 = nullptr;
+    QAction* RebuildDatabase = nullptr;
+    QAction* ArchDatabase = nullptr;
     TOpenDialog OpenDialog1;
+    Database DB1;
+
+    static QString driverMissingText();
+
+signals:
+    // The window has closed and stored everything: the program may end.
+    void Closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +107,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::optional<int> openDatabase(const QString& first);
+    void applyLoadedSettings();
+    void applyBookLookToSettings(const struct BookLook& look);
+    struct BookLook lookFromSettings() const;
+    void openFirstBook(const QString& first);
     void buildActions();
     void buildToolBar();
     void buildClientArea();

@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "app/TApplication.h"
 #include "platform/Fonts.h"
+#include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
@@ -10,6 +11,14 @@ int main(int argc, char** argv) {
     TReader reader(QApplication::arguments());
     if (const std::optional<int> exitCode = reader.FormCreate())
         return *exitCode;
+
+    // Closing the main window ends the program, whatever else is open; a
+    // logout, kill or Ctrl+C closes it the normal way, so nothing is lost.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&reader, &TReader::Closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    TerminationSignals::install(&reader, [&reader] { reader.close(); });
+
     reader.show();
     return QApplication::exec();
 }
