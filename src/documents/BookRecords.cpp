@@ -1,1 +1,108 @@
 #include "documents/BookRecords.h"
+
+#include "storage/Database.h"
+
+namespace BookRecords {
+
+namespace {
+
+QString num(qint64 n) { return QString::number(n); }
+
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+QList<Row> findBook(Database& db, const QString& fileName) {
+    return db.select(QStringLiteral("select * from fileinfo where 文件名=?"), {fileName});
+}
+
+// Takes the record's look; a value of the wrong kind keeps the current one.
+void readLook(const Row& row, BookLook& look) {
+    look.Color = row.integer(QStringLiteral("背景颜色"), look.Color);
+    look.BgType = row.boolean(QStringLiteral("背景类型"), look.BgType);
+    look.BgMode = static_cast<int>(row.integer(QStringLiteral("背景模式"), look.BgMode));
+    if (!row.isNull(QStringLiteral("背景图片")))
+        look.BgFile = row.text(QStringLiteral("背景图片"));
+    if (!row.isNull(QStringLiteral("字体")))
+        look.FontText = row.text(QStringLiteral("字体"));
+}
+
+// Numbers 0 (reading position) to 5 (numbered bookmarks), all unset, for a
+// book that has no mark row at all.
+void ensureMarkRows(Database& db, int id) {
+    if (!db.select(QStringLiteral("select * from markinfo where id=") + num(id)).isEmpty())
+        return;
+    for (int n = 0; n <= 5; ++n) {
+        try {
+            db.execute(QStringLiteral("INSERT INTO markinfo (id,position,number) VALUES(") +
+                       num(id) + QStringLiteral(",-1,") + num(n) + QStringLiteral(")"));
+        } catch (const DatabaseError&) {
+            // A missing row only means that mark cannot be stored.
+        }
+    }
+}
+
+} // namespace
+
+int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
+                 int textLength) {
+    QList<Row> rows = findBook(db, fileName);
+    if (rows.isEmpty()) {
+        // A new book starts with the look in force when it is first opened.
+        db.execute(QStringLiteral("insert into fileinfo "
+                                  "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
+                                  "values (?,") +
+                       num(look.Color) + QStringLiteral(",") + flag(look.BgType) +
+                       QStringLiteral(",") + num(look.BgMode) + QStringLiteral(",?,?,?,") +
+                       num(textLength) + QStringLiteral(",0)"),
+                   {fileName, look.BgFile, look.FontText, QStringLiteral(" ")});
+        rows = findBook(db, fileName);
+        if (rows.isEmpty())
+            throw DatabaseError(QStringLiteral("无法建立书籍记录：") + fileName);
+    }
+    const Row& row = rows.first();
+    const int id = static_cast<int>(row.integer(QStringLiteral("id")));
+    if (!useOneFont)
+        readLook(row, look);
+    ensureMarkRows(db, id);
+    return id;
+}
+
+void StoreLook(Database& db, int id, const BookLook& look, int textLength) {
+    db.execute(QStringLiteral("update fileinfo set 背景颜色=") + num(look.Color) +
+                   QStringLiteral(",背景类型=") + flag(look.BgType) +
+                   QStringLiteral(",背景模式=") + num(look.BgMode) +
+                   QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
+                   QStringLiteral(" where id=") + num(id),
+               {look.BgFile, look.FontText});
+}
+
+QStringList LoadHistory(Database& db) {
+    const QList<Row> rows =
+        db.select(QStringLiteral("select * from historyinfo order by id desc"));
+    QStringList names;
+    qint64 oldestKept = 1;
+    for (const Row& row : rows) {
+        if (names.size() == 5)
+            break;
+        names << row.text(QStringLiteral("文件名"));
+        oldestKept = row.integer(QStringLiteral("id"), oldestKept);
+    }
+    db.execute(QStringLiteral("delete from historyinfo where id<") + num(oldestKept));
+    return names;
+}
+
+void AddToHistory(Database& db, const QString& fileName, const QString& mostRecent) {
+    if (fileName == mostRecent)
+        return;
+    db.execute(QStringLiteral("delete from historyinfo where 文件名=?"), {fileName});
+    db.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"), {fileName});
+}
+
+void ClearHistory(Database& db) {
+    db.execute(QStringLiteral("delete from historyinfo where id>0"));
+}
+
+void StoreLastOpened(Database& db, const QString& fileName) {
+    db.execute(QStringLiteral("update systeminfo set 最后打开=? where rowid=1"), {fileName});
+}
+
+} // namespace BookRecords

@@ -1,8 +1,248 @@
+// Marks in data.dat: the reading position (0), numbered bookmarks (1-5) and
+// free marks (6) of one book. Every test runs beside a second book whose
+// marks sit at the same places; cleanup() checks they were left alone.
+
+#include "navigation/MarkStore.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "storage/SqliteLibrary.h"
 #include "support/TestMain.h"
-class T : public QObject {
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kBook = 3;
+constexpr int kBystander = 4;
+
+} // namespace
+
+class TestMarkStore : public QObject {
     Q_OBJECT
 private slots:
-    void placeholder() {}
+    void initTestCase() { QVERIFY(SqliteLibrary::load()); }
+    void init();
+    void cleanup();
+
+    void writeMark_numberedRowsAreUpdatedInPlace();
+    void writeMark_missingNumberedRowIsNotCreated();
+    void freeMarks_samePlaceTwiceAreDeletedTogether();
+    void loadMarks_freeMarksInInsertionOrder();
+    void replaceFreeMarks_tenThousandFastAndExact();
+    void replaceFreeMarks_failedInsertLeavesNoTransactionOpen();
+    void replaceFreeMarks_failedDeleteIsIgnored();
+    void deleteFreeMarksAt_errorReachesTheCaller();
+    void deleteAllFreeMarks_keepsNumberedAndCompacts_data();
+    void deleteAllFreeMarks_keepsNumberedAndCompacts();
+
+private:
+    void seedNumbered(int fileId, int position) {
+        for (int n = 0; n <= 5; ++n)
+            db_.execute(QStringLiteral("insert into markinfo (id,position,number) values (%1,%2,%3)")
+                            .arg(fileId)
+                            .arg(position)
+                            .arg(n));
+    }
+    // Every row of a book as "number:position", in row order.
+    QStringList rowsOf(int fileId) {
+        QStringList out;
+        for (const Row& r : db_.select(
+                 QStringLiteral("select * from markinfo where id=%1 order by no").arg(fileId)))
+            out << QStringLiteral("%1:%2")
+                       .arg(r.integer(QStringLiteral("number")))
+                       .arg(r.integer(QStringLiteral("position")));
+        return out;
+    }
+    int freeCount(int fileId) {
+        return static_cast<int>(
+            db_.select(QStringLiteral("select count(*) as n from markinfo where id=%1 and number=6")
+                           .arg(fileId))
+                .first()
+                .integer(QStringLiteral("n")));
+    }
+    // Makes statements on markinfo fail: an insert at position 13, or any
+    // delete.
+    void failInsertAt13() {
+        db_.execute(QStringLiteral("create trigger no13 before insert on markinfo "
+                                   "when new.position=13 begin select raise(abort,'no 13'); end"));
+    }
+    void failDeletes() {
+        db_.execute(QStringLiteral("create trigger nodelete before delete on markinfo "
+                                   "begin select raise(abort,'kept'); end"));
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    Database db_;
+    QStringList bystanderRows_;
 };
-QUILLORY_TEST_MAIN(T)
+
+void TestMarkStore::init() {
+    path_ = dir_.filePath(QStringLiteral("data.dat"));
+    QFile::remove(path_);
+    db_.open(path_);
+    Schema::CreateTables(db_);
+    seedNumbered(kBook, -1);
+    // The other book: numbered marks and free marks at the places the tests
+    // use, rows written before and after the tested book's.
+    seedNumbered(kBystander, 500);
+    for (int p : {500, 500, 900, 10})
+        db_.execute(QStringLiteral("insert into markinfo (position,number,id) values (%1,6,%2)")
+                        .arg(p)
+                        .arg(kBystander));
+    bystanderRows_ = rowsOf(kBystander);
+}
+
+void TestMarkStore::cleanup() {
+    db_.execute(QStringLiteral("drop trigger if exists no13"));
+    db_.execute(QStringLiteral("drop trigger if exists nodelete"));
+    QCOMPARE(rowsOf(kBystander), bystanderRows_);
+    db_.close();
+}
+
+void TestMarkStore::writeMark_numberedRowsAreUpdatedInPlace() {
+    MarkStore::WriteMark(db_, kBook, 2, 100);
+    MarkStore::WriteMark(db_, kBook, 5, 200);
+    MarkStore::WriteMark(db_, kBook, 2, 300);
+    MarkStore::WriteMark(db_, kBook, 5, 400);
+    QCOMPARE(rowsOf(kBook),
+             (QStringList{"0:-1", "1:-1", "2:300", "3:-1", "4:-1", "5:400"}));
+    QCOMPARE(MarkStore::MarkPosition(db_, kBook, 2), std::optional<int>(300));
+    QCOMPARE(MarkStore::MarkPosition(db_, kBook, 5), std::optional<int>(400));
+    QCOMPARE(MarkStore::MarkPosition(db_, kBook, 0), std::optional<int>(-1));
+}
+
+void TestMarkStore::writeMark_missingNumberedRowIsNotCreated() {
+    db_.execute(QStringLiteral("delete from markinfo where id=%1 and number=4").arg(kBook));
+    MarkStore::WriteMark(db_, kBook, 4, 77);
+    QCOMPARE(rowsOf(kBook).size(), 5);
+    QCOMPARE(MarkStore::MarkPosition(db_, kBook, 4), std::nullopt);
+    QCOMPARE(MarkStore::LoadMarks(db_, kBook).numbered[4], std::nullopt);
+
+    // A book without any rows has no marks at all.
+    const MarkStore::BookMarks none = MarkStore::LoadMarks(db_, 99);
+    for (const auto& m : none.numbered)
+        QCOMPARE(m, std::nullopt);
+    QVERIFY(none.free.isEmpty());
+    QCOMPARE(MarkStore::MarkPosition(db_, 99, 0), std::nullopt);
+}
+
+void TestMarkStore::freeMarks_samePlaceTwiceAreDeletedTogether() {
+    MarkStore::WriteMark(db_, kBook, 6, 500);
+    MarkStore::WriteMark(db_, kBook, 6, 900);
+    MarkStore::WriteMark(db_, kBook, 6, 500);
+    MarkStore::WriteMark(db_, kBook, 3, 500);
+    MarkStore::WriteMark(db_, kBook, 0, 500);
+    QCOMPARE(MarkStore::LoadMarks(db_, kBook).free, (QList<int>{500, 900, 500}));
+
+    MarkStore::DeleteFreeMarksAt(db_, kBook, 500);
+    const MarkStore::BookMarks marks = MarkStore::LoadMarks(db_, kBook);
+    QCOMPARE(marks.free, QList<int>{900});
+    QCOMPARE(marks.numbered[0], std::optional<int>(500));
+    QCOMPARE(marks.numbered[3], std::optional<int>(500));
+}
+
+void TestMarkStore::loadMarks_freeMarksInInsertionOrder() {
+    MarkStore::WriteMark(db_, kBook, 1, 42);
+    for (int p : {30, 10, 20, 10})
+        MarkStore::WriteMark(db_, kBook, 6, p);
+    // Numbers the reader does not know are passed over.
+    db_.execute(QStringLiteral("insert into markinfo (position,number,id) values (7,9,%1)").arg(kBook));
+
+    const MarkStore::BookMarks marks = MarkStore::LoadMarks(db_, kBook);
+    QCOMPARE(marks.free, (QList<int>{30, 10, 20, 10}));
+    QCOMPARE(marks.numbered[1], std::optional<int>(42));
+    for (int n : {0, 2, 3, 4, 5})
+        QCOMPARE(marks.numbered[n], std::optional<int>(-1));
+}
+
+void TestMarkStore::replaceFreeMarks_tenThousandFastAndExact() {
+    for (int p : {1, 2, 3})
+        MarkStore::WriteMark(db_, kBook, 6, p);
+    MarkStore::WriteMark(db_, kBook, 2, 64);
+
+    QList<int> positions;
+    for (int i = 0; i < 10000; ++i)
+        positions << (i * 7919) % 10007; // unordered, distinct
+    positions << 500 << 500;             // and a place marked twice
+
+    QElapsedTimer timer;
+    timer.start();
+    MarkStore::ReplaceFreeMarks(db_, kBook, positions);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < 3000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+
+    const MarkStore::BookMarks marks = MarkStore::LoadMarks(db_, kBook);
+    QCOMPARE(marks.free, positions);
+    QCOMPARE(marks.numbered[2], std::optional<int>(64));
+
+    MarkStore::ReplaceFreeMarks(db_, kBook, {});
+    QCOMPARE(freeCount(kBook), 0);
+    QCOMPARE(rowsOf(kBook).size(), 6);
+}
+
+void TestMarkStore::replaceFreeMarks_failedInsertLeavesNoTransactionOpen() {
+    MarkStore::WriteMark(db_, kBook, 6, 5);
+    failInsertAt13();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::ReplaceFreeMarks(db_, kBook, {1, 2, 13, 4}));
+
+    // The delete went through before the transaction; the inserts before
+    // the failing one were rolled back.
+    QCOMPARE(freeCount(kBook), 0);
+    // Outside a transaction, a new one can begin.
+    db_.execute(QStringLiteral("BEGIN;"));
+    db_.execute(QStringLiteral("COMMIT;"));
+}
+
+void TestMarkStore::replaceFreeMarks_failedDeleteIsIgnored() {
+    MarkStore::WriteMark(db_, kBook, 6, 5);
+    failDeletes();
+    MarkStore::ReplaceFreeMarks(db_, kBook, {7, 8});
+    QCOMPARE(MarkStore::LoadMarks(db_, kBook).free, (QList<int>{5, 7, 8}));
+}
+
+void TestMarkStore::deleteFreeMarksAt_errorReachesTheCaller() {
+    MarkStore::WriteMark(db_, kBook, 6, 5);
+    failDeletes();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::DeleteFreeMarksAt(db_, kBook, 5));
+    QCOMPARE(freeCount(kBook), 1);
+}
+
+void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts_data() {
+    QTest::addColumn<bool>("deleteFails");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("delete fails") << true;
+}
+
+void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts() {
+    QFETCH(bool, deleteFails);
+    MarkStore::WriteMark(db_, kBook, 4, 321);
+    for (int p : {500, 10, 900})
+        MarkStore::WriteMark(db_, kBook, 6, p);
+    // Free pages in the file, which only VACUUM gives back.
+    db_.execute(QStringLiteral("create table filler (t)"));
+    db_.execute(QStringLiteral("insert into filler values (?)"), {QString(200000, QLatin1Char('x'))});
+    db_.execute(QStringLiteral("drop table filler"));
+    const auto freePages = [this] {
+        return db_.select(QStringLiteral("pragma freelist_count")).first().integer(
+            QStringLiteral("freelist_count"));
+    };
+    QVERIFY(freePages() > 0);
+
+    if (deleteFails) {
+        failDeletes();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::DeleteAllFreeMarks(db_, kBook));
+        QCOMPARE(freeCount(kBook), 3);
+    } else {
+        MarkStore::DeleteAllFreeMarks(db_, kBook);
+        QCOMPARE(freeCount(kBook), 0);
+    }
+    QCOMPARE(freePages(), 0);
+    QCOMPARE(MarkStore::LoadMarks(db_, kBook).numbered[4], std::optional<int>(321));
+    QCOMPARE(rowsOf(kBook).size(), deleteFails ? 9 : 6);
+}
+
+QUILLORY_TEST_MAIN(TestMarkStore)
 #include "tst_markstore.moc"
