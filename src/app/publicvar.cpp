@@ -14,3 +14,41 @@ QFont TFont::toQFont() const {
 }
 
 QString BoolToText(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// Only bold, italic, underline and strike-out (bits 1, 2, 4, 8) travel in the
+// font text; higher style bits are dropped.
+QString FonttoString(const TFont& font) {
+    constexpr int kStyleBits = 1 | 2 | 4 | 8;
+    return font.Name + QLatin1Char('|') + QString::number(font.Size) + QLatin1Char('|') +
+           QString::number(font.Style & kStyleBits) + QLatin1Char('|') +
+           QString::number(font.Color);
+}
+
+TFont StringtoFont(const QString& text, const TFont& base) {
+    constexpr int kStyleBits = 1 | 2 | 4 | 8;
+    TFont font = base;
+    // "|" is the only separator: a name keeps its blanks. Fields past the
+    // fourth are ignored; an empty name, like a missing field, keeps `base`.
+    const qsizetype count = text.count(QLatin1Char('|')) + 1;
+    auto field = [&text](int i) { return text.section(QLatin1Char('|'), i, i); };
+    const QString name = field(0);
+    if (!name.isEmpty())
+        font.Name = name;
+    bool ok = false;
+    if (count > 1) {
+        const int size = field(1).trimmed().toInt(&ok);
+        if (ok)
+            font.Size = size;
+    }
+    if (count > 2) {
+        const int style = field(2).trimmed().toInt(&ok);
+        if (ok)
+            font.Style = style & kStyleBits;
+    }
+    if (count > 3) {
+        const qint64 color = field(3).trimmed().toLongLong(&ok);
+        if (ok)
+            font.Color = color;
+    }
+    return font;
+}

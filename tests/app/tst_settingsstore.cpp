@@ -1,8 +1,591 @@
+// The settings in data.dat: the font text, the systeminfo row and the
+// name/value rows of systeminfo2, on a real file.
+
+#include "app/SettingsStore.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "storage/SqliteLibrary.h"
 #include "support/TestMain.h"
-class T : public QObject {
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace {
+
+// Every field of Sets and WindowState as text, named after the column that
+// holds it (or the systeminfo2 key, or the field itself for FileID).
+struct Field {
+    QString column;
+    std::function<QString(const Sets&, const WindowState&)> get;
+};
+
+QString flag(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+const QList<Field>& fields() {
+    using S = const Sets&;
+    using W = const WindowState&;
+    static const QList<Field> list = {
+        {"标题", [](S, W w) { return w.Caption; }},
+        {"x", [](S, W w) { return QString::number(w.Left); }},
+        {"y", [](S, W w) { return QString::number(w.Top); }},
+        {"height", [](S, W w) { return QString::number(w.Height); }},
+        {"width", [](S, W w) { return QString::number(w.Width); }},
+        {"字体", [](S s, W) { return FonttoString(s.Font); }},
+        {"背景颜色", [](S s, W) { return QString::number(s.Color); }},
+        {"行距", [](S s, W) { return QString::number(s.RowSpacing); }},
+        {"列距", [](S s, W) { return QString::number(s.ListSpacing); }},
+        {"背景类型", [](S s, W) { return flag(s.BgType); }},
+        {"背景图片", [](S s, W) { return s.BgFile; }},
+        {"背景模式", [](S s, W) { return QString::number(s.BgMode); }},
+        {"自动清理内存", [](S s, W) { return flag(s.Memory); }},
+        {"自动全屏", [](S s, W) { return flag(s.AutoFullScreen); }},
+        {"自动保存书签", [](S s, W) { return flag(s.AutoSaveMark); }},
+        {"自动翻页", [](S s, W) { return flag(s.AutoCrossPage); }},
+        {"翻页类型", [](S s, W) { return QString::number(s.CrossType); }},
+        {"翻页时间", [](S s, W) { return QString::number(s.CrossTime); }},
+        {"语音引擎", [](S s, W) { return QString::number(s.VoiceIndex); }},
+        {"音速", [](S s, W) { return QString::number(s.VoiceRate); }},
+        {"音量", [](S s, W) { return QString::number(s.VoiceVol); }},
+        {"最后打开", [](S s, W) { return s.LastCloseFile; }},
+        {"皮肤", [](S s, W) { return s.SkinFile; }},
+        {"滚动条", [](S s, W) { return flag(s.ScrollBar); }},
+        {"定时提醒", [](S s, W) { return QString::number(s.AwokeHour); }},
+        {"统一字体", [](S s, W) { return flag(s.UseOneFont); }},
+        {"一个实例", [](S s, W) { return flag(s.OnyOne); }},
+        {"FileID", [](S s, W) { return QString::number(s.FileID); }},
+        {"DetectDir", [](S s, W) { return s.DetectDir; }},
+        {"MarginLeft", [](S s, W) { return QString::number(s.MarginLeft); }},
+        {"MarginRight", [](S s, W) { return QString::number(s.MarginRight); }},
+        {"MarginTop", [](S s, W) { return QString::number(s.MarginTop); }},
+        {"MarginBottom", [](S s, W) { return QString::number(s.MarginBottom); }},
+    };
+    return list;
+}
+
+QString fieldText(const Sets& s, const WindowState& w, const QString& column) {
+    for (const Field& f : fields())
+        if (f.column == column)
+            return f.get(s, w);
+    qFatal("no field for column %s", qPrintable(column));
+}
+
+// One line per field, so that QCOMPARE shows which ones differ.
+QString describe(const Sets& s, const WindowState& w = WindowState()) {
+    QStringList lines;
+    for (const Field& f : fields())
+        lines << f.column + QLatin1Char('=') + f.get(s, w);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Settings with every field away from its default.
+Sets changedSettings() {
+    Sets s;
+    s.Font = {QStringLiteral("楷体"), 16, 2 | 8, -16777201};
+    s.BgType = true;
+    s.BgFile = QStringLiteral("/图片/竹林.jpg");
+    s.BgMode = 3;
+    s.Color = 255;
+    s.Memory = true;
+    s.AutoFullScreen = true;
+    s.AutoSaveMark = true;
+    s.AutoCrossPage = true;
+    s.CrossType = 5;
+    s.CrossTime = 1200;
+    s.RowSpacing = 6;
+    s.ListSpacing = 1;
+    s.FileID = 42;
+    s.LastCloseFile = QStringLiteral("/小说/旧.txt ");
+    s.SkinFile = QStringLiteral("青色");
+    s.ScrollBar = true;
+    s.VoiceIndex = 2;
+    s.VoiceRate = -4;
+    s.VoiceVol = 55;
+    s.AwokeHour = 3;
+    s.UseOneFont = true;
+    s.OnyOne = false;
+    s.DetectDir = QStringLiteral("/下载");
+    s.MarginLeft = 11;
+    s.MarginRight = 12;
+    s.MarginTop = 13;
+    s.MarginBottom = 14;
+    return s;
+}
+
+// systeminfo2 as "setname=value" lines in row order, starting after `afterRowid`.
+QStringList nameValueRows(Database& db, qint64 afterRowid = 0) {
+    QStringList out;
+    const QList<Row> rows = db.select(
+        QStringLiteral("select setname, value from systeminfo2 where rowid>? order by rowid"),
+        {QVariant(qlonglong(afterRowid))});
+    for (const Row& r : rows)
+        out << r.text(QStringLiteral("setname")) + QLatin1Char('=') +
+                   r.text(QStringLiteral("value"));
+    return out;
+}
+
+} // namespace
+
+class TestSettingsStore : public QObject {
     Q_OBJECT
 private slots:
-    void placeholder() {}
+    void initTestCase() { QVERIFY(SqliteLibrary::load()); }
+    void init() {
+        path_ = dir_.filePath(QStringLiteral("data.dat"));
+        QFile::remove(path_);
+        db_.open(path_);
+        Schema::CreateTables(db_);
+    }
+    void cleanup() { db_.close(); }
+
+    void fontText_readsFieldByField_data();
+    void fontText_readsFieldByField();
+    void fontText_writesFourStyleBitsAndFallsBackToTheGivenBase();
+    void load_newDatabaseGivesTheDefaults();
+    void load_wrongKindKeepsTheDefault_data();
+    void load_wrongKindKeepsTheDefault();
+    void gbkFile_writtenByTheWindowsReader_loadsAndStores();
+    void nameValues_missingKeysGetRowsHoldingZero();
+    void nameValues_aRefusedInsertCostsOnlyItsRow();
+    void nameValues_storedRows_data();
+    void nameValues_storedRows();
+    void store_stopsAtTheFirstFailure_data();
+    void store_stopsAtTheFirstFailure();
+    void store_textsAreBoundAndRoundTripExactly_data();
+    void store_textsAreBoundAndRoundTripExactly();
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    Database db_;
 };
-QUILLORY_TEST_MAIN(T)
+
+void TestSettingsStore::fontText_readsFieldByField_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<qint64>("color");
+
+    QTest::newRow("blanks in the name") << "Times New Roman|10|3|16711680"
+                                        << "Times New Roman" << 10 << 3 << qint64(16711680);
+    QTest::newRow("chinese name") << "微软雅黑|14|1|255"
+                                  << "微软雅黑" << 14 << 1 << qint64(255);
+    QTest::newRow("all four style bits") << "Arial|9|15|0"
+                                         << "Arial" << 9 << 15 << qint64(0);
+    QTest::newRow("style 16 is no style") << "Arial|9|16|0"
+                                          << "Arial" << 9 << 0 << qint64(0);
+    QTest::newRow("other style bits dropped") << "Arial|9|21|0"
+                                              << "Arial" << 9 << 5 << qint64(0);
+    QTest::newRow("negative colour") << "宋体|12|0|-16777201"
+                                     << "宋体" << 12 << 0 << qint64(-16777201);
+    QTest::newRow("colour beyond int") << "宋体|12|0|4294967295"
+                                       << "宋体" << 12 << 0 << qint64(4294967295LL);
+    QTest::newRow("fifth field ignored") << "Arial|20|2|7|99"
+                                         << "Arial" << 20 << 2 << qint64(7);
+    QTest::newRow("two fields") << "Arial|20"
+                                << "Arial" << 20 << 0 << qint64(0);
+    QTest::newRow("name only") << "Arial"
+                               << "Arial" << 12 << 0 << qint64(0);
+    QTest::newRow("empty text") << ""
+                                << "宋体" << 12 << 0 << qint64(0);
+    QTest::newRow("empty name") << "|14|1|5"
+                                << "宋体" << 14 << 1 << qint64(5);
+    QTest::newRow("no numbers") << "Arial|big|bold|red"
+                                << "Arial" << 12 << 0 << qint64(0);
+    QTest::newRow("one bad number") << "Arial|10.5|2|x"
+                                    << "Arial" << 12 << 2 << qint64(0);
+    QTest::newRow("empty fields") << "Arial|||"
+                                  << "Arial" << 12 << 0 << qint64(0);
+    QTest::newRow("size beyond int") << "Arial|99999999999|1|3"
+                                     << "Arial" << 12 << 1 << qint64(3);
+}
+
+void TestSettingsStore::fontText_readsFieldByField() {
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(int, style);
+    QFETCH(qint64, color);
+
+    const TFont font = StringtoFont(text);
+    QCOMPARE(font.Name, name);
+    QCOMPARE(font.Size, size);
+    QCOMPARE(font.Style, style);
+    QCOMPARE(font.Color, color);
+    // What was read is written back the same way.
+    QCOMPARE(StringtoFont(FonttoString(font)).Name, name);
+    QCOMPARE(FonttoString(font),
+             QStringLiteral("%1|%2|%3|%4").arg(name).arg(size).arg(style).arg(color));
+}
+
+void TestSettingsStore::fontText_writesFourStyleBitsAndFallsBackToTheGivenBase() {
+    QCOMPARE(FonttoString({QStringLiteral("Times New Roman"), 10, 3, 16711680}),
+             QStringLiteral("Times New Roman|10|3|16711680"));
+    QCOMPARE(FonttoString({QStringLiteral("Arial"), 9, 16 | 4 | 1, -1}),
+             QStringLiteral("Arial|9|5|-1"));
+
+    const TFont base{QStringLiteral("楷体"), 20, 2, 255};
+    const TFont font = StringtoFont(QStringLiteral("Arial|x"), base);
+    QCOMPARE(FonttoString(font), QStringLiteral("Arial|20|2|255"));
+}
+
+void TestSettingsStore::load_newDatabaseGivesTheDefaults() {
+    // Fields LoadSettings does not own keep what they held.
+    Sets loaded = changedSettings();
+    const WindowState window = SettingsStore::LoadSettings(db_, loaded);
+
+    Sets expected;
+    expected.FileID = loaded.FileID;
+    expected.DetectDir = loaded.DetectDir;
+    expected.MarginLeft = loaded.MarginLeft;
+    expected.MarginRight = loaded.MarginRight;
+    expected.MarginTop = loaded.MarginTop;
+    expected.MarginBottom = loaded.MarginBottom;
+    QCOMPARE(describe(loaded, window), describe(expected));
+
+    // The defaults themselves, as the default row holds them.
+    QCOMPARE(loaded.RowSpacing, 0); // from the text "0"
+    QCOMPARE(loaded.SkinFile, QStringLiteral("0"));
+    QCOMPARE(loaded.LastCloseFile, QStringLiteral(" "));
+    QCOMPARE(FonttoString(loaded.Font), QStringLiteral("宋体|12|0|0"));
+    QCOMPARE(window.Caption, QStringLiteral("羽页电子书阅读器"));
+    QCOMPARE(QList<int>({window.Left, window.Top, window.Height, window.Width}),
+             QList<int>({245, 170, 452, 650}));
+
+    // Without a row nothing is read.
+    db_.execute(QStringLiteral("delete from systeminfo"));
+    Sets untouched = changedSettings();
+    const WindowState noRow = SettingsStore::LoadSettings(db_, untouched);
+    QCOMPARE(describe(untouched, noRow), describe(changedSettings()));
+}
+
+void TestSettingsStore::load_wrongKindKeepsTheDefault_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("expected");
+
+    const QVariant null;
+    auto n = [](qint64 v) { return QVariant(qlonglong(v)); };
+    auto t = [](const char* v) { return QVariant(QString::fromUtf8(v)); };
+
+    QTest::newRow("page turn kind keeps its low byte") << "翻页类型" << n(258) << "2";
+    QTest::newRow("page turn kind from text") << "翻页类型" << t("259") << "3";
+    QTest::newRow("page turn kind NULL") << "翻页类型" << null << "2";
+    QTest::newRow("colour NULL") << "背景颜色" << null << "16708839";
+    QTest::newRow("colour no number") << "背景颜色" << t("blue") << "16708839";
+    QTest::newRow("colour negative") << "背景颜色" << n(-16777201) << "-16777201";
+    QTest::newRow("row spacing from text") << "行距" << t(" 5 ") << "5";
+    QTest::newRow("column spacing no number") << "列距" << t("two") << "2";
+    QTest::newRow("column spacing beyond int") << "列距" << n(99999999999LL) << "2";
+    QTest::newRow("mode NULL") << "背景模式" << null << "1";
+    QTest::newRow("turn time empty text") << "翻页时间" << t("") << "300";
+    QTest::newRow("volume no number") << "音量" << t("loud") << "100";
+    QTest::newRow("reminder NULL") << "定时提醒" << null << "1";
+    QTest::newRow("left NULL") << "x" << null << "245";
+    QTest::newRow("top no number") << "y" << t("top") << "170";
+    QTest::newRow("height NULL") << "height" << null << "452";
+    QTest::newRow("width no number") << "width" << t("wide") << "650";
+    QTest::newRow("one instance NULL") << "一个实例" << null << "true";
+    QTest::newRow("one instance no number") << "一个实例" << t("yes") << "true";
+    QTest::newRow("one instance 0") << "一个实例" << n(0) << "false";
+    QTest::newRow("background kind 2 is true") << "背景类型" << n(2) << "true";
+    QTest::newRow("background kind -1 is true") << "背景类型" << n(-1) << "true";
+    QTest::newRow("caption NULL") << "标题" << null << "羽页电子书阅读器";
+    QTest::newRow("font NULL") << "字体" << null << "宋体|12|0|0";
+    QTest::newRow("font short and bad") << "字体" << t("Arial|x|2") << "Arial|12|2|0";
+    QTest::newRow("skin NULL") << "皮肤" << null << "0";
+    QTest::newRow("skin empty text stays empty") << "皮肤" << t("") << "";
+    QTest::newRow("last file NULL") << "最后打开" << null << " ";
+    QTest::newRow("picture NULL") << "背景图片" << null << " ";
+}
+
+void TestSettingsStore::load_wrongKindKeepsTheDefault() {
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, expected);
+
+    // The column names are this test's own constants.
+    db_.execute(QStringLiteral("update systeminfo set %1=?").arg(column), {stored});
+    Sets loaded;
+    const WindowState window = SettingsStore::LoadSettings(db_, loaded);
+    QCOMPARE(fieldText(loaded, window, column), expected);
+}
+
+void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
+    // The row and name/value rows as the Windows reader leaves them: numbers
+    // partly as texts, the last file with its trailing blank, all text GBK.
+    const QString caption = QStringLiteral("羽页 'q' \"阅读\"");
+    db_.execute(
+        QStringLiteral("update systeminfo set 标题=?, 字体=?, 背景颜色=12345, 行距='4', 列距=5, "
+                       "背景类型=1, 背景图片=?, 背景模式=2, 自动清理内存=1, 自动全屏=0, "
+                       "自动保存书签=1, 自动翻页=1, 翻页类型=3, 翻页时间=500, x=10, y=20, "
+                       "height=600, width=800, 最后打开=?, 皮肤=?, 语音引擎=1, 音速=-3, 音量=80, "
+                       "滚动条=1, 定时提醒=2, 统一字体=1, 一个实例=0"),
+        {caption, QStringLiteral("微软雅黑|14|1|255"), QStringLiteral("/图片/背景.jpg"),
+         QStringLiteral("/小说/三国演义.txt "), QStringLiteral("蓝色")});
+    const QStringList stored = {"DetectDir", "/小说", "MarginLeft",   "5", "MarginRight", "6",
+                                "MarginTop", "7",     "MarginBottom", "8"};
+    for (int i = 0; i < stored.size(); i += 2)
+        db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                    {stored.at(i), stored.at(i + 1)});
+    // A stray second settings row is neither read nor written.
+    db_.execute(QStringLiteral("insert into systeminfo (标题, x) values (?, 999)"),
+                {QStringLiteral("第二行")});
+
+    Sets loaded;
+    loaded.FileID = 7;
+    WindowState window = SettingsStore::LoadSettings(db_, loaded);
+    SettingsStore::LoadNameValues(db_, loaded);
+
+    Sets expected;
+    expected.Font = {QStringLiteral("微软雅黑"), 14, 1, 255};
+    expected.Color = 12345;
+    expected.RowSpacing = 4;
+    expected.ListSpacing = 5;
+    expected.BgType = true;
+    expected.BgFile = QStringLiteral("/图片/背景.jpg");
+    expected.BgMode = 2;
+    expected.Memory = true;
+    expected.AutoSaveMark = true;
+    expected.AutoCrossPage = true;
+    expected.CrossType = 3;
+    expected.CrossTime = 500;
+    expected.LastCloseFile = QStringLiteral("/小说/三国演义.txt ");
+    expected.SkinFile = QStringLiteral("蓝色");
+    expected.VoiceIndex = 1;
+    expected.VoiceRate = -3;
+    expected.VoiceVol = 80;
+    expected.ScrollBar = true;
+    expected.AwokeHour = 2;
+    expected.UseOneFont = true;
+    expected.OnyOne = false;
+    expected.FileID = 7;
+    expected.DetectDir = QStringLiteral("/小说");
+    expected.MarginLeft = 5;
+    expected.MarginRight = 6;
+    expected.MarginTop = 7;
+    expected.MarginBottom = 8;
+    const WindowState expectedWindow{caption, 10, 20, 600, 800};
+    QCOMPARE(describe(loaded, window), describe(expected, expectedWindow));
+    QCOMPARE(nameValueRows(db_).size(), 5); // nothing was missing
+
+    // Store other values and read the file afresh.
+    const Sets changed = changedSettings();
+    window = {QStringLiteral("红楼梦 - 羽页"), 1, 2, 300, 400};
+    SettingsStore::StoreSettings(db_, changed, window, QStringLiteral("/小说/红楼梦.txt"));
+    db_.close();
+
+    QFile file(path_);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QVERIFY(bytes.contains("/\xD0\xA1\xCB\xB5/\xBA\xEC\xC2\xA5\xC3\xCE.txt ")); // /小说/红楼梦.txt
+    QVERIFY(bytes.contains("\xBF\xAC\xCC\xE5|16|10|-16777201"));                // 楷体|16|10|...
+    QVERIFY(!bytes.contains("\xE7\xBA\xA2\xE6\xA5\xBC"));                       // no UTF-8 红楼
+
+    db_.open(path_);
+    const Row row = db_.select(QStringLiteral("select * from systeminfo")).first();
+    QCOMPARE(row.text(QStringLiteral("最后打开")), QStringLiteral("/小说/红楼梦.txt "));
+    QCOMPARE(row.value(QStringLiteral("行距")), QVariant(QStringLiteral("6"))); // a TEXT column
+    QCOMPARE(row.value(QStringLiteral("背景类型")), QVariant(qlonglong(1)));
+    QCOMPARE(row.value(QStringLiteral("一个实例")), QVariant(qlonglong(0)));
+    const Row second = db_.select(QStringLiteral("select * from systeminfo where rowid=2")).first();
+    QCOMPARE(second.text(QStringLiteral("标题")), QStringLiteral("第二行"));
+    QCOMPARE(second.integer(QStringLiteral("x")), 999);
+
+    Sets reloaded;
+    reloaded.FileID = changed.FileID;
+    const WindowState reloadedWindow = SettingsStore::LoadSettings(db_, reloaded);
+    SettingsStore::LoadNameValues(db_, reloaded);
+    Sets expectedBack = changed;
+    expectedBack.LastCloseFile = QStringLiteral("/小说/红楼梦.txt ");
+    QCOMPARE(describe(reloaded, reloadedWindow), describe(expectedBack, window));
+    QCOMPARE(nameValueRows(db_).size(), 5);
+}
+
+void TestSettingsStore::nameValues_missingKeysGetRowsHoldingZero() {
+    Sets s = changedSettings();
+    SettingsStore::LoadNameValues(db_, s);
+    QCOMPARE(s.DetectDir, QString());
+    QCOMPARE(QList<int>({s.MarginLeft, s.MarginRight, s.MarginTop, s.MarginBottom}),
+             QList<int>({3, 3, 3, 3}));
+    QCOMPARE(nameValueRows(db_), QStringList({"DetectDir=", "MarginLeft=0", "MarginRight=0",
+                                              "MarginTop=0", "MarginBottom=0"}));
+
+    // The exit stores the margins in use; the next start adds nothing.
+    SettingsStore::StoreSettings(db_, s, WindowState(), QString());
+    const QStringList stored = {"DetectDir=", "MarginLeft=3", "MarginRight=3", "MarginTop=3",
+                                "MarginBottom=3"};
+    QCOMPARE(nameValueRows(db_), stored);
+    Sets next;
+    SettingsStore::LoadNameValues(db_, next);
+    QCOMPARE(nameValueRows(db_), stored);
+    QCOMPARE(describe(next), describe(Sets()));
+}
+
+void TestSettingsStore::nameValues_aRefusedInsertCostsOnlyItsRow() {
+    db_.execute(QStringLiteral("create trigger stop before insert on systeminfo2 "
+                               "when new.setname='MarginRight' "
+                               "begin select raise(abort, 'refused'); end"));
+    Sets s;
+    SettingsStore::LoadNameValues(db_, s);
+    QCOMPARE(describe(s), describe(Sets()));
+    QCOMPARE(nameValueRows(db_),
+             QStringList({"DetectDir=", "MarginLeft=0", "MarginTop=0", "MarginBottom=0"}));
+}
+
+void TestSettingsStore::nameValues_storedRows_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("expected"); // DetectDir|left|right|top|bottom
+    QTest::addColumn<QStringList>("inserted");
+
+    const QStringList all = {"DetectDir", "MarginLeft", "MarginRight", "MarginTop", "MarginBottom"};
+    const QVariant null;
+    QTest::newRow("all present, 0 is a margin")
+        << all << QVariantList{"/书", "1", "2", "0", "4"} << "/书|1|2|0|4" << QStringList();
+    QTest::newRow("margin -1 is missing") << all << QVariantList{"", "-1", "2", "2", "2"}
+                                          << "|3|2|2|2" << QStringList{"MarginLeft=0"};
+    QTest::newRow("margin no number is missing") << all << QVariantList{"", "2", "2", "abc", "2"}
+                                                 << "|2|2|3|2" << QStringList{"MarginTop=0"};
+    QTest::newRow("margin NULL is missing") << all << QVariantList{"", "2", "2", "2", null}
+                                            << "|2|2|2|3" << QStringList{"MarginBottom=0"};
+    QTest::newRow("DetectDir | is missing")
+        << all << QVariantList{"|", "2", "2", "2", "2"} << "|2|2|2|2" << QStringList{"DetectDir="};
+    QTest::newRow("later rows override")
+        << QStringList{"MarginLeft",  "DetectDir", "MarginLeft",  "DetectDir",
+                       "MarginRight", "MarginTop", "MarginBottom"}
+        << QVariantList{"4", "/a", "9", "/b", "1", "1", "1"} << "/b|9|1|1|1" << QStringList();
+    QTest::newRow("a later -1 overrides a margin")
+        << QStringList{"MarginRight", "MarginRight", "DetectDir",
+                       "MarginLeft",  "MarginTop",   "MarginBottom"}
+        << QVariantList{"5", "-1", "", "1", "1", "1"} << "|1|3|1|1" << QStringList{"MarginRight=0"};
+    QTest::newRow("names are case-sensitive, others ignored")
+        << QStringList{"detectdir", "marginleft",    "MARGINRIGHT",
+                       "Margintop", "MarginBottom ", "Other"}
+        << QVariantList{"/x", "8", "8", "8", "8", "8"} << "|3|3|3|3"
+        << QStringList{"DetectDir=", "MarginLeft=0", "MarginRight=0", "MarginTop=0",
+                       "MarginBottom=0"};
+}
+
+void TestSettingsStore::nameValues_storedRows() {
+    QFETCH(QStringList, names);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, inserted);
+
+    for (int i = 0; i < names.size(); ++i)
+        db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                    {names.at(i), values.at(i)});
+    const qint64 last = db_.lastInsertId();
+
+    Sets s;
+    SettingsStore::LoadNameValues(db_, s);
+    QCOMPARE(
+        QStringList({s.DetectDir, QString::number(s.MarginLeft), QString::number(s.MarginRight),
+                     QString::number(s.MarginTop), QString::number(s.MarginBottom)})
+            .join(QLatin1Char('|')),
+        expected);
+    QCOMPARE(nameValueRows(db_, last), inserted);
+}
+
+void TestSettingsStore::store_stopsAtTheFirstFailure_data() {
+    QTest::addColumn<QString>("breakIt");
+    QTest::addColumn<bool>("rowWritten");
+    QTest::addColumn<QStringList>("keysWritten");
+
+    QTest::newRow("settings row refused") << "create trigger stop before update on systeminfo "
+                                             "begin select raise(abort, 'refused'); end"
+                                          << false << QStringList();
+    QTest::newRow("systeminfo dropped") << "drop table systeminfo" << false << QStringList();
+    QTest::newRow("MarginRight refused")
+        << "create trigger stop before update on systeminfo2 when old.setname='MarginRight' "
+           "begin select raise(abort, 'refused'); end"
+        << true << QStringList{"DetectDir", "MarginLeft"};
+    QTest::newRow("systeminfo2 dropped") << "drop table systeminfo2" << true << QStringList();
+}
+
+void TestSettingsStore::store_stopsAtTheFirstFailure() {
+    QFETCH(QString, breakIt);
+    QFETCH(bool, rowWritten);
+    QFETCH(QStringList, keysWritten);
+
+    Sets s;
+    SettingsStore::LoadNameValues(db_, s); // the five rows, DetectDir '' and margins '0'
+    db_.execute(breakIt);
+
+    const Sets changed = changedSettings();
+    const WindowState window{QStringLiteral("新标题"), 1, 2, 3, 4};
+    try {
+        SettingsStore::StoreSettings(db_, changed, window, QStringLiteral("/书.txt"));
+        QFAIL("no error");
+    } catch (const DatabaseError& e) {
+        QVERIFY(qstrlen(e.what()) > 0);
+    }
+
+    auto tableExists = [this](const char* name) {
+        return !db_.select(QStringLiteral("select name from sqlite_master where name=?"),
+                           {QString::fromLatin1(name)})
+                    .isEmpty();
+    };
+    if (tableExists("systeminfo")) {
+        const Row row = db_.select(QStringLiteral("select * from systeminfo")).first();
+        QCOMPARE(row.text(QStringLiteral("标题")) == window.Caption, rowWritten);
+        QCOMPARE(row.text(QStringLiteral("最后打开")) == QStringLiteral("/书.txt "), rowWritten);
+    }
+    if (tableExists("systeminfo2")) {
+        const QStringList rows = nameValueRows(db_);
+        const QStringList written = {"DetectDir=/下载", "MarginLeft=11", "MarginRight=12",
+                                     "MarginTop=13", "MarginBottom=14"};
+        const QStringList untouched = {"DetectDir=", "MarginLeft=0", "MarginRight=0", "MarginTop=0",
+                                       "MarginBottom=0"};
+        QCOMPARE(rows.size(), 5);
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString key = rows.at(i).section(QLatin1Char('='), 0, 0);
+            QCOMPARE(rows.at(i), keysWritten.contains(key) ? written.at(i) : untouched.at(i));
+        }
+    }
+}
+
+void TestSettingsStore::store_textsAreBoundAndRoundTripExactly_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quotes") << "它's \"好\"";
+    QTest::newRow("semicolon and comment") << "a; b -- c";
+    QTest::newRow("closing statement") << "x'); drop table systeminfo2; --";
+    QTest::newRow("double-quoted statement") << "x\"); delete from systeminfo; --";
+    QTest::newRow("path") << "/小说/它's \"好\";--.txt";
+}
+
+void TestSettingsStore::store_textsAreBoundAndRoundTripExactly() {
+    QFETCH(QString, text);
+
+    Sets s;
+    SettingsStore::LoadNameValues(db_, s);
+    s.Font.Name = text;
+    s.BgFile = text;
+    s.SkinFile = text;
+    s.DetectDir = text;
+    WindowState window;
+    window.Caption = text;
+    SettingsStore::StoreSettings(db_, s, window, text);
+
+    QCOMPARE(db_.select(QStringLiteral("select name from sqlite_master where type='table'")).size(),
+             Schema::tableNames().size());
+    QCOMPARE(db_.select(QStringLiteral("select * from systeminfo")).size(), 1);
+    Sets loaded;
+    const WindowState loadedWindow = SettingsStore::LoadSettings(db_, loaded);
+    SettingsStore::LoadNameValues(db_, loaded);
+    QCOMPARE(loadedWindow.Caption, text);
+    QCOMPARE(loaded.LastCloseFile, text + QLatin1Char(' '));
+    QCOMPARE(loaded.Font.Name, text);
+    QCOMPARE(loaded.BgFile, text);
+    QCOMPARE(loaded.SkinFile, text);
+    QCOMPARE(loaded.DetectDir, text);
+    QCOMPARE(nameValueRows(db_).size(), 5);
+}
+
+QUILLORY_TEST_MAIN(TestSettingsStore)
 #include "tst_settingsstore.moc"
