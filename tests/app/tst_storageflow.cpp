@@ -1,0 +1,360 @@
+// What the reader keeps in data.dat across runs, driven through the real
+// main window: start-up, opening and closing books, history, exit, and the
+// signals that end a session.
+
+#include "app/MainForm.h"
+#include "app/publicvar.h"
+#include "platform/Paths.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "support/TestMain.h"
+#include "view/TReadText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+namespace {
+
+QString dataFile() { return Paths::dataFolder() + QStringLiteral("data.dat"); }
+
+QString writeBook(const QTemporaryDir& dir, const QString& name, int paragraphs = 400) {
+    QString text;
+    for (int p = 0; p < paragraphs; ++p)
+        text += QStringLiteral("　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\n")
+                    .arg(p);
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(text.toUtf8());
+    return path;
+}
+
+// Rows of a statement run on data.dat while no reader holds it.
+QList<Row> query(const QString& sql, const QVariantList& params = {}) {
+    Database db;
+    db.open(dataFile());
+    return db.select(sql, params);
+}
+
+int count(const QString& table) {
+    return static_cast<int>(query(QStringLiteral("select * from ") + table).size());
+}
+
+// One run of the program: start-up, then whatever the test does, then exit.
+struct Run {
+    TReader reader;
+    std::optional<int> exitCode;
+    explicit Run(const QStringList& args = {QStringLiteral("quillory")}) : reader(args) {
+        exitCode = reader.FormCreate();
+    }
+    void showAndExit() {
+        reader.show();
+        reader.close();
+    }
+};
+
+bool asked(const QString& text) {
+    for (const MessageBox::Shown& box : MessageBox::shown())
+        if (box.text == text)
+            return true;
+    return false;
+}
+
+const QString kResume = QStringLiteral("是否继续上次阅读？");
+
+} // namespace
+
+class TestStorageFlow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QFile::remove(dataFile());
+        MessageBox::setScripted(true);
+        TOpenDialog::setScripted(true);
+        qunsetenv("QUILLORY_SQLITE_LIBRARY");
+    }
+
+    void startup_missingDriverStopsBeforeAnyDatabase();
+    void startup_rebuildOptionWithoutDatabase();
+    void startup_emptyFileIsReplacedAndNameValuesInserted();
+    void startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack();
+    void book_newFileGetsOneRecordAndSixMarks();
+    void book_reopenReturnsToStoredPosition();
+    void book_namesWithQuotesAreStoredExactly();
+    void history_sevenBooksLeaveFive();
+    void history_closeFileThenExitAsksNothingNextTime();
+    void resume_yesReturnsToTheSamePage();
+    void exit_storeFailureIsReported();
+    void maintenance_rebuildAndCompactFromTheMenu();
+    void signal_sigtermStoresTheOpenBook();
+
+private:
+    QTemporaryDir books_;
+};
+
+void TestStorageFlow::startup_missingDriverStopsBeforeAnyDatabase() {
+    QDir(Paths::dataFolder()).removeRecursively();
+    qputenv("QUILLORY_SQLITE_LIBRARY", books_.filePath(QStringLiteral("gone/libsqlite3.so")).toUtf8());
+    Run run({QStringLiteral("quillory"), QStringLiteral("-h")});
+    QCOMPARE(run.exitCode, std::optional<int>(0));
+    QCOMPARE(MessageBox::shown().size(), 1); // the driver message, not the usage text
+    QCOMPARE(MessageBox::shown().first().text, TReader::driverMissingText());
+    QVERIFY(QFileInfo(Paths::dataFolder()).isDir());
+    QVERIFY(!QFile::exists(dataFile()));
+}
+
+void TestStorageFlow::startup_rebuildOptionWithoutDatabase() {
+    Run run({QStringLiteral("quillory"), QStringLiteral("-r")});
+    QCOMPARE(run.exitCode, std::optional<int>(0));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("重建数据库成功！"));
+    QCOMPARE(count(QStringLiteral("systeminfo")), 1);
+    QCOMPARE(count(QStringLiteral("markinfo")), 0);
+}
+
+void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
+    QFile empty(dataFile());
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    {
+        Run run;
+        QCOMPARE(run.exitCode, std::nullopt);
+        QCOMPARE(run.reader.windowTitle(), QStringLiteral("羽页电子书阅读器"));
+        QCOMPARE(run.reader.Read->Margins(), QMargins(3, 3, 3, 3));
+        run.reader.DB1.close();
+    }
+    QCOMPARE(count(QStringLiteral("systeminfo")), 1);
+    const QList<Row> values = query(QStringLiteral("select * from systeminfo2"));
+    QCOMPARE(values.size(), 5);
+}
+
+void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
+    const QString book = writeBook(books_, QStringLiteral("旧书.txt"));
+    {
+        // As the Windows reader leaves it: GBK text, its own settings.
+        Database db;
+        db.open(dataFile());
+        Schema::CreateTables(db);
+        db.execute(QStringLiteral("update systeminfo set 标题=?, 字体=?, 行距=?, 列距=?, "
+                                  "背景颜色=?, 最后打开=?, 翻页类型=258"),
+                   {QStringLiteral("我的\"书房'"), QStringLiteral("微软雅黑|14|1|255"),
+                    QStringLiteral("4"), 0, 255, book + QLatin1Char(' ')});
+        for (const char* key : {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"})
+            db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,'12')"),
+                       {QString::fromLatin1(key)});
+    }
+    MessageBox::setNextAnswer(true);
+    {
+        Run run;
+        QCOMPARE(run.reader.windowTitle(), QStringLiteral("我的\"书房'"));
+        QVERIFY(asked(kResume));
+        QCOMPARE(CurrentFileName, book);
+        TReadText& read = *run.reader.Read;
+        QCOMPARE(read.Margins(), QMargins(12, 12, 12, 12));
+        QCOMPARE(read.Rows(), 4);
+        QCOMPARE(read.Cols(), 0);
+        QCOMPARE(read.CrossType(), 2);
+        QCOMPARE(QFontInfo(read.font()).family(), QStringLiteral("Noto Sans CJK SC"));
+        QVERIFY(read.font().bold());
+        QCOMPARE(read.FontColor(), QColor(255, 0, 0));
+        QCOMPARE(read.Color(), QColor(255, 0, 0));
+        run.showAndExit();
+    }
+    const Row row = query(QStringLiteral("select * from systeminfo")).first();
+    QCOMPARE(row.text(QStringLiteral("标题")), QStringLiteral("我的\"书房'"));
+    QCOMPARE(row.text(QStringLiteral("字体")), QStringLiteral("微软雅黑|14|1|255"));
+    QCOMPARE(row.integer(QStringLiteral("翻页类型")), 2);
+    QCOMPARE(row.text(QStringLiteral("最后打开")), book + QLatin1Char(' '));
+    const QList<Row> margins =
+        query(QStringLiteral("select * from systeminfo2 where setname like 'Margin%'"));
+    QCOMPARE(margins.size(), 4);
+    for (const Row& m : margins)
+        QCOMPARE(m.text(QStringLiteral("value")), QStringLiteral("12"));
+}
+
+void TestStorageFlow::book_newFileGetsOneRecordAndSixMarks() {
+    const QString book = writeBook(books_, QStringLiteral("新书.txt"));
+    {
+        Run run({QStringLiteral("quillory"), book});
+        QVERIFY(run.reader.Read->Active());
+        QCOMPARE(run.reader.Read->Pos(), 1);
+        QVERIFY(Settings.FileID > 0);
+        run.reader.DB1.close();
+    }
+    const QList<Row> files = query(QStringLiteral("select * from fileinfo"));
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.first().text(QStringLiteral("文件名")), book);
+    const QList<Row> marks = query(QStringLiteral("select * from markinfo order by number"));
+    QCOMPARE(marks.size(), 6);
+    for (int n = 0; n < 6; ++n) {
+        QCOMPARE(marks.at(n).integer(QStringLiteral("number")), n);
+        QCOMPARE(marks.at(n).integer(QStringLiteral("position")), -1);
+    }
+}
+
+void TestStorageFlow::book_reopenReturnsToStoredPosition() {
+    const QString book = writeBook(books_, QStringLiteral("长书.txt"));
+    {
+        Run run({QStringLiteral("quillory"), book});
+        run.reader.Read->SetPos(5000);
+        run.showAndExit();
+    }
+    QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
+                 .first()
+                 .integer(QStringLiteral("position")),
+             5000);
+    Run again({QStringLiteral("quillory"), book});
+    QCOMPARE(again.reader.Read->Pos(), 5000);
+    QCOMPARE(count(QStringLiteral("fileinfo")), 1);
+}
+
+void TestStorageFlow::book_namesWithQuotesAreStoredExactly() {
+    const QString book = writeBook(books_, QStringLiteral("a'b\"c;--d.txt"), 5);
+    {
+        Run run({QStringLiteral("quillory"), book});
+        QVERIFY(run.reader.Read->Active());
+        run.showAndExit();
+    }
+    QCOMPARE(query(QStringLiteral("select * from fileinfo where 文件名=?"), {book}).size(), 1);
+    QCOMPARE(query(QStringLiteral("select * from historyinfo where 文件名=?"), {book}).size(), 1);
+    QCOMPARE(query(QStringLiteral("select 最后打开 from systeminfo"))
+                 .first()
+                 .text(QStringLiteral("最后打开")),
+             book + QLatin1Char(' '));
+    QCOMPARE(count(QStringLiteral("systeminfo")), 1); // nothing else was run
+}
+
+void TestStorageFlow::history_sevenBooksLeaveFive() {
+    Run run;
+    QStringList names;
+    for (int i = 1; i <= 7; ++i) {
+        names << writeBook(books_, QStringLiteral("书%1.txt").arg(i), 3);
+        run.reader.OpenDialog1.FileName = names.last();
+        QVERIFY(run.reader.OpenFile(names.last()));
+    }
+    run.reader.N3Click();
+    QCOMPARE(count(QStringLiteral("historyinfo")), 5);
+    QCOMPARE(run.reader.historyNames(),
+             (QStringList{names[6], names[5], names[4], names[3], names[2]}));
+    QVERIFY(run.reader.H[0]->isEnabled());
+
+    // Opening from the history menu, then clearing it.
+    run.reader.H1Click(run.reader.H[2]);
+    QCOMPARE(CurrentFileName, names[4]);
+    run.reader.N2Click();
+    QCOMPARE(count(QStringLiteral("historyinfo")), 0);
+    QCOMPARE(run.reader.H[0]->text(), QStringLiteral("--无记录--"));
+    QVERIFY(!run.reader.H[0]->isEnabled());
+    QVERIFY(run.reader.H[0]->isVisible());
+    QVERIFY(!run.reader.H[1]->isVisible());
+}
+
+void TestStorageFlow::history_closeFileThenExitAsksNothingNextTime() {
+    const QString book = writeBook(books_, QStringLiteral("关闭.txt"), 5);
+    {
+        Run run({QStringLiteral("quillory"), book});
+        run.reader.show();
+        run.reader.N3Click();
+        QVERIFY(!run.reader.N3->isEnabled());
+        run.reader.close();
+    }
+    MessageBox::clearShown();
+    Run next;
+    QVERIFY(!asked(kResume));
+    QVERIFY(!next.reader.Read->Active());
+}
+
+void TestStorageFlow::resume_yesReturnsToTheSamePage() {
+    const QString book = writeBook(books_, QStringLiteral("续读.txt"));
+    int page = 0;
+    {
+        Run run({QStringLiteral("quillory"), book});
+        run.reader.show();
+        for (int i = 0; i < 3; ++i)
+            run.reader.Read->nextPage();
+        page = run.reader.Read->Pos();
+        QVERIFY(page > 1);
+        run.reader.close();
+    }
+    MessageBox::setNextAnswer(true);
+    Run next;
+    QVERIFY(asked(kResume));
+    QCOMPARE(CurrentFileName, book);
+    QCOMPARE(next.reader.Read->Pos(), page);
+    next.showAndExit();
+
+    // No opens nothing, and the exit after it stores no last-opened file.
+    MessageBox::clearShown();
+    MessageBox::setNextAnswer(false);
+    {
+        Run declined;
+        QVERIFY(asked(kResume));
+        QVERIFY(!declined.reader.Read->Active());
+        declined.showAndExit();
+    }
+    MessageBox::clearShown();
+    Run third;
+    QVERIFY(!asked(kResume));
+}
+
+void TestStorageFlow::exit_storeFailureIsReported() {
+    Run run;
+    run.reader.DB1.execute(QStringLiteral("drop table systeminfo2"));
+    run.showAndExit();
+    QVERIFY(asked(QStringLiteral("保存数据出错，请尝试修复数据库！")));
+}
+
+void TestStorageFlow::maintenance_rebuildAndCompactFromTheMenu() {
+    const QString book = writeBook(books_, QStringLiteral("重建.txt"), 5);
+    Run run({QStringLiteral("quillory"), book});
+    run.reader.ArchDatabase->trigger();
+    QVERIFY(asked(QStringLiteral("压缩数据库完成！")));
+    run.reader.RebuildDatabase->trigger();
+    QVERIFY(asked(QStringLiteral("重建数据库完成！")));
+    QCOMPARE(run.reader.DB1.select(QStringLiteral("select * from fileinfo")).size(), 0);
+    // The open book stays open; at exit it enters the new history.
+    QVERIFY(run.reader.Read->Active());
+    run.showAndExit();
+    QCOMPARE(query(QStringLiteral("select * from historyinfo")).size(), 1);
+}
+
+void TestStorageFlow::signal_sigtermStoresTheOpenBook() {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../quillory");
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("the reader program is not built");
+    const QString book = writeBook(books_, QStringLiteral("信号.txt"), 50);
+
+    QProcess reader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    reader.setProcessEnvironment(env);
+    reader.start(program, {book});
+    QVERIFY(reader.waitForStarted());
+    // The book is open once its record exists.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataFile()) && count(QStringLiteral("markinfo")) == 6,
+                             10000);
+    QTest::qWait(300);
+    ::kill(static_cast<pid_t>(reader.processId()), SIGTERM);
+    QVERIFY(reader.waitForFinished(10000));
+    QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
+
+    // Stored as at a normal exit: position, history, last-opened file.
+    QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
+                 .first()
+                 .integer(QStringLiteral("position")),
+             1);
+    QCOMPARE(query(QStringLiteral("select * from historyinfo")).size(), 1);
+    QCOMPARE(query(QStringLiteral("select 最后打开 from systeminfo"))
+                 .first()
+                 .text(QStringLiteral("最后打开")),
+             book + QLatin1Char(' '));
+}
+
+QUILLORY_TEST_MAIN(TestStorageFlow)
+#include "tst_storageflow.moc"
