@@ -6,7 +6,10 @@
 #include "documents/BookRecords.h"
 #include "documents/DocumentReader.h"
 #include "documents/FileNames.h"
+#include "navigation/MarkForm.h"
 #include "navigation/MarkStore.h"
+#include "navigation/MarkText.h"
+#include "navigation/StatusLine.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "storage/Schema.h"
@@ -19,6 +22,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFileInfo>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -66,11 +72,28 @@ TReader::TReader(const QStringList& arguments, QWidget* parent)
     setFont(formFont);
     setAcceptDrops(true);
 
+    TickCount = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return clock.elapsed();
+    };
     buildActions();
+    buildMarkActions();
     buildToolBar();
     buildClientArea();
     buildStatusBar();
+    buildTimers();
+    connectProgressBars();
     resize(689, 438 + ToolBar->sizeHint().height() + 21);
+
+    MarkF = new TMarkF(this);
+    connect(MarkF, &TMarkF::gotoMark, this, [this](int index) {
+        if (index >= 0 && index < MarkList.size())
+            Read->SetPos(MarkList.at(index));
+    });
+    connect(MarkF, &TMarkF::deleteMark, this, [this](int index) { DeleteMark(index); });
+    connect(MarkF, &TMarkF::deleteAllMarks, this, [this] { DeleteAllMarks(); });
 
     navigation_ = new NavigationFilter(this, Read, findtext);
     qApp->installEventFilter(navigation_);
@@ -118,6 +141,7 @@ void TReader::buildActions() {
     connect(ArchDatabase, &QAction::triggered, this, [this] { ArchDatabaseExecute(); });
 
     MainPop = namedMenu(this, "MainPop");
+    connect(MainPop, &QMenu::aboutToShow, this, [this] { updateBookCommands(); });
     O2 = MainPop->addMenu(QStringLiteral("其它功能(&O)"));
     O2->setObjectName(QStringLiteral("O2"));
     O2->addAction(RebuildDatabase);
@@ -150,9 +174,11 @@ void TReader::buildToolBar() {
                                    QStyle::SP_FileDialogDetailedView);
     ToolBar->addSeparator();
     oms = addButton(ToolBar, "oms", QStringLiteral("读取书签"), QStyle::SP_ArrowForward);
+    oms->setToolTip(QStringLiteral("读取默认书签"));
     oms->setMenu(RMarkList);
     oms->setPopupMode(QToolButton::InstantPopup);
     sms = addButton(ToolBar, "sms", QStringLiteral("保存书签"), QStyle::SP_DialogSaveButton);
+    sms->setToolTip(QStringLiteral("保存默认书签"));
     sms->setMenu(SMarkList);
     sms->setPopupMode(QToolButton::InstantPopup);
     ToolBar->addSeparator();
@@ -161,6 +187,8 @@ void TReader::buildToolBar() {
     MenuButton->setEnabled(false);
     bsSkinSpeedButton1 = addButton(ToolBar, "bsSkinSpeedButton1", QStringLiteral("标记窗口"),
                                    QStyle::SP_FileDialogContentsView);
+    bsSkinSpeedButton1->setToolTip(QStringLiteral("显示标记窗口"));
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, [this] { bsSkinSpeedButton1Click(); });
     bsSkinSpeedButton2 = addButton(ToolBar, "bsSkinSpeedButton2", QStringLiteral("设置"),
                                    QStyle::SP_FileDialogInfoView);
     ToolBar->addSeparator();
@@ -187,6 +215,9 @@ void TReader::buildClientArea() {
     QFont viewFont(QStringLiteral("宋体"));
     viewFont.setPixelSize(16);
     Read->setFont(viewFont);
+    Read->setMouseTracking(true);
+    Read->installEventFilter(this);
+    connect(Read, &TReadText::OnChanged, this, [this] { ReadChanged(); });
     Read->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Read, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { MainPop->popup(Read->mapToGlobal(p)); });
@@ -239,6 +270,9 @@ void TReader::buildStatusBar() {
     bsSkinStatusBar1->addWidget(status);
     bsSkinStatusBar1->addWidget(process1, 1);
     bsSkinStatusBar1->addWidget(process2);
+    status->installEventFilter(this);
+    process2->installEventFilter(this);
+    bsSkinEdit1->installEventFilter(this);
 }
 
 void TReader::placeScrollBar() {
@@ -247,11 +281,25 @@ void TReader::placeScrollBar() {
 }
 
 bool TReader::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == clientArea_ && event->type() == QEvent::Resize) {
+    const QEvent::Type type = event->type();
+    if (watched == clientArea_ && type == QEvent::Resize) {
         Read->setGeometry(clientArea_->rect());
         placeScrollBar();
+    } else if (watched == Read) {
+        viewMouseEvent(event);
+    } else if (watched == status && type == QEvent::MouseButtonRelease) {
+        ClearStatusTimer();
+    } else if (watched == process2 && type == QEvent::MouseButtonRelease) {
+        process2Click();
+    } else if (watched == bsSkinEdit1 && type == QEvent::KeyPress) {
+        return jumpBoxKey(static_cast<QKeyEvent*>(event)->key());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TReader::mousePressEvent(QMouseEvent* event) {
+    bsSkinEdit1->hide();
+    QMainWindow::mousePressEvent(event);
 }
 
 void TReader::setStatus(const QString& text, bool showNow) {
@@ -376,6 +424,10 @@ void TReader::applySettingsToView() {
     Read->setCrossTime(Settings.CrossTime);
     Read->setCrossType(Settings.CrossType);
     Read->SetAutoCross(Settings.AutoCrossPage);
+    if (Settings.AutoSaveMark)
+        AutoMark1.start();
+    else
+        AutoMark1.stop();
 }
 
 void TReader::openFirstBook(const QString& first) {
@@ -447,6 +499,7 @@ bool TReader::OpenFile(const QString& Filename) {
     }
 
     setStatus(QStringLiteral("正在读取书签..."));
+    MarkList.clear();
     BookLook look = lookFromSettings();
     Settings.FileID = BookRecords::FindOrCreate(DB1, chosen, look, Settings.UseOneFont,
                                                 static_cast<int>(doc.text.size()));
@@ -473,11 +526,19 @@ bool TReader::OpenFile(const QString& Filename) {
 
     process1->setRange(1, Read->Length());
     MainScrollbar->setRange(1, Read->Length());
+    process1Change();
 
     CurrentFileName = chosen;
+    LoadMarkList(0);
+    // An open marks window shows the marks of the book now open.
+    if (MarkF->isVisible())
+        LoadMarkList(1);
     GotoMark(0);
     N3->setEnabled(true);
     MenuButton->setEnabled(true);
+    for (QAction* save : SaveMark)
+        save->setEnabled(true);
+    updateBookCommands();
     if (isVisible())
         BookRecords::StoreLastOpened(DB1, chosen);
 
@@ -530,6 +591,9 @@ int TReader::CloseBook() {
     MainScrollbar->setValue(1);
     process2->setText(QStringLiteral("1"));
     MenuButton->setEnabled(false);
+    for (QAction* save : SaveMark)
+        save->setEnabled(false);
+    updateBookCommands();
     try {
         LoadHistory();
     } catch (const std::exception&) {
@@ -560,13 +624,310 @@ bool TReader::WriteMark(int num) {
     if (name.isEmpty())
         return false;
     MarkStore::WriteMark(DB1, Settings.FileID, num, Read->Pos());
+    LoadMarkList(num == 6 ? 1 : 0);
+    if (num == 6)
+        setStatus(QStringLiteral("标记成功！"));
+    else if (num >= 1 && num <= 5)
+        setStatus(QStringLiteral("保存书签%1成功！").arg(num));
     return true;
 }
 
 bool TReader::GotoMark(int num) {
     if (const std::optional<int> pos = MarkStore::MarkPosition(DB1, Settings.FileID, num))
         Read->SetPos(*pos);
+    if (num != 0)
+        setStatus(QStringLiteral("打开书签%1成功！").arg(num));
     return true;
+}
+
+// ---------------------------------------------------------------- marks
+
+void TReader::buildMarkActions() {
+    for (int tag = 1; tag <= 5; ++tag) {
+        QAction* save = new QAction(QStringLiteral("书签&%1").arg(tag), this);
+        save->setObjectName(QStringLiteral("SaveMark%1").arg(tag));
+        save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + tag)));
+        save->setEnabled(false);
+        connect(save, &QAction::triggered, this, [this, tag] { WriteMark(tag); });
+        addAction(save);
+        SaveMark[tag - 1] = save;
+        SMarkList->addAction(save);
+
+        QAction* open = RMarkList->addAction(QStringLiteral("书签&%1").arg(tag));
+        open->setObjectName(QStringLiteral("R%11").arg(tag));
+        open->setEnabled(false);
+        connect(open, &QAction::triggered, this, [this, tag] { GotoMark(tag); });
+        R[tag - 1] = open;
+    }
+
+    Markit1 = new QAction(QStringLiteral("标记(&M)"), this);
+    Markit1->setObjectName(QStringLiteral("Markit1"));
+    Markit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    Markit1->setEnabled(false);
+    connect(Markit1, &QAction::triggered, this, [this] { WriteMark(6); });
+    addAction(Markit1);
+    MainPop->insertAction(O2->menuAction(), Markit1);
+    MainPop->insertSeparator(O2->menuAction());
+
+    AutoCrossPage1 = new QAction(QStringLiteral("自动翻页"), this);
+    AutoCrossPage1->setObjectName(QStringLiteral("AutoCrossPage1"));
+    connect(AutoCrossPage1, &QAction::triggered, this, [this] { AutoCrossPage1Execute(); });
+    addAction(AutoCrossPage1);
+
+    auto pageAction = [this](const char* name, const QString& caption, auto move) {
+        QAction* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, move);
+        addAction(a);
+        return a;
+    };
+    nextline1 = pageAction("nextline1", QStringLiteral("下一行"), [this] { Read->nextLine(1); });
+    NextPage1 = pageAction("NextPage1", QStringLiteral("下一页"), [this] { Read->nextPage(); });
+    NextParagraph = pageAction("NextParagraph", QStringLiteral("下一段"),
+                               [this] { Read->nextParagraph(); });
+    preline1 = pageAction("preline1", QStringLiteral("上一行"), [this] { Read->preLine(1); });
+    PrePage1 = pageAction("PrePage1", QStringLiteral("上一页"), [this] { Read->prePage(); });
+}
+
+void TReader::updateBookCommands() {
+    const bool open = !CurrentFileName.isEmpty();
+    Markit1->setEnabled(open);
+}
+
+void TReader::LoadMarkList(int LoadType) {
+    MarkList.clear();
+    const MarkStore::BookMarks marks = MarkStore::LoadMarks(DB1, Settings.FileID);
+    for (int n = 1; n <= 5; ++n) {
+        const std::optional<int>& pos = marks.numbered[static_cast<size_t>(n)];
+        if (!pos)
+            continue; // a number without a row keeps its caption and state
+        QAction* item = R[n - 1];
+        item->setText(MarkText::bookmarkCaption(n, Read->Text(), *pos));
+        item->setEnabled(*pos >= 0);
+    }
+    MarkList = marks.free;
+    if (LoadType == 1 && MarkF) {
+        QStringList lines;
+        for (int pos : MarkList)
+            lines << MarkText::markLine(Read->Text(), pos);
+        MarkF->setMarks(lines, MarkList);
+    }
+}
+
+void TReader::UpdateMarkList() {
+    if (Settings.FileID >= 0)
+        MarkStore::ReplaceFreeMarks(DB1, Settings.FileID, MarkList);
+    LoadMarkList(1);
+}
+
+void TReader::DeleteMark(int num) {
+    if (OpenDialog1.FileName.isEmpty() || num < 0 || num >= MarkList.size())
+        return;
+    try {
+        MarkStore::DeleteFreeMarksAt(DB1, Settings.FileID, MarkList.at(num));
+    } catch (const DatabaseError&) {
+        MessageBox::error(this, QStringLiteral("删除标签出错！"));
+    }
+    LoadMarkList(1);
+}
+
+void TReader::DeleteAllMarks() {
+    if (OpenDialog1.FileName.isEmpty())
+        return;
+    try {
+        MarkStore::DeleteAllFreeMarks(DB1, Settings.FileID);
+    } catch (const DatabaseError&) {
+        MessageBox::error(this, QStringLiteral("删除标签出错！"));
+    }
+    LoadMarkList(1);
+}
+
+void TReader::AutoMark1Timer() {
+    if (Read->Active())
+        WriteMark(0);
+}
+
+void TReader::bsSkinSpeedButton1Click() {
+    if (!MarkF->isVisible()) {
+        MarkF->setGeometry(TMarkF::placement(frameGeometry(), MarkF->width()));
+        LoadMarkList(1);
+    }
+    MarkF->setVisible(!MarkF->isVisible());
+    if (MarkF->isVisible() && isFullScreen())
+        MarkF->move(0, MarkF->y());
+}
+
+// ---------------------------------------------------------------- progress and status
+
+void TReader::buildTimers() {
+    AutoMark1.setInterval(10000);
+    connect(&AutoMark1, &QTimer::timeout, this, [this] { AutoMark1Timer(); });
+    ClearStatus.setInterval(5000);
+    connect(&ClearStatus, &QTimer::timeout, this, [this] { ClearStatusTimer(); });
+    ClearStatus.start();
+    RunTime.setInterval(1000);
+    connect(&RunTime, &QTimer::timeout, this, [this] { RunTimeTimer(); });
+    RunTime.start();
+}
+
+void TReader::connectProgressBars() {
+    for (QScrollBar* bar : {process1, MainScrollbar}) {
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, bar](int action) { barAction(bar, action); });
+    }
+    connect(process1, &QAbstractSlider::valueChanged, this, [this] { process1Change(); });
+    connect(MainScrollbar, &QAbstractSlider::valueChanged, this,
+            [this] { moveViewFromBar(MainScrollbar); });
+}
+
+void TReader::barAction(QScrollBar* bar, int action) {
+    // The arrows and the track move by lines and pages, not by characters.
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderPageStepAdd:
+    case QAbstractSlider::SliderPageStepSub:
+        bar->setSliderPosition(bar->value());
+        break;
+    default:
+        return;
+    }
+    if (action == QAbstractSlider::SliderSingleStepAdd)
+        Read->nextLine(1);
+    else if (action == QAbstractSlider::SliderSingleStepSub)
+        Read->preLine(1);
+    else if (action == QAbstractSlider::SliderPageStepAdd)
+        Read->nextPage();
+    else
+        Read->prePage();
+}
+
+void TReader::ReadChanged() {
+    process1->setValue(Read->Pos());
+    MainScrollbar->setValue(Read->Pos());
+}
+
+void TReader::moveViewFromBar(QScrollBar* bar) {
+    const int p = bar->value();
+    if (p != Read->Pos() && CurrentFileName.size() > 0)
+        Read->SetPos(StatusLine::viewPositionForBar(p, bar->maximum()));
+}
+
+void TReader::process1Change() {
+    const int p = process1->value();
+    const int m = process1->maximum();
+    process1->setToolTip(StatusLine::progressHint(p, m));
+    process2->setText(StatusLine::progressLabel(p, m));
+    moveViewFromBar(process1);
+}
+
+void TReader::process2Click() {
+    bsSkinEdit1->setText(QString::number(process1->value()));
+    bsSkinEdit1->setGeometry(process2->geometry());
+    bsSkinEdit1->show();
+    bsSkinEdit1->raise();
+    bsSkinEdit1->setFocus();
+    bsSkinEdit1->selectAll();
+}
+
+bool TReader::jumpBoxKey(int key) {
+    if (key == Qt::Key_Escape) {
+        bsSkinEdit1->hide();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (const std::optional<qint64> v =
+                StatusLine::jumpTarget(bsSkinEdit1->text(), process1->maximum())) {
+            Read->SetPos(static_cast<int>(*v));
+            bsSkinEdit1->hide();
+        } else {
+            bsSkinEdit1->selectAll();
+        }
+        return true;
+    }
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace)
+        return false;
+    // Moving inside the box is fine; any other character is dropped.
+    return !(key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home ||
+             key == Qt::Key_End || key == Qt::Key_Delete || key == Qt::Key_Tab);
+}
+
+void TReader::showStatusMessage(int tag) {
+    setStatus(StatusLine::message(tag, windowTitle(), QTime::currentTime(), RunTimeTag,
+                                  OpenDialog1.FileName));
+}
+
+void TReader::ClearStatusTimer() {
+    ClearStatusTag = ClearStatusTag + 1 > 4 ? 0 : ClearStatusTag + 1;
+    showStatusMessage(ClearStatusTag);
+    status->setToolTip(status->text());
+}
+
+void TReader::RunTimeTimer() {
+    ++RunTimeTag;
+    if (ClearStatusTag == 2 || ClearStatusTag == 3)
+        showStatusMessage(ClearStatusTag);
+    if (const std::optional<QString> text = StatusLine::reminder(RunTimeTag, Settings.AwokeHour))
+        MessageBox::information(this, *text);
+    if (isFullScreen() && TickCount() - ReadTag > 3000)
+        setCursorHidden(isActiveWindow());
+}
+
+void TReader::setCursorHidden(bool hidden) {
+    if (hidden == cursorHidden_)
+        return;
+    cursorHidden_ = hidden;
+    if (hidden)
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------- mouse over the view
+
+void TReader::viewMouseEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const int x = Read->mapTo(this, e->position().toPoint()).x();
+        MainScrollbar->setVisible(Settings.ScrollBar && width() - x < MainScrollbar->width());
+        if (MainScrollbar->isVisible())
+            MainScrollbar->raise();
+        ReadTag = TickCount();
+        setCursorHidden(false);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        bsSkinEdit1->hide();
+        if (Read->AutoCross()) {
+            CrossPause = true;
+            Read->SetAutoCross(false);
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (CrossPause) {
+            CrossPause = false;
+            Read->SetAutoCross(true);
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        AutoCrossPage1Execute();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- automatic turning
+
+void TReader::AutoCrossPage1Execute() {
+    if (AutoCrossPageTag == 0) {
+        AutoCrossPageTag = 1;
+        Read->SetAutoCross(true);
+    } else {
+        AutoCrossPageTag = 0;
+        Read->SetAutoCross(false);
+    }
 }
 
 // ---------------------------------------------------------------- history

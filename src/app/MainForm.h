@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -16,6 +18,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class NavigationFilter;
+class TMarkF;
 class TReadText;
 
 // The main window: composition root of the reader. It wires the view, the
@@ -55,6 +58,26 @@ public:
     // The file names the history menu shows, most recent first.
     QStringList historyNames() const;
 
+    // Marks of the open book.
+    void LoadMarkList(int LoadType);
+    void UpdateMarkList();
+    void DeleteMark(int num);
+    void DeleteAllMarks();
+    void AutoMark1Timer();
+    // Shows or hides the marks window beside the main window.
+    void bsSkinSpeedButton1Click();
+
+    // Progress, status line and reading clock.
+    void ReadChanged();
+    void process2Click();
+    void ClearStatusTimer();
+    void RunTimeTimer();
+    // Automatic page turning, switched by the command and the double click.
+    void AutoCrossPage1Execute();
+
+    // Enables the commands that need an open book exactly while one is open.
+    void updateBookCommands();
+
     static QString usageText();
     static QString readErrorText();
     static QString tooLargeText();
@@ -91,8 +114,30 @@ public:
     QAction* OpenFile1 = nullptr;
     QAction* RebuildDatabase = nullptr;
     QAction* ArchDatabase = nullptr;
+    QAction* SaveMark[5] = {}; // SaveMark1..SaveMark5
+    QAction* R[5] = {};        // R11..R51 of RMarkList
+    QAction* Markit1 = nullptr;
+    QAction* AutoCrossPage1 = nullptr;
+    QAction* nextline1 = nullptr;
+    QAction* NextPage1 = nullptr;
+    QAction* NextParagraph = nullptr;
+    QAction* preline1 = nullptr;
+    QAction* PrePage1 = nullptr;
+    TMarkF* MarkF = nullptr;
     TOpenDialog OpenDialog1;
     Database DB1;
+
+    QTimer AutoMark1;
+    QTimer ClearStatus;
+    QTimer RunTime;
+    int ClearStatusTag = 0;   // the rotating message shown last, 0..4
+    qint64 RunTimeTag = 0;    // seconds of reading counted
+    int AutoCrossPageTag = 0; // the turning command's own on/off state
+    bool CrossPause = false;  // turning paused by a held mouse button
+    qint64 ReadTag = 0;       // tick count of the last mouse move over the view
+    // Milliseconds of a monotonic clock; tests may replace it.
+    std::function<qint64()> TickCount;
+    bool cursorHidden() const { return cursorHidden_; }
 
     static QString driverMissingText();
 
@@ -104,6 +149,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -120,8 +166,19 @@ private:
     void applySettingsToView();
     void setStatus(const QString& text, bool showNow = false);
     void bsSkinSpeedButton3Click();
+    void buildMarkActions();
+    void buildTimers();
+    void connectProgressBars();
+    void barAction(QScrollBar* bar, int action);
+    void moveViewFromBar(QScrollBar* bar);
+    void process1Change();
+    bool jumpBoxKey(int key);
+    void viewMouseEvent(QEvent* event);
+    void showStatusMessage(int tag);
+    void setCursorHidden(bool hidden);
 
     QStringList arguments_;
+    bool cursorHidden_ = false;
     QWidget* clientArea_ = nullptr;
     NavigationFilter* navigation_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/publicvar.h"
 
 Sets Settings;
+QList<int> MarkList;
 QString CurrentFileName;
 
 QFont TFont::toQFont() const {

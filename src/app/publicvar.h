@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 
 // A font as the reader stores it: name, size in points, style bits
@@ -47,6 +48,9 @@ struct Sets {
 };
 
 extern Sets Settings;
+// Positions of the open book's free marks, in the order of their rows; the
+// marks window shows line i for entry i.
+extern QList<int> MarkList;
 // The full name of the open book's file, exactly as on disk; empty while no
 // book is open.
 extern QString CurrentFileName;

@@ -1,0 +1,67 @@
+#include "navigation/StatusLine.h"
+
+#include <QLocale>
+
+namespace StatusLine {
+
+QString progressLabel(qint64 position, qint64 maximum) {
+    const double percent = maximum > 0 ? double(position) / double(maximum) * 100.0 : 0.0;
+    return QStringLiteral("%1/%2 %3%")
+        .arg(position)
+        .arg(maximum)
+        .arg(QString::asprintf("%.2f", percent));
+}
+
+QString progressHint(qint64 position, qint64 maximum) {
+    const qint64 percent = maximum > 0 ? position * 100 / maximum : 0;
+    return QStringLiteral("当前进度:%1%").arg(percent);
+}
+
+int viewPositionForBar(int position, int maximum) {
+    return position == maximum ? position - 1 : position;
+}
+
+std::optional<qint64> jumpTarget(const QString& typed, qint64 maximum) {
+    bool ok = false;
+    qint64 value = typed.toLongLong(&ok);
+    if (!ok)
+        value = 0;
+    if (value < maximum)
+        return value;
+    return std::nullopt;
+}
+
+QString readingTime(qint64 seconds) {
+    return QStringLiteral("%1小时%2分%3秒")
+        .arg(seconds / 3600)
+        .arg((seconds % 3600) / 60)
+        .arg(seconds % 60);
+}
+
+QString message(int tag, const QString& caption, const QTime& now, qint64 readSeconds,
+                const QString& fileName) {
+    switch (tag) {
+    case 0:
+        return QStringLiteral("欢迎使用") + caption + QStringLiteral("！");
+    case 1:
+        return QStringLiteral("羽页软件工作室出品");
+    case 2:
+        return QStringLiteral("现在时间：") + QLocale::system().toString(now, QLocale::LongFormat);
+    case 3:
+        return QStringLiteral("目前已经阅读时间：") + readingTime(readSeconds);
+    case 4:
+        return QStringLiteral("当前文件：") + fileName;
+    default:
+        return QString();
+    }
+}
+
+std::optional<QString> reminder(qint64 readSeconds, int awokeHour) {
+    const qint64 period = (awokeHour <= 0 ? 1 : awokeHour) * qint64(3600);
+    if (readSeconds <= 0 || readSeconds % period != 0)
+        return std::nullopt;
+    return QStringLiteral("您已经使用本软件阅读了%1小时，请稍微休息下，注意保护好视力！")
+        .arg(readSeconds / 3600);
+}
+
+} // namespace StatusLine

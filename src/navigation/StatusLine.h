@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+#include <optional>
+
+// The texts and rules of the status bar: the position label, the jump box
+// and the rotating message line with the reading clock.
+namespace StatusLine {
+
+// "P/M xx.xx%" for position P of maximum M.
+QString progressLabel(qint64 position, qint64 maximum);
+// "当前进度:xx%", the percentage truncated.
+QString progressHint(qint64 position, qint64 maximum);
+// Where a bar at `position` of `maximum` puts the view: a bar at its very end
+// shows the page that starts one code unit before the last.
+int viewPositionForBar(int position, int maximum);
+
+// The position typed into the jump box, or nothing when it is refused: text
+// that is no number counts as 0; only values below `maximum` are taken.
+std::optional<qint64> jumpTarget(const QString& typed, qint64 maximum);
+
+// "h小时m分s秒" of a count of seconds.
+QString readingTime(qint64 seconds);
+
+// The rotating message number `tag` (0..4).
+QString message(int tag, const QString& caption, const QTime& now, qint64 readSeconds,
+                const QString& fileName);
+
+// The rest reminder due after `readSeconds` seconds of reading, every
+// `awokeHour` hours (1 when 0 or less).
+std::optional<QString> reminder(qint64 readSeconds, int awokeHour);
+
+} // namespace StatusLine
