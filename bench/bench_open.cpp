@@ -242,6 +242,22 @@ int main(int argc, char** argv) {
     put("chars_per_pre_page", pre.avgChars, "chars");
     put("lines_per_page", static_cast<double>(view->LineStarts().size()) - 2, "lines");
 
+    // ---- pixel scrolling: every tick shifts the page up one pixel and
+    // composes it again, at 20 ms a tick, on a page of about 1000 characters.
+    reader.resize(1000, 760);
+    QApplication::processEvents();
+    view->SetPos(view->Length() / 3);
+    const std::vector<int>& starts = view->LineStarts();
+    put("pixel_page_chars", starts[starts.size() - 2] - starts.front(), "chars");
+    view->setCrossType(2);
+    view->setCrossTime(20);
+    view->SetAutoCross(true);
+    const TurnStats ticks = timeTurns(view, Turns, [&] { view->CrossTimerTick(); });
+    view->SetAutoCross(false);
+    put("pixel_tick_ms", ticks.avgMs, "ms");
+    put("pixel_tick_max_ms", ticks.maxMs, "ms");
+    putBool("target_pixel_tick_well_under_20ms", ticks.maxMs < 10.0);
+
     const double peakRss = peakRssMb();
     put("baseline_rss_mb", baselineRss, "MB");
     put("peak_rss_mb", peakRss, "MB");
