@@ -552,7 +552,7 @@ void TReader::OpenFile1Execute() {
     for (;;) {
         setStatus(QStringLiteral("正在打开文件..."));
         if (!OpenDialog1.Execute(this)) {
-            setStatus(QStringLiteral("程序启动完成！"));
+            ClearStatusTimer();
             OpenDialog1.FileName = CurrentFileName;
             return;
         }
