@@ -1,0 +1,1077 @@
+// The reading aids of the main window, driven through the real window:
+// numbered bookmarks and free marks with the marks window, the reading
+// position saved by its timer, the progress bars and the jump box, the
+// rotating status line and the reading clock, automatic turning, the
+// right-edge scroll bar and the idle cursor in full screen.
+//
+// Timers are never waited for: their handlers are called directly, with the
+// counters they read set by the test.
+
+#include "app/MainForm.h"
+#include "app/publicvar.h"
+#include "navigation/MarkForm.h"
+#include "platform/Paths.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "support/TestMain.h"
+#include "view/TReadText.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QWindow>
+#include <optional>
+
+namespace {
+
+QString dataFile() { return Paths::dataFolder() + QStringLiteral("data.dat"); }
+
+// Rows of a statement run on data.dat over a connection of its own.
+QList<Row> query(const QString& sql, const QVariantList& params = {}) {
+    Database db;
+    db.open(dataFile());
+    return db.select(sql, params);
+}
+
+// Stored positions of mark `number` of book `fileId`, in row order.
+QList<int> storedMarks(int fileId, int number) {
+    QList<int> positions;
+    for (const Row& row :
+         query(QStringLiteral("select position from markinfo where id=? and number=? order by no"),
+               {fileId, number}))
+        positions << int(row.integer(QStringLiteral("position")));
+    return positions;
+}
+
+QString writeText(const QTemporaryDir& dir, const QString& name, const QString& text) {
+    const QString path = dir.filePath(name);
+    const QByteArray bytes = text.toUtf8();
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+// `count` short paragraphs of one line each, each well inside the page width.
+QString shortLines(int count, const QString& marker = QStringLiteral("第")) {
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += marker + QStringLiteral("%1行，短句。\n").arg(i);
+    return text;
+}
+
+// Short lines padded with ASCII to exactly `units` UTF-16 code units (the
+// reader turns each line feed into a carriage return of the same length).
+QString exactLength(int units) {
+    QString text;
+    for (int i = 1;; ++i) {
+        const QString line = QStringLiteral("第%1行，短句。\n").arg(i);
+        if (text.size() + line.size() > units)
+            break;
+        text += line;
+    }
+    return text + QString(units - text.size(), QLatin1Char('a'));
+}
+
+QStringList argsFor(const QString& path) { return {QStringLiteral("quillory"), path}; }
+
+// Start-up, then the window shown and active (shortcuts and mouse need it).
+bool startShown(TReader& reader) {
+    if (reader.FormCreate().has_value())
+        return false;
+    reader.show();
+    reader.activateWindow();
+    if (!QTest::qWaitForWindowActive(&reader))
+        return false;
+    // The timers of the status line tick on their own; the tests call
+    // their handlers instead.
+    reader.ClearStatus.stop();
+    reader.RunTime.stop();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// As the open commands do: the chosen name first, then the open; then the
+// page laid out at the view's final size.
+bool openBook(TReader& reader, const QString& path) {
+    reader.OpenDialog1.FileName = path;
+    if (!reader.OpenFile(path))
+        return false;
+    QCoreApplication::processEvents();
+    reader.Read->SetPos(reader.Read->Pos());
+    return reader.Read->Active();
+}
+
+void press(TReader& reader, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    QTest::keyClick(reader.windowHandle(), key, modifiers);
+}
+
+// The centre of the view, in the main window's coordinates.
+QPoint viewCentre(TReader& reader) {
+    return reader.Read->mapTo(&reader, reader.Read->rect().center());
+}
+
+void moveOverView(TReader& reader, const QPoint& local) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(reader.Read->mapToGlobal(local)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(reader.Read, &move);
+}
+
+QString reminderText(int hours) {
+    return QStringLiteral("您已经使用本软件阅读了%1小时，请稍微休息下，注意保护好视力！").arg(hours);
+}
+
+} // namespace
+
+class ReadingAidsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // Numbered bookmarks
+    void bookmarks_newBookHasEmptyItems_data();
+    void bookmarks_newBookHasEmptyItems();
+    void bookmarks_saveShowsExcerptInMenu_data();
+    void bookmarks_saveShowsExcerptInMenu();
+    void bookmarks_savingAgainKeepsOneRow();
+    void bookmarks_missingRowKeepsView();
+    void bookmarks_beyondShortenedTextGoesToLastCharacter();
+    void bookmarks_shownAgainAfterRestart();
+
+    // Free marks and the marks window
+    void marks_ctrlBWorksRightAfterOpen();
+    void marks_deletingALineRemovesEveryMarkAtItsPosition();
+    void marks_deleteAllAsksFirst_data();
+    void marks_deleteAllAsksFirst();
+    void marks_doubleClickMovesView();
+    void marks_windowFollowsTheOpenBook();
+
+    // The reading position saved by the timer
+    void autoMark_timerWritesReadingPosition();
+    void autoMark_timerRunsOnlyWhenSet_data();
+    void autoMark_timerRunsOnlyWhenSet();
+
+    // Progress bars, label and jump box
+    void progress_labelAndHint_data();
+    void progress_labelAndHint();
+    void progress_barAtEndShowsLastButOne_data();
+    void progress_barAtEndShowsLastButOne();
+    void progress_barsFollowView();
+    void progress_arrowsAndTrackMoveByLinesAndPages_data();
+    void progress_arrowsAndTrackMoveByLinesAndPages();
+    void jumpBox_keys_data();
+    void jumpBox_keys();
+
+    // Status line and reading clock
+    void status_rotatesAndClickShowsNext();
+    void clock_remindsEveryAwokeHours_data();
+    void clock_remindsEveryAwokeHours();
+
+    // Automatic turning
+    void turning_pixelKindScrollsOneLineInLineHeightTicks();
+    void turning_lineAndPageKinds_data();
+    void turning_lineAndPageKinds();
+    void turning_stopsOnceAtEndOfBook_data();
+    void turning_stopsOnceAtEndOfBook();
+    void turning_commandKeepsItsOwnState();
+    void turning_pressPausesAndReleaseResumes();
+    void turning_doubleClickToggles();
+
+    // Right-edge scroll bar and idle cursor
+    void scrollBar_showsOnlyNearRightEdge_data();
+    void scrollBar_showsOnlyNearRightEdge();
+    void fullScreen_idleCursorHiddenUntilMouseMoves();
+
+private:
+    std::optional<QTemporaryDir> tmp_;
+    QTemporaryDir& dir() { return *tmp_; }
+};
+
+void ReadingAidsTest::init() {
+    tmp_.emplace();
+    QVERIFY(dir().isValid());
+    QFile::remove(dataFile());
+    MessageBox::setScripted(true);
+    TOpenDialog::setScripted(true);
+    MessageBox::clearShown();
+    Settings = Sets();
+    CurrentFileName.clear();
+    MarkList.clear();
+}
+
+void ReadingAidsTest::cleanup() {
+    MessageBox::clearShown();
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    CurrentFileName.clear();
+    tmp_.reset();
+}
+
+// ---------------------------------------------------------------- numbered bookmarks
+
+void ReadingAidsTest::bookmarks_newBookHasEmptyItems_data() {
+    QTest::addColumn<bool>("afterMarkedBook");
+    QTest::newRow("first book of the window") << false;
+    QTest::newRow("after a book with five bookmarks") << true;
+}
+
+void ReadingAidsTest::bookmarks_newBookHasEmptyItems() {
+    QFETCH(bool, afterMarkedBook);
+    const QString marked = writeText(dir(), QStringLiteral("甲.txt"), shortLines(100));
+    const QString fresh = writeText(dir(), QStringLiteral("乙.txt"), shortLines(100));
+    TReader reader(argsFor(afterMarkedBook ? marked : fresh));
+    QVERIFY(startShown(reader));
+    if (afterMarkedBook) {
+        reader.Read->SetPos(40);
+        for (QAction* save : reader.SaveMark)
+            save->trigger();
+        QVERIFY(reader.R[4]->isEnabled());
+        QVERIFY(openBook(reader, fresh));
+    }
+    for (int n = 1; n <= 5; ++n) {
+        QAction* item = reader.R[n - 1];
+        QVERIFY(reader.RMarkList->actions().contains(item));
+        QCOMPARE(item->text(), QStringLiteral("书签&%1").arg(n));
+        QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+        QVERIFY(reader.SaveMark[n - 1]->isEnabled());
+    }
+}
+
+void ReadingAidsTest::bookmarks_saveShowsExcerptInMenu_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    // The first ten code units hold the line break, shown as a blank.
+    QTest::newRow("line break in excerpt")
+        << QStringLiteral("第一回\n甄士隐梦幻识通灵\n贾雨村风尘怀闺秀\n")
+        << QStringLiteral("书签&2 第一回 甄士隐梦幻识");
+    // "&" in the text is shown, not taken as an accelerator.
+    QTest::newRow("ampersand in excerpt") << QStringLiteral("A&B公司\n第二行文字很长很长\n")
+                                          << QStringLiteral("书签&2 A&&B公司 第二行文");
+}
+
+void ReadingAidsTest::bookmarks_saveShowsExcerptInMenu() {
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), text);
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    QCOMPARE(reader.Read->Pos(), 1);
+
+    press(reader, Qt::Key_2);
+
+    QVERIFY(reader.R[1]->isEnabled());
+    QCOMPARE(reader.R[1]->text(), caption);
+    QCOMPARE(reader.status->text(), QStringLiteral("保存书签2成功！"));
+    QCOMPARE(storedMarks(Settings.FileID, 2), QList<int>{1});
+    // The other numbers stay unset.
+    QVERIFY(!reader.R[0]->isEnabled());
+    QVERIFY(!reader.R[2]->isEnabled());
+}
+
+void ReadingAidsTest::bookmarks_savingAgainKeepsOneRow() {
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+
+    reader.Read->SetPos(100);
+    press(reader, Qt::Key_5);
+    reader.Read->SetPos(300);
+    reader.SaveMark[4]->trigger();
+
+    QCOMPARE(storedMarks(Settings.FileID, 5), QList<int>{300});
+    QCOMPARE(reader.status->text(), QStringLiteral("保存书签5成功！"));
+    // The caption follows the last save.
+    QCOMPARE(reader.R[4]->text(),
+             QStringLiteral("书签&5 ") + reader.Read->Text().mid(299, 10).replace(QChar(13), QChar(32)));
+    reader.Read->SetPos(1);
+    reader.R[4]->trigger();
+    QCOMPARE(reader.Read->Pos(), 300);
+    QCOMPARE(reader.status->text(), QStringLiteral("打开书签5成功！"));
+}
+
+void ReadingAidsTest::bookmarks_missingRowKeepsView() {
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    reader.Read->SetPos(50);
+    reader.SaveMark[2]->trigger();
+    {
+        Database db;
+        db.open(dataFile());
+        db.execute(QStringLiteral("delete from markinfo where id=? and number=3"),
+                   {Settings.FileID});
+    }
+    reader.Read->SetPos(200);
+
+    QVERIFY(reader.GotoMark(3));
+
+    QCOMPARE(reader.Read->Pos(), 200);
+    QCOMPARE(reader.status->text(), QStringLiteral("打开书签3成功！"));
+}
+
+void ReadingAidsTest::bookmarks_beyondShortenedTextGoesToLastCharacter() {
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(400));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    reader.Read->SetPos(3000);
+    reader.SaveMark[0]->trigger();
+    QCOMPARE(storedMarks(Settings.FileID, 1), QList<int>{3000});
+
+    writeText(dir(), QStringLiteral("书.txt"), shortLines(5));
+    QVERIFY(openBook(reader, path));
+    QVERIFY(reader.Read->Length() < 100);
+    reader.Read->SetPos(1);
+    QVERIFY(reader.R[0]->isEnabled());
+    reader.R[0]->trigger();
+
+    QCOMPARE(reader.Read->Pos(), reader.Read->Length());
+    QCOMPARE(reader.status->text(), QStringLiteral("打开书签1成功！"));
+}
+
+void ReadingAidsTest::bookmarks_shownAgainAfterRestart() {
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(200));
+    QString caption;
+    {
+        TReader first(argsFor(path));
+        QVERIFY(startShown(first));
+        first.Read->SetPos(777);
+        press(first, Qt::Key_2);
+        caption = first.R[1]->text();
+        QVERIFY(caption.startsWith(QStringLiteral("书签&2 ")));
+        first.Read->SetPos(5);
+        first.close();
+    }
+    TReader second(argsFor(path));
+    QVERIFY(startShown(second));
+    QVERIFY(second.R[1]->isEnabled());
+    QCOMPARE(second.R[1]->text(), caption);
+    QVERIFY(!second.R[0]->isEnabled());
+    QCOMPARE(second.Read->Pos(), 5); // the reading position, not the bookmark
+
+    second.R[1]->trigger();
+    QCOMPARE(second.Read->Pos(), 777);
+}
+
+// ---------------------------------------------------------------- free marks
+
+void ReadingAidsTest::marks_ctrlBWorksRightAfterOpen() {
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    QVERIFY(!reader.MainPop->isVisible());
+    QVERIFY(reader.Markit1->isEnabled());
+    const int id = Settings.FileID;
+
+    reader.Read->SetPos(30);
+    press(reader, Qt::Key_B);
+    QCOMPARE(storedMarks(id, 6), QList<int>{30});
+    QCOMPARE(reader.status->text(), QStringLiteral("标记成功！"));
+
+    reader.N3Click();
+    QVERIFY(!reader.Markit1->isEnabled());
+    QVERIFY(!reader.SaveMark[1]->isEnabled());
+    press(reader, Qt::Key_B);
+    press(reader, Qt::Key_2);
+    QCOMPARE(storedMarks(id, 6), QList<int>{30});
+    QCOMPARE(storedMarks(id, 2), QList<int>{-1});
+
+    // Enabled again by the next open.
+    QVERIFY(openBook(reader, path));
+    QVERIFY(reader.Markit1->isEnabled());
+}
+
+void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    const int id = Settings.FileID;
+    reader.Read->SetPos(60);
+    press(reader, Qt::Key_B);
+    press(reader, Qt::Key_B);
+    reader.SaveMark[0]->trigger();
+    reader.Read->SetPos(120);
+    press(reader, Qt::Key_B);
+    QCOMPARE(storedMarks(id, 6), (QList<int>{60, 60, 120}));
+
+    QTest::mouseClick(reader.bsSkinSpeedButton1, Qt::LeftButton);
+    TMarkF* marks = reader.MarkF;
+    QVERIFY(marks->isVisible());
+    QCOMPARE(marks->MarkLists->count(), 3);
+    QCOMPARE(marks->MarkLists->item(0)->text(), marks->MarkLists->item(1)->text());
+    QCOMPARE(marks->MarkLists->item(0)->text(), reader.Read->Text().mid(59, 20));
+    QCOMPARE(marks->status->text(), QStringLiteral("共标记3个"));
+
+    QWidget* viewport = marks->MarkLists->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      marks->MarkLists->visualItemRect(marks->MarkLists->item(1)).center());
+    QCOMPARE(marks->status->text(), QStringLiteral("共标记3个    此标记位置:60"));
+    MessageBox::setNextAnswer(true);
+    marks->N1->trigger();
+
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Question);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("你确定要删除选定的记录吗？"));
+    QCOMPARE(storedMarks(id, 6), QList<int>{120});
+    QCOMPARE(marks->MarkLists->count(), 1);
+    QCOMPARE(marks->MarkLists->item(0)->text(), reader.Read->Text().mid(119, 20));
+    QCOMPARE(marks->status->text(), QStringLiteral("共标记1个"));
+    // The numbered bookmark at that position stays.
+    QCOMPARE(storedMarks(id, 1), QList<int>{60});
+    QVERIFY(reader.R[0]->isEnabled());
+}
+
+void ReadingAidsTest::marks_deleteAllAsksFirst_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("left");
+    QTest::newRow("answered No") << false << 2;
+    QTest::newRow("answered Yes") << true << 0;
+}
+
+void ReadingAidsTest::marks_deleteAllAsksFirst() {
+    QFETCH(bool, answer);
+    QFETCH(int, left);
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    const int id = Settings.FileID;
+    for (int pos : {20, 80}) {
+        reader.Read->SetPos(pos);
+        press(reader, Qt::Key_B);
+    }
+    reader.bsSkinSpeedButton1Click();
+    TMarkF* marks = reader.MarkF;
+    QTest::mouseClick(marks->MarkLists->viewport(), Qt::LeftButton, {},
+                      marks->MarkLists->visualItemRect(marks->MarkLists->item(0)).center());
+    QCOMPARE(marks->status->text(), QStringLiteral("共标记2个    此标记位置:20"));
+
+    MessageBox::setNextAnswer(answer);
+    marks->N2->trigger();
+
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("你确定要删除全部记录吗？"));
+    QCOMPARE(storedMarks(id, 6).size(), left);
+    QCOMPARE(marks->MarkLists->count(), left);
+    QCOMPARE(marks->status->text(), QStringLiteral("共标记%1个").arg(left));
+}
+
+void ReadingAidsTest::marks_doubleClickMovesView() {
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    for (int pos : {20, 345}) {
+        reader.Read->SetPos(pos);
+        press(reader, Qt::Key_B);
+    }
+    reader.Read->SetPos(1);
+    reader.bsSkinSpeedButton1Click();
+    TMarkF* marks = reader.MarkF;
+    QVERIFY(QTest::qWaitForWindowExposed(marks));
+
+    QListWidget* list = marks->MarkLists;
+    const QPoint at =
+        list->viewport()->mapTo(marks, list->visualItemRect(list->item(1)).center());
+    QTest::mouseDClick(marks->windowHandle(), Qt::LeftButton, {}, at);
+
+    QCOMPARE(reader.Read->Pos(), 345);
+    QCOMPARE(reader.process1->value(), 345);
+}
+
+void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
+    const QString first =
+        writeText(dir(), QStringLiteral("甲.txt"), shortLines(100, QStringLiteral("甲")));
+    const QString second =
+        writeText(dir(), QStringLiteral("乙.txt"), shortLines(100, QStringLiteral("乙")));
+    TReader reader(argsFor(second));
+    QVERIFY(startShown(reader));
+    reader.Read->SetPos(11);
+    press(reader, Qt::Key_B);
+    const QString secondLine = reader.Read->Text().mid(10, 20);
+
+    QVERIFY(openBook(reader, first));
+    for (int pos : {1, 50}) {
+        reader.Read->SetPos(pos);
+        press(reader, Qt::Key_B);
+    }
+    QTest::mouseClick(reader.bsSkinSpeedButton1, Qt::LeftButton);
+    QListWidget* list = reader.MarkF->MarkLists;
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("甲1行")));
+
+    QVERIFY(openBook(reader, second));
+    QVERIFY(reader.MarkF->isVisible());
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), secondLine);
+    QEXPECT_FAIL("", "TMarkF::setMarks refills the list but leaves the count line of the "
+                     "earlier book",
+                 Continue);
+    QCOMPARE(reader.MarkF->status->text(), QStringLiteral("共标记1个"));
+
+    // A mark made while the window is open shows at once.
+    reader.Read->SetPos(1);
+    press(reader, Qt::Key_B);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(1)->text().startsWith(QStringLiteral("乙1行")));
+
+    // The button hides the window again.
+    QTest::mouseClick(reader.bsSkinSpeedButton1, Qt::LeftButton);
+    QVERIFY(!reader.MarkF->isVisible());
+}
+
+// ---------------------------------------------------------------- saved reading position
+
+void ReadingAidsTest::autoMark_timerWritesReadingPosition() {
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    const int id = Settings.FileID;
+    reader.Read->SetPos(321);
+    QVERIFY(storedMarks(id, 0) != QList<int>{321});
+
+    reader.AutoMark1Timer();
+    QCOMPARE(storedMarks(id, 0), QList<int>{321});
+
+    reader.Read->SetPos(654);
+    reader.AutoMark1Timer();
+    QCOMPARE(storedMarks(id, 0), QList<int>{654});
+}
+
+void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet_data() {
+    QTest::addColumn<bool>("autoSave");
+    QTest::newRow("saving on") << true;
+    QTest::newRow("saving off") << false;
+}
+
+void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
+    QFETCH(bool, autoSave);
+    {
+        Database db;
+        db.open(dataFile());
+        Schema::CreateTables(db);
+        db.execute(QStringLiteral("update systeminfo set 自动保存书签=?"), {autoSave ? 1 : 0});
+    }
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(20));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    QCOMPARE(Settings.AutoSaveMark, autoSave);
+    QCOMPARE(reader.AutoMark1.isActive(), autoSave);
+}
+
+// ---------------------------------------------------------------- progress
+
+void ReadingAidsTest::progress_labelAndHint_data() {
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("a quarter") << 250 << QStringLiteral("250/1000 25.00%")
+                               << QStringLiteral("当前进度:25%");
+    QTest::newRow("first character") << 1 << QStringLiteral("1/1000 0.10%")
+                                     << QStringLiteral("当前进度:0%");
+    // The hint truncates the percentage; the label rounds to two places.
+    QTest::newRow("nearly all") << 999 << QStringLiteral("999/1000 99.90%")
+                                << QStringLiteral("当前进度:99%");
+    QTest::newRow("two places") << 333 << QStringLiteral("333/1000 33.30%")
+                                << QStringLiteral("当前进度:33%");
+}
+
+void ReadingAidsTest::progress_labelAndHint() {
+    QFETCH(int, pos);
+    QFETCH(QString, label);
+    QFETCH(QString, hint);
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    QCOMPARE(reader.Read->Length(), 1000);
+
+    reader.Read->SetPos(500); // somewhere else first
+    reader.Read->SetPos(pos);
+
+    QCOMPARE(reader.process2->text(), label);
+    QCOMPARE(reader.process1->toolTip(), hint);
+}
+
+void ReadingAidsTest::progress_barAtEndShowsLastButOne_data() {
+    QTest::addColumn<QString>("bar");
+    QTest::newRow("status bar") << QStringLiteral("process1");
+    QTest::newRow("right-edge bar") << QStringLiteral("MainScrollbar");
+}
+
+void ReadingAidsTest::progress_barAtEndShowsLastButOne() {
+    QFETCH(QString, bar);
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    auto* scrollBar = reader.findChild<QScrollBar*>(bar);
+    QVERIFY(scrollBar);
+    QCOMPARE(scrollBar->maximum(), 1000);
+
+    scrollBar->setValue(500);
+    QCOMPARE(reader.Read->Pos(), 500);
+    scrollBar->setValue(scrollBar->maximum());
+    QCOMPARE(reader.Read->Pos(), 999);
+}
+
+void ReadingAidsTest::progress_barsFollowView() {
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+
+    reader.Read->SetPos(600);
+    QCOMPARE(reader.process1->value(), 600);
+    QCOMPARE(reader.MainScrollbar->value(), 600);
+    QCOMPARE(reader.process2->text(), QStringLiteral("600/1000 60.00%"));
+
+    press(reader, Qt::Key_PageDown, Qt::NoModifier);
+    QVERIFY(reader.Read->Pos() > 600);
+    QCOMPARE(reader.process1->value(), reader.Read->Pos());
+    QCOMPARE(reader.MainScrollbar->value(), reader.Read->Pos());
+}
+
+void ReadingAidsTest::progress_arrowsAndTrackMoveByLinesAndPages_data() {
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("fromLine"); // line of the first page to start on
+    QTest::addColumn<int>("toLine");   // negative: counted from the end
+    const int lineAdd = QAbstractSlider::SliderSingleStepAdd;
+    const int lineSub = QAbstractSlider::SliderSingleStepSub;
+    const int pageAdd = QAbstractSlider::SliderPageStepAdd;
+    for (const char* bar : {"process1", "MainScrollbar"}) {
+        const QString name = QString::fromLatin1(bar);
+        QTest::addRow("%s, arrow forward", bar) << name << lineAdd << 0 << 1;
+        QTest::addRow("%s, arrow back", bar) << name << lineSub << 3 << 2;
+        // A page forward lands on the line drawn partly at the bottom.
+        QTest::addRow("%s, track forward", bar) << name << pageAdd << 0 << -2;
+    }
+}
+
+void ReadingAidsTest::progress_arrowsAndTrackMoveByLinesAndPages() {
+    QFETCH(QString, bar);
+    QFETCH(int, action);
+    QFETCH(int, fromLine);
+    QFETCH(int, toLine);
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    auto* scrollBar = reader.findChild<QScrollBar*>(bar);
+    QVERIFY(scrollBar);
+    const std::vector<int> starts = reader.Read->LineStarts();
+    QVERIFY(starts.size() > 5);
+    const int expected =
+        toLine < 0 ? starts[starts.size() - size_t(-toLine)] : starts[size_t(toLine)];
+    reader.Read->SetPos(starts[size_t(fromLine)]);
+
+    scrollBar->triggerAction(QAbstractSlider::SliderAction(action));
+
+    QCOMPARE(reader.Read->Pos(), expected);
+    QCOMPARE(scrollBar->value(), expected);
+    QCOMPARE(reader.process1->value(), expected);
+}
+
+// ---------------------------------------------------------------- jump box
+
+void ReadingAidsTest::jumpBox_keys_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("inBox");   // the box's text before the key
+    QTest::addColumn<int>("expectedPos"); // 0: the view stays
+    QTest::addColumn<bool>("stillShown");
+
+    const int ret = Qt::Key_Return;
+    QTest::newRow("the length is refused") << "1000" << ret << "1000" << 0 << true;
+    QTest::newRow("beyond the length is refused") << "5000" << ret << "5000" << 0 << true;
+    QTest::newRow("zero goes to the first character") << "0" << ret << "0" << 1 << false;
+    QTest::newRow("last but one, keypad Enter")
+        << "999" << int(Qt::Key_Enter) << "999" << 999 << false;
+    QTest::newRow("letters are dropped") << "1a2b3" << ret << "123" << 123 << false;
+    QTest::newRow("only letters leave the position") << "xyz" << ret << "250" << 250 << false;
+    QTest::newRow("an emptied box counts as zero") << "\b" << ret << "" << 1 << false;
+    QTest::newRow("Escape closes") << "700" << int(Qt::Key_Escape) << "700" << 0 << false;
+}
+
+void ReadingAidsTest::jumpBox_keys() {
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, inBox);
+    QFETCH(int, expectedPos);
+    QFETCH(bool, stillShown);
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    reader.Read->SetPos(250);
+
+    QTest::mouseClick(reader.process2, Qt::LeftButton);
+    QLineEdit* box = reader.bsSkinEdit1;
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->geometry(), reader.process2->geometry()); // over the label
+    QCOMPARE(box->text(), QStringLiteral("250"));
+    QCOMPARE(box->selectedText(), QStringLiteral("250"));
+
+    QTest::keyClicks(box, typed); // replaces the selected text
+    QCOMPARE(box->text(), inBox);
+    QTest::keyClick(box, Qt::Key(key));
+
+    QCOMPARE(reader.Read->Pos(), expectedPos ? expectedPos : 250);
+    QCOMPARE(box->isVisible(), stillShown);
+    if (stillShown)
+        QCOMPARE(box->selectedText(), inBox); // ready to be typed over
+}
+
+// ---------------------------------------------------------------- status line and clock
+
+void ReadingAidsTest::status_rotatesAndClickShowsNext() {
+    const QString path = writeText(dir(), QStringLiteral("状态.txt"), shortLines(20));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    reader.ClearStatusTag = 0;
+    reader.RunTimeTag = 42;
+
+    reader.ClearStatusTimer();
+    QCOMPARE(reader.status->text(), QStringLiteral("羽页软件工作室出品"));
+    reader.ClearStatusTimer();
+    QVERIFY2(reader.status->text().startsWith(QStringLiteral("现在时间：")) &&
+                 reader.status->text().size() > 5,
+             qPrintable(reader.status->text()));
+    reader.ClearStatusTimer();
+    QCOMPARE(reader.status->text(), QStringLiteral("目前已经阅读时间：0小时0分42秒"));
+    // The reading time runs on while it is shown.
+    reader.RunTimeTimer();
+    QCOMPARE(reader.status->text(), QStringLiteral("目前已经阅读时间：0小时0分43秒"));
+    reader.ClearStatusTimer();
+    QCOMPARE(reader.status->text(), QStringLiteral("当前文件：") + path);
+    reader.ClearStatusTimer();
+    QCOMPARE(reader.status->text(),
+             QStringLiteral("欢迎使用") + reader.windowTitle() + QStringLiteral("！"));
+    QCOMPARE(reader.status->toolTip(), reader.status->text());
+
+    QTest::mouseClick(reader.status, Qt::LeftButton);
+    QCOMPARE(reader.status->text(), QStringLiteral("羽页软件工作室出品"));
+    QCOMPARE(reader.ClearStatusTag, 1);
+}
+
+void ReadingAidsTest::clock_remindsEveryAwokeHours_data() {
+    QTest::addColumn<int>("awokeHour");
+    QTest::addColumn<QList<int>>("hoursReminded"); // within the first four hours
+    QTest::newRow("every 2 hours") << 2 << QList<int>{2, 4};
+    QTest::newRow("every hour") << 1 << QList<int>{1, 2, 3, 4};
+    QTest::newRow("0 counts as 1") << 0 << QList<int>{1, 2, 3, 4};
+    QTest::newRow("every 3 hours") << 3 << QList<int>{3};
+}
+
+void ReadingAidsTest::clock_remindsEveryAwokeHours() {
+    QFETCH(int, awokeHour);
+    QFETCH(QList<int>, hoursReminded);
+    const QString path = writeText(dir(), QStringLiteral("钟.txt"), shortLines(20));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    Settings.AwokeHour = awokeHour;
+    reader.RunTimeTag = 0;
+
+    // Four hours of one-second ticks; note the tick each box came at.
+    QList<qint64> at;
+    for (int second = 1; second <= 4 * 3600; ++second) {
+        const auto before = MessageBox::shown().size();
+        reader.RunTimeTimer();
+        if (MessageBox::shown().size() != before)
+            at << reader.RunTimeTag;
+    }
+
+    QCOMPARE(reader.RunTimeTag, qint64(4 * 3600));
+    QList<qint64> expectedAt;
+    for (int hours : hoursReminded)
+        expectedAt << qint64(hours) * 3600;
+    QCOMPARE(at, expectedAt);
+    QCOMPARE(MessageBox::shown().size(), hoursReminded.size());
+    for (int i = 0; i < hoursReminded.size(); ++i) {
+        QCOMPARE(MessageBox::shown().at(i).kind, MessageBox::Kind::Information);
+        QCOMPARE(MessageBox::shown().at(i).text, reminderText(hoursReminded.at(i)));
+    }
+}
+
+// ---------------------------------------------------------------- automatic turning
+
+void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
+    const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(200));
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    Settings.CrossType = 2;
+    Settings.RowSpacing = 4;
+    Settings.CrossTime = 50;
+    QVERIFY(openBook(reader, path));
+    TReadText& read = *reader.Read;
+    QCOMPARE(read.Rows(), 4);
+
+    // A size whose line is 16 pixels high, when the installed font has one.
+    for (int px = 8; px <= 24 && read.measure().lineHeight != 16; ++px) {
+        QFont f = read.font();
+        f.setPixelSize(px);
+        read.setFont(f);
+    }
+    read.SetPos(1);
+    const int h = read.measure().lineHeight;
+    QVERIFY(h > 1);
+    if (h != 16)
+        qInfo("no font size gives a 16-pixel line here; the line is %d pixels", h);
+    const int second = read.LineStarts()[1];
+    QVERIFY(second > 1);
+
+    reader.AutoCrossPage1Execute();
+    QVERIFY(read.AutoCross());
+    QVERIFY(read.crossTimer()->isActive());
+    QCOMPARE(read.crossTimer()->interval(), 50);
+
+    for (int tick = 1; tick < h; ++tick) {
+        read.CrossTimerTick();
+        QCOMPARE(read.CorrectY(), tick);
+        QCOMPARE(read.Pos(), 1);
+    }
+    read.CrossTimerTick();
+    QCOMPARE(read.Pos(), second);
+    QCOMPARE(read.CorrectY(), 0);
+    QCOMPARE(read.crossTimer()->interval(), 50);
+    QVERIFY(read.crossTimer()->isActive());
+}
+
+void ReadingAidsTest::turning_lineAndPageKinds_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("toLine"); // negative: counted from the end
+    QTest::newRow("by line") << 0 << 1;
+    QTest::newRow("by page") << 1 << -2;
+}
+
+void ReadingAidsTest::turning_lineAndPageKinds() {
+    QFETCH(int, kind);
+    QFETCH(int, toLine);
+    const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(300));
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    Settings.CrossType = quint8(kind);
+    Settings.CrossTime = 7;
+    QVERIFY(openBook(reader, path));
+    TReadText& read = *reader.Read;
+
+    reader.AutoCrossPage1Execute();
+    QVERIFY(read.AutoCross());
+    QCOMPARE(read.crossTimer()->interval(), 7000);
+
+    for (int tick = 0; tick < 2; ++tick) {
+        const std::vector<int> starts = read.LineStarts();
+        const int expected =
+            toLine < 0 ? starts[starts.size() - size_t(-toLine)] : starts[size_t(toLine)];
+        QVERIFY(expected > read.Pos());
+        read.CrossTimerTick();
+        QCOMPARE(read.Pos(), expected);
+        QCOMPARE(read.CorrectY(), 0);
+        QCOMPARE(read.crossTimer()->interval(), 7000);
+        QVERIFY(read.crossTimer()->isActive());
+    }
+}
+
+void ReadingAidsTest::turning_stopsOnceAtEndOfBook_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("by line") << 0;
+    QTest::newRow("by page") << 1;
+    QTest::newRow("by pixel") << 2;
+}
+
+void ReadingAidsTest::turning_stopsOnceAtEndOfBook() {
+    QFETCH(int, kind);
+    const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(40));
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    Settings.CrossType = quint8(kind);
+    Settings.CrossTime = 50;
+    QVERIFY(openBook(reader, path));
+    TReadText& read = *reader.Read;
+    QSignalSpy complete(&read, &TReadText::OnReadComplete);
+
+    reader.AutoCrossPage1Execute();
+    int ticks = 0;
+    while (read.AutoCross() && ticks < 20000) {
+        read.CrossTimerTick();
+        ++ticks;
+    }
+
+    QVERIFY2(!read.AutoCross(), qPrintable(QString::number(read.Pos())));
+    QCOMPARE(read.Pos(), read.Length());
+    QVERIFY(!read.crossTimer()->isActive());
+    QCOMPARE(complete.size(), 1);
+    // Later ticks and paints of the same last page report nothing more.
+    read.CrossTimerTick();
+    read.SetActive(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(complete.size(), 1);
+    QVERIFY(!read.crossTimer()->isActive());
+}
+
+void ReadingAidsTest::turning_commandKeepsItsOwnState() {
+    const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    Settings.AutoCrossPage = true;
+    Settings.CrossType = 0;
+    Settings.CrossTime = 300;
+    QVERIFY(openBook(reader, path));
+    TReadText& read = *reader.Read;
+    QVERIFY(read.AutoCross()); // switched on by the settings
+
+    reader.AutoCrossPage1->trigger();
+    QVERIFY(read.AutoCross());
+    QVERIFY(read.crossTimer()->isActive());
+    reader.AutoCrossPage1->trigger();
+    QVERIFY(!read.AutoCross());
+    QVERIFY(!read.crossTimer()->isActive());
+    reader.AutoCrossPage1->trigger();
+    QVERIFY(read.AutoCross());
+    QCOMPARE(read.crossTimer()->interval(), 300000);
+}
+
+void ReadingAidsTest::turning_pressPausesAndReleaseResumes() {
+    const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    Settings.CrossType = 0;
+    Settings.CrossTime = 300;
+    QVERIFY(openBook(reader, path));
+    TReadText& read = *reader.Read;
+    QWindow* window = reader.windowHandle();
+    reader.AutoCrossPage1Execute();
+    QVERIFY(read.AutoCross());
+
+    QTest::mousePress(window, Qt::LeftButton, {}, viewCentre(reader));
+    QVERIFY(!read.AutoCross());
+    QVERIFY(reader.CrossPause);
+    QVERIFY(!read.crossTimer()->isActive());
+
+    QTest::mouseRelease(window, Qt::LeftButton, {}, viewCentre(reader));
+    QVERIFY(read.AutoCross());
+    QVERIFY(!reader.CrossPause);
+    QVERIFY(read.crossTimer()->isActive());
+    QCOMPARE(read.crossTimer()->interval(), 300000);
+    QVERIFY(read.crossTimer()->remainingTime() > 299000);
+
+    // With turning off, a click leaves it off.
+    reader.AutoCrossPage1Execute();
+    QVERIFY(!read.AutoCross());
+    QTest::mouseClick(window, Qt::LeftButton, {}, viewCentre(reader));
+    QVERIFY(!read.AutoCross());
+    QVERIFY(!reader.CrossPause);
+    QVERIFY(!read.crossTimer()->isActive());
+}
+
+void ReadingAidsTest::turning_doubleClickToggles() {
+    const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    Settings.CrossType = 0;
+    Settings.CrossTime = 300;
+    QVERIFY(openBook(reader, path));
+    TReadText& read = *reader.Read;
+    QWindow* window = reader.windowHandle();
+    QVERIFY(!read.AutoCross());
+
+    // Press, release, double click, release: as a double click reaches a
+    // widget from the window system.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, viewCentre(reader));
+    QVERIFY(read.AutoCross());
+    QVERIFY(read.crossTimer()->isActive());
+
+    QTest::mouseDClick(window, Qt::LeftButton, {}, viewCentre(reader));
+    // The first press pauses and its release resumes; the double click then
+    // switches off, and the last release must not resume.
+    QVERIFY(!read.AutoCross());
+    QVERIFY(!read.crossTimer()->isActive());
+    QVERIFY(!reader.CrossPause);
+}
+
+// ---------------------------------------------------------------- right-edge scroll bar
+
+void ReadingAidsTest::scrollBar_showsOnlyNearRightEdge_data() {
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<int>("fromEdge");     // pixels from the window's right edge...
+    QTest::addColumn<bool>("plusBarWidth"); // ...plus the bar's width
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("off, at the edge") << false << 2 << false << false;
+    QTest::newRow("off, inside the bar's width") << false << -1 << true << false;
+    QTest::newRow("on, at the edge") << true << 2 << false << true;
+    QTest::newRow("on, inside the bar's width") << true << -1 << true << true;
+    QTest::newRow("on, one bar width away") << true << 0 << true << false;
+    QTest::newRow("on, in the middle") << true << 300 << false << false;
+}
+
+void ReadingAidsTest::scrollBar_showsOnlyNearRightEdge() {
+    QFETCH(bool, setting);
+    QFETCH(int, fromEdge);
+    QFETCH(bool, plusBarWidth);
+    QFETCH(bool, shown);
+    const QString path = writeText(dir(), QStringLiteral("边.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    Settings.ScrollBar = setting;
+    QVERIFY(!reader.MainScrollbar->isVisible());
+    const int barWidth = reader.MainScrollbar->width();
+    QVERIFY(barWidth > 0);
+    const int viewLeft = reader.Read->mapTo(&reader, QPoint(0, 0)).x();
+    const int x = reader.width() - fromEdge - (plusBarWidth ? barWidth : 0) - viewLeft;
+    QVERIFY(x > 0 && x < reader.Read->width());
+
+    moveOverView(reader, QPoint(x, reader.Read->height() / 2));
+    QCOMPARE(reader.MainScrollbar->isVisible(), shown);
+    if (shown) {
+        QCOMPARE(reader.MainScrollbar->geometry().right(), reader.Read->geometry().right());
+        moveOverView(reader, reader.Read->rect().center());
+        QVERIFY(!reader.MainScrollbar->isVisible());
+    }
+}
+
+// ---------------------------------------------------------------- idle cursor in full screen
+
+void ReadingAidsTest::fullScreen_idleCursorHiddenUntilMouseMoves() {
+    const QString path = writeText(dir(), QStringLiteral("全屏.txt"), shortLines(100));
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    qint64 now = 10000;
+    reader.TickCount = [&now] { return now; };
+    reader.ReadTag = now;
+
+    // Not in full screen: never hidden.
+    now += 60000;
+    reader.RunTimeTimer();
+    QVERIFY(!reader.cursorHidden());
+
+    reader.showFullScreen();
+    reader.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&reader));
+    if (!reader.isFullScreen())
+        QSKIP("the platform does not put the window in full screen");
+    reader.ReadTag = now;
+    now += 3000;
+    reader.RunTimeTimer();
+    QVERIFY(!reader.cursorHidden()); // exactly 3 s is not yet idle
+
+    now += 1;
+    reader.RunTimeTimer();
+    QVERIFY(reader.cursorHidden());
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+
+    now += 500;
+    moveOverView(reader, reader.Read->rect().center());
+    QVERIFY(!reader.cursorHidden());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(reader.ReadTag, now);
+    // The move starts a new idle period.
+    now += 2000;
+    reader.RunTimeTimer();
+    QVERIFY(!reader.cursorHidden());
+}
+
+QUILLORY_TEST_MAIN(ReadingAidsTest)
+#include "tst_readingaids.moc"
