@@ -67,6 +67,9 @@ void TMarkF::setMarks(const QStringList& lines, const QList<int>& positions) {
     MarkLists->clear();
     MarkLists->addItems(lines);
     positions_ = positions;
+    // The count line belongs to the lines shown, also when they change while
+    // the window is open.
+    showCount();
 }
 
 int TMarkF::count() const {

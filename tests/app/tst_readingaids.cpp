@@ -510,9 +510,6 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
     QVERIFY(reader.MarkF->isVisible());
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), secondLine);
-    QEXPECT_FAIL("", "TMarkF::setMarks refills the list but leaves the count line of the "
-                     "earlier book",
-                 Continue);
     QCOMPARE(reader.MarkF->status->text(), QStringLiteral("共标记1个"));
 
     // A mark made while the window is open shows at once.
