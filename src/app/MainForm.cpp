@@ -22,16 +22,16 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QFileInfo>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -182,8 +182,8 @@ void TReader::buildToolBar() {
     sms->setMenu(SMarkList);
     sms->setPopupMode(QToolButton::InstantPopup);
     ToolBar->addSeparator();
-    MenuButton = addButton(ToolBar, "MenuButton", QStringLiteral("提取目录"),
-                           QStyle::SP_FileDialogListView);
+    MenuButton =
+        addButton(ToolBar, "MenuButton", QStringLiteral("提取目录"), QStyle::SP_FileDialogListView);
     MenuButton->setEnabled(false);
     bsSkinSpeedButton1 = addButton(ToolBar, "bsSkinSpeedButton1", QStringLiteral("标记窗口"),
                                    QStyle::SP_FileDialogContentsView);
@@ -192,8 +192,8 @@ void TReader::buildToolBar() {
     bsSkinSpeedButton2 = addButton(ToolBar, "bsSkinSpeedButton2", QStringLiteral("设置"),
                                    QStyle::SP_FileDialogInfoView);
     ToolBar->addSeparator();
-    bsSkinMenuSpeedButton2 = addButton(ToolBar, "bsSkinMenuSpeedButton2",
-                                       QStringLiteral("帮助"), QStyle::SP_DialogHelpButton);
+    bsSkinMenuSpeedButton2 = addButton(ToolBar, "bsSkinMenuSpeedButton2", QStringLiteral("帮助"),
+                                       QStyle::SP_DialogHelpButton);
     bsSkinMenuSpeedButton2->setMenu(HelpList);
     bsSkinMenuSpeedButton2->setPopupMode(QToolButton::MenuButtonPopup);
     bsSkinSpeedButton3 = addButton(ToolBar, "bsSkinSpeedButton3", QStringLiteral("退出"),
@@ -315,8 +315,7 @@ QString TReader::usageText() {
 }
 
 QString TReader::readErrorText() {
-    return QStringLiteral(
-        "读取文件出错，请确定你有读取此文件的权限，或者该文件正被其它程序使用！");
+    return QStringLiteral("读取文件出错，请确定你有读取此文件的权限，或者该文件正被其它程序使用！");
 }
 
 QString TReader::tooLargeText() {
@@ -324,8 +323,9 @@ QString TReader::tooLargeText() {
 }
 
 QString TReader::driverMissingText() {
-    return QStringLiteral("数据库驱动文件丢失，请重新安装本程序，或者从SQLite官网上下载sqllite3.dll，"
-                          "并复制到本程序目录！");
+    return QStringLiteral(
+        "数据库驱动文件丢失，请重新安装本程序，或者从SQLite官网上下载sqllite3.dll，"
+        "并复制到本程序目录！");
 }
 
 std::optional<int> TReader::FormCreate() {
@@ -471,7 +471,9 @@ void TReader::closeEvent(QCloseEvent* event) {
     emit Closed();
 }
 
-void TReader::bsSkinSpeedButton3Click() { close(); }
+void TReader::bsSkinSpeedButton3Click() {
+    close();
+}
 
 // ---------------------------------------------------------------- opening and closing books
 
@@ -683,8 +685,8 @@ void TReader::buildMarkActions() {
     };
     nextline1 = pageAction("nextline1", QStringLiteral("下一行"), [this] { Read->nextLine(1); });
     NextPage1 = pageAction("NextPage1", QStringLiteral("下一页"), [this] { Read->nextPage(); });
-    NextParagraph = pageAction("NextParagraph", QStringLiteral("下一段"),
-                               [this] { Read->nextParagraph(); });
+    NextParagraph =
+        pageAction("NextParagraph", QStringLiteral("下一段"), [this] { Read->nextParagraph(); });
     preline1 = pageAction("preline1", QStringLiteral("上一行"), [this] { Read->preLine(1); });
     PrePage1 = pageAction("PrePage1", QStringLiteral("上一页"), [this] { Read->prePage(); });
 }

@@ -14,7 +14,9 @@ QFont TFont::toQFont() const {
     return f;
 }
 
-QString BoolToText(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+QString BoolToText(bool value) {
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 // Only bold, italic, underline and strike-out (bits 1, 2, 4, 8) travel in the
 // font text; higher style bits are dropped.

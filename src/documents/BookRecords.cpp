@@ -6,9 +6,13 @@ namespace BookRecords {
 
 namespace {
 
-QString num(qint64 n) { return QString::number(n); }
+QString num(qint64 n) {
+    return QString::number(n);
+}
 
-QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QString flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 QList<Row> findBook(Database& db, const QString& fileName) {
     return db.select(QStringLiteral("select * from fileinfo where 文件名=?"), {fileName});
@@ -47,13 +51,14 @@ int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool use
     QList<Row> rows = findBook(db, fileName);
     if (rows.isEmpty()) {
         // A new book starts with the look in force when it is first opened.
-        db.execute(QStringLiteral("insert into fileinfo "
-                                  "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
-                                  "values (?,") +
-                       num(look.Color) + QStringLiteral(",") + flag(look.BgType) +
-                       QStringLiteral(",") + num(look.BgMode) + QStringLiteral(",?,?,?,") +
-                       num(textLength) + QStringLiteral(",0)"),
-                   {fileName, look.BgFile, look.FontText, QStringLiteral(" ")});
+        db.execute(
+            QStringLiteral("insert into fileinfo "
+                           "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
+                           "values (?,") +
+                num(look.Color) + QStringLiteral(",") + flag(look.BgType) + QStringLiteral(",") +
+                num(look.BgMode) + QStringLiteral(",?,?,?,") + num(textLength) +
+                QStringLiteral(",0)"),
+            {fileName, look.BgFile, look.FontText, QStringLiteral(" ")});
         rows = findBook(db, fileName);
         if (rows.isEmpty())
             throw DatabaseError(QStringLiteral("无法建立书籍记录：") + fileName);
@@ -68,16 +73,14 @@ int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool use
 
 void StoreLook(Database& db, int id, const BookLook& look, int textLength) {
     db.execute(QStringLiteral("update fileinfo set 背景颜色=") + num(look.Color) +
-                   QStringLiteral(",背景类型=") + flag(look.BgType) +
-                   QStringLiteral(",背景模式=") + num(look.BgMode) +
-                   QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
+                   QStringLiteral(",背景类型=") + flag(look.BgType) + QStringLiteral(",背景模式=") +
+                   num(look.BgMode) + QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
                    QStringLiteral(" where id=") + num(id),
                {look.BgFile, look.FontText});
 }
 
 QStringList LoadHistory(Database& db) {
-    const QList<Row> rows =
-        db.select(QStringLiteral("select * from historyinfo order by id desc"));
+    const QList<Row> rows = db.select(QStringLiteral("select * from historyinfo order by id desc"));
     QStringList names;
     qint64 oldestKept = 1;
     for (const Row& row : rows) {

@@ -12,7 +12,9 @@ namespace FileNames {
 
 // The name under which a file is opened and its book is kept: the name as
 // given, unchanged.
-inline QString bookName(const QString& fileName) { return fileName; }
+inline QString bookName(const QString& fileName) {
+    return fileName;
+}
 
 // A copy for matching against patterns (A-Z lowered, nothing else).
 QString matchKey(const QString& fileName);

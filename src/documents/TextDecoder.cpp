@@ -138,7 +138,9 @@ public:
         if (ok())
             iconv_close(cd_);
     }
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool ok() const {
+        return cd_ != reinterpret_cast<iconv_t>(-1);
+    }
 
     // Same contract as decodeUtf8 (never fails).
     const char* decode(const char* s, const char* end, bool last, char16_t*& d) {
@@ -170,7 +172,9 @@ public:
 private:
     iconv_t cd_;
 #else
-    bool ok() const { return true; }
+    bool ok() const {
+        return true;
+    }
     // Without iconv the part is decoded at its end, in one piece.
     const char* decode(const char* s, const char* end, bool last, char16_t*& d) {
         if (!last)
@@ -205,8 +209,8 @@ Status decodePart(ByteSource& src, qint64 size, Mode mode, char16_t* out, qsizet
         if (abandon.load(std::memory_order_relaxed))
             return Status::Abandoned;
         const qint64 room = static_cast<qint64>(buffer.size()) - have;
-        const qint64 n = total < size ? src.read(buffer.data() + have, std::min(room, size - total))
-                                      : 0;
+        const qint64 n =
+            total < size ? src.read(buffer.data() + have, std::min(room, size - total)) : 0;
         if (n < 0)
             return Status::ReadError;
         total += n;
@@ -239,12 +243,11 @@ Status decodePart(ByteSource& src, qint64 size, Mode mode, char16_t* out, qsizet
 
 // Where to cut [begin, end) into parts: just after a line feed near each
 // equal share. Returns the part boundaries, begin and end included.
-std::vector<qint64> cutPoints(const SourceFactory& open, qint64 begin, qint64 end,
-                              int wanted) {
+std::vector<qint64> cutPoints(const SourceFactory& open, qint64 begin, qint64 end, int wanted) {
     std::vector<qint64> cuts{begin};
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const qint64 parts = wanted > 0 ? wanted
-                                    : std::min<qint64>(std::min(cores, 4u), (end - begin) / kMinPart);
+    const qint64 parts =
+        wanted > 0 ? wanted : std::min<qint64>(std::min(cores, 4u), (end - begin) / kMinPart);
     for (qint64 k = 1; k < parts; ++k) {
         const qint64 nominal = begin + (end - begin) * k / parts;
         if (nominal <= cuts.back())

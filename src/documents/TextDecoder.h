@@ -54,6 +54,8 @@ std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts 
 
 // Decodes bytes in memory.
 QString decode(const char* data, qsizetype size);
-inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+inline QString decode(const QByteArray& bytes) {
+    return decode(bytes.constData(), bytes.size());
+}
 
 } // namespace TextDecoder

@@ -52,8 +52,7 @@ TMarkF::TMarkF(QWidget* parent)
 
     connect(MarkLists, &QListWidget::clicked, this, [this] { MarkListsClick(); });
     connect(MarkLists, &QListWidget::doubleClicked, this, &TMarkF::MarkListsDblClick);
-    connect(MarkLists, &QWidget::customContextMenuRequested, this,
-            &TMarkF::MarkListsContextPopup);
+    connect(MarkLists, &QWidget::customContextMenuRequested, this, &TMarkF::MarkListsContextPopup);
     // Also when the menu is opened some other way than through the list.
     connect(bsSkinPopupMenu1, &QMenu::aboutToShow, this,
             [this] { N1->setEnabled(selectedIndex() >= 0); });

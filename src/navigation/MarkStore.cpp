@@ -13,7 +13,9 @@ constexpr int kFreeMark = 6;
 
 // Statement texts below only ever carry numbers the program made (ids,
 // positions, mark numbers), written as decimals.
-QString num(qint64 n) { return QString::number(n); }
+QString num(qint64 n) {
+    return QString::number(n);
+}
 
 } // namespace
 
@@ -29,9 +31,8 @@ void WriteMark(Database& db, int fileId, int number, int position) {
 }
 
 std::optional<int> MarkPosition(Database& db, int fileId, int number) {
-    const QList<Row> rows =
-        db.select(QStringLiteral("select * from markinfo where id=") + num(fileId) +
-                  QStringLiteral(" AND number=") + num(number));
+    const QList<Row> rows = db.select(QStringLiteral("select * from markinfo where id=") +
+                                      num(fileId) + QStringLiteral(" AND number=") + num(number));
     if (rows.isEmpty())
         return std::nullopt;
     // A position that is no number reads as "not set".

@@ -41,9 +41,13 @@ void TOpenDialog::setScripted(bool scripted) {
     script().executed = 0;
 }
 
-void TOpenDialog::setNextFileName(const QString& name) { script().names.append(name); }
+void TOpenDialog::setNextFileName(const QString& name) {
+    script().names.append(name);
+}
 
-int TOpenDialog::executedCount() { return script().executed; }
+int TOpenDialog::executedCount() {
+    return script().executed;
+}
 
 QString TOpenDialog::qtFilter() const {
     const QStringList parts = Filter.split(QLatin1Char('|'));

@@ -49,13 +49,21 @@ void MessageBox::setScripted(bool scripted) {
     script().shown.clear();
 }
 
-bool MessageBox::isScripted() { return script().on; }
+bool MessageBox::isScripted() {
+    return script().on;
+}
 
-void MessageBox::setNextAnswer(bool yes) { script().answers.append(yes); }
+void MessageBox::setNextAnswer(bool yes) {
+    script().answers.append(yes);
+}
 
-const QList<MessageBox::Shown>& MessageBox::shown() { return script().shown; }
+const QList<MessageBox::Shown>& MessageBox::shown() {
+    return script().shown;
+}
 
-void MessageBox::clearShown() { script().shown.clear(); }
+void MessageBox::clearShown() {
+    script().shown.clear();
+}
 
 bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QString& caption) {
     const QString title = caption.isEmpty() ? defaultCaption(kind) : caption;
@@ -70,7 +78,8 @@ bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QSt
 
     // Texts may use a lone carriage return as their line break.
     QString body = text;
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     QMessageBox box(parent);
     box.setWindowTitle(title);

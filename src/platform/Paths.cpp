@@ -13,6 +13,8 @@ QString dataFolder() {
     return QDir::cleanPath(base) + QStringLiteral("/Quillory/");
 }
 
-QString executableFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
+QString executableFolder() {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
 
 } // namespace Paths

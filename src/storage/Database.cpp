@@ -59,7 +59,9 @@ bool Row::boolean(const QString& column, bool fallback) const {
     return integer(column, fallback ? 1 : 0) != 0;
 }
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 void Database::open(const QString& path) {
     close();
@@ -107,7 +109,9 @@ QList<Row> Database::select(const QString& sqlText, const QVariantList& params) 
     return run(sqlText, params, true);
 }
 
-qint64 Database::lastInsertId() const { return db_ ? sql().last_insert_rowid(db_) : 0; }
+qint64 Database::lastInsertId() const {
+    return db_ ? sql().last_insert_rowid(db_) : 0;
+}
 
 QList<Row> Database::run(const QString& sqlText, const QVariantList& params, bool wantRows) {
     ensureOpen();

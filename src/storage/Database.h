@@ -11,8 +11,7 @@ struct sqlite3;
 // A failed statement. what() is UTF-8.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()) {}
+    explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 // One row of a result, its values read by column name.

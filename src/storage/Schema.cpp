@@ -39,8 +39,8 @@ const char* const kDefaultRow =
 } // namespace
 
 QStringList tableNames() {
-    return {QStringLiteral("systeminfo"), QStringLiteral("systeminfo2"),
-            QStringLiteral("markinfo"),   QStringLiteral("fileinfo"),
+    return {QStringLiteral("systeminfo"),  QStringLiteral("systeminfo2"),
+            QStringLiteral("markinfo"),    QStringLiteral("fileinfo"),
             QStringLiteral("historyinfo"), QStringLiteral("shortcutinfo")};
 }
 
@@ -66,6 +66,8 @@ bool Rebuild(Database& db) {
     return true;
 }
 
-void Compact(Database& db) { db.execute(QStringLiteral("VACUUM")); }
+void Compact(Database& db) {
+    db.execute(QStringLiteral("VACUUM"));
+}
 
 } // namespace Schema

@@ -67,6 +67,10 @@ bool SqliteLibrary::load(const QString& path) {
     return true;
 }
 
-bool SqliteLibrary::isLoaded() { return g_loaded; }
+bool SqliteLibrary::isLoaded() {
+    return g_loaded;
+}
 
-const SqliteLibrary::Api& SqliteLibrary::api() { return g_api; }
+const SqliteLibrary::Api& SqliteLibrary::api() {
+    return g_api;
+}

@@ -34,9 +34,13 @@ TReadText::TReadText(QWidget* parent) : QWidget(parent) {
 
 TReadText::~TReadText() = default;
 
-QString TReadText::productWebAddress() { return QStringLiteral("https://quillory.org"); }
+QString TReadText::productWebAddress() {
+    return QStringLiteral("https://quillory.org");
+}
 
-QString TReadText::versionText() { return QStringLiteral(" V3.3.0 Final"); }
+QString TReadText::versionText() {
+    return QStringLiteral(" V3.3.0 Final");
+}
 
 void TReadText::setConverters(LineConverter toTraditional, LineConverter toSimplified) {
     FToTraditional = std::move(toTraditional);
@@ -103,8 +107,7 @@ void TReadText::CountLines() {
     try {
         layout().countLines(FText, FPos, FLineLength);
     } catch (const std::exception&) {
-        MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"),
-                          QStringLiteral("错误"));
+        MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"), QStringLiteral("错误"));
     }
 }
 

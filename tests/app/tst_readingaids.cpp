@@ -31,7 +31,9 @@
 
 namespace {
 
-QString dataFile() { return Paths::dataFolder() + QStringLiteral("data.dat"); }
+QString dataFile() {
+    return Paths::dataFolder() + QStringLiteral("data.dat");
+}
 
 // Rows of a statement run on data.dat over a connection of its own.
 QList<Row> query(const QString& sql, const QVariantList& params = {}) {
@@ -80,7 +82,9 @@ QString exactLength(int units) {
     return text + QString(units - text.size(), QLatin1Char('a'));
 }
 
-QStringList argsFor(const QString& path) { return {QStringLiteral("quillory"), path}; }
+QStringList argsFor(const QString& path) {
+    return {QStringLiteral("quillory"), path};
+}
 
 // Start-up, then the window shown and active (shortcuts and mouse need it).
 bool startShown(TReader& reader) {
@@ -125,7 +129,8 @@ void moveOverView(TReader& reader, const QPoint& local) {
 }
 
 QString reminderText(int hours) {
-    return QStringLiteral("您已经使用本软件阅读了%1小时，请稍微休息下，注意保护好视力！").arg(hours);
+    return QStringLiteral("您已经使用本软件阅读了%1小时，请稍微休息下，注意保护好视力！")
+        .arg(hours);
 }
 
 } // namespace
@@ -291,7 +296,8 @@ void ReadingAidsTest::bookmarks_savingAgainKeepsOneRow() {
     QCOMPARE(reader.status->text(), QStringLiteral("保存书签5成功！"));
     // The caption follows the last save.
     QCOMPARE(reader.R[4]->text(),
-             QStringLiteral("书签&5 ") + reader.Read->Text().mid(299, 10).replace(QChar(13), QChar(32)));
+             QStringLiteral("书签&5 ") +
+                 reader.Read->Text().mid(299, 10).replace(QChar(13), QChar(32)));
     reader.Read->SetPos(1);
     reader.R[4]->trigger();
     QCOMPARE(reader.Read->Pos(), 300);
@@ -477,8 +483,7 @@ void ReadingAidsTest::marks_doubleClickMovesView() {
     QVERIFY(QTest::qWaitForWindowExposed(marks));
 
     QListWidget* list = marks->MarkLists;
-    const QPoint at =
-        list->viewport()->mapTo(marks, list->visualItemRect(list->item(1)).center());
+    const QPoint at = list->viewport()->mapTo(marks, list->visualItemRect(list->item(1)).center());
     QTest::mouseDClick(marks->windowHandle(), Qt::LeftButton, {}, at);
 
     QCOMPARE(reader.Read->Pos(), 345);
@@ -570,8 +575,8 @@ void ReadingAidsTest::progress_labelAndHint_data() {
     QTest::addColumn<QString>("hint");
     QTest::newRow("a quarter") << 250 << QStringLiteral("250/1000 25.00%")
                                << QStringLiteral("当前进度:25%");
-    QTest::newRow("first character") << 1 << QStringLiteral("1/1000 0.10%")
-                                     << QStringLiteral("当前进度:0%");
+    QTest::newRow("first character")
+        << 1 << QStringLiteral("1/1000 0.10%") << QStringLiteral("当前进度:0%");
     // The hint truncates the percentage; the label rounds to two places.
     QTest::newRow("nearly all") << 999 << QStringLiteral("999/1000 99.90%")
                                 << QStringLiteral("当前进度:99%");
@@ -992,7 +997,7 @@ void ReadingAidsTest::turning_doubleClickToggles() {
 
 void ReadingAidsTest::scrollBar_showsOnlyNearRightEdge_data() {
     QTest::addColumn<bool>("setting");
-    QTest::addColumn<int>("fromEdge");     // pixels from the window's right edge...
+    QTest::addColumn<int>("fromEdge");      // pixels from the window's right edge...
     QTest::addColumn<bool>("plusBarWidth"); // ...plus the bar's width
     QTest::addColumn<bool>("shown");
     QTest::newRow("off, at the edge") << false << 2 << false << false;

@@ -20,12 +20,15 @@
 
 namespace {
 
-QString dataFile() { return Paths::dataFolder() + QStringLiteral("data.dat"); }
+QString dataFile() {
+    return Paths::dataFolder() + QStringLiteral("data.dat");
+}
 
 QString writeBook(const QTemporaryDir& dir, const QString& name, int paragraphs = 400) {
     QString text;
     for (int p = 0; p < paragraphs; ++p)
-        text += QStringLiteral("　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\n")
+        text += QStringLiteral(
+                    "　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\n")
                     .arg(p);
     const QString path = dir.filePath(name);
     QFile f(path);
@@ -100,7 +103,8 @@ private:
 
 void TestStorageFlow::startup_missingDriverStopsBeforeAnyDatabase() {
     QDir(Paths::dataFolder()).removeRecursively();
-    qputenv("QUILLORY_SQLITE_LIBRARY", books_.filePath(QStringLiteral("gone/libsqlite3.so")).toUtf8());
+    qputenv("QUILLORY_SQLITE_LIBRARY",
+            books_.filePath(QStringLiteral("gone/libsqlite3.so")).toUtf8());
     Run run({QStringLiteral("quillory"), QStringLiteral("-h")});
     QCOMPARE(run.exitCode, std::optional<int>(0));
     QCOMPARE(MessageBox::shown().size(), 1); // the driver message, not the usage text

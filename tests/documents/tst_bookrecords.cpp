@@ -296,8 +296,7 @@ void TestBookRecords::addToHistory_olderEntryMovesToTheTop() {
     const auto rows = historyRows();
     QCOMPARE(rows.size(), 3);
     QVERIFY(rows.last().first > newestBefore);
-    QCOMPARE(BookRecords::LoadHistory(db_),
-             (QStringList{"/b/a'--.txt", "/b/c.txt", "/b/b.txt"}));
+    QCOMPARE(BookRecords::LoadHistory(db_), (QStringList{"/b/a'--.txt", "/b/c.txt", "/b/b.txt"}));
 }
 
 void TestBookRecords::clearHistory_emptiesIt() {

@@ -42,8 +42,8 @@ void TestTextDecoder::decode_bytes_data() {
     QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE\x41\x00\x42\x00", 6) << "AB";
     QTest::newRow("UTF-16LE odd byte dropped") << QByteArray("\xFF\xFE\x41\x00\x42", 5) << "A";
     QTest::newRow("UTF-16LE mark alone") << QByteArray("\xFF\xFE", 2) << "";
-    QTest::newRow("UTF-16LE mark FF FE 00 00") << QByteArray("\xFF\xFE\x00\x00", 4)
-                                               << QString(QChar(0));
+    QTest::newRow("UTF-16LE mark FF FE 00 00")
+        << QByteArray("\xFF\xFE\x00\x00", 4) << QString(QChar(0));
     QTest::newRow("UTF-16LE unpaired surrogate kept")
         << QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6) << (QString(QChar(0xD800)) + QLatin1Char('A'));
     QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF\x4E\x2D\x65\x87", 6) << "中文";
@@ -60,8 +60,10 @@ void TestTextDecoder::decode_bytes_data() {
         << QByteArray("\xAA\xA1") << QString(QChar(0xE000));
     QTest::newRow("no mark, encoded surrogate is not UTF-8")
         << QByteArray("\xED\xA0\x80") << CodePage::fromGb18030(QByteArray("\xED\xA0\x80"));
-    QTest::newRow("no mark, stray bytes replaced one each")
-        << QByteArray("a\x80" "b\xFF") << QString::fromUtf8("a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    QTest::newRow("no mark, stray bytes replaced one each") << QByteArray("a\x80"
+                                                                          "b\xFF")
+                                                            << QString::fromUtf8("a\xEF\xBF\xBD"
+                                                                                 "b\xEF\xBF\xBD");
     QTest::newRow("no mark, GBK cut at the end")
         << QByteArray("\xD6\xD0\xCE") << QString::fromUtf8("中\xEF\xBF\xBD");
     QTest::newRow("empty") << QByteArray() << "";
@@ -81,9 +83,10 @@ void TestTextDecoder::decode_corpus_data() {
     QTest::addColumn<QString>("contains");
     QTest::addColumn<int>("privateUse");
 
-    QTest::newRow("GBK 红楼梦") << "gbk-simplified/红楼梦.txt" << "第一回  甄士隐梦幻识通灵" << 29;
+    QTest::newRow("GBK 红楼梦") << "gbk-simplified/红楼梦.txt"
+                                << "第一回  甄士隐梦幻识通灵" << 29;
     QTest::newRow("GBK 西游记") << "gbk-simplified/西游记.txt"
-                             << "第001回　灵根育孕源流出　　　心性修持大道生" << 5;
+                                << "第001回　灵根育孕源流出　　　心性修持大道生" << 5;
     QTest::newRow("UTF-8 CRLF") << "utf8-crlf-simplified/西游记.txt"
                                 << "第一回 灵根育孕源流出 心性修持大道生" << 4;
     QTest::newRow("UTF-8 Traditional") << "utf8-traditional-gutenberg/24264-0.txt"
@@ -92,8 +95,10 @@ void TestTextDecoder::decode_corpus_data() {
                                      << "第一回.　王教頭私走延安府" << 0;
     QTest::newRow("UTF-16LE with mark") << "encdet-unicode-lipsum/wikipedia_mars/chinese.utf16.txt"
                                         << "火星" << 0;
-    QTest::newRow("tiny GB18030") << "encdet-uchardet/zh/gb18030.txt" << "简体中文" << 0;
-    QTest::newRow("tiny UTF-8") << "encdet-uchardet/zh/utf-8.txt" << "汉字漢字統一編碼萬國碼" << 0;
+    QTest::newRow("tiny GB18030") << "encdet-uchardet/zh/gb18030.txt"
+                                  << "简体中文" << 0;
+    QTest::newRow("tiny UTF-8") << "encdet-uchardet/zh/utf-8.txt"
+                                << "汉字漢字統一編碼萬國碼" << 0;
 }
 
 void TestTextDecoder::decode_corpus() {

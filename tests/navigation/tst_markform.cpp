@@ -65,17 +65,16 @@ void TestMarkForm::placement_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<QRect>("expected");
 
-    QTest::newRow("right edge on main left") << QRect(300, 80, 689, 480) << 115
-                                             << QRect(185, 80, 115, 480);
+    QTest::newRow("right edge on main left")
+        << QRect(300, 80, 689, 480) << 115 << QRect(185, 80, 115, 480);
     QTest::newRow("wider window") << QRect(300, 80, 689, 480) << 200 << QRect(100, 80, 200, 480);
-    QTest::newRow("only 30 px would show") << QRect(30, 10, 689, 480) << 115
-                                           << QRect(0, 10, 115, 480);
-    QTest::newRow("exactly 50 px show") << QRect(50, 10, 689, 480) << 115
-                                        << QRect(-65, 10, 115, 480);
-    QTest::newRow("49 px would show") << QRect(49, 10, 689, 480) << 115
-                                      << QRect(0, 10, 115, 480);
-    QTest::newRow("main window off the left") << QRect(-400, 0, 689, 300) << 115
-                                              << QRect(0, 0, 115, 300);
+    QTest::newRow("only 30 px would show")
+        << QRect(30, 10, 689, 480) << 115 << QRect(0, 10, 115, 480);
+    QTest::newRow("exactly 50 px show")
+        << QRect(50, 10, 689, 480) << 115 << QRect(-65, 10, 115, 480);
+    QTest::newRow("49 px would show") << QRect(49, 10, 689, 480) << 115 << QRect(0, 10, 115, 480);
+    QTest::newRow("main window off the left")
+        << QRect(-400, 0, 689, 300) << 115 << QRect(0, 0, 115, 300);
 }
 
 void TestMarkForm::placement() {
@@ -218,12 +217,12 @@ void TestMarkForm::deleteCommands_data() {
     const QString all = QStringLiteral("你确定要删除全部记录吗？");
     QTest::newRow("N1 yes") << "N1" << 1 << true << one << 1 << false
                             << QStringLiteral("共标记2个");
-    QTest::newRow("N1 yes, last line") << "N1" << 2 << true << one << 2 << false
-                                       << QStringLiteral("共标记2个");
+    QTest::newRow("N1 yes, last line")
+        << "N1" << 2 << true << one << 2 << false << QStringLiteral("共标记2个");
     QTest::newRow("N1 no") << "N1" << 1 << false << one << -1 << false
                            << QStringLiteral("共标记3个");
-    QTest::newRow("N1 yes, nothing selected") << "N1" << -1 << true << one << -1 << false
-                                              << QStringLiteral("共标记3个");
+    QTest::newRow("N1 yes, nothing selected")
+        << "N1" << -1 << true << one << -1 << false << QStringLiteral("共标记3个");
     QTest::newRow("N2 yes") << "N2" << 1 << true << all << -1 << true
                             << QStringLiteral("共标记0个");
     QTest::newRow("N2 no") << "N2" << -1 << false << all << -1 << false

@@ -40,10 +40,11 @@ private slots:
 private:
     void seedNumbered(int fileId, int position) {
         for (int n = 0; n <= 5; ++n)
-            db_.execute(QStringLiteral("insert into markinfo (id,position,number) values (%1,%2,%3)")
-                            .arg(fileId)
-                            .arg(position)
-                            .arg(n));
+            db_.execute(
+                QStringLiteral("insert into markinfo (id,position,number) values (%1,%2,%3)")
+                    .arg(fileId)
+                    .arg(position)
+                    .arg(n));
     }
     // Every row of a book as "number:position", in row order.
     QStringList rowsOf(int fileId) {
@@ -107,8 +108,7 @@ void TestMarkStore::writeMark_numberedRowsAreUpdatedInPlace() {
     MarkStore::WriteMark(db_, kBook, 5, 200);
     MarkStore::WriteMark(db_, kBook, 2, 300);
     MarkStore::WriteMark(db_, kBook, 5, 400);
-    QCOMPARE(rowsOf(kBook),
-             (QStringList{"0:-1", "1:-1", "2:300", "3:-1", "4:-1", "5:400"}));
+    QCOMPARE(rowsOf(kBook), (QStringList{"0:-1", "1:-1", "2:300", "3:-1", "4:-1", "5:400"}));
     QCOMPARE(MarkStore::MarkPosition(db_, kBook, 2), std::optional<int>(300));
     QCOMPARE(MarkStore::MarkPosition(db_, kBook, 5), std::optional<int>(400));
     QCOMPARE(MarkStore::MarkPosition(db_, kBook, 0), std::optional<int>(-1));
@@ -149,7 +149,8 @@ void TestMarkStore::loadMarks_freeMarksInInsertionOrder() {
     for (int p : {30, 10, 20, 10})
         MarkStore::WriteMark(db_, kBook, 6, p);
     // Numbers the reader does not know are passed over.
-    db_.execute(QStringLiteral("insert into markinfo (position,number,id) values (7,9,%1)").arg(kBook));
+    db_.execute(
+        QStringLiteral("insert into markinfo (position,number,id) values (7,9,%1)").arg(kBook));
 
     const MarkStore::BookMarks marks = MarkStore::LoadMarks(db_, kBook);
     QCOMPARE(marks.free, (QList<int>{30, 10, 20, 10}));
@@ -223,11 +224,13 @@ void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts() {
         MarkStore::WriteMark(db_, kBook, 6, p);
     // Free pages in the file, which only VACUUM gives back.
     db_.execute(QStringLiteral("create table filler (t)"));
-    db_.execute(QStringLiteral("insert into filler values (?)"), {QString(200000, QLatin1Char('x'))});
+    db_.execute(QStringLiteral("insert into filler values (?)"),
+                {QString(200000, QLatin1Char('x'))});
     db_.execute(QStringLiteral("drop table filler"));
     const auto freePages = [this] {
-        return db_.select(QStringLiteral("pragma freelist_count")).first().integer(
-            QStringLiteral("freelist_count"));
+        return db_.select(QStringLiteral("pragma freelist_count"))
+            .first()
+            .integer(QStringLiteral("freelist_count"));
     };
     QVERIFY(freePages() > 0);
 

@@ -23,10 +23,14 @@ private slots:
 void TestPlatform::fonts_windowsChineseNamesShowSimplifiedChineseGlyphs_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("family");
-    QTest::newRow("宋体") << "宋体" << "Noto Serif CJK SC";
-    QTest::newRow("新宋体") << "新宋体" << "Noto Serif CJK SC";
-    QTest::newRow("黑体") << "黑体" << "Noto Sans CJK SC";
-    QTest::newRow("微软雅黑") << "微软雅黑" << "Noto Sans CJK SC";
+    QTest::newRow("宋体") << "宋体"
+                          << "Noto Serif CJK SC";
+    QTest::newRow("新宋体") << "新宋体"
+                            << "Noto Serif CJK SC";
+    QTest::newRow("黑体") << "黑体"
+                          << "Noto Sans CJK SC";
+    QTest::newRow("微软雅黑") << "微软雅黑"
+                              << "Noto Sans CJK SC";
 }
 
 void TestPlatform::fonts_windowsChineseNamesShowSimplifiedChineseGlyphs() {

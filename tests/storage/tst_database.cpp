@@ -38,8 +38,8 @@ private:
 
 void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
     Schema::CreateTables(db_);
-    const QList<Row> tables =
-        db_.select(QStringLiteral("select name from sqlite_master where type='table' order by name"));
+    const QList<Row> tables = db_.select(
+        QStringLiteral("select name from sqlite_master where type='table' order by name"));
     QStringList names;
     for (const Row& r : tables)
         names << r.text(QStringLiteral("name"));
@@ -56,7 +56,7 @@ void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
     QCOMPARE(r.integer(QStringLiteral("背景颜色")), 16708839);
     QCOMPARE(r.value(QStringLiteral("行距")), QVariant(QStringLiteral("0"))); // declared TEXT
     QCOMPARE(r.integer(QStringLiteral("行距")), 0);
-    QCOMPARE(r.value(QStringLiteral("列距")), QVariant(qlonglong(2)));       // NUMERIC
+    QCOMPARE(r.value(QStringLiteral("列距")), QVariant(qlonglong(2))); // NUMERIC
     QCOMPARE(r.text(QStringLiteral("皮肤")), QStringLiteral("0"));
     QCOMPARE(r.text(QStringLiteral("最后打开")), QStringLiteral(" "));
     QCOMPARE(r.integer(QStringLiteral("height")), 452);
@@ -72,9 +72,9 @@ void TestDatabase::createTables_storesChineseNamesAsGbkBytes() {
     QFile f(path_);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    QVERIFY(bytes.contains(QByteArray("\xCE\xC4\xBC\xFE\xC3\xFB"))); // 文件名
+    QVERIFY(bytes.contains(QByteArray("\xCE\xC4\xBC\xFE\xC3\xFB")));  // 文件名
     QVERIFY(!bytes.contains(QByteArray("\xE6\x96\x87\xE4\xBB\xB6"))); // not UTF-8
-    QVERIFY(bytes.contains(QByteArray("\xCB\xCE\xCC\xE5|12|0|0")));  // 宋体|12|0|0
+    QVERIFY(bytes.contains(QByteArray("\xCB\xCE\xCC\xE5|12|0|0")));   // 宋体|12|0|0
 }
 
 void TestDatabase::checkSysteminfo2_recreatesOnlyWhenMissing() {
@@ -91,7 +91,8 @@ void TestDatabase::boundText_roundTripsAnythingAsGbk_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("quotes and SQL") << "/书/a'b\"c;--d.txt";
     QTest::newRow("drop table") << "x'); drop table fileinfo; --";
-    QTest::newRow("private use and astral") << QString(QChar(0xE000)) + QString::fromUtf8("\xF0\xA0\x80\x80");
+    QTest::newRow("private use and astral")
+        << QString(QChar(0xE000)) + QString::fromUtf8("\xF0\xA0\x80\x80");
     QTest::newRow("empty") << "";
 }
 
@@ -126,7 +127,8 @@ void TestDatabase::row_convertsValuesAndFallsBack() {
 
 void TestDatabase::rebuild_replacesTheFileAndCompactWorksOnEmpty() {
     Schema::CreateTables(db_);
-    db_.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"), {QStringLiteral("a")});
+    db_.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"),
+                {QStringLiteral("a")});
     QVERIFY(Schema::Rebuild(db_));
     QVERIFY(db_.isOpen());
     QVERIFY(db_.select(QStringLiteral("select * from historyinfo")).isEmpty());
@@ -138,8 +140,8 @@ void TestDatabase::rebuild_replacesTheFileAndCompactWorksOnEmpty() {
         QSKIP("running as root: every file can be deleted");
     QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool rebuilt = Schema::Rebuild(db_);
-    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+    QFile::setPermissions(dir_.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!rebuilt);
     QVERIFY(QFile::exists(path_));
 }

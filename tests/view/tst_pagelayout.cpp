@@ -9,7 +9,9 @@ namespace {
 
 const QString kFull = QStringLiteral("啊");
 
-QString repeat(const QString& s, int n) { return s.repeated(n); }
+QString repeat(const QString& s, int n) {
+    return s.repeated(n);
+}
 
 PageLayout makeLayout(int width = 100, int height = 200, int rows = 4, int full = 16,
                       int margin = 3) {
@@ -61,8 +63,7 @@ void TestPageLayout::countLines_data() {
     QTest::newRow("look-ahead to a narrow unit")
         << repeat(kFull, 5) + QStringLiteral("aa") << 16 << 11 << 7;
     // A carriage return ends its line and belongs to it.
-    QTest::newRow("carriage return ends line")
-        << QStringLiteral("啊啊\r啊啊") << 16 << 11 << 4;
+    QTest::newRow("carriage return ends line") << QStringLiteral("啊啊\r啊啊") << 16 << 11 << 4;
     QTest::newRow("CR LF: line feed starts next line")
         << QStringLiteral("啊\r\n啊") << 16 << 11 << 3;
 }
@@ -151,10 +152,8 @@ void TestPageLayout::backwardScan_data() {
     QTest::newRow("line back inside the first line") << paragraph << 4 << 200 << 0 << 1 << 0;
     // Rows 1 + 20 + 20 > 30 before the third start: the scan gives up and the
     // page goes to the beginning.
-    QTest::newRow("wheel in a short view goes to start")
-        << paragraph << 100 << 30 << 0 << 3 << 1;
-    QTest::newRow("correctY counts against the height")
-        << paragraph << 100 << 60 << 20 << 3 << 1;
+    QTest::newRow("wheel in a short view goes to start") << paragraph << 100 << 30 << 0 << 3 << 1;
+    QTest::newRow("correctY counts against the height") << paragraph << 100 << 60 << 20 << 3 << 1;
     // Ten closes make the rows pass 200; the start before the last is taken.
     QTest::newRow("page back") << paragraph << 200 << 200 << 0 << 0 << 146;
     QTest::newRow("page back within the first page") << paragraph << 30 << 200 << 0 << 0 << 1;
@@ -186,13 +185,18 @@ void TestPageLayout::backwardScan() {
 void TestPageLayout::trimmedForDrawing_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("drawn");
-    QTest::newRow("lone carriage return drawn as is") << "\r" << "\r";
-    QTest::newRow("empty CR LF line draws nothing") << " \r" << "";
-    QTest::newRow("CR LF keeps all indentation") << "   ab\r" << "  ab";
-    QTest::newRow("bare CR loses one indentation blank") << "  ab\r" << " ab";
+    QTest::newRow("lone carriage return drawn as is") << "\r"
+                                                      << "\r";
+    QTest::newRow("empty CR LF line draws nothing") << " \r"
+                                                    << "";
+    QTest::newRow("CR LF keeps all indentation") << "   ab\r"
+                                                 << "  ab";
+    QTest::newRow("bare CR loses one indentation blank") << "  ab\r"
+                                                         << " ab";
     QTest::newRow("ideographic indentation kept") << "\u3000\u3000ab\r"
-                                                   << "\u3000\u3000ab";
-    QTest::newRow("line without blanks untouched") << "abc" << "abc";
+                                                  << "\u3000\u3000ab";
+    QTest::newRow("line without blanks untouched") << "abc"
+                                                   << "abc";
 }
 
 void TestPageLayout::trimmedForDrawing() {

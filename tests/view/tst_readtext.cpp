@@ -45,7 +45,8 @@ QImage grabbed(TReadText& read) {
 QString novel(int paragraphs) {
     QString text;
     for (int i = 0; i < paragraphs; ++i)
-        text += QStringLiteral("　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\r\n")
+        text += QStringLiteral(
+                    "　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\r\n")
                     .arg(i);
     return text;
 }
@@ -223,8 +224,15 @@ void TestReadText::paint_gbOutsideRangeDrawsAsStoredAndResets() {
     View plain(novel(5));
     View odd(novel(5));
     int calls = 0;
-    odd.read.setConverters([&](const QString& s) { ++calls; return s; },
-                           [&](const QString& s) { ++calls; return s; });
+    odd.read.setConverters(
+        [&](const QString& s) {
+            ++calls;
+            return s;
+        },
+        [&](const QString& s) {
+            ++calls;
+            return s;
+        });
     odd.read.setGB(5);
     odd.read.SetPos(1);
     QCOMPARE(odd.read.GB(), 0);
@@ -232,8 +240,12 @@ void TestReadText::paint_gbOutsideRangeDrawsAsStoredAndResets() {
     QCOMPARE(grabbed(odd.read), grabbed(plain.read));
 
     // A conversion applies per line and never moves the line breaks.
-    odd.read.setConverters([&](const QString& s) { ++calls; return QString(s.size(), QChar(u'口')); },
-                           nullptr);
+    odd.read.setConverters(
+        [&](const QString& s) {
+            ++calls;
+            return QString(s.size(), QChar(u'口'));
+        },
+        nullptr);
     odd.read.setGB(1);
     const std::vector<int> before = odd.read.LineStarts();
     odd.read.SetPos(1);
@@ -277,7 +289,8 @@ void TestReadText::background_pictureModes() {
     centred.read.setBgMode(0);
     centred.read.SetBgType(true);
     img = centred.read.page().convertToFormat(QImage::Format_RGB32);
-    const QPoint middle((centred.read.width() - 100) / 2 + 50, (centred.read.height() - 100) / 2 + 50);
+    const QPoint middle((centred.read.width() - 100) / 2 + 50,
+                        (centred.read.height() - 100) / 2 + 50);
     QCOMPARE(img.pixel(middle), qRgb(0, 255, 0));
     QCOMPARE(img.pixel(0, 0), qRgb(0, 0, 255));
 
