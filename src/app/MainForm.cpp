@@ -348,8 +348,10 @@ std::optional<int> TReader::FormCreate() {
     Settings = Sets();
     Settings.FileID = -1;
     applyLoadedSettings();
-    LoadHistory();
+    // A table missing from an old or damaged file is reported; the reader
+    // still starts, and "重建数据库" repairs the file.
     try {
+        LoadHistory();
         SettingsStore::LoadNameValues(DB1, Settings);
     } catch (const DatabaseError& e) {
         MessageBox::error(this, QString::fromUtf8(e.what()));
