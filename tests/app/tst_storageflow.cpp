@@ -87,6 +87,7 @@ private slots:
     void startup_rebuildOptionWithoutDatabase();
     void startup_emptyFileIsReplacedAndNameValuesInserted();
     void startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack();
+    void startup_missingTableIsReportedNotFatal();
     void book_newFileGetsOneRecordAndSixMarks();
     void book_reopenReturnsToStoredPosition();
     void book_namesWithQuotesAreStoredExactly();
@@ -180,6 +181,23 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
     QCOMPARE(margins.size(), 4);
     for (const Row& m : margins)
         QCOMPARE(m.text(QStringLiteral("value")), QStringLiteral("12"));
+}
+
+void TestStorageFlow::startup_missingTableIsReportedNotFatal() {
+    {
+        Database db;
+        db.open(dataFile());
+        Schema::CreateTables(db);
+        db.execute(QStringLiteral("drop table historyinfo"));
+    }
+    Run run;
+    QCOMPARE(run.exitCode, std::nullopt);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("historyinfo")));
+    // The rebuild from the menu repairs the file.
+    run.reader.RebuildDatabase->trigger();
+    run.reader.LoadHistory();
+    QCOMPARE(run.reader.H[0]->text(), QStringLiteral("--无记录--"));
 }
 
 void TestStorageFlow::book_newFileGetsOneRecordAndSixMarks() {
