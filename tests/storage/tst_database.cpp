@@ -5,8 +5,12 @@
 #include "storage/SqliteLibrary.h"
 #include "support/TestMain.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 class TestDatabase : public QObject {
@@ -28,6 +32,7 @@ private slots:
     void row_convertsValuesAndFallsBack();
     void rebuild_replacesTheFileAndCompactWorksOnEmpty();
     void errors_areReportedWithTheStatement();
+    void busy_aSecondWriterWaitsForTheFirst();
     void library_missingPathDoesNotLoad();
 
 private:
@@ -157,6 +162,29 @@ void TestDatabase::errors_areReportedWithTheStatement() {
     db_.close();
     db_.execute(QStringLiteral("create table t (a)"));
     QVERIFY(db_.isOpen());
+}
+
+void TestDatabase::busy_aSecondWriterWaitsForTheFirst() {
+    Schema::CreateTables(db_);
+    // Another program holds the file for writing for a moment.
+    std::atomic<bool> locked{false};
+    std::thread other([this, &locked] {
+        Database first;
+        first.open(path_);
+        first.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        first.execute(QStringLiteral("insert into historyinfo (文件名) values ('first')"));
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        first.execute(QStringLiteral("COMMIT"));
+    });
+    while (!locked)
+        std::this_thread::yield();
+    QElapsedTimer waited;
+    waited.start();
+    db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('second')"));
+    other.join();
+    QVERIFY(waited.elapsed() >= 300);
+    QCOMPARE(db_.select(QStringLiteral("select * from historyinfo")).size(), 2);
 }
 
 void TestDatabase::library_missingPathDoesNotLoad() {
