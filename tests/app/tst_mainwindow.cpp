@@ -5,6 +5,7 @@
 
 #include "app/MainForm.h"
 #include "app/publicvar.h"
+#include "support/AppFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
 
@@ -23,16 +24,6 @@
 #include <optional>
 
 namespace {
-
-// Writes `text` as UTF-8 into `dir`; returns the file's full name.
-QString writeText(const QTemporaryDir& dir, const QString& name, const QString& text) {
-    const QString path = dir.filePath(name);
-    const QByteArray bytes = text.toUtf8();
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-    return path;
-}
 
 // A book of several pages: `paragraphs` indented paragraphs of 30 to 89
 // Chinese characters each, line-feed separated, starting with `marker`.
@@ -71,10 +62,6 @@ int darkPixels(const QImage& image, const QRect& area, const QColor& background)
             if (qGray(image.pixel(x, y)) < limit)
                 ++n;
     return n;
-}
-
-QStringList argsFor(const QString& fileArgument) {
-    return {QStringLiteral("quillory"), fileArgument};
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
+#include "support/AppFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
 
@@ -31,17 +32,6 @@
 
 namespace {
 
-QString dataFile() {
-    return Paths::dataFolder() + QStringLiteral("data.dat");
-}
-
-// Rows of a statement run on data.dat over a connection of its own.
-QList<Row> query(const QString& sql, const QVariantList& params = {}) {
-    Database db;
-    db.open(dataFile());
-    return db.select(sql, params);
-}
-
 // Stored positions of mark `number` of book `fileId`, in row order.
 QList<int> storedMarks(int fileId, int number) {
     QList<int> positions;
@@ -50,15 +40,6 @@ QList<int> storedMarks(int fileId, int number) {
                {fileId, number}))
         positions << int(row.integer(QStringLiteral("position")));
     return positions;
-}
-
-QString writeText(const QTemporaryDir& dir, const QString& name, const QString& text) {
-    const QString path = dir.filePath(name);
-    const QByteArray bytes = text.toUtf8();
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-    return path;
 }
 
 // `count` short paragraphs of one line each, each well inside the page width.
@@ -80,10 +61,6 @@ QString exactLength(int units) {
         text += line;
     }
     return text + QString(units - text.size(), QLatin1Char('a'));
-}
-
-QStringList argsFor(const QString& path) {
-    return {QStringLiteral("quillory"), path};
 }
 
 // Start-up, then the window shown and active (shortcuts and mouse need it).

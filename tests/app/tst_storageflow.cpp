@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
+#include "support/AppFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
 
@@ -20,29 +21,13 @@
 
 namespace {
 
-QString dataFile() {
-    return Paths::dataFolder() + QStringLiteral("data.dat");
-}
-
 QString writeBook(const QTemporaryDir& dir, const QString& name, int paragraphs = 400) {
     QString text;
     for (int p = 0; p < paragraphs; ++p)
         text += QStringLiteral(
                     "　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\n")
                     .arg(p);
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(text.toUtf8());
-    return path;
-}
-
-// Rows of a statement run on data.dat while no reader holds it.
-QList<Row> query(const QString& sql, const QVariantList& params = {}) {
-    Database db;
-    db.open(dataFile());
-    return db.select(sql, params);
+    return writeText(dir, name, text);
 }
 
 int count(const QString& table) {

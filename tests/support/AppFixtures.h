@@ -1,0 +1,37 @@
+#pragma once
+
+// Fixtures the main-window tests share: book files, the command line and
+// the test's own data.dat.
+
+#include "platform/Paths.h"
+#include "storage/Database.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Writes `text` as UTF-8 into `dir`; returns the file's full name.
+inline QString writeText(const QTemporaryDir& dir, const QString& name, const QString& text) {
+    const QString path = dir.filePath(name);
+    const QByteArray bytes = text.toUtf8();
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+inline QStringList argsFor(const QString& argument) {
+    return {QStringLiteral("quillory"), argument};
+}
+
+// The data.dat of this test program (its data folder is a temporary one).
+inline QString dataFile() {
+    return Paths::dataFolder() + QStringLiteral("data.dat");
+}
+
+// Rows of a statement run on data.dat over a connection of its own.
+inline QList<Row> query(const QString& sql, const QVariantList& params = {}) {
+    Database db;
+    db.open(dataFile());
+    return db.select(sql, params);
+}
