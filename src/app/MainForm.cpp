@@ -361,6 +361,8 @@ std::optional<int> TReader::FormCreate() {
     setStatus(QStringLiteral("程序启动完成！"));
 
     openFirstBook(first);
+    // The idle-pointer clock starts with the window.
+    ReadTag = TickCount();
 
     // Place the window in the middle of the desktop when it first shows,
     // keeping the stored size.
