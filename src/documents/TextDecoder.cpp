@@ -7,14 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <thread>
 #include <vector>
-
-#if __has_include(<iconv.h>)
-#include <cerrno>
-#include <iconv.h>
-#define QUILLORY_HAVE_ICONV 1
-#endif
 
 namespace TextDecoder {
 
@@ -129,79 +124,14 @@ const unsigned char* decodeUtf8(const unsigned char* s, const unsigned char* end
     return s;
 }
 
-// GB18030 to UTF-16, chunk by chunk.
-class Gb18030Chunks {
-public:
-#ifdef QUILLORY_HAVE_ICONV
-    Gb18030Chunks() : cd_(iconv_open("UTF-16LE", "GB18030")) {}
-    ~Gb18030Chunks() {
-        if (ok())
-            iconv_close(cd_);
-    }
-    bool ok() const {
-        return cd_ != reinterpret_cast<iconv_t>(-1);
-    }
-
-    // Same contract as decodeUtf8 (never fails).
-    const char* decode(const char* s, const char* end, bool last, char16_t*& d) {
-        char* in = const_cast<char*>(s);
-        size_t inLeft = static_cast<size_t>(end - s);
-        while (inLeft > 0) {
-            char* out = reinterpret_cast<char*>(d);
-            // The output always has room: at most one unit per input byte.
-            size_t outLeft = inLeft * 2;
-            const size_t r = iconv(cd_, &in, &inLeft, &out, &outLeft);
-            d = reinterpret_cast<char16_t*>(out);
-            if (r != static_cast<size_t>(-1))
-                break;
-            if (errno == EINVAL) {
-                if (!last)
-                    return in; // finish it with the next chunk
-                *d++ = 0xFFFD;
-                return end;
-            }
-            // A byte that starts no sequence.
-            *d++ = 0xFFFD;
-            ++in;
-            --inLeft;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        return in;
-    }
-
-private:
-    iconv_t cd_;
-#else
-    bool ok() const {
-        return true;
-    }
-    // Without iconv the part is decoded at its end, in one piece.
-    const char* decode(const char* s, const char* end, bool last, char16_t*& d) {
-        if (!last)
-            return s;
-        const QString text = CodePage::fromGb18030(s, end - s);
-        std::memcpy(d, text.constData(), static_cast<size_t>(text.size()) * 2);
-        d += text.size();
-        return end;
-    }
-#endif
-};
-
 // Decodes one part of `size` bytes into `out`, which has room for `size`
 // units. `produced` receives the number of units written.
 Status decodePart(ByteSource& src, qint64 size, Mode mode, char16_t* out, qsizetype& produced,
                   char16_t prev, const std::atomic<bool>& abandon) {
-    Gb18030Chunks gb;
-    if (mode == Mode::Gb18030 && !gb.ok())
-        return Status::ReadError;
-    // Without iconv a GB18030 part is decoded whole; otherwise chunk by chunk.
-    const qint64 bufferSize =
-#ifdef QUILLORY_HAVE_ICONV
-        kChunk + 8;
-#else
-        mode == Mode::Gb18030 ? size + 8 : kChunk + 8;
-#endif
-    std::vector<char> buffer(static_cast<size_t>(std::min(bufferSize, size + 8)));
+    std::optional<CodePage::Gb18030Decoder> gb;
+    if (mode == Mode::Gb18030)
+        gb.emplace();
+    std::vector<char> buffer(static_cast<size_t>(std::min(kChunk, size) + 8));
     qint64 have = 0; // bytes carried over from the last chunk
     qint64 total = 0;
     char16_t* d = out;
@@ -220,7 +150,7 @@ Status decodePart(ByteSource& src, qint64 size, Mode mode, char16_t* out, qsizet
         char16_t* const before = d;
         const char* rest;
         if (mode == Mode::Gb18030) {
-            rest = gb.decode(begin, end, last, d);
+            rest = gb->decode(begin, end, last, d);
         } else {
             const auto* r = decodeUtf8(reinterpret_cast<const unsigned char*>(begin),
                                        reinterpret_cast<const unsigned char*>(end), last,
@@ -286,9 +216,14 @@ std::optional<QString> decodeParts(const SourceFactory& open, const std::vector<
             status[k] = Status::ReadError;
         } else {
             char16_t* out = reinterpret_cast<char16_t*>(k == 0 ? result.data() : tails[k].data());
-            // Parts after the first start just after a line feed.
-            status[k] = decodePart(*src, cuts[k + 1] - cuts[k], mode, out, produced[k],
-                                   k == 0 ? u'\0' : u'\n', abandon);
+            // Parts after the first start just after a line feed. Nothing may
+            // escape a worker thread: a failure counts as a failed read.
+            try {
+                status[k] = decodePart(*src, cuts[k + 1] - cuts[k], mode, out, produced[k],
+                                       k == 0 ? u'\0' : u'\n', abandon);
+            } catch (const std::exception&) {
+                status[k] = Status::ReadError;
+            }
         }
         if (status[k] != Status::Ok)
             abandon = true;

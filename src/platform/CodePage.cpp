@@ -4,75 +4,55 @@
 
 #if __has_include(<iconv.h>)
 #include <cerrno>
-#include <cstring>
 #include <iconv.h>
-
-namespace {
-
-// One iconv descriptor per call: conversions are rare and large, so opening
-// costs nothing next to the work, and no state is shared between callers.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Returns (size_t)-1 with errno set, as iconv does.
-    size_t convert(char** in, size_t* inLeft, char** out, size_t* outLeft) {
-        return iconv(cd_, in, inLeft, out, outLeft);
-    }
-    void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t cd_;
-};
-
-} // namespace
 
 namespace CodePage {
 
-QString fromGb18030(const char* data, qsizetype size) {
-    QString result;
-    if (size <= 0)
-        return result;
-    // Every GB18030 sequence of n bytes yields at most n UTF-16 code units
-    // (four-byte sequences give at most a surrogate pair), and so does every
-    // replaced byte: one code unit per input byte is always enough. Pages of
-    // the buffer that are never written are never touched either.
-    result.resize(size);
-    Converter conv("UTF-16LE", "GB18030");
-    char* in = const_cast<char*>(data);
-    size_t inLeft = static_cast<size_t>(size);
-    char* outStart = reinterpret_cast<char*>(result.data());
-    char* out = outStart;
-    size_t outLeft = static_cast<size_t>(size) * 2;
-    auto putReplacement = [&]() {
-        const char16_t r = 0xFFFD;
-        std::memcpy(out, &r, 2);
-        out += 2;
-        outLeft -= 2;
-    };
+namespace {
+
+iconv_t openConverter(const char* to, const char* from) {
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    return cd;
+}
+
+} // namespace
+
+struct Gb18030Decoder::State {
+    iconv_t cd = openConverter("UTF-16LE", "GB18030");
+    ~State() { iconv_close(cd); }
+};
+
+Gb18030Decoder::Gb18030Decoder() : state_(std::make_unique<State>()) {}
+Gb18030Decoder::~Gb18030Decoder() = default;
+
+const char* Gb18030Decoder::decode(const char* s, const char* end, bool last, char16_t*& out) {
+    char* in = const_cast<char*>(s);
+    size_t inLeft = static_cast<size_t>(end - s);
     while (inLeft > 0) {
-        if (conv.convert(&in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+        char* o = reinterpret_cast<char*>(out);
+        // At most one unit per input byte: the room the caller gives.
+        size_t outLeft = inLeft * 2;
+        const size_t r = iconv(state_->cd, &in, &inLeft, &o, &outLeft);
+        out = reinterpret_cast<char16_t*>(o);
+        if (r != static_cast<size_t>(-1))
             break;
-        if (errno == EILSEQ) {
-            putReplacement();
-            ++in;
-            --inLeft;
-            conv.reset();
-        } else if (errno == EINVAL) {
-            putReplacement();
-            break;
-        } else {
-            throw std::runtime_error("GB18030 decoding ran out of room");
+        if (errno == EINVAL) {
+            if (!last)
+                return in; // finished with the next piece
+            *out++ = 0xFFFD;
+            return end;
         }
+        if (errno != EILSEQ)
+            throw std::runtime_error("GB18030 decoding ran out of room");
+        // A byte that starts no sequence.
+        *out++ = 0xFFFD;
+        ++in;
+        --inLeft;
+        iconv(state_->cd, nullptr, nullptr, nullptr, nullptr);
     }
-    result.resize((out - outStart) / 2);
-    return result;
+    return in;
 }
 
 QByteArray toGb18030(QStringView text) {
@@ -80,26 +60,27 @@ QByteArray toGb18030(QStringView text) {
     if (text.isEmpty())
         return result;
     result.resize(text.size() * 4);
-    Converter conv("GB18030", "UTF-16LE");
+    const iconv_t cd = openConverter("GB18030", "UTF-16LE");
     char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.data()));
     size_t inLeft = static_cast<size_t>(text.size()) * 2;
     char* outStart = result.data();
     char* out = outStart;
     size_t outLeft = static_cast<size_t>(result.size());
     while (inLeft > 0) {
-        if (conv.convert(&in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
             break;
-        if (errno == EILSEQ || errno == EINVAL) {
-            // A lone surrogate: GB18030 has no code for it.
-            *out++ = '?';
-            --outLeft;
-            in += 2;
-            inLeft = inLeft >= 2 ? inLeft - 2 : 0;
-            conv.reset();
-        } else {
+        if (errno != EILSEQ && errno != EINVAL) {
+            iconv_close(cd);
             throw std::runtime_error("GB18030 encoding ran out of room");
         }
+        // A lone surrogate: GB18030 has no code for it.
+        *out++ = '?';
+        --outLeft;
+        in += 2;
+        inLeft = inLeft >= 2 ? inLeft - 2 : 0;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    iconv_close(cd);
     result.resize(out - outStart);
     return result;
 }
@@ -113,11 +94,22 @@ QByteArray toGb18030(QStringView text) {
 
 namespace CodePage {
 
-QString fromGb18030(const char* data, qsizetype size) {
-    QStringDecoder decoder("GB18030");
-    if (!decoder.isValid())
+struct Gb18030Decoder::State {
+    QStringDecoder decoder{"GB18030"};
+};
+
+Gb18030Decoder::Gb18030Decoder() : state_(std::make_unique<State>()) {
+    if (!state_->decoder.isValid())
         throw std::runtime_error("no GB18030 converter");
-    return decoder.decode(QByteArrayView(data, size));
+}
+Gb18030Decoder::~Gb18030Decoder() = default;
+
+const char* Gb18030Decoder::decode(const char* s, const char* end, bool, char16_t*& out) {
+    // The decoder keeps a cut sequence for the next piece itself.
+    QChar* o =
+        state_->decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(s, end - s));
+    out = reinterpret_cast<char16_t*>(o);
+    return end;
 }
 
 QByteArray toGb18030(QStringView text) {
@@ -130,3 +122,20 @@ QByteArray toGb18030(QStringView text) {
 } // namespace CodePage
 
 #endif
+
+namespace CodePage {
+
+QString fromGb18030(const char* data, qsizetype size) {
+    if (size <= 0)
+        return QString();
+    // One code unit per input byte is always enough; pages of the buffer
+    // that are never written are never touched either.
+    QString result(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
+    char16_t* out = begin;
+    Gb18030Decoder().decode(data, data + size, true, out);
+    result.resize(out - begin);
+    return result;
+}
+
+} // namespace CodePage

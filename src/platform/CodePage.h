@@ -3,11 +3,32 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <memory>
 
 // The code page of stored text and of text files without a byte-order mark.
 // GB18030 is a strict superset of GBK: every GBK byte sequence decodes the
 // same, and GBK's user-defined codes become private-use characters.
 namespace CodePage {
+
+// Decodes GB18030 a piece at a time, for input read in chunks.
+class Gb18030Decoder {
+public:
+    Gb18030Decoder();
+    ~Gb18030Decoder();
+    Gb18030Decoder(const Gb18030Decoder&) = delete;
+    Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
+
+    // Decodes the sequences that start in [s, end) into `out`, which must
+    // have room for one unit per byte; `out` is moved past what was written.
+    // A sequence cut short by `end` is left for the next piece unless `last`,
+    // when it becomes one U+FFFD. Malformed bytes become U+FFFD, one per byte.
+    // Returns the first byte not consumed.
+    const char* decode(const char* s, const char* end, bool last, char16_t*& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Decodes GB18030 bytes. Malformed bytes become U+FFFD, one per byte, and
 // decoding goes on; a truncated sequence at the end becomes one U+FFFD.
