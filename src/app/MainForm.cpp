@@ -416,22 +416,32 @@ void TReader::applyLoadedSettings() {
 
 void TReader::applySettingsToView() {
     Read->SetActive(false);
+    giveLookToView(false);
+    if (Settings.AutoSaveMark)
+        AutoMark1.start();
+    else
+        AutoMark1.stop();
+}
+
+void TReader::giveLookToView(bool bookOpening) {
     Read->setFont(Settings.Font.toQFont());
     Read->setFontColor(colorFromTColor(Settings.Font.Color));
     Read->setColor(colorFromTColor(Settings.Color));
     Read->setBgMode(Settings.BgMode);
-    if (QFileInfo(Settings.BgFile).isFile())
+    // Start-up names the picture only when it exists and keeps the stored
+    // values; opening a book takes back what the view made of its picture.
+    if (bookOpening || QFileInfo(Settings.BgFile).isFile())
         Read->setBgFile(Settings.BgFile);
     Read->SetBgType(Settings.BgType);
+    if (bookOpening) {
+        Settings.BgFile = Read->BgFile();
+        Settings.BgType = Read->BgType();
+    }
     Read->setRows(Settings.RowSpacing);
     Read->setCols(Settings.ListSpacing);
     Read->setCrossTime(Settings.CrossTime);
     Read->setCrossType(Settings.CrossType);
     Read->SetAutoCross(Settings.AutoCrossPage);
-    if (Settings.AutoSaveMark)
-        AutoMark1.start();
-    else
-        AutoMark1.stop();
 }
 
 void TReader::openFirstBook(const QString& first) {
@@ -514,19 +524,7 @@ bool TReader::OpenFile(const QString& Filename) {
 
     Read->SetActive(false);
     Read->SetPos(1);
-    Read->setFont(Settings.Font.toQFont());
-    Read->setFontColor(colorFromTColor(Settings.Font.Color));
-    Read->setColor(colorFromTColor(Settings.Color));
-    Read->setBgMode(Settings.BgMode);
-    Read->setBgFile(Settings.BgFile);
-    Read->SetBgType(Settings.BgType);
-    Settings.BgFile = Read->BgFile();
-    Settings.BgType = Read->BgType();
-    Read->setRows(Settings.RowSpacing);
-    Read->setCols(Settings.ListSpacing);
-    Read->setCrossTime(Settings.CrossTime);
-    Read->setCrossType(Settings.CrossType);
-    Read->SetAutoCross(Settings.AutoCrossPage);
+    giveLookToView(true);
     Read->SetText(std::move(doc.text));
     Read->SetActive(true);
 

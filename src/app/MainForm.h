@@ -164,6 +164,7 @@ private:
     void buildStatusBar();
     void placeScrollBar();
     void applySettingsToView();
+    void giveLookToView(bool bookOpening);
     void setStatus(const QString& text, bool showNow = false);
     void bsSkinSpeedButton3Click();
     void buildMarkActions();

@@ -41,7 +41,6 @@ public:
     // Forward layout of the page at Pos; fills LineStarts().
     void CountLines();
     const std::vector<int>& LineStarts() const { return FLineLength; }
-    const std::vector<int>& PreLineStarts() const { return FPreLineLength; }
 
     // Look (plain fields: they repaint nothing)
     int Rows() const { return FRows; }
