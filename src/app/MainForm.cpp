@@ -533,10 +533,8 @@ bool TReader::OpenFile(const QString& Filename) {
     process1Change();
 
     CurrentFileName = chosen;
-    LoadMarkList(0);
     // An open marks window shows the marks of the book now open.
-    if (MarkF->isVisible())
-        LoadMarkList(1);
+    LoadMarkList(MarkF->isVisible() ? 1 : 0);
     GotoMark(0);
     N3->setEnabled(true);
     MenuButton->setEnabled(true);
