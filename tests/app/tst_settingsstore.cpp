@@ -5,6 +5,7 @@
 #include "storage/Database.h"
 #include "storage/Schema.h"
 #include "storage/SqliteLibrary.h"
+#include "support/TempDatabase.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -132,12 +133,7 @@ class TestSettingsStore : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(SqliteLibrary::load()); }
-    void init() {
-        path_ = dir_.filePath(QStringLiteral("data.dat"));
-        QFile::remove(path_);
-        db_.open(path_);
-        Schema::CreateTables(db_);
-    }
+    void init() { temp_.reset(); }
     void cleanup() { db_.close(); }
 
     void fontText_readsFieldByField_data();
@@ -157,9 +153,10 @@ private slots:
     void store_textsAreBoundAndRoundTripExactly();
 
 private:
-    QTemporaryDir dir_;
-    QString path_;
-    Database db_;
+    TempDatabase temp_;
+    QTemporaryDir& dir_ = temp_.dir;
+    QString& path_ = temp_.path;
+    Database& db_ = temp_.db;
 };
 
 void TestSettingsStore::fontText_readsFieldByField_data() {

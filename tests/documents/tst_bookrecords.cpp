@@ -6,6 +6,7 @@
 #include "storage/Database.h"
 #include "storage/Schema.h"
 #include "storage/SqliteLibrary.h"
+#include "support/TempDatabase.h"
 #include "support/TestMain.h"
 
 #include <QFile>
@@ -47,12 +48,7 @@ class TestBookRecords : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(SqliteLibrary::load()); }
-    void init() {
-        path_ = dir_.filePath(QStringLiteral("data.dat"));
-        QFile::remove(path_);
-        db_.open(path_);
-        Schema::CreateTables(db_);
-    }
+    void init() { temp_.reset(); }
     void cleanup() { db_.close(); }
 
     void findOrCreate_newBookGetsItsRecordAndSixMarks();
@@ -96,9 +92,10 @@ private:
         }
     }
 
-    QTemporaryDir dir_;
-    QString path_;
-    Database db_;
+    TempDatabase temp_;
+    QTemporaryDir& dir_ = temp_.dir;
+    QString& path_ = temp_.path;
+    Database& db_ = temp_.db;
 };
 
 void TestBookRecords::findOrCreate_newBookGetsItsRecordAndSixMarks() {

@@ -6,6 +6,7 @@
 #include "storage/Database.h"
 #include "storage/Schema.h"
 #include "storage/SqliteLibrary.h"
+#include "support/TempDatabase.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -74,17 +75,15 @@ private:
                                    "begin select raise(abort,'kept'); end"));
     }
 
-    QTemporaryDir dir_;
-    QString path_;
-    Database db_;
+    TempDatabase temp_;
+    QTemporaryDir& dir_ = temp_.dir;
+    QString& path_ = temp_.path;
+    Database& db_ = temp_.db;
     QStringList bystanderRows_;
 };
 
 void TestMarkStore::init() {
-    path_ = dir_.filePath(QStringLiteral("data.dat"));
-    QFile::remove(path_);
-    db_.open(path_);
-    Schema::CreateTables(db_);
+    temp_.reset();
     seedNumbered(kBook, -1);
     // The other book: numbered marks and free marks at the places the tests
     // use, rows written before and after the tested book's.

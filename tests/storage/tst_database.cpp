@@ -3,6 +3,7 @@
 #include "storage/Database.h"
 #include "storage/Schema.h"
 #include "storage/SqliteLibrary.h"
+#include "support/TempDatabase.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -17,11 +18,7 @@ class TestDatabase : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(SqliteLibrary::load()); }
-    void init() {
-        path_ = dir_.filePath(QStringLiteral("data.dat"));
-        QFile::remove(path_);
-        db_.open(path_);
-    }
+    void init() { temp_.reset(true); }
     void cleanup() { db_.close(); }
 
     void createTables_sixTablesAndTheDefaultRow();
@@ -36,9 +33,10 @@ private slots:
     void library_missingPathDoesNotLoad();
 
 private:
-    QTemporaryDir dir_;
-    QString path_;
-    Database db_;
+    TempDatabase temp_;
+    QTemporaryDir& dir_ = temp_.dir;
+    QString& path_ = temp_.path;
+    Database& db_ = temp_.db;
 };
 
 void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
