@@ -16,13 +16,18 @@
 // decode timings run, whose repeated 50 MB buffers would otherwise raise the
 // peak. The novel was just written, so every read comes from the page cache.
 
+#include "app/Lifecycle.h"
 #include "app/MainForm.h"
 #include "app/TApplication.h"
+#include "documents/BookSession.h"
 #include "documents/DocumentReader.h"
 #include "documents/TextDecoder.h"
+#include "navigation/MarksController.h"
+#include "navigation/ProgressController.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "view/TReadText.h"
+#include "view/TurningController.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
     reader.resize(800, 600);
     reader.show();
     QApplication::processEvents();
-    TReadText* view = reader.Read;
+    TReadText* view = reader.view;
 
     // The view raises OnChanged as soon as it holds the text: the part of the
     // open spent reading and decoding, before any page is composed.
@@ -209,12 +214,12 @@ int main(int argc, char** argv) {
 
     // As every caller of OpenFile does: the window records the open book
     // under the dialog's name, and CloseBook frees nothing without it.
-    reader.OpenDialog1.FileName = path;
+    reader.state().ChosenFileName = path;
 
     const double baselineRss = currentRssMb();
     bool opened = false;
     openStart = Clock::now();
-    const double firstPageMs = timeMs([&] { opened = reader.OpenFile(path); });
+    const double firstPageMs = timeMs([&] { opened = reader.books->OpenFile(path); });
     if (!opened || view->page().isNull() || !view->Active()) {
         std::fprintf(stderr, "the book did not open or showed no page\n");
         return 1;
@@ -265,7 +270,7 @@ int main(int argc, char** argv) {
     put("peak_over_utf16", peakRss / utf16Mb, "ratio");
     put("peak_growth_over_utf16", (peakRss - baselineRss) / utf16Mb, "ratio");
     // Closing must give the text back before the decode timings below.
-    reader.CloseBook();
+    reader.books->CloseBook();
     put("rss_after_close_mb", currentRssMb(), "MB");
     if (openOnly)
         return 0;

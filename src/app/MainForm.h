@@ -2,28 +2,36 @@
 
 #include "platform/FileChooser.h"
 #include "storage/Database.h"
+#include "storage/ReadingState.h"
 
 #include <QMainWindow>
 #include <QStringList>
-#include <QTimer>
-#include <functional>
+#include <array>
 #include <optional>
 
+class BookSession;
+class DatabaseUpkeep;
+class Lifecycle;
+class MarksController;
+class NavigationFilter;
+class ProgressController;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
-class QStatusBar;
 class QToolBar;
 class QToolButton;
-class NavigationFilter;
 class TMarkF;
 class TReadText;
+class TurningController;
 
-// The main window: composition root of the reader. It wires the view, the
-// document reader and the platform layers together; their logic lives in
-// them.
+// The main window: the composition root of the reader. It builds the tool
+// bar, menus, view and status bar, creates one controller per subsystem and
+// connects them; what each command does lives in its controller.
+//
+// Widgets and actions carry their form names as object names (tests and
+// style sheets find them by those); the members are named for what they are.
 class TReader : public QMainWindow {
     Q_OBJECT
 public:
@@ -34,112 +42,68 @@ public:
     // when the process is to end at once ("-h").
     std::optional<int> FormCreate();
 
-    // Opens a file and shows it; false when it could not be read. The book
-    // that was open before is closed in every case.
-    bool OpenFile(const QString& Filename);
-    // The open command: the open dialog, again after every failure, until a
-    // file opens or the dialog is cancelled.
-    void OpenFile1Execute();
-    // Stores and closes the open book; 1 when a book was closed.
-    int CloseBook();
-    // Refills the history menu from the database and trims the history.
-    void LoadHistory();
-    // Stores the view's position as mark `num` of the open book (0 is the
-    // reading position); false when no book is open.
-    bool WriteMark(int num);
-    // Moves the view to the stored position of mark `num`.
-    bool GotoMark(int num);
-    void RebuildDatabaseExecute();
-    void ArchDatabaseExecute();
-    void H1Click(QAction* item);
-    void N2Click();
-    void N3Click();
+    ReadingState& state() { return state_; }
+    Database& database() { return database_; }
 
-    // The file names the history menu shows, most recent first.
-    QStringList historyNames() const;
+    // Controllers, created with the window.
+    BookSession* books = nullptr;
+    MarksController* marks = nullptr;
+    ProgressController* progress = nullptr;
+    TurningController* turning = nullptr;
+    DatabaseUpkeep* upkeep = nullptr;
+    Lifecycle* lifecycle = nullptr;
 
-    // Marks of the open book.
-    void LoadMarkList(int LoadType);
-    void UpdateMarkList();
-    void DeleteMark(int num);
-    void DeleteAllMarks();
-    void AutoMark1Timer();
-    // Shows or hides the marks window beside the main window.
-    void bsSkinSpeedButton1Click();
+    // The page.
+    TReadText* view = nullptr;
+    QScrollBar* edgeScrollBar = nullptr;
+    QWidget* findBar = nullptr;
+    QLineEdit* findBox = nullptr;
+    TMarkF* marksWindow = nullptr;
+    TOpenDialog openDialog;
 
-    // Progress, status line and reading clock.
-    void ReadChanged();
-    void process2Click();
-    void ClearStatusTimer();
-    void RunTimeTimer();
-    // Automatic page turning, switched by the command and the double click.
-    void AutoCrossPage1Execute();
+    // Tool bar, left to right.
+    QToolBar* toolBar = nullptr;
+    QToolButton* openButton = nullptr;
+    QToolButton* catalogueButton = nullptr;
+    QToolButton* openBookmarkButton = nullptr;
+    QToolButton* saveBookmarkButton = nullptr;
+    QToolButton* contentsButton = nullptr;
+    QToolButton* marksWindowButton = nullptr;
+    QToolButton* settingsButton = nullptr;
+    QToolButton* helpButton = nullptr;
+    QToolButton* exitButton = nullptr;
 
-    // Enables the commands that need an open book exactly while one is open.
-    void updateBookCommands();
+    // Status bar.
+    QLabel* statusLabel = nullptr;
+    QScrollBar* progressBar = nullptr;
+    QLabel* positionLabel = nullptr;
+    QLineEdit* jumpBox = nullptr;
 
-    static QString usageText();
-    static QString readErrorText();
-    static QString tooLargeText();
+    // Menus.
+    QMenu* historyMenu = nullptr;
+    QMenu* openBookmarkMenu = nullptr;
+    QMenu* saveBookmarkMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QMenu* contextMenu = nullptr;
+    QMenu* moreMenu = nullptr;
 
-    // Controls, by their design names.
-    TReadText* Read = nullptr;
-    QScrollBar* MainScrollbar = nullptr;
-    QToolBar* ToolBar = nullptr;
-    QToolButton* bsSkinMenuSpeedButton1 = nullptr;
-    QToolButton* bsSkinSpeedButton4 = nullptr;
-    QToolButton* oms = nullptr;
-    QToolButton* sms = nullptr;
-    QToolButton* MenuButton = nullptr;
-    QToolButton* bsSkinSpeedButton1 = nullptr;
-    QToolButton* bsSkinSpeedButton2 = nullptr;
-    QToolButton* bsSkinMenuSpeedButton2 = nullptr;
-    QToolButton* bsSkinSpeedButton3 = nullptr;
-    QWidget* FindBar = nullptr;
-    QLineEdit* findtext = nullptr;
-    QStatusBar* bsSkinStatusBar1 = nullptr;
-    QLabel* status = nullptr;
-    QScrollBar* process1 = nullptr;
-    QLabel* process2 = nullptr;
-    QLineEdit* bsSkinEdit1 = nullptr;
-    QMenu* HistoryList = nullptr;
-    QMenu* RMarkList = nullptr;
-    QMenu* SMarkList = nullptr;
-    QMenu* HelpList = nullptr;
-    QMenu* MainPop = nullptr;
-    QMenu* O2 = nullptr;
-    QAction* H[5] = {};
-    QAction* N2 = nullptr;
-    QAction* N3 = nullptr;
-    QAction* OpenFile1 = nullptr;
-    QAction* RebuildDatabase = nullptr;
-    QAction* ArchDatabase = nullptr;
-    QAction* SaveMark[5] = {}; // SaveMark1..SaveMark5
-    QAction* R[5] = {};        // R11..R51 of RMarkList
-    QAction* Markit1 = nullptr;
-    QAction* AutoCrossPage1 = nullptr;
-    QAction* nextline1 = nullptr;
-    QAction* NextPage1 = nullptr;
-    QAction* NextParagraph = nullptr;
-    QAction* preline1 = nullptr;
-    QAction* PrePage1 = nullptr;
-    TMarkF* MarkF = nullptr;
-    TOpenDialog OpenDialog1;
-    Database DB1;
-
-    QTimer AutoMark1;
-    QTimer ClearStatus;
-    QTimer RunTime;
-    int ClearStatusTag = 0;   // the rotating message shown last, 0..4
-    qint64 RunTimeTag = 0;    // seconds of reading counted
-    int AutoCrossPageTag = 0; // the turning command's own on/off state
-    bool CrossPause = false;  // turning paused by a held mouse button
-    qint64 ReadTag = 0;       // tick count of the last mouse move over the view
-    // Milliseconds of a monotonic clock; tests may replace it.
-    std::function<qint64()> TickCount;
-    bool cursorHidden() const { return cursorHidden_; }
-
-    static QString driverMissingText();
+    // Actions.
+    QAction* openAction = nullptr;
+    std::array<QAction*, 5> historyActions{};
+    QAction* clearHistoryAction = nullptr;
+    QAction* closeBookAction = nullptr;
+    std::array<QAction*, 5> saveBookmarkActions{};
+    std::array<QAction*, 5> openBookmarkActions{};
+    QAction* markAction = nullptr;
+    QAction* autoTurnAction = nullptr;
+    QAction* nextLineAction = nullptr;
+    QAction* nextPageAction = nullptr;
+    QAction* nextParagraphAction = nullptr;
+    QAction* previousLineAction = nullptr;
+    QAction* previousPageAction = nullptr;
+    QAction* rebuildDatabaseAction = nullptr;
+    QAction* compactDatabaseAction = nullptr;
+    QAction* exitAction = nullptr;
 
 signals:
     // The window has closed and stored everything: the program may end.
@@ -153,33 +117,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::optional<int> openDatabase(const QString& first);
-    void applyLoadedSettings();
-    void applyBookLookToSettings(const struct BookLook& look);
-    struct BookLook lookFromSettings() const;
-    void openFirstBook(const QString& first);
     void buildActions();
+    void buildMenus();
     void buildToolBar();
     void buildClientArea();
     void buildStatusBar();
-    void placeScrollBar();
-    void applySettingsToView();
-    void giveLookToView(bool bookOpening);
-    void setStatus(const QString& text, bool showNow = false);
-    void bsSkinSpeedButton3Click();
-    void buildMarkActions();
-    void buildTimers();
-    void connectProgressBars();
-    void barAction(QScrollBar* bar, int action);
-    void moveViewFromBar(QScrollBar* bar);
-    void process1Change();
-    bool jumpBoxKey(int key);
-    void viewMouseEvent(QEvent* event);
-    void showStatusMessage(int tag);
-    void setCursorHidden(bool hidden);
+    void createControllers();
+    void connectCommands();
+    void placeEdgeScrollBar();
 
+    // Declared first: the controllers below hold references to them.
+    Database database_;
+    ReadingState state_;
     QStringList arguments_;
-    bool cursorHidden_ = false;
     QWidget* clientArea_ = nullptr;
     NavigationFilter* navigation_ = nullptr;
 };

@@ -5,7 +5,11 @@
 #include <exception>
 #include <new>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Quillory"));
+    // What dialogs, the task bar and the desktop's window list call the program.
+    setApplicationDisplayName(QStringLiteral("羽页电子书阅读器"));
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
-// The application object. An error that escapes an event handler is shown in
-// the error box and the program goes on; nothing crosses the event loop.
+// The application object. It carries the program's names; an error that
+// escapes an event handler is shown in the error box and the program goes
+// on, nothing crosses the event loop.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);

@@ -5,7 +5,6 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillory"));
     Fonts::installSubstitutions();
 
     TReader reader(QApplication::arguments());

@@ -104,8 +104,9 @@ void ClearHistory(Database& db) {
     db.execute(QStringLiteral("delete from historyinfo where id>0"));
 }
 
-void StoreLastOpened(Database& db, const QString& fileName) {
-    db.execute(QStringLiteral("update systeminfo set 最后打开=? where rowid=1"), {fileName});
+void StoreLastOpened(Database& db, qint64 settingsRowId, const QString& fileName) {
+    db.execute(QStringLiteral("update systeminfo set 最后打开=? where rowid=?"),
+               {fileName, QVariant(static_cast<qlonglong>(settingsRowId))});
 }
 
 } // namespace BookRecords

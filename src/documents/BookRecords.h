@@ -39,7 +39,8 @@ void AddToHistory(Database& db, const QString& fileName, const QString& mostRece
 
 void ClearHistory(Database& db);
 
-// Stores the name of the file open now as the last-opened file.
-void StoreLastOpened(Database& db, const QString& fileName);
+// Stores the name of the file open now as the last-opened file, in the
+// settings row `settingsRowId`.
+void StoreLastOpened(Database& db, qint64 settingsRowId, const QString& fileName);
 
 } // namespace BookRecords

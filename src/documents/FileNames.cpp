@@ -1,5 +1,7 @@
 #include "documents/FileNames.h"
 
+#include <QDir>
+
 namespace FileNames {
 
 QString matchKey(const QString& fileName) {
@@ -25,6 +27,12 @@ QString trimmed(const QString& name) {
     while (end > begin && name.at(end - 1).unicode() <= 32)
         --end;
     return name.mid(begin, end - begin);
+}
+
+QString absolute(const QString& name) {
+    if (name.isEmpty() || !QDir::isRelativePath(name))
+        return name;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(name));
 }
 
 } // namespace FileNames

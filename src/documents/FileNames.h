@@ -26,4 +26,9 @@ QString filePart(const QString& fileName);
 // blanks and control characters around it.
 QString trimmed(const QString& name);
 
+// A name relative to the current folder made into a full one (without "."
+// and ".." parts), so that a book keeps one name however it was reached. Full
+// names and the empty name come back unchanged.
+QString absolute(const QString& name);
+
 } // namespace FileNames

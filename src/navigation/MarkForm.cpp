@@ -25,46 +25,48 @@ TMarkF::TMarkF(QWidget* parent)
     setObjectName(QStringLiteral("MarkF"));
     setWindowTitle(QStringLiteral("标记"));
 
-    MarkLists = new QListWidget(this);
-    MarkLists->setObjectName(QStringLiteral("MarkLists"));
-    MarkLists->setSelectionMode(QAbstractItemView::SingleSelection);
-    MarkLists->setContextMenuPolicy(Qt::CustomContextMenu);
+    markList = new QListWidget(this);
+    markList->setObjectName(QStringLiteral("MarkLists"));
+    markList->setSelectionMode(QAbstractItemView::SingleSelection);
+    markList->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    status = new QLabel(this);
-    status->setObjectName(QStringLiteral("status"));
-    status->setFrameShape(QFrame::Panel);
-    status->setFrameShadow(QFrame::Sunken);
+    countLabel = new QLabel(this);
+    countLabel->setObjectName(QStringLiteral("status"));
+    countLabel->setFrameShape(QFrame::Panel);
+    countLabel->setFrameShadow(QFrame::Sunken);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(MarkLists, 1);
-    layout->addWidget(status);
+    layout->addWidget(markList, 1);
+    layout->addWidget(countLabel);
 
-    bsSkinPopupMenu1 = new QMenu(this);
-    bsSkinPopupMenu1->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
-    N1 = bsSkinPopupMenu1->addAction(QStringLiteral("删除记录"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N1->setData(kTagDeleteOne);
-    N2 = bsSkinPopupMenu1->addAction(QStringLiteral("删除全部记录"));
-    N2->setObjectName(QStringLiteral("N2"));
-    N2->setData(kTagDeleteAll);
+    contextMenu = new QMenu(this);
+    contextMenu->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
+    deleteMarkAction = contextMenu->addAction(QStringLiteral("删除记录"));
+    deleteMarkAction->setObjectName(QStringLiteral("N1"));
+    deleteMarkAction->setData(kTagDeleteOne);
+    deleteAllMarksAction = contextMenu->addAction(QStringLiteral("删除全部记录"));
+    deleteAllMarksAction->setObjectName(QStringLiteral("N2"));
+    deleteAllMarksAction->setData(kTagDeleteAll);
 
-    connect(MarkLists, &QListWidget::clicked, this, [this] { MarkListsClick(); });
-    connect(MarkLists, &QListWidget::doubleClicked, this, &TMarkF::MarkListsDblClick);
-    connect(MarkLists, &QWidget::customContextMenuRequested, this, &TMarkF::MarkListsContextPopup);
+    connect(markList, &QListWidget::clicked, this, [this] { showSelectedPosition(); });
+    connect(markList, &QListWidget::doubleClicked, this, &TMarkF::goToChosenMark);
+    connect(markList, &QWidget::customContextMenuRequested, this, &TMarkF::popUpContextMenu);
     // Also when the menu is opened some other way than through the list.
-    connect(bsSkinPopupMenu1, &QMenu::aboutToShow, this,
-            [this] { N1->setEnabled(selectedIndex() >= 0); });
-    connect(N1, &QAction::triggered, this, [this] { N1Click(N1); });
-    connect(N2, &QAction::triggered, this, [this] { N1Click(N2); });
+    connect(contextMenu, &QMenu::aboutToShow, this,
+            [this] { deleteMarkAction->setEnabled(selectedIndex() >= 0); });
+    connect(deleteMarkAction, &QAction::triggered, this,
+            [this] { deleteOnRequest(deleteMarkAction); });
+    connect(deleteAllMarksAction, &QAction::triggered, this,
+            [this] { deleteOnRequest(deleteAllMarksAction); });
 
     resize(115, 429);
 }
 
 void TMarkF::setMarks(const QStringList& lines, const QList<int>& positions) {
-    MarkLists->clear();
-    MarkLists->addItems(lines);
+    markList->clear();
+    markList->addItems(lines);
     positions_ = positions;
     // The count line belongs to the lines shown, also when they change while
     // the window is open.
@@ -72,7 +74,7 @@ void TMarkF::setMarks(const QStringList& lines, const QList<int>& positions) {
 }
 
 int TMarkF::count() const {
-    return MarkLists->count();
+    return markList->count();
 }
 
 QRect TMarkF::placement(const QRect& mainFrame, int width) {
@@ -88,35 +90,35 @@ void TMarkF::showEvent(QShowEvent* event) {
 }
 
 int TMarkF::selectedIndex() const {
-    const QList<QListWidgetItem*> selected = MarkLists->selectedItems();
-    return selected.isEmpty() ? -1 : MarkLists->row(selected.first());
+    const QList<QListWidgetItem*> selected = markList->selectedItems();
+    return selected.isEmpty() ? -1 : markList->row(selected.first());
 }
 
 void TMarkF::showCount() {
-    status->setText(QStringLiteral("共标记%1个").arg(count()));
+    countLabel->setText(QStringLiteral("共标记%1个").arg(count()));
 }
 
-void TMarkF::MarkListsClick() {
+void TMarkF::showSelectedPosition() {
     const int index = selectedIndex();
     if (index < 0)
         return;
     const QString position =
         index < positions_.size() ? QString::number(positions_.at(index)) : QString();
-    status->setText(QStringLiteral("共标记%1个    此标记位置:%2").arg(count()).arg(position));
+    countLabel->setText(QStringLiteral("共标记%1个    此标记位置:%2").arg(count()).arg(position));
 }
 
-void TMarkF::MarkListsDblClick(const QModelIndex& index) {
+void TMarkF::goToChosenMark(const QModelIndex& index) {
     if (index.isValid())
         emit gotoMark(index.row());
 }
 
-void TMarkF::MarkListsContextPopup(const QPoint& pos) {
-    N1->setEnabled(selectedIndex() >= 0);
-    N2->setEnabled(true);
-    bsSkinPopupMenu1->popup(MarkLists->viewport()->mapToGlobal(pos));
+void TMarkF::popUpContextMenu(const QPoint& pos) {
+    deleteMarkAction->setEnabled(selectedIndex() >= 0);
+    deleteAllMarksAction->setEnabled(true);
+    contextMenu->popup(markList->viewport()->mapToGlobal(pos));
 }
 
-void TMarkF::N1Click(QAction* sender) {
+void TMarkF::deleteOnRequest(QAction* sender) {
     const int tag = sender->data().toInt();
     if (tag == kTagDeleteOne) {
         if (MessageBox::question(this, QStringLiteral("你确定要删除选定的记录吗？"))) {

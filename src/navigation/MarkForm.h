@@ -21,11 +21,11 @@ public:
     explicit TMarkF(QWidget* parent = nullptr);
 
     // Controls, by their design names.
-    QListWidget* MarkLists = nullptr;
-    QLabel* status = nullptr;
-    QMenu* bsSkinPopupMenu1 = nullptr;
-    QAction* N1 = nullptr; // delete the selected mark
-    QAction* N2 = nullptr; // delete every mark
+    QListWidget* markList = nullptr;
+    QLabel* countLabel = nullptr;
+    QMenu* contextMenu = nullptr;
+    QAction* deleteMarkAction = nullptr;     // delete the selected mark
+    QAction* deleteAllMarksAction = nullptr; // delete every mark
 
     // One line per free mark; positions[i] is the book position of line i.
     void setMarks(const QStringList& lines, const QList<int>& positions);
@@ -49,11 +49,11 @@ private:
     // Row of the selected line, -1 when none is selected.
     int selectedIndex() const;
     void showCount();
-    void MarkListsClick();
-    void MarkListsDblClick(const QModelIndex& index);
-    void MarkListsContextPopup(const QPoint& pos);
-    // Shared by N1 (tag 1) and N2 (tag 2).
-    void N1Click(QAction* sender);
+    void showSelectedPosition();
+    void goToChosenMark(const QModelIndex& index);
+    void popUpContextMenu(const QPoint& pos);
+    // Shared by deleteMarkAction (tag 1) and deleteAllMarksAction (tag 2).
+    void deleteOnRequest(QAction* sender);
 
     QList<int> positions_;
 };

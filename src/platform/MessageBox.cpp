@@ -39,8 +39,9 @@ void MessageBox::information(QWidget* parent, const QString& text, const QString
     show(Kind::Information, parent, text, caption);
 }
 
-bool MessageBox::question(QWidget* parent, const QString& text, const QString& caption) {
-    return show(Kind::Question, parent, text, caption);
+bool MessageBox::question(QWidget* parent, const QString& text, const QString& caption,
+                          Default defaultButton) {
+    return show(Kind::Question, parent, text, caption, defaultButton);
 }
 
 void MessageBox::setScripted(bool scripted) {
@@ -65,10 +66,11 @@ void MessageBox::clearShown() {
     script().shown.clear();
 }
 
-bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QString& caption) {
+bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QString& caption,
+                      Default defaultButton) {
     const QString title = caption.isEmpty() ? defaultCaption(kind) : caption;
     if (script().on) {
-        script().shown.append({kind, title, text});
+        script().shown.append({kind, title, text, defaultButton == Default::Yes});
         if (kind != Kind::Question)
             return true;
         return script().answers.isEmpty() ? false : script().answers.takeFirst();
@@ -99,7 +101,7 @@ bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QSt
     if (kind == Kind::Question) {
         QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(defaultButton == Default::Yes ? yes : no);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes;

@@ -18,13 +18,18 @@ public:
         Kind kind;
         QString caption;
         QString text;
+        // For a question: whether Yes is the default button (Enter answers it).
+        bool defaultYes = true;
     };
+    enum class Default { Yes, No };
 
     static void error(QWidget* parent, const QString& text, const QString& caption = QString());
     static void information(QWidget* parent, const QString& text,
                             const QString& caption = QString());
-    // True when the user answers Yes.
-    static bool question(QWidget* parent, const QString& text, const QString& caption = QString());
+    // True when the user answers Yes. A question whose Yes cannot be undone
+    // makes No the default button.
+    static bool question(QWidget* parent, const QString& text, const QString& caption = QString(),
+                         Default defaultButton = Default::Yes);
 
     static void setScripted(bool scripted);
     static bool isScripted();
@@ -33,5 +38,6 @@ public:
     static void clearShown();
 
 private:
-    static bool show(Kind kind, QWidget* parent, const QString& text, const QString& caption);
+    static bool show(Kind kind, QWidget* parent, const QString& text, const QString& caption,
+                     Default defaultButton = Default::Yes);
 };

@@ -47,6 +47,10 @@ QStringList tableNames() {
 void CreateTables(Database& db) {
     for (const char* statement : kCreate)
         db.execute(QString::fromUtf8(statement));
+    InsertDefaultSettings(db);
+}
+
+void InsertDefaultSettings(Database& db) {
     db.execute(QString::fromUtf8(kDefaultRow));
 }
 

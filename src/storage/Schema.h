@@ -14,6 +14,9 @@ namespace Schema {
 // statement that fails.
 void CreateTables(Database& db);
 
+// Inserts the default settings row into systeminfo.
+void InsertDefaultSettings(Database& db);
+
 // Creates the name/value table in a database made before it existed.
 void CheckSysteminfo2(Database& db);
 

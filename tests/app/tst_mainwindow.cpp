@@ -3,11 +3,16 @@
 // files in a temporary folder, the real TReader and its widgets, real fonts.
 // Message boxes and the open dialog are scripted (see support/TestMain.h).
 
+#include "app/Lifecycle.h"
 #include "app/MainForm.h"
-#include "app/publicvar.h"
+#include "documents/BookSession.h"
+#include "navigation/MarksController.h"
+#include "navigation/ProgressController.h"
+#include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
+#include "view/TurningController.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -132,13 +137,10 @@ void MainWindowTest::init() {
     QVERIFY(dir().isValid());
     MessageBox::setScripted(true);
     TOpenDialog::setScripted(true);
-    Settings = Sets();
-    CurrentFileName.clear();
 }
 
 void MainWindowTest::cleanup() {
     MessageBox::clearShown();
-    CurrentFileName.clear();
     tmp_.reset();
 }
 
@@ -151,12 +153,12 @@ bool MainWindowTest::openShown(TReader& reader, const QString& text) {
     if (!QTest::qWaitForWindowActive(&reader))
         return false;
     // As the open commands do: the chosen name first, then the open.
-    reader.OpenDialog1.FileName = path;
-    if (!reader.OpenFile(path))
+    reader.state().ChosenFileName = path;
+    if (!reader.books->OpenFile(path))
         return false;
     // Line starts of the page as laid out at the view's final size.
     QCoreApplication::processEvents();
-    return reader.Read->Active() && reader.Read->LineStarts().size() > 4;
+    return reader.view->Active() && reader.view->LineStarts().size() > 4;
 }
 
 // ---------------------------------------------------------------- command line
@@ -167,10 +169,10 @@ void MainWindowTest::commandLine_helpShowsUsageAndExits() {
     QCOMPARE(code, std::optional<int>(0));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Information);
-    QCOMPARE(MessageBox::shown().first().text, TReader::usageText());
-    QCOMPARE(TReader::usageText(),
+    QCOMPARE(MessageBox::shown().first().text, Lifecycle::usageText());
+    QCOMPARE(Lifecycle::usageText(),
              QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件"));
-    QVERIFY(!reader.Read->Active());
+    QVERIFY(!reader.view->Active());
 }
 
 void MainWindowTest::commandLine_otherOptionsAreIgnored_data() {
@@ -184,8 +186,8 @@ void MainWindowTest::commandLine_otherOptionsAreIgnored() {
     TReader reader(argsFor(argument));
     QCOMPARE(reader.FormCreate(), std::nullopt);
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(!reader.Read->Active());
-    QVERIFY(CurrentFileName.isEmpty());
+    QVERIFY(!reader.view->Active());
+    QVERIFY(reader.state().CurrentFileName.isEmpty());
     QCOMPARE(TOpenDialog::executedCount(), 0);
 }
 
@@ -212,11 +214,11 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
     QCOMPARE(reader.FormCreate(), std::nullopt);
 
     QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
-    QVERIFY(reader.Read->Active());
-    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("第一回")));
-    QCOMPARE(CurrentFileName, path);
-    QCOMPARE(reader.OpenDialog1.FileName, path);
-    QCOMPARE(reader.status->text(),
+    QVERIFY(reader.view->Active());
+    QVERIFY(reader.view->Text().startsWith(QStringLiteral("第一回")));
+    QCOMPARE(reader.state().CurrentFileName, path);
+    QCOMPARE(reader.state().ChosenFileName, path);
+    QCOMPARE(reader.statusLabel->text(),
              QStringLiteral("打开文件") + fileName + QStringLiteral("成功！"));
     QCOMPARE(TOpenDialog::executedCount(), 0);
 }
@@ -227,10 +229,10 @@ void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
-    QCOMPARE(MessageBox::shown().first().text, TReader::readErrorText());
-    QVERIFY(reader.OpenDialog1.FileName.isEmpty());
-    QVERIFY(CurrentFileName.isEmpty());
-    QVERIFY(!reader.Read->Active());
+    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QVERIFY(reader.state().ChosenFileName.isEmpty());
+    QVERIFY(reader.state().CurrentFileName.isEmpty());
+    QVERIFY(!reader.view->Active());
 }
 
 // ---------------------------------------------------------------- file names
@@ -267,21 +269,21 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
         TOpenDialog::setNextFileName(path);
     QCOMPARE(reader.FormCreate(), std::nullopt);
     if (viaDialog)
-        reader.OpenFile1Execute();
+        reader.books->openWithDialog();
 
     if (expectedFirstLine.isEmpty()) {
         QCOMPARE(MessageBox::shown().size(), 1);
-        QCOMPARE(MessageBox::shown().first().text, TReader::readErrorText());
-        QVERIFY(!reader.Read->Active());
-        QVERIFY(CurrentFileName.isEmpty());
+        QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+        QVERIFY(!reader.view->Active());
+        QVERIFY(reader.state().CurrentFileName.isEmpty());
         return;
     }
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.Read->Active());
-    QVERIFY2(reader.Read->Text().startsWith(expectedFirstLine), qPrintable(reader.Read->Text()));
-    QCOMPARE(CurrentFileName, path);
-    QCOMPARE(QFileInfo(CurrentFileName).fileName(), requested);
-    QCOMPARE(reader.status->text(),
+    QVERIFY(reader.view->Active());
+    QVERIFY2(reader.view->Text().startsWith(expectedFirstLine), qPrintable(reader.view->Text()));
+    QCOMPARE(reader.state().CurrentFileName, path);
+    QCOMPARE(QFileInfo(reader.state().CurrentFileName).fileName(), requested);
+    QCOMPARE(reader.statusLabel->text(),
              QStringLiteral("打开文件") + requested + QStringLiteral("成功！"));
 }
 
@@ -295,16 +297,16 @@ void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
     TOpenDialog::setNextFileName(dir().filePath(QStringLiteral("missing.txt")));
     TOpenDialog::setNextFileName(good);
     TOpenDialog::setNextFileName(good); // must stay unused
-    reader.OpenFile1->trigger();
+    reader.openAction->trigger();
 
     QCOMPARE(TOpenDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
-    QCOMPARE(MessageBox::shown().first().text, TReader::readErrorText());
-    QVERIFY(reader.Read->Active());
-    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("好书")));
-    QCOMPARE(CurrentFileName, good);
-    QCOMPARE(reader.OpenDialog1.FileName, good);
+    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QVERIFY(reader.view->Active());
+    QVERIFY(reader.view->Text().startsWith(QStringLiteral("好书")));
+    QCOMPARE(reader.state().CurrentFileName, good);
+    QCOMPARE(reader.state().ChosenFileName, good);
 }
 
 void MainWindowTest::openDialog_cancelKeepsOpenBook() {
@@ -312,20 +314,20 @@ void MainWindowTest::openDialog_cancelKeepsOpenBook() {
         writeText(dir(), QStringLiteral("first.txt"), longBook(QStringLiteral("首卷")));
     TReader reader(argsFor(first));
     QCOMPARE(reader.FormCreate(), std::nullopt);
-    QVERIFY(reader.Read->Active());
-    reader.Read->SetPos(200);
+    QVERIFY(reader.view->Active());
+    reader.view->SetPos(200);
 
     TOpenDialog::setNextFileName(QString()); // cancel
-    reader.OpenFile1Execute();
+    reader.books->openWithDialog();
 
     QCOMPARE(TOpenDialog::executedCount(), 1);
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.Read->Active());
-    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("首卷")));
-    QCOMPARE(reader.Read->Pos(), 200);
-    QCOMPARE(CurrentFileName, first);
-    QCOMPARE(reader.OpenDialog1.FileName, CurrentFileName);
-    QCOMPARE(reader.process1->maximum(), reader.Read->Length());
+    QVERIFY(reader.view->Active());
+    QVERIFY(reader.view->Text().startsWith(QStringLiteral("首卷")));
+    QCOMPARE(reader.view->Pos(), 200);
+    QCOMPARE(reader.state().CurrentFileName, first);
+    QCOMPARE(reader.state().ChosenFileName, reader.state().CurrentFileName);
+    QCOMPARE(reader.progressBar->maximum(), reader.view->Length());
 }
 
 void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook_data() {
@@ -349,18 +351,18 @@ void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
     const QString first = writeText(dir(), QStringLiteral("first.txt"), QStringLiteral("首卷\n"));
     TReader reader(argsFor(first));
     QCOMPARE(reader.FormCreate(), std::nullopt);
-    QCOMPARE(CurrentFileName, first);
+    QCOMPARE(reader.state().CurrentFileName, first);
 
     TOpenDialog::setNextFileName(bad); // then the queue is empty: cancel
-    reader.OpenFile1Execute();
+    reader.books->openWithDialog();
 
     QCOMPARE(TOpenDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, TReader::readErrorText());
-    QVERIFY(!reader.Read->Active());
-    QVERIFY(CurrentFileName.isEmpty());
-    QVERIFY(reader.OpenDialog1.FileName.isEmpty());
-    QCOMPARE(reader.process1->maximum(), 2);
+    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QVERIFY(!reader.view->Active());
+    QVERIFY(reader.state().CurrentFileName.isEmpty());
+    QVERIFY(reader.state().ChosenFileName.isEmpty());
+    QCOMPARE(reader.progressBar->maximum(), 2);
 }
 
 // ---------------------------------------------------------------- opening and closing
@@ -380,17 +382,17 @@ void MainWindowTest::open_pageStartsAtFirstCharacter() {
     TReader reader(argsFor(afterAnotherBook ? earlier : path));
     QCOMPARE(reader.FormCreate(), std::nullopt);
     if (afterAnotherBook) {
-        reader.Read->SetPos(300);
-        reader.OpenDialog1.FileName = path;
-        QVERIFY(reader.OpenFile(path));
+        reader.view->SetPos(300);
+        reader.state().ChosenFileName = path;
+        QVERIFY(reader.books->OpenFile(path));
     }
-    QVERIFY(reader.Read->Active());
-    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("卷首")));
+    QVERIFY(reader.view->Active());
+    QVERIFY(reader.view->Text().startsWith(QStringLiteral("卷首")));
 
     // In a new window the view has held no text yet when OpenFile sets the
     // position; the page must still start at 1, never at 0.
-    QCOMPARE(reader.Read->Pos(), 1);
-    QCOMPARE(reader.Read->LineStarts().front(), 1);
+    QCOMPARE(reader.view->Pos(), 1);
+    QCOMPARE(reader.view->LineStarts().front(), 1);
 }
 
 void MainWindowTest::progress_openSetsRangesToBookLength() {
@@ -398,24 +400,24 @@ void MainWindowTest::progress_openSetsRangesToBookLength() {
         writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
     TReader reader(argsFor(path));
     QCOMPARE(reader.FormCreate(), std::nullopt);
-    QVERIFY(reader.Read->Active());
+    QVERIFY(reader.view->Active());
 
     auto* process1 = reader.findChild<QScrollBar*>(QStringLiteral("process1"));
     auto* mainBar = reader.findChild<QScrollBar*>(QStringLiteral("MainScrollbar"));
     QVERIFY(process1 && mainBar);
     QCOMPARE(process1->orientation(), Qt::Horizontal);
-    QVERIFY(reader.Read->Length() > 1000);
+    QVERIFY(reader.view->Length() > 1000);
     QCOMPARE(process1->minimum(), 1);
-    QCOMPARE(process1->maximum(), reader.Read->Length());
+    QCOMPARE(process1->maximum(), reader.view->Length());
     QCOMPARE(mainBar->minimum(), 1);
-    QCOMPARE(mainBar->maximum(), reader.Read->Length());
+    QCOMPARE(mainBar->maximum(), reader.view->Length());
 
     // A second, shorter book takes its own length.
     const QString other = writeText(dir(), QStringLiteral("short.txt"), QStringLiteral("短篇\n"));
-    reader.OpenDialog1.FileName = other;
-    QVERIFY(reader.OpenFile(other));
-    QCOMPARE(process1->maximum(), reader.Read->Length());
-    QCOMPARE(mainBar->maximum(), reader.Read->Length());
+    reader.state().ChosenFileName = other;
+    QVERIFY(reader.books->OpenFile(other));
+    QCOMPARE(process1->maximum(), reader.view->Length());
+    QCOMPARE(mainBar->maximum(), reader.view->Length());
 }
 
 void MainWindowTest::progress_closeBookResetsBars() {
@@ -430,9 +432,9 @@ void MainWindowTest::progress_closeBookResetsBars() {
     // As they stand somewhere in the middle of the book.
     process1->setValue(500);
     mainBar->setValue(500);
-    process2->setText(QStringLiteral("500/%1").arg(reader.Read->Length()));
+    process2->setText(QStringLiteral("500/%1").arg(reader.view->Length()));
 
-    QCOMPARE(reader.CloseBook(), 1);
+    QCOMPARE(reader.books->CloseBook(), 1);
 
     QCOMPARE(process1->minimum(), 1);
     QCOMPARE(process1->maximum(), 2);
@@ -441,8 +443,8 @@ void MainWindowTest::progress_closeBookResetsBars() {
     QCOMPARE(mainBar->maximum(), 2);
     QCOMPARE(mainBar->value(), 1);
     QCOMPARE(process2->text(), QStringLiteral("1"));
-    QVERIFY(!reader.Read->Active());
-    QVERIFY(CurrentFileName.isEmpty());
+    QVERIFY(!reader.view->Active());
+    QVERIFY(reader.state().CurrentFileName.isEmpty());
 }
 
 // ---------------------------------------------------------------- dropped files
@@ -465,9 +467,9 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     QCoreApplication::sendEvent(&reader, &drop);
 
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.Read->Active());
-    QCOMPARE(CurrentFileName, urls.first().toLocalFile());
-    QVERIFY(reader.Read->Text().startsWith(QStringLiteral("甲书")));
+    QVERIFY(reader.view->Active());
+    QCOMPARE(reader.state().CurrentFileName, urls.first().toLocalFile());
+    QVERIFY(reader.view->Text().startsWith(QStringLiteral("甲书")));
     QCOMPARE(TOpenDialog::executedCount(), 0);
 }
 
@@ -490,13 +492,13 @@ void MainWindowTest::navigation_keysMoveThePage() {
 
     // Twice: from the first page, then from wherever the first press led.
     for (int press = 0; press < 2; ++press) {
-        const std::vector<int> starts = reader.Read->LineStarts();
-        const int before = reader.Read->Pos();
+        const std::vector<int> starts = reader.view->LineStarts();
+        const int before = reader.view->Pos();
         const int expected =
             lineIndex < 0 ? starts[starts.size() - size_t(-lineIndex)] : starts[size_t(lineIndex)];
         QVERIFY(expected > before);
         QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-        QCOMPARE(reader.Read->Pos(), expected);
+        QCOMPARE(reader.view->Pos(), expected);
     }
 }
 
@@ -506,18 +508,18 @@ void MainWindowTest::navigation_upAfterDownReturnsToStart() {
 
     // Up at the start of the book stays there.
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.Read->Pos(), 1);
+    QCOMPARE(reader.view->Pos(), 1);
 
-    const int second = reader.Read->LineStarts()[1];
-    const int third = reader.Read->LineStarts()[2];
+    const int second = reader.view->LineStarts()[1];
+    const int third = reader.view->LineStarts()[2];
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.Read->Pos(), second);
+    QCOMPARE(reader.view->Pos(), second);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.Read->Pos(), third);
+    QCOMPARE(reader.view->Pos(), third);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.Read->Pos(), second);
+    QCOMPARE(reader.view->Pos(), second);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.Read->Pos(), 1);
+    QCOMPARE(reader.view->Pos(), 1);
 }
 
 void MainWindowTest::navigation_pageUpAfterPageDownGoesBack_data() {
@@ -533,24 +535,24 @@ void MainWindowTest::navigation_pageUpAfterPageDownGoesBack() {
 
     // At the start of the book a page back stays there.
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    QCOMPARE(reader.Read->Pos(), 1);
+    QCOMPARE(reader.view->Pos(), 1);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int second = reader.Read->Pos();
+    const int second = reader.view->Pos();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int third = reader.Read->Pos();
+    const int third = reader.view->Pos();
     QVERIFY(third > second && second > 1);
 
     // The backward scan is its own estimate of a page: back onto the
     // previous page, not necessarily onto its first line.
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    const int back = reader.Read->Pos();
+    const int back = reader.view->Pos();
     QVERIFY2(back < third && back > 1, qPrintable(QStringLiteral("%1 -> %2").arg(third).arg(back)));
     QVERIFY2(qAbs(back - second) < third - second,
              qPrintable(QStringLiteral("page 2 at %1, back at %2").arg(second).arg(back)));
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    QCOMPARE(reader.Read->Pos(), 1);
+    QCOMPARE(reader.view->Pos(), 1);
 }
 
 void MainWindowTest::navigation_wheelMovesThreeLines_data() {
@@ -565,7 +567,7 @@ void MainWindowTest::navigation_wheelMovesThreeLines() {
     QVERIFY(
         openShown(reader, wrappedParagraphs ? longBook(QStringLiteral("开篇")) : shortLines(200)));
     QWindow* window = reader.windowHandle();
-    const QPointF at = reader.Read->mapTo(&reader, reader.Read->rect().center());
+    const QPointF at = reader.view->mapTo(&reader, reader.view->rect().center());
     auto wheel = [&](int dy) {
         QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -573,23 +575,23 @@ void MainWindowTest::navigation_wheelMovesThreeLines() {
         QVERIFY(e.isAccepted());
     };
 
-    const int fourth = reader.Read->LineStarts()[3];
+    const int fourth = reader.view->LineStarts()[3];
     wheel(-120);
-    QCOMPARE(reader.Read->Pos(), fourth);
-    const int seventh = reader.Read->LineStarts()[3];
+    QCOMPARE(reader.view->Pos(), fourth);
+    const int seventh = reader.view->LineStarts()[3];
     wheel(-120);
-    QCOMPARE(reader.Read->Pos(), seventh);
+    QCOMPARE(reader.view->Pos(), seventh);
 
     wheel(+120);
     // Back over three whole paragraphs the backward scan meets the same line
     // starts; inside a wrapped paragraph it finds its own.
     if (wrappedParagraphs)
-        QVERIFY(reader.Read->Pos() < seventh && reader.Read->Pos() > 1);
+        QVERIFY(reader.view->Pos() < seventh && reader.view->Pos() > 1);
     else
-        QCOMPARE(reader.Read->Pos(), fourth);
+        QCOMPARE(reader.view->Pos(), fourth);
     wheel(+120);
     wheel(+120);
-    QCOMPARE(reader.Read->Pos(), 1);
+    QCOMPARE(reader.view->Pos(), 1);
 }
 
 void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
@@ -606,24 +608,24 @@ void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
     // Somewhere in the middle, so that both directions could move.
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int pos = reader.Read->Pos();
+    const int pos = reader.view->Pos();
     QVERIFY(pos > 1);
 
     auto* findtext = reader.findChild<QLineEdit*>(QStringLiteral("findtext"));
     QVERIFY(findtext);
-    reader.FindBar->show();
+    reader.findBar->show();
     findtext->setFocus();
     QTRY_VERIFY(findtext->hasFocus());
 
     if (key == 0) {
-        const QPointF at = reader.Read->mapTo(&reader, reader.Read->rect().center());
+        const QPointF at = reader.view->mapTo(&reader, reader.view->rect().center());
         QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(reader.windowHandle(), &e);
     } else {
         QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     }
-    QCOMPARE(reader.Read->Pos(), pos);
+    QCOMPARE(reader.view->Pos(), pos);
 }
 
 void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
@@ -637,18 +639,18 @@ void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(QApplication::activeWindow() != &reader);
 
-    const int pos = reader.Read->Pos();
+    const int pos = reader.view->Pos();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.Read->Pos(), pos);
+    QCOMPARE(reader.view->Pos(), pos);
 
     // Back in the reader the keys work again.
     other.close();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
-    const int second = reader.Read->LineStarts()[1];
+    const int second = reader.view->LineStarts()[1];
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.Read->Pos(), second);
+    QCOMPARE(reader.view->Pos(), second);
 }
 
 void MainWindowTest::navigation_pagesThroughCorpusNovel() {
@@ -662,22 +664,22 @@ void MainWindowTest::navigation_pagesThroughCorpusNovel() {
     QVERIFY(QTest::qWaitForWindowActive(&reader));
     QCoreApplication::processEvents();
     QVERIFY(MessageBox::shown().isEmpty());
-    QCOMPARE(CurrentFileName, novel);
-    QVERIFY(reader.Read->Length() > 500000);
-    QCOMPARE(reader.process1->maximum(), reader.Read->Length());
+    QCOMPARE(reader.state().CurrentFileName, novel);
+    QVERIFY(reader.view->Length() > 500000);
+    QCOMPARE(reader.progressBar->maximum(), reader.view->Length());
 
     // Ten pages forward, each onto the line cut at the bottom of the page before.
     for (int page = 0; page < 10; ++page) {
-        const std::vector<int> starts = reader.Read->LineStarts();
+        const std::vector<int> starts = reader.view->LineStarts();
         const int expected = starts[starts.size() - 2];
-        QVERIFY(expected > reader.Read->Pos());
+        QVERIFY(expected > reader.view->Pos());
         QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-        QCOMPARE(reader.Read->Pos(), expected);
+        QCOMPARE(reader.view->Pos(), expected);
     }
-    const int far = reader.Read->Pos();
+    const int far = reader.view->Pos();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageUp);
-    QVERIFY(reader.Read->Pos() < far);
-    QVERIFY(reader.Read->Pos() > 1);
+    QVERIFY(reader.view->Pos() < far);
+    QVERIFY(reader.view->Pos() > 1);
 }
 
 // ---------------------------------------------------------------- the painted page
@@ -686,9 +688,9 @@ void MainWindowTest::paint_openBookShowsText() {
     TReader reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
-    const QImage page = reader.Read->grab().toImage();
+    const QImage page = reader.view->grab().toImage();
     QVERIFY(page.width() > 200 && page.height() > 200);
-    const QColor background = reader.Read->Color();
+    const QColor background = reader.view->Color();
     // The background itself is light: a dark pixel is ink.
     QVERIFY(qGray(background.rgb()) > 200);
     const QRect textArea = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
@@ -711,18 +713,18 @@ void MainWindowTest::paint_noTextWithoutBook() {
     TReader reader({QStringLiteral("quillory")});
     if (openThenClose) {
         QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
-        QCOMPARE(reader.CloseBook(), 1);
+        QCOMPARE(reader.books->CloseBook(), 1);
     } else {
         QCOMPARE(reader.FormCreate(), std::nullopt);
         reader.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reader));
     }
-    QVERIFY(!reader.Read->Active());
+    QVERIFY(!reader.view->Active());
 
-    const QImage page = reader.Read->grab().toImage();
+    const QImage page = reader.view->grab().toImage();
     QVERIFY(page.width() > 200 && page.height() > 200);
     const QRect topLeft = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
-    QCOMPARE(darkPixels(page, topLeft, reader.Read->Color()), 0);
+    QCOMPARE(darkPixels(page, topLeft, reader.view->Color()), 0);
 }
 
 QUILLORY_TEST_MAIN(MainWindowTest)

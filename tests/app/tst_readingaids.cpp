@@ -7,15 +7,20 @@
 // Timers are never waited for: their handlers are called directly, with the
 // counters they read set by the test.
 
+#include "app/Lifecycle.h"
 #include "app/MainForm.h"
-#include "app/publicvar.h"
+#include "documents/BookSession.h"
 #include "navigation/MarkForm.h"
+#include "navigation/MarksController.h"
+#include "navigation/ProgressController.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
+#include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
+#include "view/TurningController.h"
 
 #include <QAction>
 #include <QFile>
@@ -73,8 +78,8 @@ bool startShown(TReader& reader) {
         return false;
     // The timers of the status line tick on their own; the tests call
     // their handlers instead.
-    reader.ClearStatus.stop();
-    reader.RunTime.stop();
+    reader.progress->statusTimer().stop();
+    reader.progress->clockTimer().stop();
     QCoreApplication::processEvents();
     return true;
 }
@@ -82,12 +87,12 @@ bool startShown(TReader& reader) {
 // As the open commands do: the chosen name first, then the open; then the
 // page laid out at the view's final size.
 bool openBook(TReader& reader, const QString& path) {
-    reader.OpenDialog1.FileName = path;
-    if (!reader.OpenFile(path))
+    reader.state().ChosenFileName = path;
+    if (!reader.books->OpenFile(path))
         return false;
     QCoreApplication::processEvents();
-    reader.Read->SetPos(reader.Read->Pos());
-    return reader.Read->Active();
+    reader.view->SetPos(reader.view->Pos());
+    return reader.view->Active();
 }
 
 void press(TReader& reader, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
@@ -96,13 +101,13 @@ void press(TReader& reader, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::C
 
 // The centre of the view, in the main window's coordinates.
 QPoint viewCentre(TReader& reader) {
-    return reader.Read->mapTo(&reader, reader.Read->rect().center());
+    return reader.view->mapTo(&reader, reader.view->rect().center());
 }
 
 void moveOverView(TReader& reader, const QPoint& local) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(reader.Read->mapToGlobal(local)),
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(reader.view->mapToGlobal(local)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(reader.Read, &move);
+    QCoreApplication::sendEvent(reader.view, &move);
 }
 
 QString reminderText(int hours) {
@@ -185,16 +190,12 @@ void ReadingAidsTest::init() {
     MessageBox::setScripted(true);
     TOpenDialog::setScripted(true);
     MessageBox::clearShown();
-    Settings = Sets();
-    CurrentFileName.clear();
-    MarkList.clear();
 }
 
 void ReadingAidsTest::cleanup() {
     MessageBox::clearShown();
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
-    CurrentFileName.clear();
     tmp_.reset();
 }
 
@@ -213,18 +214,18 @@ void ReadingAidsTest::bookmarks_newBookHasEmptyItems() {
     TReader reader(argsFor(afterMarkedBook ? marked : fresh));
     QVERIFY(startShown(reader));
     if (afterMarkedBook) {
-        reader.Read->SetPos(40);
-        for (QAction* save : reader.SaveMark)
+        reader.view->SetPos(40);
+        for (QAction* save : reader.saveBookmarkActions)
             save->trigger();
-        QVERIFY(reader.R[4]->isEnabled());
+        QVERIFY(reader.openBookmarkActions[4]->isEnabled());
         QVERIFY(openBook(reader, fresh));
     }
     for (int n = 1; n <= 5; ++n) {
-        QAction* item = reader.R[n - 1];
-        QVERIFY(reader.RMarkList->actions().contains(item));
+        QAction* item = reader.openBookmarkActions[n - 1];
+        QVERIFY(reader.openBookmarkMenu->actions().contains(item));
         QCOMPARE(item->text(), QStringLiteral("书签&%1").arg(n));
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
-        QVERIFY(reader.SaveMark[n - 1]->isEnabled());
+        QVERIFY(reader.saveBookmarkActions[n - 1]->isEnabled());
     }
 }
 
@@ -246,17 +247,17 @@ void ReadingAidsTest::bookmarks_saveShowsExcerptInMenu() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), text);
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.Read->Pos(), 1);
+    QCOMPARE(reader.view->Pos(), 1);
 
     press(reader, Qt::Key_2);
 
-    QVERIFY(reader.R[1]->isEnabled());
-    QCOMPARE(reader.R[1]->text(), caption);
-    QCOMPARE(reader.status->text(), QStringLiteral("保存书签2成功！"));
-    QCOMPARE(storedMarks(Settings.FileID, 2), QList<int>{1});
+    QVERIFY(reader.openBookmarkActions[1]->isEnabled());
+    QCOMPARE(reader.openBookmarkActions[1]->text(), caption);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签2成功！"));
+    QCOMPARE(storedMarks(reader.state().Settings.FileID, 2), QList<int>{1});
     // The other numbers stay unset.
-    QVERIFY(!reader.R[0]->isEnabled());
-    QVERIFY(!reader.R[2]->isEnabled());
+    QVERIFY(!reader.openBookmarkActions[0]->isEnabled());
+    QVERIFY(!reader.openBookmarkActions[2]->isEnabled());
 }
 
 void ReadingAidsTest::bookmarks_savingAgainKeepsOneRow() {
@@ -264,60 +265,60 @@ void ReadingAidsTest::bookmarks_savingAgainKeepsOneRow() {
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
 
-    reader.Read->SetPos(100);
+    reader.view->SetPos(100);
     press(reader, Qt::Key_5);
-    reader.Read->SetPos(300);
-    reader.SaveMark[4]->trigger();
+    reader.view->SetPos(300);
+    reader.saveBookmarkActions[4]->trigger();
 
-    QCOMPARE(storedMarks(Settings.FileID, 5), QList<int>{300});
-    QCOMPARE(reader.status->text(), QStringLiteral("保存书签5成功！"));
+    QCOMPARE(storedMarks(reader.state().Settings.FileID, 5), QList<int>{300});
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签5成功！"));
     // The caption follows the last save.
-    QCOMPARE(reader.R[4]->text(),
+    QCOMPARE(reader.openBookmarkActions[4]->text(),
              QStringLiteral("书签&5 ") +
-                 reader.Read->Text().mid(299, 10).replace(QChar(13), QChar(32)));
-    reader.Read->SetPos(1);
-    reader.R[4]->trigger();
-    QCOMPARE(reader.Read->Pos(), 300);
-    QCOMPARE(reader.status->text(), QStringLiteral("打开书签5成功！"));
+                 reader.view->Text().mid(299, 10).replace(QChar(13), QChar(32)));
+    reader.view->SetPos(1);
+    reader.openBookmarkActions[4]->trigger();
+    QCOMPARE(reader.view->Pos(), 300);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签5成功！"));
 }
 
 void ReadingAidsTest::bookmarks_missingRowKeepsView() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.Read->SetPos(50);
-    reader.SaveMark[2]->trigger();
+    reader.view->SetPos(50);
+    reader.saveBookmarkActions[2]->trigger();
     {
         Database db;
         db.open(dataFile());
         db.execute(QStringLiteral("delete from markinfo where id=? and number=3"),
-                   {Settings.FileID});
+                   {reader.state().Settings.FileID});
     }
-    reader.Read->SetPos(200);
+    reader.view->SetPos(200);
 
-    QVERIFY(reader.GotoMark(3));
+    QVERIFY(reader.marks->GotoMark(3));
 
-    QCOMPARE(reader.Read->Pos(), 200);
-    QCOMPARE(reader.status->text(), QStringLiteral("打开书签3成功！"));
+    QCOMPARE(reader.view->Pos(), 200);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签3成功！"));
 }
 
 void ReadingAidsTest::bookmarks_beyondShortenedTextGoesToLastCharacter() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(400));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.Read->SetPos(3000);
-    reader.SaveMark[0]->trigger();
-    QCOMPARE(storedMarks(Settings.FileID, 1), QList<int>{3000});
+    reader.view->SetPos(3000);
+    reader.saveBookmarkActions[0]->trigger();
+    QCOMPARE(storedMarks(reader.state().Settings.FileID, 1), QList<int>{3000});
 
     writeText(dir(), QStringLiteral("书.txt"), shortLines(5));
     QVERIFY(openBook(reader, path));
-    QVERIFY(reader.Read->Length() < 100);
-    reader.Read->SetPos(1);
-    QVERIFY(reader.R[0]->isEnabled());
-    reader.R[0]->trigger();
+    QVERIFY(reader.view->Length() < 100);
+    reader.view->SetPos(1);
+    QVERIFY(reader.openBookmarkActions[0]->isEnabled());
+    reader.openBookmarkActions[0]->trigger();
 
-    QCOMPARE(reader.Read->Pos(), reader.Read->Length());
-    QCOMPARE(reader.status->text(), QStringLiteral("打开书签1成功！"));
+    QCOMPARE(reader.view->Pos(), reader.view->Length());
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签1成功！"));
 }
 
 void ReadingAidsTest::bookmarks_shownAgainAfterRestart() {
@@ -326,22 +327,22 @@ void ReadingAidsTest::bookmarks_shownAgainAfterRestart() {
     {
         TReader first(argsFor(path));
         QVERIFY(startShown(first));
-        first.Read->SetPos(777);
+        first.view->SetPos(777);
         press(first, Qt::Key_2);
-        caption = first.R[1]->text();
+        caption = first.openBookmarkActions[1]->text();
         QVERIFY(caption.startsWith(QStringLiteral("书签&2 ")));
-        first.Read->SetPos(5);
+        first.view->SetPos(5);
         first.close();
     }
     TReader second(argsFor(path));
     QVERIFY(startShown(second));
-    QVERIFY(second.R[1]->isEnabled());
-    QCOMPARE(second.R[1]->text(), caption);
-    QVERIFY(!second.R[0]->isEnabled());
-    QCOMPARE(second.Read->Pos(), 5); // the reading position, not the bookmark
+    QVERIFY(second.openBookmarkActions[1]->isEnabled());
+    QCOMPARE(second.openBookmarkActions[1]->text(), caption);
+    QVERIFY(!second.openBookmarkActions[0]->isEnabled());
+    QCOMPARE(second.view->Pos(), 5); // the reading position, not the bookmark
 
-    second.R[1]->trigger();
-    QCOMPARE(second.Read->Pos(), 777);
+    second.openBookmarkActions[1]->trigger();
+    QCOMPARE(second.view->Pos(), 777);
 }
 
 // ---------------------------------------------------------------- free marks
@@ -350,18 +351,18 @@ void ReadingAidsTest::marks_ctrlBWorksRightAfterOpen() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    QVERIFY(!reader.MainPop->isVisible());
-    QVERIFY(reader.Markit1->isEnabled());
-    const int id = Settings.FileID;
+    QVERIFY(!reader.contextMenu->isVisible());
+    QVERIFY(reader.markAction->isEnabled());
+    const int id = reader.state().Settings.FileID;
 
-    reader.Read->SetPos(30);
+    reader.view->SetPos(30);
     press(reader, Qt::Key_B);
     QCOMPARE(storedMarks(id, 6), QList<int>{30});
-    QCOMPARE(reader.status->text(), QStringLiteral("标记成功！"));
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("标记成功！"));
 
-    reader.N3Click();
-    QVERIFY(!reader.Markit1->isEnabled());
-    QVERIFY(!reader.SaveMark[1]->isEnabled());
+    reader.books->closeBookByCommand();
+    QVERIFY(!reader.markAction->isEnabled());
+    QVERIFY(!reader.saveBookmarkActions[1]->isEnabled());
     press(reader, Qt::Key_B);
     press(reader, Qt::Key_2);
     QCOMPARE(storedMarks(id, 6), QList<int>{30});
@@ -369,47 +370,47 @@ void ReadingAidsTest::marks_ctrlBWorksRightAfterOpen() {
 
     // Enabled again by the next open.
     QVERIFY(openBook(reader, path));
-    QVERIFY(reader.Markit1->isEnabled());
+    QVERIFY(reader.markAction->isEnabled());
 }
 
 void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = Settings.FileID;
-    reader.Read->SetPos(60);
+    const int id = reader.state().Settings.FileID;
+    reader.view->SetPos(60);
     press(reader, Qt::Key_B);
     press(reader, Qt::Key_B);
-    reader.SaveMark[0]->trigger();
-    reader.Read->SetPos(120);
+    reader.saveBookmarkActions[0]->trigger();
+    reader.view->SetPos(120);
     press(reader, Qt::Key_B);
     QCOMPARE(storedMarks(id, 6), (QList<int>{60, 60, 120}));
 
-    QTest::mouseClick(reader.bsSkinSpeedButton1, Qt::LeftButton);
-    TMarkF* marks = reader.MarkF;
+    QTest::mouseClick(reader.marksWindowButton, Qt::LeftButton);
+    TMarkF* marks = reader.marksWindow;
     QVERIFY(marks->isVisible());
-    QCOMPARE(marks->MarkLists->count(), 3);
-    QCOMPARE(marks->MarkLists->item(0)->text(), marks->MarkLists->item(1)->text());
-    QCOMPARE(marks->MarkLists->item(0)->text(), reader.Read->Text().mid(59, 20));
-    QCOMPARE(marks->status->text(), QStringLiteral("共标记3个"));
+    QCOMPARE(marks->markList->count(), 3);
+    QCOMPARE(marks->markList->item(0)->text(), marks->markList->item(1)->text());
+    QCOMPARE(marks->markList->item(0)->text(), reader.view->Text().mid(59, 20));
+    QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记3个"));
 
-    QWidget* viewport = marks->MarkLists->viewport();
+    QWidget* viewport = marks->markList->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {},
-                      marks->MarkLists->visualItemRect(marks->MarkLists->item(1)).center());
-    QCOMPARE(marks->status->text(), QStringLiteral("共标记3个    此标记位置:60"));
+                      marks->markList->visualItemRect(marks->markList->item(1)).center());
+    QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记3个    此标记位置:60"));
     MessageBox::setNextAnswer(true);
-    marks->N1->trigger();
+    marks->deleteMarkAction->trigger();
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Question);
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("你确定要删除选定的记录吗？"));
     QCOMPARE(storedMarks(id, 6), QList<int>{120});
-    QCOMPARE(marks->MarkLists->count(), 1);
-    QCOMPARE(marks->MarkLists->item(0)->text(), reader.Read->Text().mid(119, 20));
-    QCOMPARE(marks->status->text(), QStringLiteral("共标记1个"));
+    QCOMPARE(marks->markList->count(), 1);
+    QCOMPARE(marks->markList->item(0)->text(), reader.view->Text().mid(119, 20));
+    QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记1个"));
     // The numbered bookmark at that position stays.
     QCOMPARE(storedMarks(id, 1), QList<int>{60});
-    QVERIFY(reader.R[0]->isEnabled());
+    QVERIFY(reader.openBookmarkActions[0]->isEnabled());
 }
 
 void ReadingAidsTest::marks_deleteAllAsksFirst_data() {
@@ -425,25 +426,25 @@ void ReadingAidsTest::marks_deleteAllAsksFirst() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = Settings.FileID;
+    const int id = reader.state().Settings.FileID;
     for (int pos : {20, 80}) {
-        reader.Read->SetPos(pos);
+        reader.view->SetPos(pos);
         press(reader, Qt::Key_B);
     }
-    reader.bsSkinSpeedButton1Click();
-    TMarkF* marks = reader.MarkF;
-    QTest::mouseClick(marks->MarkLists->viewport(), Qt::LeftButton, {},
-                      marks->MarkLists->visualItemRect(marks->MarkLists->item(0)).center());
-    QCOMPARE(marks->status->text(), QStringLiteral("共标记2个    此标记位置:20"));
+    reader.marks->toggleMarksWindow();
+    TMarkF* marks = reader.marksWindow;
+    QTest::mouseClick(marks->markList->viewport(), Qt::LeftButton, {},
+                      marks->markList->visualItemRect(marks->markList->item(0)).center());
+    QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记2个    此标记位置:20"));
 
     MessageBox::setNextAnswer(answer);
-    marks->N2->trigger();
+    marks->deleteAllMarksAction->trigger();
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("你确定要删除全部记录吗？"));
     QCOMPARE(storedMarks(id, 6).size(), left);
-    QCOMPARE(marks->MarkLists->count(), left);
-    QCOMPARE(marks->status->text(), QStringLiteral("共标记%1个").arg(left));
+    QCOMPARE(marks->markList->count(), left);
+    QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记%1个").arg(left));
 }
 
 void ReadingAidsTest::marks_doubleClickMovesView() {
@@ -451,20 +452,20 @@ void ReadingAidsTest::marks_doubleClickMovesView() {
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
     for (int pos : {20, 345}) {
-        reader.Read->SetPos(pos);
+        reader.view->SetPos(pos);
         press(reader, Qt::Key_B);
     }
-    reader.Read->SetPos(1);
-    reader.bsSkinSpeedButton1Click();
-    TMarkF* marks = reader.MarkF;
+    reader.view->SetPos(1);
+    reader.marks->toggleMarksWindow();
+    TMarkF* marks = reader.marksWindow;
     QVERIFY(QTest::qWaitForWindowExposed(marks));
 
-    QListWidget* list = marks->MarkLists;
+    QListWidget* list = marks->markList;
     const QPoint at = list->viewport()->mapTo(marks, list->visualItemRect(list->item(1)).center());
     QTest::mouseDClick(marks->windowHandle(), Qt::LeftButton, {}, at);
 
-    QCOMPARE(reader.Read->Pos(), 345);
-    QCOMPARE(reader.process1->value(), 345);
+    QCOMPARE(reader.view->Pos(), 345);
+    QCOMPARE(reader.progressBar->value(), 345);
 }
 
 void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
@@ -474,35 +475,35 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
         writeText(dir(), QStringLiteral("乙.txt"), shortLines(100, QStringLiteral("乙")));
     TReader reader(argsFor(second));
     QVERIFY(startShown(reader));
-    reader.Read->SetPos(11);
+    reader.view->SetPos(11);
     press(reader, Qt::Key_B);
-    const QString secondLine = reader.Read->Text().mid(10, 20);
+    const QString secondLine = reader.view->Text().mid(10, 20);
 
     QVERIFY(openBook(reader, first));
     for (int pos : {1, 50}) {
-        reader.Read->SetPos(pos);
+        reader.view->SetPos(pos);
         press(reader, Qt::Key_B);
     }
-    QTest::mouseClick(reader.bsSkinSpeedButton1, Qt::LeftButton);
-    QListWidget* list = reader.MarkF->MarkLists;
+    QTest::mouseClick(reader.marksWindowButton, Qt::LeftButton);
+    QListWidget* list = reader.marksWindow->markList;
     QCOMPARE(list->count(), 2);
     QVERIFY(list->item(0)->text().startsWith(QStringLiteral("甲1行")));
 
     QVERIFY(openBook(reader, second));
-    QVERIFY(reader.MarkF->isVisible());
+    QVERIFY(reader.marksWindow->isVisible());
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), secondLine);
-    QCOMPARE(reader.MarkF->status->text(), QStringLiteral("共标记1个"));
+    QCOMPARE(reader.marksWindow->countLabel->text(), QStringLiteral("共标记1个"));
 
     // A mark made while the window is open shows at once.
-    reader.Read->SetPos(1);
+    reader.view->SetPos(1);
     press(reader, Qt::Key_B);
     QCOMPARE(list->count(), 2);
     QVERIFY(list->item(1)->text().startsWith(QStringLiteral("乙1行")));
 
     // The button hides the window again.
-    QTest::mouseClick(reader.bsSkinSpeedButton1, Qt::LeftButton);
-    QVERIFY(!reader.MarkF->isVisible());
+    QTest::mouseClick(reader.marksWindowButton, Qt::LeftButton);
+    QVERIFY(!reader.marksWindow->isVisible());
 }
 
 // ---------------------------------------------------------------- saved reading position
@@ -511,15 +512,15 @@ void ReadingAidsTest::autoMark_timerWritesReadingPosition() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = Settings.FileID;
-    reader.Read->SetPos(321);
+    const int id = reader.state().Settings.FileID;
+    reader.view->SetPos(321);
     QVERIFY(storedMarks(id, 0) != QList<int>{321});
 
-    reader.AutoMark1Timer();
+    reader.marks->autoSave();
     QCOMPARE(storedMarks(id, 0), QList<int>{321});
 
-    reader.Read->SetPos(654);
-    reader.AutoMark1Timer();
+    reader.view->SetPos(654);
+    reader.marks->autoSave();
     QCOMPARE(storedMarks(id, 0), QList<int>{654});
 }
 
@@ -540,8 +541,8 @@ void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(20));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(Settings.AutoSaveMark, autoSave);
-    QCOMPARE(reader.AutoMark1.isActive(), autoSave);
+    QCOMPARE(reader.state().Settings.AutoSaveMark, autoSave);
+    QCOMPARE(reader.marks->autoSaveTimer().isActive(), autoSave);
 }
 
 // ---------------------------------------------------------------- progress
@@ -568,13 +569,13 @@ void ReadingAidsTest::progress_labelAndHint() {
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.Read->Length(), 1000);
+    QCOMPARE(reader.view->Length(), 1000);
 
-    reader.Read->SetPos(500); // somewhere else first
-    reader.Read->SetPos(pos);
+    reader.view->SetPos(500); // somewhere else first
+    reader.view->SetPos(pos);
 
-    QCOMPARE(reader.process2->text(), label);
-    QCOMPARE(reader.process1->toolTip(), hint);
+    QCOMPARE(reader.positionLabel->text(), label);
+    QCOMPARE(reader.progressBar->toolTip(), hint);
 }
 
 void ReadingAidsTest::progress_barAtEndShowsLastButOne_data() {
@@ -593,9 +594,9 @@ void ReadingAidsTest::progress_barAtEndShowsLastButOne() {
     QCOMPARE(scrollBar->maximum(), 1000);
 
     scrollBar->setValue(500);
-    QCOMPARE(reader.Read->Pos(), 500);
+    QCOMPARE(reader.view->Pos(), 500);
     scrollBar->setValue(scrollBar->maximum());
-    QCOMPARE(reader.Read->Pos(), 999);
+    QCOMPARE(reader.view->Pos(), 999);
 }
 
 void ReadingAidsTest::progress_barsFollowView() {
@@ -603,15 +604,15 @@ void ReadingAidsTest::progress_barsFollowView() {
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
 
-    reader.Read->SetPos(600);
-    QCOMPARE(reader.process1->value(), 600);
-    QCOMPARE(reader.MainScrollbar->value(), 600);
-    QCOMPARE(reader.process2->text(), QStringLiteral("600/1000 60.00%"));
+    reader.view->SetPos(600);
+    QCOMPARE(reader.progressBar->value(), 600);
+    QCOMPARE(reader.edgeScrollBar->value(), 600);
+    QCOMPARE(reader.positionLabel->text(), QStringLiteral("600/1000 60.00%"));
 
     press(reader, Qt::Key_PageDown, Qt::NoModifier);
-    QVERIFY(reader.Read->Pos() > 600);
-    QCOMPARE(reader.process1->value(), reader.Read->Pos());
-    QCOMPARE(reader.MainScrollbar->value(), reader.Read->Pos());
+    QVERIFY(reader.view->Pos() > 600);
+    QCOMPARE(reader.progressBar->value(), reader.view->Pos());
+    QCOMPARE(reader.edgeScrollBar->value(), reader.view->Pos());
 }
 
 void ReadingAidsTest::progress_arrowsAndTrackMoveByLinesAndPages_data() {
@@ -641,17 +642,17 @@ void ReadingAidsTest::progress_arrowsAndTrackMoveByLinesAndPages() {
     QVERIFY(startShown(reader));
     auto* scrollBar = reader.findChild<QScrollBar*>(bar);
     QVERIFY(scrollBar);
-    const std::vector<int> starts = reader.Read->LineStarts();
+    const std::vector<int> starts = reader.view->LineStarts();
     QVERIFY(starts.size() > 5);
     const int expected =
         toLine < 0 ? starts[starts.size() - size_t(-toLine)] : starts[size_t(toLine)];
-    reader.Read->SetPos(starts[size_t(fromLine)]);
+    reader.view->SetPos(starts[size_t(fromLine)]);
 
     scrollBar->triggerAction(QAbstractSlider::SliderAction(action));
 
-    QCOMPARE(reader.Read->Pos(), expected);
+    QCOMPARE(reader.view->Pos(), expected);
     QCOMPARE(scrollBar->value(), expected);
-    QCOMPARE(reader.process1->value(), expected);
+    QCOMPARE(reader.progressBar->value(), expected);
 }
 
 // ---------------------------------------------------------------- jump box
@@ -684,12 +685,12 @@ void ReadingAidsTest::jumpBox_keys() {
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.Read->SetPos(250);
+    reader.view->SetPos(250);
 
-    QTest::mouseClick(reader.process2, Qt::LeftButton);
-    QLineEdit* box = reader.bsSkinEdit1;
+    QTest::mouseClick(reader.positionLabel, Qt::LeftButton);
+    QLineEdit* box = reader.jumpBox;
     QVERIFY(box->isVisible());
-    QCOMPARE(box->geometry(), reader.process2->geometry()); // over the label
+    QCOMPARE(box->geometry(), reader.positionLabel->geometry()); // over the label
     QCOMPARE(box->text(), QStringLiteral("250"));
     QCOMPARE(box->selectedText(), QStringLiteral("250"));
 
@@ -697,7 +698,7 @@ void ReadingAidsTest::jumpBox_keys() {
     QCOMPARE(box->text(), inBox);
     QTest::keyClick(box, Qt::Key(key));
 
-    QCOMPARE(reader.Read->Pos(), expectedPos ? expectedPos : 250);
+    QCOMPARE(reader.view->Pos(), expectedPos ? expectedPos : 250);
     QCOMPARE(box->isVisible(), stillShown);
     if (stillShown)
         QCOMPARE(box->selectedText(), inBox); // ready to be typed over
@@ -709,30 +710,30 @@ void ReadingAidsTest::status_rotatesAndClickShowsNext() {
     const QString path = writeText(dir(), QStringLiteral("状态.txt"), shortLines(20));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.ClearStatusTag = 0;
-    reader.RunTimeTag = 42;
+    reader.progress->setRotatingMessage(0);
+    reader.progress->setReadingSeconds(42);
 
-    reader.ClearStatusTimer();
-    QCOMPARE(reader.status->text(), QStringLiteral("羽页软件工作室出品"));
-    reader.ClearStatusTimer();
-    QVERIFY2(reader.status->text().startsWith(QStringLiteral("现在时间：")) &&
-                 reader.status->text().size() > 5,
-             qPrintable(reader.status->text()));
-    reader.ClearStatusTimer();
-    QCOMPARE(reader.status->text(), QStringLiteral("目前已经阅读时间：0小时0分42秒"));
+    reader.progress->showNextStatusMessage();
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("羽页软件工作室出品"));
+    reader.progress->showNextStatusMessage();
+    QVERIFY2(reader.statusLabel->text().startsWith(QStringLiteral("现在时间：")) &&
+                 reader.statusLabel->text().size() > 5,
+             qPrintable(reader.statusLabel->text()));
+    reader.progress->showNextStatusMessage();
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("目前已经阅读时间：0小时0分42秒"));
     // The reading time runs on while it is shown.
-    reader.RunTimeTimer();
-    QCOMPARE(reader.status->text(), QStringLiteral("目前已经阅读时间：0小时0分43秒"));
-    reader.ClearStatusTimer();
-    QCOMPARE(reader.status->text(), QStringLiteral("当前文件：") + path);
-    reader.ClearStatusTimer();
-    QCOMPARE(reader.status->text(),
+    reader.progress->tickReadingClock();
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("目前已经阅读时间：0小时0分43秒"));
+    reader.progress->showNextStatusMessage();
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("当前文件：") + path);
+    reader.progress->showNextStatusMessage();
+    QCOMPARE(reader.statusLabel->text(),
              QStringLiteral("欢迎使用") + reader.windowTitle() + QStringLiteral("！"));
-    QCOMPARE(reader.status->toolTip(), reader.status->text());
+    QCOMPARE(reader.statusLabel->toolTip(), reader.statusLabel->text());
 
-    QTest::mouseClick(reader.status, Qt::LeftButton);
-    QCOMPARE(reader.status->text(), QStringLiteral("羽页软件工作室出品"));
-    QCOMPARE(reader.ClearStatusTag, 1);
+    QTest::mouseClick(reader.statusLabel, Qt::LeftButton);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("羽页软件工作室出品"));
+    QCOMPARE(reader.progress->rotatingMessage(), 1);
 }
 
 void ReadingAidsTest::clock_remindsEveryAwokeHours_data() {
@@ -750,19 +751,19 @@ void ReadingAidsTest::clock_remindsEveryAwokeHours() {
     const QString path = writeText(dir(), QStringLiteral("钟.txt"), shortLines(20));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    Settings.AwokeHour = awokeHour;
-    reader.RunTimeTag = 0;
+    reader.state().Settings.AwokeHour = awokeHour;
+    reader.progress->setReadingSeconds(0);
 
     // Four hours of one-second ticks; note the tick each box came at.
     QList<qint64> at;
     for (int second = 1; second <= 4 * 3600; ++second) {
         const auto before = MessageBox::shown().size();
-        reader.RunTimeTimer();
+        reader.progress->tickReadingClock();
         if (MessageBox::shown().size() != before)
-            at << reader.RunTimeTag;
+            at << reader.progress->readingSeconds();
     }
 
-    QCOMPARE(reader.RunTimeTag, qint64(4 * 3600));
+    QCOMPARE(reader.progress->readingSeconds(), qint64(4 * 3600));
     QList<qint64> expectedAt;
     for (int hours : hoursReminded)
         expectedAt << qint64(hours) * 3600;
@@ -780,11 +781,11 @@ void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(200));
     TReader reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    Settings.CrossType = 2;
-    Settings.RowSpacing = 4;
-    Settings.CrossTime = 50;
+    reader.state().Settings.CrossType = 2;
+    reader.state().Settings.RowSpacing = 4;
+    reader.state().Settings.CrossTime = 50;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.Read;
+    TReadText& read = *reader.view;
     QCOMPARE(read.Rows(), 4);
 
     // A size whose line is 16 pixels high, when the installed font has one.
@@ -801,7 +802,7 @@ void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
     const int second = read.LineStarts()[1];
     QVERIFY(second > 1);
 
-    reader.AutoCrossPage1Execute();
+    reader.turning->toggleAutoTurning();
     QVERIFY(read.AutoCross());
     QVERIFY(read.crossTimer()->isActive());
     QCOMPARE(read.crossTimer()->interval(), 50);
@@ -831,12 +832,12 @@ void ReadingAidsTest::turning_lineAndPageKinds() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(300));
     TReader reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    Settings.CrossType = quint8(kind);
-    Settings.CrossTime = 7;
+    reader.state().Settings.CrossType = quint8(kind);
+    reader.state().Settings.CrossTime = 7;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.Read;
+    TReadText& read = *reader.view;
 
-    reader.AutoCrossPage1Execute();
+    reader.turning->toggleAutoTurning();
     QVERIFY(read.AutoCross());
     QCOMPARE(read.crossTimer()->interval(), 7000);
 
@@ -865,13 +866,13 @@ void ReadingAidsTest::turning_stopsOnceAtEndOfBook() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(40));
     TReader reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    Settings.CrossType = quint8(kind);
-    Settings.CrossTime = 50;
+    reader.state().Settings.CrossType = quint8(kind);
+    reader.state().Settings.CrossTime = 50;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.Read;
+    TReadText& read = *reader.view;
     QSignalSpy complete(&read, &TReadText::OnReadComplete);
 
-    reader.AutoCrossPage1Execute();
+    reader.turning->toggleAutoTurning();
     int ticks = 0;
     while (read.AutoCross() && ticks < 20000) {
         read.CrossTimerTick();
@@ -894,20 +895,20 @@ void ReadingAidsTest::turning_commandKeepsItsOwnState() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
     TReader reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    Settings.AutoCrossPage = true;
-    Settings.CrossType = 0;
-    Settings.CrossTime = 300;
+    reader.state().Settings.AutoCrossPage = true;
+    reader.state().Settings.CrossType = 0;
+    reader.state().Settings.CrossTime = 300;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.Read;
+    TReadText& read = *reader.view;
     QVERIFY(read.AutoCross()); // switched on by the settings
 
-    reader.AutoCrossPage1->trigger();
+    reader.autoTurnAction->trigger();
     QVERIFY(read.AutoCross());
     QVERIFY(read.crossTimer()->isActive());
-    reader.AutoCrossPage1->trigger();
+    reader.autoTurnAction->trigger();
     QVERIFY(!read.AutoCross());
     QVERIFY(!read.crossTimer()->isActive());
-    reader.AutoCrossPage1->trigger();
+    reader.autoTurnAction->trigger();
     QVERIFY(read.AutoCross());
     QCOMPARE(read.crossTimer()->interval(), 300000);
 }
@@ -916,32 +917,32 @@ void ReadingAidsTest::turning_pressPausesAndReleaseResumes() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
     TReader reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    Settings.CrossType = 0;
-    Settings.CrossTime = 300;
+    reader.state().Settings.CrossType = 0;
+    reader.state().Settings.CrossTime = 300;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.Read;
+    TReadText& read = *reader.view;
     QWindow* window = reader.windowHandle();
-    reader.AutoCrossPage1Execute();
+    reader.turning->toggleAutoTurning();
     QVERIFY(read.AutoCross());
 
     QTest::mousePress(window, Qt::LeftButton, {}, viewCentre(reader));
     QVERIFY(!read.AutoCross());
-    QVERIFY(reader.CrossPause);
+    QVERIFY(reader.turning->paused());
     QVERIFY(!read.crossTimer()->isActive());
 
     QTest::mouseRelease(window, Qt::LeftButton, {}, viewCentre(reader));
     QVERIFY(read.AutoCross());
-    QVERIFY(!reader.CrossPause);
+    QVERIFY(!reader.turning->paused());
     QVERIFY(read.crossTimer()->isActive());
     QCOMPARE(read.crossTimer()->interval(), 300000);
     QVERIFY(read.crossTimer()->remainingTime() > 299000);
 
     // With turning off, a click leaves it off.
-    reader.AutoCrossPage1Execute();
+    reader.turning->toggleAutoTurning();
     QVERIFY(!read.AutoCross());
     QTest::mouseClick(window, Qt::LeftButton, {}, viewCentre(reader));
     QVERIFY(!read.AutoCross());
-    QVERIFY(!reader.CrossPause);
+    QVERIFY(!reader.turning->paused());
     QVERIFY(!read.crossTimer()->isActive());
 }
 
@@ -949,10 +950,10 @@ void ReadingAidsTest::turning_doubleClickToggles() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
     TReader reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    Settings.CrossType = 0;
-    Settings.CrossTime = 300;
+    reader.state().Settings.CrossType = 0;
+    reader.state().Settings.CrossTime = 300;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.Read;
+    TReadText& read = *reader.view;
     QWindow* window = reader.windowHandle();
     QVERIFY(!read.AutoCross());
 
@@ -967,7 +968,7 @@ void ReadingAidsTest::turning_doubleClickToggles() {
     // switches off, and the last release must not resume.
     QVERIFY(!read.AutoCross());
     QVERIFY(!read.crossTimer()->isActive());
-    QVERIFY(!reader.CrossPause);
+    QVERIFY(!reader.turning->paused());
 }
 
 // ---------------------------------------------------------------- right-edge scroll bar
@@ -993,20 +994,20 @@ void ReadingAidsTest::scrollBar_showsOnlyNearRightEdge() {
     const QString path = writeText(dir(), QStringLiteral("边.txt"), shortLines(100));
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
-    Settings.ScrollBar = setting;
-    QVERIFY(!reader.MainScrollbar->isVisible());
-    const int barWidth = reader.MainScrollbar->width();
+    reader.state().Settings.ScrollBar = setting;
+    QVERIFY(!reader.edgeScrollBar->isVisible());
+    const int barWidth = reader.edgeScrollBar->width();
     QVERIFY(barWidth > 0);
-    const int viewLeft = reader.Read->mapTo(&reader, QPoint(0, 0)).x();
+    const int viewLeft = reader.view->mapTo(&reader, QPoint(0, 0)).x();
     const int x = reader.width() - fromEdge - (plusBarWidth ? barWidth : 0) - viewLeft;
-    QVERIFY(x > 0 && x < reader.Read->width());
+    QVERIFY(x > 0 && x < reader.view->width());
 
-    moveOverView(reader, QPoint(x, reader.Read->height() / 2));
-    QCOMPARE(reader.MainScrollbar->isVisible(), shown);
+    moveOverView(reader, QPoint(x, reader.view->height() / 2));
+    QCOMPARE(reader.edgeScrollBar->isVisible(), shown);
     if (shown) {
-        QCOMPARE(reader.MainScrollbar->geometry().right(), reader.Read->geometry().right());
-        moveOverView(reader, reader.Read->rect().center());
-        QVERIFY(!reader.MainScrollbar->isVisible());
+        QCOMPARE(reader.edgeScrollBar->geometry().right(), reader.view->geometry().right());
+        moveOverView(reader, reader.view->rect().center());
+        QVERIFY(!reader.edgeScrollBar->isVisible());
     }
 }
 
@@ -1017,39 +1018,39 @@ void ReadingAidsTest::fullScreen_idleCursorHiddenUntilMouseMoves() {
     TReader reader(argsFor(path));
     QVERIFY(startShown(reader));
     qint64 now = 10000;
-    reader.TickCount = [&now] { return now; };
-    reader.ReadTag = now;
+    reader.progress->setClock([&now] { return now; });
+    reader.progress->setLastMouseMove(now);
 
     // Not in full screen: never hidden.
     now += 60000;
-    reader.RunTimeTimer();
-    QVERIFY(!reader.cursorHidden());
+    reader.progress->tickReadingClock();
+    QVERIFY(!reader.progress->cursorHidden());
 
     reader.showFullScreen();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
     if (!reader.isFullScreen())
         QSKIP("the platform does not put the window in full screen");
-    reader.ReadTag = now;
+    reader.progress->setLastMouseMove(now);
     now += 3000;
-    reader.RunTimeTimer();
-    QVERIFY(!reader.cursorHidden()); // exactly 3 s is not yet idle
+    reader.progress->tickReadingClock();
+    QVERIFY(!reader.progress->cursorHidden()); // exactly 3 s is not yet idle
 
     now += 1;
-    reader.RunTimeTimer();
-    QVERIFY(reader.cursorHidden());
+    reader.progress->tickReadingClock();
+    QVERIFY(reader.progress->cursorHidden());
     QVERIFY(QGuiApplication::overrideCursor());
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
 
     now += 500;
-    moveOverView(reader, reader.Read->rect().center());
-    QVERIFY(!reader.cursorHidden());
+    moveOverView(reader, reader.view->rect().center());
+    QVERIFY(!reader.progress->cursorHidden());
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(reader.ReadTag, now);
+    QCOMPARE(reader.progress->lastMouseMove(), now);
     // The move starts a new idle period.
     now += 2000;
-    reader.RunTimeTimer();
-    QVERIFY(!reader.cursorHidden());
+    reader.progress->tickReadingClock();
+    QVERIFY(!reader.progress->cursorHidden());
 }
 
 QUILLORY_TEST_MAIN(ReadingAidsTest)

@@ -2,14 +2,19 @@
 // main window: start-up, opening and closing books, history, exit, and the
 // signals that end a session.
 
+#include "app/Lifecycle.h"
 #include "app/MainForm.h"
-#include "app/publicvar.h"
+#include "documents/BookSession.h"
+#include "navigation/MarksController.h"
+#include "navigation/ProgressController.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
+#include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
+#include "view/TurningController.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +99,7 @@ void TestStorageFlow::startup_missingDriverStopsBeforeAnyDatabase() {
     Run run({QStringLiteral("quillory"), QStringLiteral("-h")});
     QCOMPARE(run.exitCode, std::optional<int>(0));
     QCOMPARE(MessageBox::shown().size(), 1); // the driver message, not the usage text
-    QCOMPARE(MessageBox::shown().first().text, TReader::driverMissingText());
+    QCOMPARE(MessageBox::shown().first().text, Lifecycle::driverMissingText());
     QVERIFY(QFileInfo(Paths::dataFolder()).isDir());
     QVERIFY(!QFile::exists(dataFile()));
 }
@@ -116,8 +121,8 @@ void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
         Run run;
         QCOMPARE(run.exitCode, std::nullopt);
         QCOMPARE(run.reader.windowTitle(), QStringLiteral("羽页电子书阅读器"));
-        QCOMPARE(run.reader.Read->Margins(), QMargins(3, 3, 3, 3));
-        run.reader.DB1.close();
+        QCOMPARE(run.reader.view->Margins(), QMargins(3, 3, 3, 3));
+        run.reader.database().close();
     }
     QCOMPARE(count(QStringLiteral("systeminfo")), 1);
     const QList<Row> values = query(QStringLiteral("select * from systeminfo2"));
@@ -144,8 +149,8 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
         Run run;
         QCOMPARE(run.reader.windowTitle(), QStringLiteral("我的\"书房'"));
         QVERIFY(asked(kResume));
-        QCOMPARE(CurrentFileName, book);
-        TReadText& read = *run.reader.Read;
+        QCOMPARE(run.reader.state().CurrentFileName, book);
+        TReadText& read = *run.reader.view;
         QCOMPARE(read.Margins(), QMargins(12, 12, 12, 12));
         QCOMPARE(read.Rows(), 4);
         QCOMPARE(read.Cols(), 0);
@@ -180,19 +185,20 @@ void TestStorageFlow::startup_missingTableIsReportedNotFatal() {
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("historyinfo")));
     // The rebuild from the menu repairs the file.
-    run.reader.RebuildDatabase->trigger();
-    run.reader.LoadHistory();
-    QCOMPARE(run.reader.H[0]->text(), QStringLiteral("--无记录--"));
+    MessageBox::setNextAnswer(true);
+    run.reader.rebuildDatabaseAction->trigger();
+    run.reader.books->LoadHistory();
+    QCOMPARE(run.reader.historyActions[0]->text(), QStringLiteral("--无记录--"));
 }
 
 void TestStorageFlow::book_newFileGetsOneRecordAndSixMarks() {
     const QString book = writeBook(books_, QStringLiteral("新书.txt"));
     {
         Run run({QStringLiteral("quillory"), book});
-        QVERIFY(run.reader.Read->Active());
-        QCOMPARE(run.reader.Read->Pos(), 1);
-        QVERIFY(Settings.FileID > 0);
-        run.reader.DB1.close();
+        QVERIFY(run.reader.view->Active());
+        QCOMPARE(run.reader.view->Pos(), 1);
+        QVERIFY(run.reader.state().Settings.FileID > 0);
+        run.reader.database().close();
     }
     const QList<Row> files = query(QStringLiteral("select * from fileinfo"));
     QCOMPARE(files.size(), 1);
@@ -209,7 +215,7 @@ void TestStorageFlow::book_reopenReturnsToStoredPosition() {
     const QString book = writeBook(books_, QStringLiteral("长书.txt"));
     {
         Run run({QStringLiteral("quillory"), book});
-        run.reader.Read->SetPos(5000);
+        run.reader.view->SetPos(5000);
         run.showAndExit();
     }
     QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
@@ -217,7 +223,7 @@ void TestStorageFlow::book_reopenReturnsToStoredPosition() {
                  .integer(QStringLiteral("position")),
              5000);
     Run again({QStringLiteral("quillory"), book});
-    QCOMPARE(again.reader.Read->Pos(), 5000);
+    QCOMPARE(again.reader.view->Pos(), 5000);
     QCOMPARE(count(QStringLiteral("fileinfo")), 1);
 }
 
@@ -225,7 +231,7 @@ void TestStorageFlow::book_namesWithQuotesAreStoredExactly() {
     const QString book = writeBook(books_, QStringLiteral("a'b\"c;--d.txt"), 5);
     {
         Run run({QStringLiteral("quillory"), book});
-        QVERIFY(run.reader.Read->Active());
+        QVERIFY(run.reader.view->Active());
         run.showAndExit();
     }
     QCOMPARE(query(QStringLiteral("select * from fileinfo where 文件名=?"), {book}).size(), 1);
@@ -242,24 +248,24 @@ void TestStorageFlow::history_sevenBooksLeaveFive() {
     QStringList names;
     for (int i = 1; i <= 7; ++i) {
         names << writeBook(books_, QStringLiteral("书%1.txt").arg(i), 3);
-        run.reader.OpenDialog1.FileName = names.last();
-        QVERIFY(run.reader.OpenFile(names.last()));
+        run.reader.state().ChosenFileName = names.last();
+        QVERIFY(run.reader.books->OpenFile(names.last()));
     }
-    run.reader.N3Click();
+    run.reader.books->closeBookByCommand();
     QCOMPARE(count(QStringLiteral("historyinfo")), 5);
-    QCOMPARE(run.reader.historyNames(),
+    QCOMPARE(run.reader.books->historyNames(),
              (QStringList{names[6], names[5], names[4], names[3], names[2]}));
-    QVERIFY(run.reader.H[0]->isEnabled());
+    QVERIFY(run.reader.historyActions[0]->isEnabled());
 
     // Opening from the history menu, then clearing it.
-    run.reader.H1Click(run.reader.H[2]);
-    QCOMPARE(CurrentFileName, names[4]);
-    run.reader.N2Click();
+    run.reader.books->openHistoryItem(run.reader.historyActions[2]);
+    QCOMPARE(run.reader.state().CurrentFileName, names[4]);
+    run.reader.books->clearHistory();
     QCOMPARE(count(QStringLiteral("historyinfo")), 0);
-    QCOMPARE(run.reader.H[0]->text(), QStringLiteral("--无记录--"));
-    QVERIFY(!run.reader.H[0]->isEnabled());
-    QVERIFY(run.reader.H[0]->isVisible());
-    QVERIFY(!run.reader.H[1]->isVisible());
+    QCOMPARE(run.reader.historyActions[0]->text(), QStringLiteral("--无记录--"));
+    QVERIFY(!run.reader.historyActions[0]->isEnabled());
+    QVERIFY(run.reader.historyActions[0]->isVisible());
+    QVERIFY(!run.reader.historyActions[1]->isVisible());
 }
 
 void TestStorageFlow::history_closeFileThenExitAsksNothingNextTime() {
@@ -267,14 +273,14 @@ void TestStorageFlow::history_closeFileThenExitAsksNothingNextTime() {
     {
         Run run({QStringLiteral("quillory"), book});
         run.reader.show();
-        run.reader.N3Click();
-        QVERIFY(!run.reader.N3->isEnabled());
+        run.reader.books->closeBookByCommand();
+        QVERIFY(!run.reader.closeBookAction->isEnabled());
         run.reader.close();
     }
     MessageBox::clearShown();
     Run next;
     QVERIFY(!asked(kResume));
-    QVERIFY(!next.reader.Read->Active());
+    QVERIFY(!next.reader.view->Active());
 }
 
 void TestStorageFlow::resume_yesReturnsToTheSamePage() {
@@ -284,16 +290,16 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
         Run run({QStringLiteral("quillory"), book});
         run.reader.show();
         for (int i = 0; i < 3; ++i)
-            run.reader.Read->nextPage();
-        page = run.reader.Read->Pos();
+            run.reader.view->nextPage();
+        page = run.reader.view->Pos();
         QVERIFY(page > 1);
         run.reader.close();
     }
     MessageBox::setNextAnswer(true);
     Run next;
     QVERIFY(asked(kResume));
-    QCOMPARE(CurrentFileName, book);
-    QCOMPARE(next.reader.Read->Pos(), page);
+    QCOMPARE(next.reader.state().CurrentFileName, book);
+    QCOMPARE(next.reader.view->Pos(), page);
     next.showAndExit();
 
     // No opens nothing, and the exit after it stores no last-opened file.
@@ -302,7 +308,7 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
     {
         Run declined;
         QVERIFY(asked(kResume));
-        QVERIFY(!declined.reader.Read->Active());
+        QVERIFY(!declined.reader.view->Active());
         declined.showAndExit();
     }
     MessageBox::clearShown();
@@ -312,7 +318,7 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
 
 void TestStorageFlow::exit_storeFailureIsReported() {
     Run run;
-    run.reader.DB1.execute(QStringLiteral("drop table systeminfo2"));
+    run.reader.database().execute(QStringLiteral("drop table systeminfo2"));
     run.showAndExit();
     QVERIFY(asked(QStringLiteral("保存数据出错，请尝试修复数据库！")));
 }
@@ -320,13 +326,14 @@ void TestStorageFlow::exit_storeFailureIsReported() {
 void TestStorageFlow::maintenance_rebuildAndCompactFromTheMenu() {
     const QString book = writeBook(books_, QStringLiteral("重建.txt"), 5);
     Run run({QStringLiteral("quillory"), book});
-    run.reader.ArchDatabase->trigger();
+    run.reader.compactDatabaseAction->trigger();
     QVERIFY(asked(QStringLiteral("压缩数据库完成！")));
-    run.reader.RebuildDatabase->trigger();
+    MessageBox::setNextAnswer(true);
+    run.reader.rebuildDatabaseAction->trigger();
     QVERIFY(asked(QStringLiteral("重建数据库完成！")));
-    QCOMPARE(run.reader.DB1.select(QStringLiteral("select * from fileinfo")).size(), 0);
+    QCOMPARE(run.reader.database().select(QStringLiteral("select * from fileinfo")).size(), 0);
     // The open book stays open; at exit it enters the new history.
-    QVERIFY(run.reader.Read->Active());
+    QVERIFY(run.reader.view->Active());
     run.showAndExit();
     QCOMPARE(query(QStringLiteral("select * from historyinfo")).size(), 1);
 }

@@ -64,7 +64,7 @@ private slots:
     void addToHistory_mostRecentIsLeftAlone();
     void addToHistory_olderEntryMovesToTheTop();
     void clearHistory_emptiesIt();
-    void storeLastOpened_writesRowOneOnly();
+    void storeLastOpened_writesTheSettingsRowOnly();
 
 private:
     int count(const QString& table, const QString& where = QString()) {
@@ -303,10 +303,10 @@ void TestBookRecords::clearHistory_emptiesIt() {
     QVERIFY(BookRecords::LoadHistory(db_).isEmpty());
 }
 
-void TestBookRecords::storeLastOpened_writesRowOneOnly() {
+void TestBookRecords::storeLastOpened_writesTheSettingsRowOnly() {
     db_.execute(QStringLiteral("insert into systeminfo (最后打开) values ('second')"));
     const QString name = QStringLiteral("/书/it's \"here\"; --.txt");
-    BookRecords::StoreLastOpened(db_, name);
+    BookRecords::StoreLastOpened(db_, 1, name);
 
     const QList<Row> rows =
         db_.select(QStringLiteral("select rowid,最后打开 from systeminfo order by rowid"));

@@ -48,15 +48,15 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
     }
     static QPoint centreOfRow(TMarkF& form, int row) {
-        return form.MarkLists->visualItemRect(form.MarkLists->item(row)).center();
+        return form.markList->visualItemRect(form.markList->item(row)).center();
     }
     static void clickRow(TMarkF& form, int row) {
-        QTest::mouseClick(form.MarkLists->viewport(), Qt::LeftButton, {}, centreOfRow(form, row));
+        QTest::mouseClick(form.markList->viewport(), Qt::LeftButton, {}, centreOfRow(form, row));
     }
     static void openContextMenu(TMarkF& form, const QPoint& at) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, at,
-                                form.MarkLists->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(form.MarkLists->viewport(), &event);
+                                form.markList->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(form.markList->viewport(), &event);
     }
 };
 
@@ -95,17 +95,17 @@ void TestMarkForm::window_startsHiddenAsResizableToolWindow() {
     QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form.size(), QSize(115, 429));
-    QCOMPARE(form.MarkLists->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(form.N1->text(), QStringLiteral("删除记录"));
-    QCOMPARE(form.N2->text(), QStringLiteral("删除全部记录"));
+    QCOMPARE(form.markList->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(form.deleteMarkAction->text(), QStringLiteral("删除记录"));
+    QCOMPARE(form.deleteAllMarksAction->text(), QStringLiteral("删除全部记录"));
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // Resizable, and the list follows the window.
     form.resize(300, 500);
-    QTRY_COMPARE(form.MarkLists->width(), 300);
-    QVERIFY(form.MarkLists->geometry().bottom() < form.status->geometry().top());
-    QVERIFY(form.MarkLists->height() > 400);
+    QTRY_COMPARE(form.markList->width(), 300);
+    QVERIFY(form.markList->geometry().bottom() < form.countLabel->geometry().top());
+    QVERIFY(form.markList->height() > 400);
 }
 
 void TestMarkForm::status_onShowCountsLines_data() {
@@ -119,13 +119,13 @@ void TestMarkForm::status_onShowCountsLines() {
     TMarkF form;
     form.setMarks(kLines.mid(0, lineCount), kPositions.mid(0, lineCount));
     form.show();
-    QCOMPARE(form.status->text(), QStringLiteral("共标记%1个").arg(lineCount));
+    QCOMPARE(form.countLabel->text(), QStringLiteral("共标记%1个").arg(lineCount));
 
     // Shown again with other lines: counted again.
     form.hide();
     form.setMarks(kLines.mid(0, 1), kPositions.mid(0, 1));
     form.show();
-    QCOMPARE(form.status->text(), QStringLiteral("共标记1个"));
+    QCOMPARE(form.countLabel->text(), QStringLiteral("共标记1个"));
 }
 
 void TestMarkForm::click_showsPositionOfClickedLine_data() {
@@ -142,8 +142,8 @@ void TestMarkForm::click_showsPositionOfClickedLine() {
     showWithLines(form);
     clickRow(form, 1);
     clickRow(form, row);
-    QCOMPARE(form.MarkLists->currentRow(), row);
-    QCOMPARE(form.status->text(), expected);
+    QCOMPARE(form.markList->currentRow(), row);
+    QCOMPARE(form.countLabel->text(), expected);
 }
 
 void TestMarkForm::setMarks_replacesEarlierLinesAndPositions() {
@@ -151,11 +151,11 @@ void TestMarkForm::setMarks_replacesEarlierLinesAndPositions() {
     showWithLines(form);
     form.setMarks({QStringLiteral("新的一行"), QStringLiteral("又一行")}, {7, 4242});
     QCOMPARE(form.count(), 2);
-    QCOMPARE(form.MarkLists->count(), 2);
-    QCOMPARE(form.MarkLists->item(0)->text(), QStringLiteral("新的一行"));
-    QCOMPARE(form.MarkLists->item(1)->text(), QStringLiteral("又一行"));
+    QCOMPARE(form.markList->count(), 2);
+    QCOMPARE(form.markList->item(0)->text(), QStringLiteral("新的一行"));
+    QCOMPARE(form.markList->item(1)->text(), QStringLiteral("又一行"));
     clickRow(form, 1);
-    QCOMPARE(form.status->text(), QStringLiteral("共标记2个    此标记位置:4242"));
+    QCOMPARE(form.countLabel->text(), QStringLiteral("共标记2个    此标记位置:4242"));
 }
 
 void TestMarkForm::doubleClick_emitsGotoMarkWithIndex_data() {
@@ -171,7 +171,7 @@ void TestMarkForm::doubleClick_emitsGotoMarkWithIndex() {
     QSignalSpy gotoMark(&form, &TMarkF::gotoMark);
     // Through the window, so that press, release, press, double click and
     // release arrive as they do from a real mouse.
-    const QPoint at = form.MarkLists->viewport()->mapTo(&form, centreOfRow(form, row));
+    const QPoint at = form.markList->viewport()->mapTo(&form, centreOfRow(form, row));
     QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, at);
     QCOMPARE(gotoMark.count(), 1);
     QCOMPARE(gotoMark.at(0).at(0).toInt(), row);
@@ -180,28 +180,28 @@ void TestMarkForm::doubleClick_emitsGotoMarkWithIndex() {
 void TestMarkForm::contextMenu_deleteOneNeedsSelection() {
     TMarkF form;
     showWithLines(form);
-    const QPoint below(5, form.MarkLists->viewport()->height() - 3);
+    const QPoint below(5, form.markList->viewport()->height() - 3);
 
     openContextMenu(form, below);
-    QTRY_VERIFY(form.bsSkinPopupMenu1->isVisible());
-    QVERIFY(!form.N1->isEnabled());
-    QVERIFY(form.N2->isEnabled());
-    form.bsSkinPopupMenu1->hide();
+    QTRY_VERIFY(form.contextMenu->isVisible());
+    QVERIFY(!form.deleteMarkAction->isEnabled());
+    QVERIFY(form.deleteAllMarksAction->isEnabled());
+    form.contextMenu->hide();
 
     clickRow(form, 1);
     openContextMenu(form, centreOfRow(form, 1));
-    QTRY_VERIFY(form.bsSkinPopupMenu1->isVisible());
-    QVERIFY(form.N1->isEnabled());
-    QVERIFY(form.N2->isEnabled());
-    form.bsSkinPopupMenu1->hide();
+    QTRY_VERIFY(form.contextMenu->isVisible());
+    QVERIFY(form.deleteMarkAction->isEnabled());
+    QVERIFY(form.deleteAllMarksAction->isEnabled());
+    form.contextMenu->hide();
 
     // Selection gone again: disabled again.
-    form.MarkLists->clearSelection();
+    form.markList->clearSelection();
     openContextMenu(form, below);
-    QTRY_VERIFY(form.bsSkinPopupMenu1->isVisible());
-    QVERIFY(!form.N1->isEnabled());
-    QVERIFY(form.N2->isEnabled());
-    form.bsSkinPopupMenu1->hide();
+    QTRY_VERIFY(form.contextMenu->isVisible());
+    QVERIFY(!form.deleteMarkAction->isEnabled());
+    QVERIFY(form.deleteAllMarksAction->isEnabled());
+    form.contextMenu->hide();
 }
 
 void TestMarkForm::deleteCommands_data() {
@@ -256,11 +256,11 @@ void TestMarkForm::deleteCommands() {
     // afterwards is written by the command itself.
     clickRow(form, selectedRow < 0 ? 0 : selectedRow);
     if (selectedRow < 0)
-        form.MarkLists->clearSelection();
-    QVERIFY(form.status->text().contains(QStringLiteral("此标记位置")));
+        form.markList->clearSelection();
+    QVERIFY(form.countLabel->text().contains(QStringLiteral("此标记位置")));
 
     MessageBox::setNextAnswer(answer);
-    (action == QLatin1String("N1") ? form.N1 : form.N2)->trigger();
+    (action == QLatin1String("N1") ? form.deleteMarkAction : form.deleteAllMarksAction)->trigger();
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Kind::Question);
@@ -269,7 +269,7 @@ void TestMarkForm::deleteCommands() {
     if (deletedIndex >= 0)
         QCOMPARE(deleteMark.at(0).at(0).toInt(), deletedIndex);
     QCOMPARE(deleteAll.count(), deletedAll ? 1 : 0);
-    QCOMPARE(form.status->text(), status);
+    QCOMPARE(form.countLabel->text(), status);
 }
 
 QUILLORY_TEST_MAIN(TestMarkForm)

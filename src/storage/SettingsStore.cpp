@@ -1,6 +1,7 @@
-#include "app/SettingsStore.h"
+#include "storage/SettingsStore.h"
 
 #include "storage/Database.h"
+#include "storage/Schema.h"
 
 #include <QVariant>
 #include <limits>
@@ -65,10 +66,15 @@ void insertGuarded(Database& db, const QString& statement) {
 
 WindowState LoadSettings(Database& db, Sets& settings) {
     WindowState window;
-    const QList<Row> rows = db.select(QStringLiteral("select * from systeminfo"));
-    if (rows.isEmpty())
-        return window;
+    QList<Row> rows = db.select(QStringLiteral("select rowid,* from systeminfo"));
+    if (rows.isEmpty()) {
+        Schema::InsertDefaultSettings(db);
+        rows = db.select(QStringLiteral("select rowid,* from systeminfo"));
+        if (rows.isEmpty())
+            return window;
+    }
     const Row& r = rows.first();
+    window.RowId = r.integer(QStringLiteral("rowid"), window.RowId);
     const Sets defaults;
     const WindowState defaultWindow;
 
@@ -155,7 +161,10 @@ void StoreSettings(Database& db, const Sets& settings, const WindowState& window
                               "自动全屏=?, 自动保存书签=?, 自动翻页=?, 翻页类型=?, 翻页时间=?, "
                               "x=?, y=?, height=?, width=?, 最后打开=?, 皮肤=?, 语音引擎=?, "
                               "音速=?, 音量=?, 滚动条=?, 定时提醒=?, 统一字体=?, 一个实例=? "
-                              "where rowid=1"),
+                              // The row the settings came from; when a rebuild
+                              // has replaced the file since, its first row.
+                              "where rowid=ifnull((select rowid from systeminfo where rowid=?), "
+                              "(select min(rowid) from systeminfo))"),
                {
                    window.Caption,
                    FonttoString(settings.Font),
@@ -184,6 +193,7 @@ void StoreSettings(Database& db, const Sets& settings, const WindowState& window
                    number(settings.AwokeHour),
                    BoolToText(settings.UseOneFont),
                    BoolToText(settings.OnyOne),
+                   number(window.RowId),
                });
 
     const QString update = QStringLiteral("update systeminfo2 set value=? where setname=?");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/publicvar.h"
+#include "storage/SettingsRecord.h"
 
 #include <QString>
 
@@ -13,6 +13,8 @@ struct WindowState {
     int Top = 170;
     int Height = 452;
     int Width = 650;
+    // The systeminfo row these came from; the settings go back to it.
+    qint64 RowId = 1;
 };
 
 // Reading and writing the settings in data.dat: the row of systeminfo and
@@ -23,7 +25,9 @@ namespace SettingsStore {
 
 // Reads the first systeminfo row into `settings` (every field but FileID,
 // the margins and DetectDir) and returns the caption and bounds stored with
-// it. BgFile keeps the stored text even when no such file exists.
+// it, and the row's rowid. BgFile keeps the stored text even when no such
+// file exists. A table without a row gets the default row, so that the exit
+// has a row to store into.
 WindowState LoadSettings(Database& db, Sets& settings);
 
 // Reads DetectDir and the four margins from systeminfo2. Keys that are
@@ -32,7 +36,7 @@ WindowState LoadSettings(Database& db, Sets& settings);
 // guarded by itself.
 void LoadNameValues(Database& db, Sets& settings);
 
-// Writes the settings row (rowid 1) and the five name/value rows.
+// Writes the settings row (`window.RowId`) and the five name/value rows.
 // `chosenFileName` becomes 最后打开, followed by one blank. Throws
 // DatabaseError on the first statement that fails; later ones are skipped.
 void StoreSettings(Database& db, const Sets& settings, const WindowState& window,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-#include <QList>
 #include <QString>
 
 // A font as the reader stores it: name, size in points, style bits
@@ -15,7 +14,9 @@ struct TFont {
     QFont toQFont() const;
 };
 
-// The user's settings during a run.
+// The user's settings during a run: read from the settings row of data.dat
+// at start-up, changed by the dialogs and by the open book's own look, and
+// written back at exit.
 struct Sets {
     TFont Font;
     bool BgType = false;
@@ -46,14 +47,6 @@ struct Sets {
     int MarginTop = 3;
     int MarginBottom = 3;
 };
-
-extern Sets Settings;
-// Positions of the open book's free marks, in the order of their rows; the
-// marks window shows line i for entry i.
-extern QList<int> MarkList;
-// The full name of the open book's file, exactly as on disk; empty while no
-// book is open.
-extern QString CurrentFileName;
 
 QString BoolToText(bool value);
 

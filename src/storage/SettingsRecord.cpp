@@ -1,8 +1,4 @@
-#include "app/publicvar.h"
-
-Sets Settings;
-QList<int> MarkList;
-QString CurrentFileName;
+#include "storage/SettingsRecord.h"
 
 QFont TFont::toQFont() const {
     QFont f(Name);

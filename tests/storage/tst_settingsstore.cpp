@@ -1,9 +1,9 @@
 // The settings in data.dat: the font text, the systeminfo row and the
 // name/value rows of systeminfo2, on a real file.
 
-#include "app/SettingsStore.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
+#include "storage/SettingsStore.h"
 #include "storage/SqliteLibrary.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
@@ -252,11 +252,15 @@ void TestSettingsStore::load_newDatabaseGivesTheDefaults() {
     QCOMPARE(QList<int>({window.Left, window.Top, window.Height, window.Width}),
              QList<int>({245, 170, 452, 650}));
 
-    // Without a row nothing is read.
+    // A table without a row gets the default row back, so that the exit has
+    // a row to store into, and the settings take its values.
     db_.execute(QStringLiteral("delete from systeminfo"));
-    Sets untouched = changedSettings();
-    const WindowState noRow = SettingsStore::LoadSettings(db_, untouched);
-    QCOMPARE(describe(untouched, noRow), describe(changedSettings()));
+    Sets refilled = changedSettings();
+    const WindowState noRow = SettingsStore::LoadSettings(db_, refilled);
+    QCOMPARE(describe(refilled, noRow), describe(loaded, window));
+    const QList<Row> rows = db_.select(QStringLiteral("select rowid from systeminfo"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(noRow.RowId, rows.first().integer(QStringLiteral("rowid")));
 }
 
 void TestSettingsStore::load_wrongKindKeepsTheDefault_data() {

@@ -1,0 +1,39 @@
+#include "app/DatabaseUpkeep.h"
+
+#include "platform/MessageBox.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+
+DatabaseUpkeep::DatabaseUpkeep(Database& db, QWidget& window, QObject* parent)
+    : QObject(parent), db_(db), window_(window) {}
+
+QString DatabaseUpkeep::rebuildQuestionText() {
+    return QStringLiteral("重建数据库将删除全部书籍记录、阅读位置、书签和历史记录，且无法恢复。"
+                          "\r确定要重建数据库吗？");
+}
+
+void DatabaseUpkeep::rebuild() {
+    if (!MessageBox::question(&window_, rebuildQuestionText(), QString(),
+                              MessageBox::Default::No))
+        return;
+    QString detail;
+    bool done = false;
+    try {
+        done = Schema::Rebuild(db_);
+    } catch (const DatabaseError& e) {
+        // The connection keeps its path: the next statement opens the file
+        // again, so that closing still stores the settings.
+        detail = QString::fromUtf8(e.what());
+    }
+    if (done)
+        MessageBox::information(&window_, QStringLiteral("重建数据库完成！"));
+    else
+        MessageBox::error(&window_, detail.isEmpty()
+                                        ? QStringLiteral("重建数据库失败！")
+                                        : QStringLiteral("重建数据库失败！\r") + detail);
+}
+
+void DatabaseUpkeep::compact() {
+    Schema::Compact(db_);
+    MessageBox::information(&window_, QStringLiteral("压缩数据库完成！"));
+}

@@ -1,0 +1,199 @@
+#include "app/Lifecycle.h"
+
+#include "documents/BookSession.h"
+#include "documents/FileNames.h"
+#include "navigation/MarksController.h"
+#include "navigation/ProgressController.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "storage/Database.h"
+#include "storage/ReadingState.h"
+#include "storage/Schema.h"
+#include "storage/SettingsStore.h"
+#include "storage/SqliteLibrary.h"
+#include "view/TReadText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// The tables start-up reads, with the names the reader knows them by.
+QString tableCaption(const QString& table) {
+    if (table == QLatin1String("systeminfo"))
+        return QStringLiteral("设置表");
+    if (table == QLatin1String("systeminfo2"))
+        return QStringLiteral("附加设置表");
+    if (table == QLatin1String("historyinfo"))
+        return QStringLiteral("历史记录表");
+    return QStringLiteral("数据表");
+}
+
+QString problem(const QString& table, const DatabaseError& e) {
+    return Lifecycle::tableProblemText(table, QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
+Lifecycle::Lifecycle(ReadingState& state, Database& db, TReadText& view, QWidget& window,
+                     BookSession& books, MarksController& marks, ProgressController& progress,
+                     QObject* parent)
+    : QObject(parent), state_(state), db_(db), view_(view), window_(window), books_(books),
+      marks_(marks), progress_(progress) {}
+
+QString Lifecycle::usageText() {
+    return QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件");
+}
+
+QString Lifecycle::driverMissingText() {
+    return QStringLiteral(
+        "数据库驱动文件丢失，请重新安装本程序，或者从SQLite官网上下载sqllite3.dll，"
+        "并复制到本程序目录！");
+}
+
+QString Lifecycle::tableProblemText(const QString& table, const QString& detail) {
+    QString text = QStringLiteral("数据库中的%1（%2）丢失或已损坏，无法读取。"
+                                  "可用右键菜单“其它功能”中的“重建数据库”修复。")
+                       .arg(tableCaption(table), table);
+    if (!detail.isEmpty())
+        text += QLatin1Char('\r') + detail;
+    return text;
+}
+
+std::optional<int> Lifecycle::start(const QStringList& arguments) {
+    // A folder that cannot be made shows up as a database that cannot be
+    // opened, below.
+    QDir().mkpath(Paths::dataFolder());
+    const QString first = arguments.size() > 1 ? arguments.at(1) : QString();
+
+    if (!SqliteLibrary::load()) {
+        MessageBox::error(&window_, driverMissingText());
+        return 0;
+    }
+    if (first == QLatin1String("-h")) {
+        MessageBox::information(&window_, usageText());
+        return 0;
+    }
+    if (const std::optional<int> exitCode = openDatabase(first))
+        return exitCode;
+
+    state_.Settings = Sets();
+    state_.Settings.FileID = -1;
+    // Each table is read under a guard of its own: a damaged one costs only
+    // what it holds, and is named to the reader, who can rebuild the file.
+    QStringList problems;
+    readSettings(problems);
+    try {
+        books_.LoadHistory();
+    } catch (const DatabaseError& e) {
+        problems << problem(QStringLiteral("historyinfo"), e);
+    }
+    try {
+        SettingsStore::LoadNameValues(db_, state_.Settings);
+    } catch (const DatabaseError& e) {
+        problems << problem(QStringLiteral("systeminfo2"), e);
+    }
+    const Sets& s = state_.Settings;
+    view_.setMargins(QMargins(s.MarginLeft, s.MarginTop, s.MarginRight, s.MarginBottom));
+    if (!problems.isEmpty())
+        MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
+    progress_.setStatus(QStringLiteral("程序启动完成！"));
+
+    openFirstBook(first);
+    // The idle-pointer clock starts with the window.
+    progress_.setLastMouseMove(progress_.now());
+
+    // Place the window in the middle of the desktop when it first shows,
+    // keeping the stored size.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desk = screen->availableGeometry();
+        window_.move(desk.center() - window_.rect().center());
+    }
+    return std::nullopt;
+}
+
+std::optional<int> Lifecycle::openDatabase(const QString& first) {
+    const QString path = Paths::dataFolder() + QStringLiteral("data.dat");
+    try {
+        if (first == QLatin1String("-r")) {
+            QFile::remove(path);
+            db_.open(path);
+            Schema::CreateTables(db_);
+            db_.close();
+            MessageBox::information(&window_, QStringLiteral("重建数据库成功！"));
+            return 0;
+        }
+        if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+            QFile::remove(path);
+        const bool existed = QFile::exists(path);
+        db_.open(path);
+        if (!existed)
+            Schema::CreateTables(db_);
+        Schema::CheckSysteminfo2(db_);
+    } catch (const DatabaseError& e) {
+        MessageBox::error(&window_, QStringLiteral("无法打开或创建数据库文件 %1：\r%2")
+                                        .arg(path, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+void Lifecycle::readSettings(QStringList& problems) {
+    WindowState window;
+    try {
+        window = SettingsStore::LoadSettings(db_, state_.Settings);
+    } catch (const DatabaseError& e) {
+        // The defaults serve for this run.
+        problems << problem(QStringLiteral("systeminfo"), e);
+    }
+    state_.SettingsRowId = window.RowId;
+    view_.SetActive(false);
+    BookSession::giveLookToView(state_.Settings, view_, false);
+    marks_.setAutoSave(state_.Settings.AutoSaveMark);
+    window_.setWindowTitle(window.Caption);
+    window_.move(window.Left, window.Top);
+    window_.resize(window.Width, window.Height);
+}
+
+void Lifecycle::openFirstBook(const QString& first) {
+    QString name;
+    if (!first.isEmpty() && !first.startsWith(QLatin1Char('-'))) {
+        // A relative name means the folder the reader was started in; the
+        // book is kept under its full name.
+        name = FileNames::absolute(FileNames::trimmed(first));
+    } else {
+        const QString last = FileNames::trimmed(state_.Settings.LastCloseFile);
+        if (last.isEmpty() || !MessageBox::question(&window_, QStringLiteral("是否继续上次阅读？")))
+            return;
+        name = last;
+    }
+    try {
+        books_.openChosen(name);
+    } catch (const std::exception& e) {
+        MessageBox::error(&window_, QString::fromUtf8(e.what()));
+        state_.ChosenFileName.clear();
+    }
+}
+
+void Lifecycle::storeAtClose(const QRect& normalBounds) {
+    books_.CloseBook();
+    // Start-up ended before data.dat was opened: there is nothing to store
+    // into. A connection closed since (a failed rebuild) opens again.
+    if (db_.path().isEmpty())
+        return;
+    WindowState window;
+    window.Caption = window_.windowTitle();
+    window.Left = normalBounds.x();
+    window.Top = normalBounds.y();
+    window.Height = normalBounds.height();
+    window.Width = normalBounds.width();
+    window.RowId = state_.SettingsRowId;
+    try {
+        SettingsStore::StoreSettings(db_, state_.Settings, window, state_.ChosenFileName);
+    } catch (const DatabaseError&) {
+        MessageBox::error(&window_, QStringLiteral("保存数据出错，请尝试修复数据库！"));
+    }
+}

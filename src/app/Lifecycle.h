@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <optional>
+
+class BookSession;
+class Database;
+class MarksController;
+class ProgressController;
+class QRect;
+class QWidget;
+class TReadText;
+struct ReadingState;
+
+// The reader's start and end: the command line, data.dat opened or made,
+// the settings read and given to the view and the window, the history, the
+// first book; and at close the open book and the settings stored.
+class Lifecycle : public QObject {
+    Q_OBJECT
+public:
+    Lifecycle(ReadingState& state, Database& db, TReadText& view, QWidget& window,
+              BookSession& books, MarksController& marks, ProgressController& progress,
+              QObject* parent = nullptr);
+
+    // Runs before the window is first shown. Returns an exit code when the
+    // process is to end at once ("-h", "-r", no SQLite, no data.dat).
+    std::optional<int> start(const QStringList& arguments);
+    // Closes the open book and stores the settings, with the window's bounds
+    // in its normal (not maximised, not full-screen) state.
+    void storeAtClose(const QRect& normalBounds);
+
+    static QString usageText();
+    static QString driverMissingText();
+    // What the reader is told when a table cannot be read at start-up.
+    static QString tableProblemText(const QString& table, const QString& detail);
+
+private:
+    std::optional<int> openDatabase(const QString& first);
+    void readSettings(QStringList& problems);
+    void openFirstBook(const QString& first);
+
+    ReadingState& state_;
+    Database& db_;
+    TReadText& view_;
+    QWidget& window_;
+    BookSession& books_;
+    MarksController& marks_;
+    ProgressController& progress_;
+};

@@ -1,0 +1,262 @@
+#include "documents/BookSession.h"
+
+#include "documents/BookRecords.h"
+#include "documents/DocumentReader.h"
+#include "documents/FileNames.h"
+#include "navigation/MarkStore.h"
+#include "platform/FileChooser.h"
+#include "platform/MessageBox.h"
+#include "storage/Database.h"
+#include "storage/ReadingState.h"
+#include "view/TColor.h"
+#include "view/TReadText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+// How often a moved reading position is written while a book is open.
+constexpr int kPositionStoreMs = 30000;
+
+} // namespace
+
+BookSession::BookSession(ReadingState& state, Database& db, TReadText& view, QWidget& window,
+                         TOpenDialog& openDialog, const HistoryActions& history, QObject* parent)
+    : QObject(parent), state_(state), db_(db), view_(view), window_(window),
+      openDialog_(openDialog), history_(history) {
+    positionTimer_.setInterval(kPositionStoreMs);
+    connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
+}
+
+QString BookSession::readErrorText() {
+    return QStringLiteral("读取文件出错，请确定你有读取此文件的权限，或者该文件正被其它程序使用！");
+}
+
+QString BookSession::tooLargeText() {
+    return QStringLiteral("文件过大，无法打开！只能打开小于2GB、且内存容得下的文本文件。");
+}
+
+// ---------------------------------------------------------------- the look
+
+void BookSession::giveLookToView(const Sets& settings, TReadText& view, bool bookOpening) {
+    view.setFont(settings.Font.toQFont());
+    view.setFontColor(colorFromTColor(settings.Font.Color));
+    view.setColor(colorFromTColor(settings.Color));
+    view.setBgMode(settings.BgMode);
+    if (bookOpening || QFileInfo(settings.BgFile).isFile())
+        view.setBgFile(settings.BgFile);
+    // The view falls back to the colour when the picture cannot be shown;
+    // the settings (and so the book's record) keep the picture for the day
+    // it is back.
+    view.SetBgType(settings.BgType);
+    view.setRows(settings.RowSpacing);
+    view.setCols(settings.ListSpacing);
+    view.setCrossTime(settings.CrossTime);
+    view.setCrossType(settings.CrossType);
+    view.SetAutoCross(settings.AutoCrossPage);
+}
+
+BookLook BookSession::lookFromSettings() const {
+    const Sets& s = state_.Settings;
+    BookLook look;
+    look.Color = s.Color;
+    look.BgType = s.BgType;
+    look.BgMode = s.BgMode;
+    look.BgFile = s.BgFile;
+    look.FontText = FonttoString(s.Font);
+    return look;
+}
+
+void BookSession::applyBookLook(const BookLook& look) {
+    Sets& s = state_.Settings;
+    s.Color = look.Color;
+    s.BgType = look.BgType;
+    s.BgMode = look.BgMode;
+    s.BgFile = look.BgFile;
+    s.Font = StringtoFont(look.FontText, s.Font);
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+bool BookSession::OpenFile(const QString& Filename) {
+    if (state_.bookOpen())
+        CloseBook();
+    emit statusChanged(QStringLiteral("正在解码文件,这可能需要一段时间..."), true);
+
+    // The book is kept under the chosen name, whatever file is read for it.
+    state_.ChosenFileName = Filename;
+    const QString chosen = FileNames::bookName(state_.ChosenFileName);
+    const QString fileName = FileNames::bookName(Filename);
+
+    DocumentReader::Result doc;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        doc = DocumentReader::read(fileName);
+        QApplication::restoreOverrideCursor();
+    }
+    if (doc.status != DocumentReader::Status::Ok) {
+        // A name that did not open is no book: the exit must not store it as
+        // the last-opened file, nor the history take it in.
+        state_.ChosenFileName.clear();
+        MessageBox::error(&window_, doc.status == DocumentReader::Status::TooLarge
+                                        ? tooLargeText()
+                                        : readErrorText());
+        return false;
+    }
+
+    emit statusChanged(QStringLiteral("正在读取书签..."), false);
+    state_.MarkList.clear();
+    Sets& settings = state_.Settings;
+    BookLook look = lookFromSettings();
+    try {
+        settings.FileID = BookRecords::FindOrCreate(db_, chosen, look, settings.UseOneFont,
+                                                    static_cast<int>(doc.text.size()));
+    } catch (...) {
+        state_.ChosenFileName.clear();
+        throw;
+    }
+    if (!settings.UseOneFont)
+        applyBookLook(look);
+
+    view_.SetActive(false);
+    view_.SetPos(1);
+    giveLookToView(settings, view_, true);
+    view_.SetText(std::move(doc.text));
+    view_.SetActive(true);
+    emit bookTextShown(view_.Length());
+
+    state_.CurrentFileName = chosen;
+    if (const std::optional<int> pos = MarkStore::MarkPosition(db_, settings.FileID, 0))
+        view_.SetPos(*pos);
+    storedPosition_ = view_.Pos();
+    history_.closeBook->setEnabled(true);
+    emit bookOpened();
+    positionTimer_.start();
+    if (window_.isVisible())
+        BookRecords::StoreLastOpened(db_, state_.SettingsRowId, chosen);
+
+    if (settings.AutoFullScreen)
+        emit fullScreenRequested();
+    emit statusChanged(
+        QStringLiteral("打开文件") + FileNames::filePart(chosen) + QStringLiteral("成功！"), false);
+    return true;
+}
+
+bool BookSession::openChosen(const QString& fileName) {
+    state_.ChosenFileName = fileName;
+    return OpenFile(fileName);
+}
+
+void BookSession::openWithDialog() {
+    // The dialog starts in the folder of the book chosen last.
+    if (!state_.ChosenFileName.isEmpty())
+        openDialog_.FileName = state_.ChosenFileName;
+    for (;;) {
+        emit statusChanged(QStringLiteral("正在打开文件..."), false);
+        if (!openDialog_.Execute(&window_)) {
+            emit statusResetRequested();
+            state_.ChosenFileName = state_.CurrentFileName;
+            return;
+        }
+        if (openChosen(openDialog_.FileName))
+            return;
+    }
+}
+
+int BookSession::CloseBook() {
+    const QString name = state_.bookName();
+    if (name.isEmpty())
+        return 0;
+    positionTimer_.stop();
+    // Only a book that was opened has a record to store and belongs in the
+    // history.
+    if (state_.Settings.FileID >= 0) {
+        try {
+            storePosition();
+            BookRecords::StoreLook(db_, state_.Settings.FileID, lookFromSettings(),
+                                   view_.Length());
+            BookRecords::AddToHistory(db_, name, historyNames().value(0));
+        } catch (const std::exception&) {
+            // Nothing to tell the reader who is closing the book: the view is
+            // emptied all the same.
+        }
+    }
+    view_.SetActive(false);
+    view_.SetText(QString());
+    view_.SetPos(1);
+    view_.SetAutoCross(false);
+    state_.CurrentFileName.clear();
+    state_.Settings.FileID = -1;
+    history_.closeBook->setEnabled(false);
+    emit bookClosed();
+    try {
+        LoadHistory();
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+void BookSession::closeBookByCommand() {
+    CloseBook();
+    state_.ChosenFileName.clear();
+}
+
+// ---------------------------------------------------------------- reading position
+
+void BookSession::storePosition() {
+    MarkStore::WriteMark(db_, state_.Settings.FileID, 0, view_.Pos());
+    storedPosition_ = view_.Pos();
+}
+
+void BookSession::storePositionIfChanged() {
+    if (!state_.bookOpen() || state_.Settings.FileID < 0 || view_.Pos() == storedPosition_)
+        return;
+    try {
+        storePosition();
+    } catch (const DatabaseError&) {
+        // The next tick, and closing the book, try again.
+    }
+}
+
+// ---------------------------------------------------------------- history
+
+QStringList BookSession::historyNames() const {
+    QStringList names;
+    for (QAction* item : history_.entries) {
+        const QString name = item->data().toString();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+void BookSession::LoadHistory() {
+    const QStringList names = BookRecords::LoadHistory(db_);
+    for (int tag = 1; tag <= 5; ++tag) {
+        QAction* item = history_.entries[static_cast<size_t>(tag - 1)];
+        const QString name = names.value(tag - 1);
+        item->setData(name);
+        if (!name.isEmpty()) {
+            // "&" in a file name is shown, not taken as an accelerator.
+            item->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+            item->setEnabled(true);
+            item->setVisible(true);
+        } else {
+            item->setText(QStringLiteral("--无记录--"));
+            item->setEnabled(false);
+            item->setVisible(tag == 1);
+        }
+    }
+}
+
+void BookSession::openHistoryItem(QAction* item) {
+    openChosen(item->data().toString());
+}
+
+void BookSession::clearHistory() {
+    BookRecords::ClearHistory(db_);
+    LoadHistory();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+
+class Database;
+class QAction;
+class QWidget;
+class TOpenDialog;
+class TReadText;
+struct BookLook;
+struct ReadingState;
+struct Sets;
+
+// The open book: opening a file into the view and binding it to its record
+// in data.dat, closing it again with its reading position, look and history
+// entry stored, and the history menu of recently closed books. While a book
+// is open its reading position is also stored every thirty seconds when it
+// has moved, so that a run that ends without closing (a lost display, a
+// power cut, kill -9) loses at most that much.
+class BookSession : public QObject {
+    Q_OBJECT
+public:
+    // The history menu's items, which the session captions and enables.
+    struct HistoryActions {
+        std::array<QAction*, 5> entries{}; // most recent first
+        QAction* closeBook = nullptr;      // enabled while a book is open
+    };
+
+    // `window` is the main window: message boxes belong to it, and the
+    // last-opened name is stored at once only while it is visible (during
+    // start-up the exit stores it).
+    BookSession(ReadingState& state, Database& db, TReadText& view, QWidget& window,
+                TOpenDialog& openDialog, const HistoryActions& history,
+                QObject* parent = nullptr);
+
+    // Opens a file and shows it; false when it could not be read. The book
+    // that was open before is closed in every case. The book is kept under
+    // the chosen file name, which the caller has set.
+    bool OpenFile(const QString& Filename);
+    // Stores and closes the open book; 1 when a book was closed.
+    int CloseBook();
+    // Refills the history menu from the database and trims the history.
+    void LoadHistory();
+    // The file names the history menu shows, most recent first.
+    QStringList historyNames() const;
+
+    QTimer& positionTimer() { return positionTimer_; }
+
+    // Gives the view the look held in `settings`: font, colours, background,
+    // spacing and automatic turning. A background picture that cannot be
+    // shown falls back to the colour for this run; `settings` keeps asking
+    // for the picture. At start-up the picture is named to the view only
+    // when the file exists.
+    static void giveLookToView(const Sets& settings, TReadText& view, bool bookOpening);
+
+    static QString readErrorText();
+    static QString tooLargeText();
+
+public slots:
+    // The open command: the open dialog, again after every failure, until a
+    // file opens or the dialog is cancelled.
+    void openWithDialog();
+    // Makes `fileName` the chosen file and opens it (dropped files, the
+    // command line, the resume question).
+    bool openChosen(const QString& fileName);
+    void openHistoryItem(QAction* item);
+    void clearHistory();
+    // "关闭文件": closes the book, and the exit then stores no last-opened file.
+    void closeBookByCommand();
+    // Stores the reading position when it moved since it was last stored.
+    void storePositionIfChanged();
+
+signals:
+    void statusChanged(const QString& text, bool showNow);
+    // The status line goes back to its rotating messages.
+    void statusResetRequested();
+    // The book's text is in the view, before it moves to the stored position.
+    void bookTextShown(int length);
+    // The book is open and at its reading position.
+    void bookOpened();
+    void bookClosed();
+    // The settings ask for full screen whenever a book opens.
+    void fullScreenRequested();
+
+private:
+    BookLook lookFromSettings() const;
+    void applyBookLook(const BookLook& look);
+    void storePosition();
+
+    ReadingState& state_;
+    Database& db_;
+    TReadText& view_;
+    QWidget& window_;
+    TOpenDialog& openDialog_;
+    HistoryActions history_;
+    QTimer positionTimer_;
+    int storedPosition_ = 0; // the reading position data.dat holds for the book
+};

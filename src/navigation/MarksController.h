@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+
+class Database;
+class QAction;
+class QWidget;
+class TMarkF;
+class TReadText;
+struct ReadingState;
+
+// The marks of the open book: the five numbered bookmarks (saved with their
+// actions, opened from the bookmark menu whose captions show an excerpt), the
+// free marks and the marks window that lists them, and the timer that saves
+// the reading position every ten seconds when the settings ask for it.
+class MarksController : public QObject {
+    Q_OBJECT
+public:
+    // The actions the controller keeps enabled and captioned; the main
+    // window builds them and connects their commands to the slots below.
+    struct Actions {
+        std::array<QAction*, 5> saveBookmark{}; // bookmark n at index n-1
+        std::array<QAction*, 5> openBookmark{};
+        QAction* mark = nullptr; // a free mark at the page's position
+    };
+
+    // `window` is the main window: the marks window is placed beside it, and
+    // message boxes belong to it.
+    MarksController(ReadingState& state, Database& db, TReadText& view, QWidget& window,
+                    TMarkF& marksWindow, const Actions& actions, QObject* parent = nullptr);
+
+    QTimer& autoSaveTimer() { return autoSaveTimer_; }
+
+public slots:
+    // Stores the page's position as mark `num` of the open book: 0 is the
+    // reading position, 1..5 the numbered bookmarks, 6 a new free mark.
+    // False when no book is named.
+    bool WriteMark(int num);
+    // Moves the view to the stored position of mark `num`.
+    bool GotoMark(int num);
+    // Reads the book's marks: bookmark captions and MarkList; with load type
+    // 1 also the lines of the marks window.
+    void LoadMarkList(int LoadType);
+    // Writes MarkList back as the book's free marks and shows them.
+    void UpdateMarkList();
+    // Deletes the free mark shown on line `num` of the marks window.
+    void DeleteMark(int num);
+    void DeleteAllMarks();
+    // Starts or stops saving the reading position every ten seconds.
+    void setAutoSave(bool on);
+    // One tick of that timer: the position is saved while a book is shown.
+    void autoSave();
+    void toggleMarksWindow();
+    // A book is open: its marks are read and the commands enabled.
+    void bookOpened();
+    // No book: the commands that need one are disabled. The captions and an
+    // open marks window keep what they show.
+    void bookClosed();
+    // Enables the commands that need an open book exactly while one is open.
+    void updateCommands();
+
+signals:
+    void statusChanged(const QString& text);
+
+private:
+
+    ReadingState& state_;
+    Database& db_;
+    TReadText& view_;
+    QWidget& window_;
+    TMarkF& marksWindow_;
+    Actions actions_;
+    QTimer autoSaveTimer_;
+};

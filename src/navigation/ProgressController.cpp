@@ -1,0 +1,216 @@
+#include "navigation/ProgressController.h"
+
+#include "navigation/StatusLine.h"
+#include "platform/MessageBox.h"
+#include "storage/ReadingState.h"
+#include "view/TReadText.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWidget>
+
+ProgressController::ProgressController(ReadingState& state, TReadText& view, QWidget& window,
+                                       const Widgets& widgets, QObject* parent)
+    : QObject(parent), state_(state), view_(view), window_(window), w_(widgets) {
+    clock_ = [timer = std::make_shared<QElapsedTimer>()] {
+        if (!timer->isValid())
+            timer->start();
+        return timer->elapsed();
+    };
+
+    statusTimer_.setInterval(5000);
+    connect(&statusTimer_, &QTimer::timeout, this, &ProgressController::showNextStatusMessage);
+    statusTimer_.start();
+    clockTimer_.setInterval(1000);
+    connect(&clockTimer_, &QTimer::timeout, this, &ProgressController::tickReadingClock);
+    clockTimer_.start();
+
+    for (QScrollBar* bar : {w_.progressBar, w_.edgeScrollBar}) {
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, bar](int action) { barAction(bar, action); });
+    }
+    connect(w_.progressBar, &QAbstractSlider::valueChanged, this,
+            &ProgressController::progressBarChanged);
+    connect(w_.edgeScrollBar, &QAbstractSlider::valueChanged, this,
+            [this] { moveViewFromBar(w_.edgeScrollBar); });
+    connect(&view_, &TReadText::OnChanged, this, &ProgressController::followView);
+
+    w_.status->installEventFilter(this);
+    w_.positionLabel->installEventFilter(this);
+    w_.jumpBox->installEventFilter(this);
+    view_.installEventFilter(this);
+}
+
+ProgressController::~ProgressController() {
+    setCursorHidden(false);
+}
+
+bool ProgressController::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == &view_) {
+        if (type == QEvent::MouseMove)
+            viewMouseMoved(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+        else if (type == QEvent::MouseButtonPress)
+            hideJumpBox();
+    } else if (watched == w_.status && type == QEvent::MouseButtonRelease) {
+        showNextStatusMessage();
+    } else if (watched == w_.positionLabel && type == QEvent::MouseButtonRelease) {
+        showJumpBox();
+    } else if (watched == w_.jumpBox && type == QEvent::KeyPress) {
+        return jumpBoxKey(static_cast<QKeyEvent*>(event)->key());
+    }
+    return false;
+}
+
+void ProgressController::setStatus(const QString& text, bool showNow) {
+    w_.status->setText(text);
+    if (showNow && w_.status->isVisible())
+        w_.status->repaint();
+}
+
+// ---------------------------------------------------------------- the bars
+
+void ProgressController::spanBook(int length) {
+    w_.progressBar->setRange(1, length);
+    w_.edgeScrollBar->setRange(1, length);
+    progressBarChanged();
+}
+
+void ProgressController::resetBars() {
+    w_.progressBar->setRange(1, 2);
+    w_.progressBar->setValue(1);
+    w_.edgeScrollBar->setRange(1, 2);
+    w_.edgeScrollBar->setValue(1);
+    w_.positionLabel->setText(QStringLiteral("1"));
+}
+
+void ProgressController::followView() {
+    w_.progressBar->setValue(view_.Pos());
+    w_.edgeScrollBar->setValue(view_.Pos());
+}
+
+void ProgressController::barAction(QScrollBar* bar, int action) {
+    // The arrows and the track move by lines and pages, not by characters.
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderPageStepAdd:
+    case QAbstractSlider::SliderPageStepSub:
+        bar->setSliderPosition(bar->value());
+        break;
+    default:
+        return;
+    }
+    if (action == QAbstractSlider::SliderSingleStepAdd)
+        view_.nextLine(1);
+    else if (action == QAbstractSlider::SliderSingleStepSub)
+        view_.preLine(1);
+    else if (action == QAbstractSlider::SliderPageStepAdd)
+        view_.nextPage();
+    else
+        view_.prePage();
+}
+
+void ProgressController::moveViewFromBar(QScrollBar* bar) {
+    const int p = bar->value();
+    if (p != view_.Pos() && state_.bookOpen())
+        view_.SetPos(StatusLine::viewPositionForBar(p, bar->maximum()));
+}
+
+void ProgressController::progressBarChanged() {
+    const int p = w_.progressBar->value();
+    const int m = w_.progressBar->maximum();
+    w_.progressBar->setToolTip(StatusLine::progressHint(p, m));
+    w_.positionLabel->setText(StatusLine::progressLabel(p, m));
+    moveViewFromBar(w_.progressBar);
+}
+
+// ---------------------------------------------------------------- the jump box
+
+void ProgressController::showJumpBox() {
+    QLineEdit* box = w_.jumpBox;
+    box->setText(QString::number(w_.progressBar->value()));
+    box->setGeometry(w_.positionLabel->geometry());
+    box->show();
+    box->raise();
+    box->setFocus();
+    box->selectAll();
+}
+
+void ProgressController::hideJumpBox() {
+    w_.jumpBox->hide();
+}
+
+bool ProgressController::jumpBoxKey(int key) {
+    if (key == Qt::Key_Escape) {
+        hideJumpBox();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (const std::optional<qint64> v =
+                StatusLine::jumpTarget(w_.jumpBox->text(), w_.progressBar->maximum())) {
+            view_.SetPos(static_cast<int>(*v));
+            hideJumpBox();
+        } else {
+            w_.jumpBox->selectAll();
+        }
+        return true;
+    }
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace)
+        return false;
+    // Moving inside the box is fine; any other character is dropped.
+    return !(key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home ||
+             key == Qt::Key_End || key == Qt::Key_Delete || key == Qt::Key_Tab);
+}
+
+// ---------------------------------------------------------------- status line and clock
+
+void ProgressController::showStatusMessage(int tag) {
+    setStatus(StatusLine::message(tag, window_.windowTitle(), QTime::currentTime(),
+                                  readingSeconds_, state_.ChosenFileName));
+}
+
+void ProgressController::showNextStatusMessage() {
+    rotatingMessage_ = rotatingMessage_ + 1 > 4 ? 0 : rotatingMessage_ + 1;
+    showStatusMessage(rotatingMessage_);
+    w_.status->setToolTip(w_.status->text());
+}
+
+void ProgressController::tickReadingClock() {
+    ++readingSeconds_;
+    // Messages 2 and 3 show the time of day and the time read: keep them current.
+    if (rotatingMessage_ == 2 || rotatingMessage_ == 3)
+        showStatusMessage(rotatingMessage_);
+    if (const std::optional<QString> text =
+            StatusLine::reminder(readingSeconds_, state_.Settings.AwokeHour))
+        MessageBox::information(&window_, *text);
+    if (window_.isFullScreen() && now() - lastMouseMove_ > 3000)
+        setCursorHidden(window_.isActiveWindow());
+}
+
+void ProgressController::setCursorHidden(bool hidden) {
+    if (hidden == cursorHidden_)
+        return;
+    cursorHidden_ = hidden;
+    if (hidden)
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void ProgressController::viewMouseMoved(int xInView) {
+    // The right-edge bar shows while the pointer is within its width of the
+    // window's right edge, when the settings ask for it.
+    const int x = view_.mapTo(&window_, QPoint(xInView, 0)).x();
+    QScrollBar* bar = w_.edgeScrollBar;
+    bar->setVisible(state_.Settings.ScrollBar && window_.width() - x < bar->width());
+    if (bar->isVisible())
+        bar->raise();
+    lastMouseMove_ = now();
+    setCursorHidden(false);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "storage/SettingsRecord.h"
+
+#include <QList>
+#include <QString>
+
+// What the reader knows during a run: the settings record, which row of
+// data.dat it came from, and the open book. The main window owns the one
+// instance and hands it by reference to every part that reads or changes it;
+// nobody keeps a copy.
+struct ReadingState {
+    Sets Settings;
+    // The rowid of the systeminfo row the settings were read from; they are
+    // written back to the same row.
+    qint64 SettingsRowId = 1;
+
+    // The name of the file the reader chose last (open dialog, drop, command
+    // line, history, resume), exactly as on disk. It is what the exit stores
+    // as the last-opened file; a file that fails to open leaves it empty.
+    QString ChosenFileName;
+    // The full name of the open book's file, exactly as on disk; empty while
+    // no book is open.
+    QString CurrentFileName;
+    // Positions (1-based UTF-16 code units) of the open book's free marks, in
+    // the order of their rows; the marks window shows line i for entry i.
+    QList<int> MarkList;
+
+    bool bookOpen() const { return !CurrentFileName.isEmpty(); }
+    // The name a book is stored under when it closes: the open book's, or
+    // else the chosen one.
+    QString bookName() const { return CurrentFileName.isEmpty() ? ChosenFileName : CurrentFileName; }
+};
