@@ -13,8 +13,7 @@ QString DatabaseUpkeep::rebuildQuestionText() {
 }
 
 void DatabaseUpkeep::rebuild() {
-    if (!MessageBox::question(&window_, rebuildQuestionText(), QString(),
-                              MessageBox::Default::No))
+    if (!MessageBox::question(&window_, rebuildQuestionText(), QString(), MessageBox::Default::No))
         return;
     QString detail;
     bool done = false;

@@ -176,8 +176,7 @@ int BookSession::CloseBook() {
     if (state_.Settings.FileID >= 0) {
         try {
             storePosition();
-            BookRecords::StoreLook(db_, state_.Settings.FileID, lookFromSettings(),
-                                   view_.Length());
+            BookRecords::StoreLook(db_, state_.Settings.FileID, lookFromSettings(), view_.Length());
             BookRecords::AddToHistory(db_, name, historyNames().value(0));
         } catch (const std::exception&) {
             // Nothing to tell the reader who is closing the book: the view is

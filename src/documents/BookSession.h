@@ -33,8 +33,7 @@ public:
     // last-opened name is stored at once only while it is visible (during
     // start-up the exit stores it).
     BookSession(ReadingState& state, Database& db, TReadText& view, QWidget& window,
-                TOpenDialog& openDialog, const HistoryActions& history,
-                QObject* parent = nullptr);
+                TOpenDialog& openDialog, const HistoryActions& history, QObject* parent = nullptr);
 
     // Opens a file and shows it; false when it could not be read. The book
     // that was open before is closed in every case. The book is kept under

@@ -109,8 +109,7 @@ void MarksController::autoSave() {
 
 void MarksController::toggleMarksWindow() {
     if (!marksWindow_.isVisible()) {
-        marksWindow_.setGeometry(
-            TMarkF::placement(window_.frameGeometry(), marksWindow_.width()));
+        marksWindow_.setGeometry(TMarkF::placement(window_.frameGeometry(), marksWindow_.width()));
         LoadMarkList(1);
     }
     marksWindow_.setVisible(!marksWindow_.isVisible());

@@ -65,7 +65,6 @@ signals:
     void statusChanged(const QString& text);
 
 private:
-
     ReadingState& state_;
     Database& db_;
     TReadText& view_;

@@ -171,8 +171,8 @@ bool ProgressController::jumpBoxKey(int key) {
 // ---------------------------------------------------------------- status line and clock
 
 void ProgressController::showStatusMessage(int tag) {
-    setStatus(StatusLine::message(tag, window_.windowTitle(), QTime::currentTime(),
-                                  readingSeconds_, state_.ChosenFileName));
+    setStatus(StatusLine::message(tag, window_.windowTitle(), QTime::currentTime(), readingSeconds_,
+                                  state_.ChosenFileName));
 }
 
 void ProgressController::showNextStatusMessage() {

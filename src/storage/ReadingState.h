@@ -29,5 +29,7 @@ struct ReadingState {
     bool bookOpen() const { return !CurrentFileName.isEmpty(); }
     // The name a book is stored under when it closes: the open book's, or
     // else the chosen one.
-    QString bookName() const { return CurrentFileName.isEmpty() ? ChosenFileName : CurrentFileName; }
+    QString bookName() const {
+        return CurrentFileName.isEmpty() ? ChosenFileName : CurrentFileName;
+    }
 };

@@ -1,5 +1,5 @@
-// An error escaping an event handler is shown in the error box and the
-// program goes on.
+// The application object: its names, and an error escaping an event handler
+// is shown in the error box while the program goes on.
 
 #include "app/TApplication.h"
 #include "platform/MessageBox.h"
@@ -33,6 +33,11 @@ private slots:
         bool ran = false;
         QTimer::singleShot(0, this, [&] { ran = true; });
         QTRY_VERIFY(ran);
+    }
+
+    void names_displayNameIsTheChineseProductName() {
+        // Dialogs, the task bar and the desktop's window list show this name.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("羽页电子书阅读器"));
     }
 };
 

@@ -2,6 +2,7 @@
 // main window: start-up, opening and closing books, history, exit, and the
 // signals that end a session.
 
+#include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
 #include "app/MainForm.h"
 #include "documents/BookSession.h"
@@ -21,8 +22,10 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,35 @@ bool asked(const QString& text) {
 
 const QString kResume = QStringLiteral("是否继续上次阅读？");
 
+const Row settingsRow() {
+    return query(QStringLiteral("select * from systeminfo")).first();
+}
+
+// Makes `folder` refuse to lose or gain entries while it is locked: the
+// immutable flag as root (who ignores permissions), no write permission
+// otherwise. False when neither takes effect on this machine.
+bool lockFolder(const QString& folder, bool lock) {
+    if (::geteuid() == 0) {
+        const int rc = QProcess::execute(
+            QStringLiteral("chattr"), {lock ? QStringLiteral("+i") : QStringLiteral("-i"), folder});
+        if (rc != 0)
+            return false;
+    } else {
+        QFile::setPermissions(folder, lock
+                                          ? QFile::ReadOwner | QFile::ExeOwner
+                                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (!lock)
+        return true;
+    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        lockFolder(folder, false);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestStorageFlow : public QObject {
@@ -87,6 +119,18 @@ private slots:
     void exit_storeFailureIsReported();
     void maintenance_rebuildAndCompactFromTheMenu();
     void signal_sigtermStoresTheOpenBook();
+
+    // Faults found in start-up and storage, mended
+    void commandLine_relativeNameIsKeptAsFullName();
+    void exit_storesNormalBoundsWhenMaximisedOrFullScreen_data();
+    void exit_storesNormalBoundsWhenMaximisedOrFullScreen();
+    void startup_missingHistoryCostsOnlyTheHistory();
+    void maintenance_rebuildAsksFirstAndNoKeepsEverything();
+    void maintenance_failedRebuildIsReportedAndExitStillStores();
+    void open_failedFileLeavesNoLastOpenedName_data();
+    void open_failedFileLeavesNoLastOpenedName();
+    void exit_storesIntoTheRowTheSettingsCameFrom_data();
+    void exit_storesIntoTheRowTheSettingsCameFrom();
 
 private:
     QTemporaryDir books_;
@@ -368,6 +412,194 @@ void TestStorageFlow::signal_sigtermStoresTheOpenBook() {
                  .first()
                  .text(QStringLiteral("最后打开")),
              book + QLatin1Char(' '));
+}
+
+void TestStorageFlow::commandLine_relativeNameIsKeptAsFullName() {
+    const QString book = writeBook(books_, QStringLiteral("相对.txt"), 5);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(books_.path()));
+    {
+        Run run({QStringLiteral("quillory"), QStringLiteral(" ./相对.txt ")});
+        QDir::setCurrent(before);
+        QCOMPARE(run.reader.state().CurrentFileName, book);
+        run.showAndExit();
+    }
+    // Opened again by its full name, from another folder: the same book.
+    {
+        Run run({QStringLiteral("quillory"), book});
+        QCOMPARE(run.reader.state().CurrentFileName, book);
+        run.showAndExit();
+    }
+    const QList<Row> books = query(QStringLiteral("select * from fileinfo"));
+    QCOMPARE(books.size(), 1);
+    QCOMPARE(books.first().text(QStringLiteral("文件名")), book);
+    QCOMPARE(count(QStringLiteral("historyinfo")), 1);
+    QCOMPARE(settingsRow().text(QStringLiteral("最后打开")), book + QLatin1Char(' '));
+}
+
+void TestStorageFlow::exit_storesNormalBoundsWhenMaximisedOrFullScreen_data() {
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("maximised") << false;
+    QTest::newRow("full screen") << true;
+}
+
+void TestStorageFlow::exit_storesNormalBoundsWhenMaximisedOrFullScreen() {
+    QFETCH(bool, fullScreen);
+    {
+        Run run;
+        run.reader.resize(640, 400);
+        run.reader.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.reader));
+        const QSize screen = run.reader.screen()->geometry().size();
+        QVERIFY(screen.width() > 640 && screen.height() > 400);
+        if (fullScreen)
+            run.reader.showFullScreen();
+        else
+            run.reader.showMaximized();
+        QTRY_VERIFY(run.reader.width() > 640);
+        run.reader.close();
+    }
+    const Row row = settingsRow();
+    QCOMPARE(row.integer(QStringLiteral("width")), 640);
+    QCOMPARE(row.integer(QStringLiteral("height")), 400);
+}
+
+void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
+    {
+        Database db;
+        db.open(dataFile());
+        Schema::CreateTables(db);
+        db.execute(QStringLiteral("drop table historyinfo"));
+        db.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir',?)"),
+                   {books_.path()});
+        for (const char* key : {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"})
+            db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,'12')"),
+                       {QString::fromLatin1(key)});
+    }
+    {
+        Run run;
+        QCOMPARE(run.exitCode, std::nullopt);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const QString text = MessageBox::shown().first().text;
+        QVERIFY2(text.contains(QStringLiteral("历史记录表")) &&
+                     text.contains(QStringLiteral("重建数据库")),
+                 qPrintable(text));
+        // The name/value rows were read all the same.
+        QCOMPARE(run.reader.view->Margins(), QMargins(12, 12, 12, 12));
+        QCOMPARE(run.reader.state().Settings.DetectDir, books_.path());
+        run.showAndExit();
+    }
+    for (const Row& r : query(QStringLiteral("select * from systeminfo2"))) {
+        const QString expected = r.text(QStringLiteral("setname")) == QLatin1String("DetectDir")
+                                     ? books_.path()
+                                     : QStringLiteral("12");
+        QCOMPARE(r.text(QStringLiteral("value")), expected);
+    }
+}
+
+void TestStorageFlow::maintenance_rebuildAsksFirstAndNoKeepsEverything() {
+    const QString book = writeBook(books_, QStringLiteral("留下.txt"), 5);
+    Run run({QStringLiteral("quillory"), book});
+    MessageBox::clearShown();
+    MessageBox::setNextAnswer(false);
+    run.reader.rebuildDatabaseAction->trigger();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown question = MessageBox::shown().first();
+    QCOMPARE(question.kind, MessageBox::Kind::Question);
+    QCOMPARE(question.text, DatabaseUpkeep::rebuildQuestionText());
+    QVERIFY(!question.defaultYes);
+    QCOMPARE(count(QStringLiteral("fileinfo")), 1);
+    QCOMPARE(count(QStringLiteral("markinfo")), 6);
+}
+
+void TestStorageFlow::maintenance_failedRebuildIsReportedAndExitStillStores() {
+    const QString folder = Paths::dataFolder();
+    {
+        Run run;
+        run.reader.show();
+        run.reader.setWindowTitle(QStringLiteral("重建失败之后"));
+        if (!lockFolder(folder, true))
+            QSKIP("no way to make the data folder refuse a deletion here");
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(true);
+        run.reader.rebuildDatabaseAction->trigger();
+        lockFolder(folder, false);
+        QCOMPARE(MessageBox::shown().size(), 2);
+        QCOMPARE(MessageBox::shown().last().kind, MessageBox::Kind::Error);
+        QVERIFY(MessageBox::shown().last().text.startsWith(QStringLiteral("重建数据库失败！")));
+        run.reader.close();
+        QCOMPARE(MessageBox::shown().size(), 2); // the exit stored without a fault
+    }
+    QCOMPARE(settingsRow().text(QStringLiteral("标题")), QStringLiteral("重建失败之后"));
+}
+
+void TestStorageFlow::open_failedFileLeavesNoLastOpenedName_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("command line") << QStringLiteral("command line");
+    QTest::newRow("history, after a book that opened") << QStringLiteral("history");
+}
+
+void TestStorageFlow::open_failedFileLeavesNoLastOpenedName() {
+    QFETCH(QString, way);
+    const QString good = writeBook(books_, QStringLiteral("在.txt"), 5);
+    const QString gone = writeBook(books_, QStringLiteral("将删.txt"), 5);
+    if (way == QLatin1String("history")) {
+        Run earlier({QStringLiteral("quillory"), gone});
+        earlier.showAndExit();
+    }
+    QVERIFY(QFile::remove(gone));
+    MessageBox::clearShown();
+    {
+        Run run({QStringLiteral("quillory"), way == QLatin1String("history") ? good : gone});
+        run.reader.show();
+        if (way == QLatin1String("history")) {
+            QCOMPARE(run.reader.books->historyNames().value(0), gone);
+            run.reader.historyActions[0]->trigger();
+        }
+        QVERIFY(asked(BookSession::readErrorText()));
+        QVERIFY(run.reader.state().ChosenFileName.isEmpty());
+        run.reader.close();
+    }
+    QCOMPARE(settingsRow().text(QStringLiteral("最后打开")), QStringLiteral(" "));
+    MessageBox::clearShown();
+    Run next;
+    QVERIFY(!asked(kResume));
+    QVERIFY(!asked(BookSession::readErrorText()));
+}
+
+void TestStorageFlow::exit_storesIntoTheRowTheSettingsCameFrom_data() {
+    QTest::addColumn<bool>("emptyTable");
+    QTest::newRow("first row is not rowid 1") << false;
+    QTest::newRow("table without a row") << true;
+}
+
+void TestStorageFlow::exit_storesIntoTheRowTheSettingsCameFrom() {
+    QFETCH(bool, emptyTable);
+    {
+        Database db;
+        db.open(dataFile());
+        Schema::CreateTables(db);
+        if (emptyTable) {
+            db.execute(QStringLiteral("delete from systeminfo"));
+        } else {
+            Schema::InsertDefaultSettings(db);
+            db.execute(QStringLiteral("delete from systeminfo where rowid=1"));
+            db.execute(QStringLiteral("update systeminfo set 标题='第二行' where rowid=2"));
+        }
+    }
+    {
+        Run run;
+        QCOMPARE(run.reader.windowTitle(),
+                 emptyTable ? QStringLiteral("羽页电子书阅读器") : QStringLiteral("第二行"));
+        run.reader.show();
+        run.reader.setWindowTitle(QStringLiteral("存回原行"));
+        run.reader.close();
+    }
+    const QList<Row> rows = query(QStringLiteral("select rowid,标题 from systeminfo"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().text(QStringLiteral("标题")), QStringLiteral("存回原行"));
+    if (!emptyTable)
+        QCOMPARE(rows.first().integer(QStringLiteral("rowid")), 2);
 }
 
 QUILLORY_TEST_MAIN(TestStorageFlow)
