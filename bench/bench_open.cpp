@@ -263,6 +263,22 @@ int main(int argc, char** argv) {
     put("pixel_tick_max_ms", ticks.maxMs, "ms");
     putBool("target_pixel_tick_well_under_20ms", ticks.maxMs < 10.0);
 
+    // ---- the periodic store of a moved reading position (one UPDATE of
+    // data.dat on the UI thread, every 30 s at most)
+    {
+        double total = 0;
+        double worst = 0;
+        constexpr int Stores = 50;
+        for (int i = 0; i < Stores; ++i) {
+            view->nextPage();
+            const double ms = timeMs([&] { reader.books->storePositionIfChanged(); });
+            total += ms;
+            worst = std::max(worst, ms);
+        }
+        put("position_store_ms", total / Stores, "ms");
+        put("position_store_max_ms", worst, "ms");
+    }
+
     const double peakRss = peakRssMb();
     put("baseline_rss_mb", baselineRss, "MB");
     put("peak_rss_mb", peakRss, "MB");
