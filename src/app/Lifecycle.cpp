@@ -1,7 +1,6 @@
 #include "app/Lifecycle.h"
 
 #include "documents/BookSession.h"
-#include "documents/FileNames.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
@@ -102,7 +101,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
     progress_.setStatus(QStringLiteral("程序启动完成！"));
 
-    openFirstBook(first);
+    books_.openFirstBook(first);
     // The idle-pointer clock starts with the window.
     progress_.setLastMouseMove(progress_.now());
 
@@ -156,26 +155,6 @@ void Lifecycle::readSettings(QStringList& problems) {
     window_.setWindowTitle(window.Caption);
     window_.move(window.Left, window.Top);
     window_.resize(window.Width, window.Height);
-}
-
-void Lifecycle::openFirstBook(const QString& first) {
-    QString name;
-    if (!first.isEmpty() && !first.startsWith(QLatin1Char('-'))) {
-        // A relative name means the folder the reader was started in; the
-        // book is kept under its full name.
-        name = FileNames::absolute(FileNames::trimmed(first));
-    } else {
-        const QString last = FileNames::trimmed(state_.Settings.LastCloseFile);
-        if (last.isEmpty() || !MessageBox::question(&window_, QStringLiteral("是否继续上次阅读？")))
-            return;
-        name = last;
-    }
-    try {
-        books_.openChosen(name);
-    } catch (const std::exception& e) {
-        MessageBox::error(&window_, QString::fromUtf8(e.what()));
-        state_.ChosenFileName.clear();
-    }
 }
 
 void Lifecycle::storeAtClose(const QRect& normalBounds) {

@@ -38,7 +38,6 @@ public:
 private:
     std::optional<int> openDatabase(const QString& first);
     void readSettings(QStringList& problems);
-    void openFirstBook(const QString& first);
 
     ReadingState& state_;
     Database& db_;

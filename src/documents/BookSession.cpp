@@ -150,6 +150,26 @@ bool BookSession::openChosen(const QString& fileName) {
     return OpenFile(fileName);
 }
 
+void BookSession::openFirstBook(const QString& firstArgument) {
+    QString name;
+    if (!firstArgument.isEmpty() && !firstArgument.startsWith(QLatin1Char('-'))) {
+        // A relative name means the folder the reader was started in; the
+        // book is kept under its full name.
+        name = FileNames::absolute(FileNames::trimmed(firstArgument));
+    } else {
+        const QString last = FileNames::trimmed(state_.Settings.LastCloseFile);
+        if (last.isEmpty() || !MessageBox::question(&window_, QStringLiteral("是否继续上次阅读？")))
+            return;
+        name = last;
+    }
+    try {
+        openChosen(name);
+    } catch (const std::exception& e) {
+        MessageBox::error(&window_, QString::fromUtf8(e.what()));
+        state_.ChosenFileName.clear();
+    }
+}
+
 void BookSession::openWithDialog() {
     // The dialog starts in the folder of the book chosen last.
     if (!state_.ChosenFileName.isEmpty())

@@ -41,6 +41,10 @@ public:
     bool OpenFile(const QString& Filename);
     // Stores and closes the open book; 1 when a book was closed.
     int CloseBook();
+    // The book a run starts with: the file named by the command line's first
+    // argument (unless it is an option), or else, after asking, the book open
+    // when the last run ended.
+    void openFirstBook(const QString& firstArgument);
     // Refills the history menu from the database and trims the history.
     void LoadHistory();
     // The file names the history menu shows, most recent first.

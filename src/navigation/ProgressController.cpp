@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWidget>
+#include <memory>
 
 ProgressController::ProgressController(ReadingState& state, TReadText& view, QWidget& window,
                                        const Widgets& widgets, QObject* parent)

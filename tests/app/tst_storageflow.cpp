@@ -12,6 +12,7 @@
 #include "storage/Database.h"
 #include "storage/Schema.h"
 #include "storage/SettingsRecord.h"
+#include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
@@ -98,6 +99,8 @@ bool lockFolder(const QString& folder, bool lock) {
 class TestStorageFlow : public QObject {
     Q_OBJECT
 private slots:
+    // The test's own look into data.dat needs SQLite whichever test runs first.
+    void initTestCase() { QVERIFY(SqliteLibrary::load()); }
     void init() {
         QFile::remove(dataFile());
         MessageBox::setScripted(true);
@@ -394,9 +397,16 @@ void TestStorageFlow::signal_sigtermStoresTheOpenBook() {
     reader.setProcessEnvironment(env);
     reader.start(program, {book});
     QVERIFY(reader.waitForStarted());
-    // The book is open once its record exists.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataFile()) && count(QStringLiteral("markinfo")) == 6,
-                             10000);
+    // The book is open once its record exists. Until the program has made
+    // its tables, a look into the file finds none.
+    const auto bookOpened = [] {
+        try {
+            return QFile::exists(dataFile()) && count(QStringLiteral("markinfo")) == 6;
+        } catch (const DatabaseError&) {
+            return false;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bookOpened(), 10000);
     QTest::qWait(300);
     ::kill(static_cast<pid_t>(reader.processId()), SIGTERM);
     QVERIFY(reader.waitForFinished(10000));
