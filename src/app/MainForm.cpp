@@ -83,6 +83,14 @@ TReader::TReader(const QStringList& arguments, QWidget* parent)
 TReader::~TReader() {
     if (qApp && navigation_)
         qApp->removeEventFilter(navigation_);
+    // The controllers hold references to the reading state and the database,
+    // which are members and go before the window's children do.
+    delete lifecycle;
+    delete upkeep;
+    delete turning;
+    delete progress;
+    delete marks;
+    delete books;
 }
 
 std::optional<int> TReader::FormCreate() {
