@@ -212,8 +212,8 @@ int main(int argc, char** argv) {
             textReadyMs = msSince(openStart);
     });
 
-    // As every caller of OpenFile does: the window records the open book
-    // under the dialog's name, and CloseBook frees nothing without it.
+    // As every caller of OpenFile does: the book is kept under the chosen
+    // name, and CloseBook frees nothing without it.
     reader.state().ChosenFileName = path;
 
     const double baselineRss = currentRssMb();
