@@ -153,6 +153,17 @@ void TReadText::prePage() {
     SetPos(target);
 }
 
+void TReadText::firstPage() {
+    FCorrectY = 0;
+    SetPos(1);
+}
+
+void TReadText::lastPage() {
+    FCorrectY = 0;
+    SetPos(std::max(1, FLength - 1));
+    prePage();
+}
+
 // ---------------------------------------------------------------- automatic turning
 
 namespace {

@@ -38,6 +38,10 @@ public:
     void nextParagraph();
     void preLine(int num);
     void prePage();
+    // The first page, and the last page that still shows text (not the
+    // end-of-book page).
+    void firstPage();
+    void lastPage();
     // Forward layout of the page at Pos; fills LineStarts().
     void CountLines();
     const std::vector<int>& LineStarts() const { return FLineLength; }
