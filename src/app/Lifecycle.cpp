@@ -97,6 +97,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     }
     const Sets& s = state_.Settings;
     view_.setMargins(QMargins(s.MarginLeft, s.MarginTop, s.MarginRight, s.MarginBottom));
+    view_.setPunctuationRules(s.PunctuationRules);
     if (!problems.isEmpty())
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
     progress_.setStatus(QStringLiteral("程序启动完成！"));

@@ -46,6 +46,10 @@ struct Sets {
     int MarginRight = 3;
     int MarginTop = 3;
     int MarginBottom = 3;
+    // Chinese line breaking ("标点避头尾"): closing punctuation never starts a
+    // line, opening punctuation never ends one. A name/value row of its own,
+    // which readers that do not know it ignore.
+    bool PunctuationRules = true;
 };
 
 QString BoolToText(bool value);

@@ -5,6 +5,7 @@
 
 #include <QVariant>
 #include <limits>
+#include <optional>
 
 namespace SettingsStore {
 
@@ -13,6 +14,7 @@ namespace {
 // The markers LoadNameValues starts from: a key still holding one after the
 // rows are read has no usable row.
 const QString kNoDetectDir = QStringLiteral("|");
+const QString kPunctuationKey = QStringLiteral("PunctuationRules");
 constexpr int kNoMargin = -1;
 constexpr int kDefaultMargin = 3;
 
@@ -119,11 +121,17 @@ void LoadNameValues(Database& db, Sets& settings) {
     read.DetectDir = kNoDetectDir;
     for (const MarginKey& key : kMargins)
         read.*key.field = kNoMargin;
+    std::optional<bool> punctuation;
 
     const QString setname = QStringLiteral("setname");
     const QString value = QStringLiteral("value");
     for (const Row& r : db.select(QStringLiteral("select * from systeminfo2"))) {
         const QString name = r.text(setname);
+        if (name == kPunctuationKey) {
+            // Anything but a number keeps the rules on.
+            punctuation = readInt(r, value, 1) != 0;
+            continue;
+        }
         if (name == QLatin1String("DetectDir")) {
             read.DetectDir = r.text(value);
             continue;
@@ -149,6 +157,13 @@ void LoadNameValues(Database& db, Sets& settings) {
         insertGuarded(db, QString::fromLatin1(key.insert));
     }
 
+    if (!punctuation) {
+        punctuation = true;
+        insertGuarded(db, QStringLiteral("insert into systeminfo2(setname,value) "
+                                         "values('PunctuationRules','1');"));
+    }
+
+    settings.PunctuationRules = *punctuation;
     settings.DetectDir = read.DetectDir;
     for (const MarginKey& key : kMargins)
         settings.*key.field = read.*key.field;
@@ -200,6 +215,7 @@ void StoreSettings(Database& db, const Sets& settings, const WindowState& window
     db.execute(update, {settings.DetectDir, QStringLiteral("DetectDir")});
     for (const MarginKey& key : kMargins)
         db.execute(update, {QString::number(settings.*key.field), QString::fromLatin1(key.name)});
+    db.execute(update, {BoolToText(settings.PunctuationRules), kPunctuationKey});
 }
 
 } // namespace SettingsStore

@@ -30,13 +30,13 @@ namespace SettingsStore {
 // has a row to store into.
 WindowState LoadSettings(Database& db, Sets& settings);
 
-// Reads DetectDir and the four margins from systeminfo2. Keys that are
-// missing (or hold the markers "|" and -1) get their defaults in `settings`
-// and a row of their own: DetectDir '' and each margin '0', each insert
-// guarded by itself.
+// Reads DetectDir, the four margins and PunctuationRules from systeminfo2.
+// Keys that are missing (or hold the markers "|" and -1) get their defaults
+// in `settings` and a row of their own: DetectDir '', each margin '0' and
+// PunctuationRules '1', each insert guarded by itself.
 void LoadNameValues(Database& db, Sets& settings);
 
-// Writes the settings row (`window.RowId`) and the five name/value rows.
+// Writes the settings row (`window.RowId`) and the name/value rows.
 // `chosenFileName` becomes 最后打开, followed by one blank. Throws
 // DatabaseError on the first statement that fails; later ones are skipped.
 void StoreSettings(Database& db, const Sets& settings, const WindowState& window,

@@ -8,9 +8,9 @@
 // surface: the view measures three numbers and this class does the rest.
 //
 // The layout assumes a fixed-pitch script. Every code unit below 128 is
-// `halfWidth` wide and every other code unit `fullWidth` wide (each half of a
-// surrogate pair counts as one full-width unit); both widths already include
-// the character spacing. Positions are 1-based indexes of UTF-16 code units.
+// `halfWidth` wide and every other character `fullWidth` wide, a surrogate
+// pair counting as one character; both widths already include the character
+// spacing. Positions are 1-based indexes of UTF-16 code units.
 struct PageMetrics {
     int lineHeight = 16; // h: height of the line of text
     int fullWidth = 16;  // width of "啊"
@@ -22,10 +22,25 @@ struct PageGeometry {
     int height = 0;
     QMargins margins{3, 3, 3, 3};
     int rows = 0; // extra pixels between lines
+    // Chinese line breaking: no line starts with closing punctuation and none
+    // ends with opening punctuation.
+    bool punctuationRules = true;
 };
 
+// Where lines break is a property of the text and the measures, not of where
+// a page starts: every line is laid out from the start of its paragraph (the
+// position after a carriage return, or after a CR LF pair), so paging forward
+// and paging backward meet the same line starts. A page that starts inside a
+// line (after a jump, or after the window changed size) shows the rest of
+// that line first.
+//
+// A paragraph longer than `BlockUnits` code units (a file without line ends)
+// is laid out in blocks of that size, each starting a line, so that no page
+// turn lays out more than one block before its position.
 class PageLayout {
 public:
+    static constexpr int BlockUnits = 8192;
+
     PageLayout(const PageMetrics& metrics, const PageGeometry& geometry);
 
     // Line pitch, never less than one pixel.
@@ -33,43 +48,42 @@ public:
     // L: lines that fit wholly between the top and bottom margins, never
     // negative.
     int fullLines() const { return fullLines_; }
+    // Width of the character that starts with code unit `u`.
     int unitWidth(char16_t u) const { return u < 128 ? m_.halfWidth : m_.fullWidth; }
 
     // Forward layout of the page starting at `pos`. Writes L + 2 line starts
     // into `starts`: entries 0..L-1 start the lines that fit wholly, entry L
     // the line drawn partly below them (the next page), entry L+1 the line
-    // after. Past the end of the text every entry is length + 1.
-    //
-    // Control codes other than carriage return met on the way are replaced by
-    // spaces in `text` itself; the text is only detached when one is found.
-    void countLines(QString& text, int pos, std::vector<int>& starts) const;
+    // after. Past the end of the text every entry is length + 1. The text is
+    // only read.
+    void countLines(const QString& text, int pos, std::vector<int>& starts) const;
 
-    // Backward scan for moving `num` lines up from `pos`. Its own
-    // approximation, not the inverse of countLines: it ignores the margins,
-    // tests a line against width - 1, counts the added unit twice, and counts
-    // rows against the whole height starting at correctY + 1. Returns the new
-    // position (0 stands for the start of the text). `starts` receives the
-    // line starts found.
-    int preLineTarget(const QString& text, int pos, int num, int correctY,
-                      std::vector<int>& starts) const;
-    // The same scan for one page back.
-    int prePageTarget(const QString& text, int pos, int correctY, std::vector<int>& starts) const;
+    // The start of the line `num` lines above the one at `pos`: the num-th
+    // line start before `pos`, or 1 when there are fewer. `pos` may be
+    // length + 1 (below the last line).
+    int lineStartBefore(const QString& text, int pos, int num) const;
+    // The page before the one at `pos`: L lines up.
+    int previousPage(const QString& text, int pos) const {
+        return fullLines_ > 0 ? lineStartBefore(text, pos, fullLines_) : pos;
+    }
 
-    // The text drawn for one line of two or more units: without its first
-    // unit when that is a blank or control code, then without its last when
-    // that is one. This hides the carriage return that ends a paragraph and
-    // the line feed (already a blank) that begins the next line; further
-    // indentation stays. Shorter lines are drawn as they are.
-    static QString trimmedForDrawing(QString line);
+    // The start of the line after the line that starts at `start`, within the
+    // block that ends before `blockEnd`.
+    int lineEnd(const QString& text, int start, int blockEnd) const;
+
+    // Where the layout of the line holding `pos` begins: the start of its
+    // paragraph, or of its block in a long paragraph. `blockEnd` receives the
+    // first position past that block.
+    static int anchor(const QString& text, int pos, int* blockEnd = nullptr);
+
+    // The text drawn for one line: without the carriage return or CR LF that
+    // ends it, and with other control codes shown as blanks.
+    static QString textForDrawing(QString line);
 
 private:
-    // Runs the backward scan; stops after `num` starts when num > 0. Returns
-    // true when it stopped because the page was full.
-    bool scanBack(const QString& text, int pos, int num, int correctY,
-                  std::vector<int>& starts) const;
-
     PageMetrics m_;
     PageGeometry g_;
     int pitch_;
     int fullLines_;
+    int room_;
 };

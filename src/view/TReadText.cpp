@@ -58,6 +58,7 @@ void TReadText::SetText(QString text) {
     if (FLength < FPos || FPos < 1)
         FPos = 1;
     FGB = 0;
+    FTrail.clear();
     emit OnChanged();
 }
 
@@ -66,6 +67,11 @@ void TReadText::SetPos(int value) {
         value = 1;
     if (value > FLength)
         value = FLength;
+    // A position rests on the first half of a surrogate pair, never inside
+    // it; the last position stays, as it stands for the end of the book.
+    if (value > 1 && value < FLength && FText.at(value - 1).isLowSurrogate() &&
+        FText.at(value - 2).isHighSurrogate())
+        --value;
     FPos = value;
     FComplete = false;
     Paint();
@@ -100,6 +106,7 @@ PageLayout TReadText::layout() const {
     g.height = height();
     g.margins = FMargins;
     g.rows = FRows;
+    g.punctuationRules = FPunctuationRules;
     return PageLayout(measure(), g);
 }
 
@@ -111,44 +118,72 @@ void TReadText::CountLines() {
     }
 }
 
+// Forward moves remember where they began; any other move forgets the way.
+void TReadText::step(int target, int lines) {
+    const int from = FPos;
+    std::vector<Step> trail = std::move(FTrail);
+    SetPos(target);
+    FTrail = std::move(trail);
+    if (FPos == from)
+        return;
+    constexpr size_t MaxTrail = 4096;
+    if (FTrail.size() == MaxTrail)
+        FTrail.erase(FTrail.begin());
+    FTrail.push_back({from, FPos, lines});
+}
+
+bool TReadText::stepBack(int lines) {
+    if (FTrail.empty() || FTrail.back().to != FPos || FTrail.back().lines != lines)
+        return false;
+    const int from = FTrail.back().from;
+    FTrail.pop_back();
+    std::vector<Step> trail = std::move(FTrail);
+    FCorrectY = 0;
+    SetPos(from);
+    FTrail = std::move(trail);
+    return true;
+}
+
 void TReadText::nextLine(int num) {
     FCorrectY = 0;
     const int count = static_cast<int>(FLineLength.size());
     if (num >= count)
         num = count - 1;
     if (num >= 0)
-        SetPos(FLineLength[static_cast<size_t>(num)]);
+        step(FLineLength[static_cast<size_t>(num)], num);
 }
 
 void TReadText::nextPage() {
     FCorrectY = 0;
     if (!FLineLength.empty())
-        SetPos(FLineLength[FLineLength.size() - 2]);
+        step(FLineLength[FLineLength.size() - 2], 0);
 }
 
 void TReadText::nextParagraph() {
     if (FPos == FLength)
         return;
     // The first carriage return after the position (1-based FPos + 1 is
-    // 0-based FPos).
+    // 0-based FPos); the line feed of a CR LF pair goes with it.
     const qsizetype found = FText.indexOf(QChar(13), FPos);
-    const int p = found < 0 ? FLength + 1 : static_cast<int>(found) + 1;
+    int p = found < 0 ? FLength + 1 : static_cast<int>(found) + 1;
+    if (p < FLength && FText.at(p).unicode() == 10)
+        ++p;
     FCorrectY = 0;
     SetPos(p + 1);
 }
 
 void TReadText::preLine(int num) {
-    if (Ca.isNull())
-        Paint();
-    const int target = layout().preLineTarget(FText, FPos, num, FCorrectY, FPreLineLength);
+    if (num <= 0 || stepBack(num))
+        return;
+    const int target = layout().lineStartBefore(FText, FPos, num);
     FCorrectY = 0;
     SetPos(target);
 }
 
 void TReadText::prePage() {
-    if (Ca.isNull())
-        Paint();
-    const int target = layout().prePageTarget(FText, FPos, FCorrectY, FPreLineLength);
+    if (stepBack(0))
+        return;
+    const int target = layout().previousPage(FText, FPos);
     FCorrectY = 0;
     SetPos(target);
 }
@@ -159,9 +194,11 @@ void TReadText::firstPage() {
 }
 
 void TReadText::lastPage() {
+    // The page whose lines reach the end of the text, not the end-of-book
+    // page after it.
+    const PageLayout l = layout();
     FCorrectY = 0;
-    SetPos(std::max(1, FLength - 1));
-    prePage();
+    SetPos(std::max(1, l.lineStartBefore(FText, FLength + 1, std::max(1, l.fullLines()))));
 }
 
 // ---------------------------------------------------------------- automatic turning
@@ -261,15 +298,15 @@ void TReadText::drawBackground(QPainter& p) {
     const int h = height();
     if (FBgType && !QFile::exists(FBgFile))
         FBgType = false; // the picture went away: back to the colour, silently
-    if (!FBgType || Pic.isNull()) {
-        p.fillRect(0, 0, w, h, FColor);
+    // The colour first in every mode: a picture with transparent parts must
+    // not leave the last page showing through.
+    p.fillRect(0, 0, w, h, FColor);
+    if (!FBgType || Pic.isNull())
         return;
-    }
     const int pw = Pic.width();
     const int ph = Pic.height();
     switch (FBgMode) {
     case 0:
-        p.fillRect(0, 0, w, h, FColor);
         p.drawImage((w - pw) / 2, (h - ph) / 2, Pic);
         break;
     case 1:
@@ -319,9 +356,9 @@ bool TReadText::compose() {
             else if (FGB == 2 && FToSimplified)
                 s = FToSimplified(s);
             const int y = i * (h + FRows) + FMargins.top() + 1 - FCorrectY;
-            if (s.size() >= 2) {
-                s = PageLayout::trimmedForDrawing(std::move(s));
-            } else if (FPos == FLength && i == 0) {
+            if (FPos < FLength || i > 0) {
+                s = PageLayout::textForDrawing(std::move(s));
+            } else {
                 SetAutoCross(false);
                 p.drawText(QPoint(FMargins.left(), y + ascent), kEndOfBook);
                 if (!FComplete) {

@@ -55,6 +55,9 @@ public:
     void setGB(int v) { FGB = v; }
     QMargins Margins() const { return FMargins; }
     void setMargins(const QMargins& m) { FMargins = m; }
+    // Chinese line breaking: punctuation kept off the wrong end of a line.
+    bool PunctuationRules() const { return FPunctuationRules; }
+    void setPunctuationRules(bool on) { FPunctuationRules = on; }
     QColor Color() const { return FColor; }
     void setColor(const QColor& c) { FColor = c; }
     QColor FontColor() const { return FFontColor; }
@@ -122,7 +125,6 @@ private:
     int FPos = 1;
     int FLength = 0;
     std::vector<int> FLineLength;
-    std::vector<int> FPreLineLength;
     int FCorrectY = 0;
     int FRows = 0;
     int FCols = 0;
@@ -134,6 +136,18 @@ private:
     QImage Ca;
     bool FComplete = false;
     QMargins FMargins{3, 3, 3, 3};
+    bool FPunctuationRules = true;
+    // The moves forward since the last jump, most recent last: a move back
+    // of the same kind from where one ended returns to where it began, even
+    // when that was inside a line.
+    struct Step {
+        int from;
+        int to;
+        int lines; // nextLine's count, or 0 for a page
+    };
+    std::vector<Step> FTrail;
+    void step(int target, int lines);
+    bool stepBack(int lines);
     QColor FColor;
     QColor FFontColor;
     LineConverter FToTraditional;

@@ -173,7 +173,7 @@ void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
     }
     QCOMPARE(count(QStringLiteral("systeminfo")), 1);
     const QList<Row> values = query(QStringLiteral("select * from systeminfo2"));
-    QCOMPARE(values.size(), 5);
+    QCOMPARE(values.size(), 6);
 }
 
 void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
@@ -500,9 +500,10 @@ void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
         run.showAndExit();
     }
     for (const Row& r : query(QStringLiteral("select * from systeminfo2"))) {
-        const QString expected = r.text(QStringLiteral("setname")) == QLatin1String("DetectDir")
-                                     ? books_.path()
-                                     : QStringLiteral("12");
+        const QString name = r.text(QStringLiteral("setname"));
+        const QString expected = name == QLatin1String("DetectDir")          ? books_.path()
+                                 : name == QLatin1String("PunctuationRules") ? QStringLiteral("1")
+                                                                             : QStringLiteral("12");
         QCOMPARE(r.text(QStringLiteral("value")), expected);
     }
 }

@@ -147,6 +147,8 @@ private slots:
     void nameValues_aRefusedInsertCostsOnlyItsRow();
     void nameValues_storedRows_data();
     void nameValues_storedRows();
+    void nameValues_punctuationRulesReadAndStored_data();
+    void nameValues_punctuationRulesReadAndStored();
     void store_stopsAtTheFirstFailure_data();
     void store_stopsAtTheFirstFailure();
     void store_textsAreBoundAndRoundTripExactly_data();
@@ -371,7 +373,9 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     expected.MarginBottom = 8;
     const WindowState expectedWindow{caption, 10, 20, 600, 800};
     QCOMPARE(describe(loaded, window), describe(expected, expectedWindow));
-    QCOMPARE(nameValueRows(db_).size(), 5); // nothing was missing
+    // Only the key the Windows reader does not know was added.
+    QCOMPARE(nameValueRows(db_).size(), 6);
+    QCOMPARE(nameValueRows(db_).last(), QStringLiteral("PunctuationRules=1"));
 
     // Store other values and read the file afresh.
     const Sets changed = changedSettings();
@@ -404,7 +408,7 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     Sets expectedBack = changed;
     expectedBack.LastCloseFile = QStringLiteral("/小说/红楼梦.txt ");
     QCOMPARE(describe(reloaded, reloadedWindow), describe(expectedBack, window));
-    QCOMPARE(nameValueRows(db_).size(), 5);
+    QCOMPARE(nameValueRows(db_).size(), 6);
 }
 
 void TestSettingsStore::nameValues_missingKeysGetRowsHoldingZero() {
@@ -413,13 +417,14 @@ void TestSettingsStore::nameValues_missingKeysGetRowsHoldingZero() {
     QCOMPARE(s.DetectDir, QString());
     QCOMPARE(QList<int>({s.MarginLeft, s.MarginRight, s.MarginTop, s.MarginBottom}),
              QList<int>({3, 3, 3, 3}));
-    QCOMPARE(nameValueRows(db_), QStringList({"DetectDir=", "MarginLeft=0", "MarginRight=0",
-                                              "MarginTop=0", "MarginBottom=0"}));
+    QCOMPARE(nameValueRows(db_),
+             QStringList({"DetectDir=", "MarginLeft=0", "MarginRight=0", "MarginTop=0",
+                          "MarginBottom=0", "PunctuationRules=1"}));
 
     // The exit stores the margins in use; the next start adds nothing.
     SettingsStore::StoreSettings(db_, s, WindowState(), QString());
-    const QStringList stored = {"DetectDir=", "MarginLeft=3", "MarginRight=3", "MarginTop=3",
-                                "MarginBottom=3"};
+    const QStringList stored = {"DetectDir=",  "MarginLeft=3",   "MarginRight=3",
+                                "MarginTop=3", "MarginBottom=3", "PunctuationRules=1"};
     QCOMPARE(nameValueRows(db_), stored);
     Sets next;
     SettingsStore::LoadNameValues(db_, next);
@@ -434,8 +439,8 @@ void TestSettingsStore::nameValues_aRefusedInsertCostsOnlyItsRow() {
     Sets s;
     SettingsStore::LoadNameValues(db_, s);
     QCOMPARE(describe(s), describe(Sets()));
-    QCOMPARE(nameValueRows(db_),
-             QStringList({"DetectDir=", "MarginLeft=0", "MarginTop=0", "MarginBottom=0"}));
+    QCOMPARE(nameValueRows(db_), QStringList({"DetectDir=", "MarginLeft=0", "MarginTop=0",
+                                              "MarginBottom=0", "PunctuationRules=1"}));
 }
 
 void TestSettingsStore::nameValues_storedRows_data() {
@@ -490,7 +495,40 @@ void TestSettingsStore::nameValues_storedRows() {
                      QString::number(s.MarginTop), QString::number(s.MarginBottom)})
             .join(QLatin1Char('|')),
         expected);
-    QCOMPARE(nameValueRows(db_, last), inserted);
+    // The tables above hold no PunctuationRules row: it is always added.
+    QCOMPARE(nameValueRows(db_, last), inserted + QStringList{"PunctuationRules=1"});
+}
+
+void TestSettingsStore::nameValues_punctuationRulesReadAndStored_data() {
+    QTest::addColumn<QVariant>("stored"); // invalid: no row
+    QTest::addColumn<bool>("on");
+    QTest::newRow("no row: on, and a row is added") << QVariant() << true;
+    QTest::newRow("0 is off") << QVariant(QStringLiteral("0")) << false;
+    QTest::newRow("1 is on") << QVariant(QStringLiteral("1")) << true;
+    QTest::newRow("no number keeps it on") << QVariant(QStringLiteral("x")) << true;
+}
+
+void TestSettingsStore::nameValues_punctuationRulesReadAndStored() {
+    QFETCH(QVariant, stored);
+    QFETCH(bool, on);
+    if (stored.isValid())
+        db_.execute(QStringLiteral("insert into systeminfo2(setname,value) "
+                                   "values('PunctuationRules',?)"),
+                    {stored});
+    Sets s;
+    s.PunctuationRules = !on;
+    SettingsStore::LoadNameValues(db_, s);
+    QCOMPARE(s.PunctuationRules, on);
+    const auto rows = [this] {
+        return db_.select(
+            QStringLiteral("select value from systeminfo2 where setname='PunctuationRules'"));
+    };
+    QCOMPARE(rows().size(), 1);
+
+    s.PunctuationRules = !on;
+    SettingsStore::StoreSettings(db_, s, WindowState(), QString());
+    QCOMPARE(rows().first().text(QStringLiteral("value")),
+             on ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 void TestSettingsStore::store_stopsAtTheFirstFailure_data() {
@@ -515,7 +553,7 @@ void TestSettingsStore::store_stopsAtTheFirstFailure() {
     QFETCH(QStringList, keysWritten);
 
     Sets s;
-    SettingsStore::LoadNameValues(db_, s); // the five rows, DetectDir '' and margins '0'
+    SettingsStore::LoadNameValues(db_, s); // the six rows, DetectDir '', margins '0', rules '1'
     db_.execute(breakIt);
 
     const Sets changed = changedSettings();
@@ -539,11 +577,11 @@ void TestSettingsStore::store_stopsAtTheFirstFailure() {
     }
     if (tableExists("systeminfo2")) {
         const QStringList rows = nameValueRows(db_);
-        const QStringList written = {"DetectDir=/下载", "MarginLeft=11", "MarginRight=12",
-                                     "MarginTop=13", "MarginBottom=14"};
-        const QStringList untouched = {"DetectDir=", "MarginLeft=0", "MarginRight=0", "MarginTop=0",
-                                       "MarginBottom=0"};
-        QCOMPARE(rows.size(), 5);
+        const QStringList written = {"DetectDir=/下载", "MarginLeft=11",   "MarginRight=12",
+                                     "MarginTop=13",    "MarginBottom=14", "PunctuationRules=1"};
+        const QStringList untouched = {"DetectDir=",  "MarginLeft=0",   "MarginRight=0",
+                                       "MarginTop=0", "MarginBottom=0", "PunctuationRules=1"};
+        QCOMPARE(rows.size(), 6);
         for (int i = 0; i < rows.size(); ++i) {
             const QString key = rows.at(i).section(QLatin1Char('='), 0, 0);
             QCOMPARE(rows.at(i), keysWritten.contains(key) ? written.at(i) : untouched.at(i));
@@ -585,7 +623,7 @@ void TestSettingsStore::store_textsAreBoundAndRoundTripExactly() {
     QCOMPARE(loaded.BgFile, text);
     QCOMPARE(loaded.SkinFile, text);
     QCOMPARE(loaded.DetectDir, text);
-    QCOMPARE(nameValueRows(db_).size(), 5);
+    QCOMPARE(nameValueRows(db_).size(), 6);
 }
 
 QUILLORY_TEST_MAIN(TestSettingsStore)

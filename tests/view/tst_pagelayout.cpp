@@ -1,6 +1,7 @@
 // Layout and paging arithmetic driven with fixed measures: half width 8,
 // full width 16, line height 16, as a view of 100 x 200 pixels with margins
-// of 3 and a line spacing of 4 would measure them.
+// of 3 and a line spacing of 4 would measure them. A line of full-width
+// characters then holds 5, a page 9 lines.
 
 #include "support/TestMain.h"
 #include "view/PageLayout.h"
@@ -14,7 +15,7 @@ QString repeat(const QString& s, int n) {
 }
 
 PageLayout makeLayout(int width = 100, int height = 200, int rows = 4, int full = 16,
-                      int margin = 3) {
+                      int margin = 3, bool punctuation = true) {
     PageMetrics m;
     m.lineHeight = 16;
     m.fullWidth = full;
@@ -24,6 +25,7 @@ PageLayout makeLayout(int width = 100, int height = 200, int rows = 4, int full 
     g.height = height;
     g.rows = rows;
     g.margins = QMargins(margin, margin, margin, margin);
+    g.punctuationRules = punctuation;
     return PageLayout(m, g);
 }
 
@@ -35,15 +37,19 @@ private slots:
     void countLines_data();
     void countLines();
     void countLines_textEndFillsRemainingEntries();
-    void countLines_replacesControlCodesInPlace();
+    void countLines_leavesTheTextAsItIs();
     void countLines_viewShorterThanOneLineHasOnePartialLine();
-    void countLines_leavesSharedTextUntouchedWithoutControlCodes();
+    void countLines_pageStartingInsideALineKeepsTheParagraphsBreaks();
 
-    void backwardScan_data();
-    void backwardScan();
+    void lineBreaking_data();
+    void lineBreaking();
 
-    void trimmedForDrawing_data();
-    void trimmedForDrawing();
+    void lineStartBefore_data();
+    void lineStartBefore();
+    void longParagraphIsLaidOutInBlocks();
+
+    void textForDrawing_data();
+    void textForDrawing();
 };
 
 // Where the first line of a page ends, for texts and measures worth pinning.
@@ -64,8 +70,14 @@ void TestPageLayout::countLines_data() {
         << repeat(kFull, 5) + QStringLiteral("aa") << 16 << 11 << 7;
     // A carriage return ends its line and belongs to it.
     QTest::newRow("carriage return ends line") << QStringLiteral("啊啊\r啊啊") << 16 << 11 << 4;
-    QTest::newRow("CR LF: line feed starts next line")
-        << QStringLiteral("啊\r\n啊") << 16 << 11 << 3;
+    // So does a CR LF pair: the next line starts after the line feed.
+    QTest::newRow("CR LF ends line") << QStringLiteral("啊\r\n啊") << 16 << 11 << 4;
+    // A surrogate pair is one full-width character: five pairs, ten units.
+    QTest::newRow("surrogate pairs count once")
+        << repeat(QStringLiteral("\U00020000"), 8) << 16 << 11 << 11;
+    // ...and never split: the fifth character is a pair.
+    QTest::newRow("pair at the break stays whole")
+        << repeat(kFull, 4) + repeat(QStringLiteral("\U00020000"), 3) << 16 << 11 << 7;
 }
 
 void TestPageLayout::countLines() {
@@ -98,12 +110,14 @@ void TestPageLayout::countLines_textEndFillsRemainingEntries() {
     QCOMPARE(starts[10], 13);
 }
 
-void TestPageLayout::countLines_replacesControlCodesInPlace() {
-    QString text = QStringLiteral("a\tb\nc\x01\rd");
+void TestPageLayout::countLines_leavesTheTextAsItIs() {
+    const QString original = QStringLiteral("a\tb\nc\x01\rd") + repeat(kFull, 50);
+    const QString text = original; // shares the data
     std::vector<int> starts;
     makeLayout().countLines(text, 1, starts);
-    QCOMPARE(text, QStringLiteral("a b c \rd"));
     QCOMPARE(starts[1], 8); // the carriage return still ends the line
+    QCOMPARE(text, original);
+    QVERIFY(text.constData() == original.constData()); // not even detached
 }
 
 void TestPageLayout::countLines_viewShorterThanOneLineHasOnePartialLine() {
@@ -124,85 +138,144 @@ void TestPageLayout::countLines_viewShorterThanOneLineHasOnePartialLine() {
     QCOMPARE(starts[1], 2);
 }
 
-void TestPageLayout::countLines_leavesSharedTextUntouchedWithoutControlCodes() {
-    const QString original = repeat(kFull, 50);
-    QString copy = original; // shares the data
+void TestPageLayout::countLines_pageStartingInsideALineKeepsTheParagraphsBreaks() {
+    const QString text = QStringLiteral("啊\r") + repeat(kFull, 30);
     std::vector<int> starts;
-    makeLayout().countLines(copy, 1, starts);
-    QVERIFY(copy.constData() == original.constData()); // not detached
+    // The paragraph's lines start at 3, 8, 13...; a page from 5 first shows
+    // the rest of its line.
+    makeLayout().countLines(text, 5, starts);
+    QCOMPARE(starts[0], 5);
+    QCOMPARE(starts[1], 8);
+    QCOMPARE(starts[2], 13);
 }
 
-// The backward scan ignores the margins, tests against width - 1, counts the
-// added unit twice, and counts rows against the whole height from
-// correctY + 1.
-void TestPageLayout::backwardScan_data() {
+// Where a line of five full-width characters breaks, with the rules for
+// Chinese punctuation on and off.
+void TestPageLayout::lineBreaking_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rules");
+    QTest::addColumn<int>("secondLineStart");
+
+    const QString five = repeat(kFull, 5);
+    QTest::newRow("plain break") << five + repeat(kFull, 5) << true << 6;
+    // The comma would start line two: the character before it goes along.
+    QTest::newRow("closing mark keeps its character")
+        << five + QStringLiteral("，啊啊") << true << 5;
+    QTest::newRow("closing mark at the start without the rules")
+        << five + QStringLiteral("，啊啊") << false << 6;
+    QTest::newRow("half-width closing mark")
+        << repeat(QStringLiteral("a"), 11) + QStringLiteral("!a") << true << 11;
+    QTest::newRow("two closing marks") << QStringLiteral("啊啊啊啊啊”。啊") << true << 5;
+    // The opening quote would end line one: it moves to line two.
+    QTest::newRow("opening mark moves down") << QStringLiteral("啊啊啊啊“啊啊啊") << true << 5;
+    QTest::newRow("opening mark stays without the rules")
+        << QStringLiteral("啊啊啊啊“啊啊啊") << false << 6;
+    // More punctuation than the break may move over breaks where it falls.
+    QTest::newRow("long run of punctuation breaks anyway")
+        << QStringLiteral("啊。。。。。。。") << true << 6;
+    // Blanks after a full line hang on it, with the line end: no empty line.
+    QTest::newRow("trailing blanks at a full line") << five + QStringLiteral("  \r啊") << true << 9;
+    QTest::newRow("line end right after a full line")
+        << five + QStringLiteral("\r\n啊") << true << 8;
+    // Blanks followed by more text start the next line as before.
+    QTest::newRow("blanks followed by text") << five + QStringLiteral("  啊") << true << 7;
+}
+
+void TestPageLayout::lineBreaking() {
+    QFETCH(QString, text);
+    QFETCH(bool, rules);
+    QFETCH(int, secondLineStart);
+    const PageLayout layout = makeLayout(100, 200, 4, 16, 3, rules);
+    std::vector<int> starts;
+    layout.countLines(text, 1, starts);
+    QCOMPARE(starts[1], secondLineStart);
+    // Paging back meets the same break.
+    if (secondLineStart <= text.size())
+        QCOMPARE(layout.lineStartBefore(text, secondLineStart, 1), 1);
+}
+
+// Moving back over lines meets the line starts of the forward layout.
+void TestPageLayout::lineStartBefore_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pos");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<int>("correctY");
     QTest::addColumn<int>("lines"); // 0 for a page back
     QTest::addColumn<int>("target");
 
-    const QString paragraph = repeat(kFull, 300);
-    // x before the sixth unit back is 81, and 81 + 2 x 16 > 99: six units a line
-    // backward where the forward layout puts five.
-    QTest::newRow("line back in a paragraph") << paragraph << 21 << 200 << 0 << 1 << 15;
-    QTest::newRow("three lines back") << paragraph << 100 << 200 << 0 << 3 << 82;
-    QTest::newRow("line back at the start") << paragraph << 1 << 200 << 0 << 1 << 0;
-    QTest::newRow("line back inside the first line") << paragraph << 4 << 200 << 0 << 1 << 0;
-    // Rows 1 + 20 + 20 > 30 before the third start: the scan gives up and the
-    // page goes to the beginning.
-    QTest::newRow("wheel in a short view goes to start") << paragraph << 100 << 30 << 0 << 3 << 1;
-    QTest::newRow("correctY counts against the height") << paragraph << 100 << 60 << 20 << 3 << 1;
-    // Ten closes make the rows pass 200; the start before the last is taken.
-    QTest::newRow("page back") << paragraph << 200 << 200 << 0 << 0 << 146;
-    QTest::newRow("page back within the first page") << paragraph << 30 << 200 << 0 << 0 << 1;
-    QTest::newRow("page back from the end of a short text")
-        << repeat(kFull, 8) << 8 << 200 << 0 << 0 << 1;
-    // The carriage return just before the position is no break; the one
-    // before that is, and the line starts after it.
-    QTest::newRow("carriage return before position is no break")
-        << QStringLiteral("啊\r啊\r啊") << 5 << 200 << 0 << 1 << 3;
-    QTest::newRow("paragraph start found by its carriage return")
-        << QStringLiteral("啊啊\r啊啊啊") << 7 << 200 << 0 << 1 << 4;
+    const QString paragraph = repeat(kFull, 300); // lines start at 1, 6, 11...
+    QTest::newRow("line back in a paragraph") << paragraph << 21 << 1 << 16;
+    QTest::newRow("three lines back") << paragraph << 101 << 3 << 86;
+    // Inside a line the first start back is that line's own.
+    QTest::newRow("from inside a line") << paragraph << 100 << 1 << 96;
+    QTest::newRow("line back at the start") << paragraph << 1 << 1 << 1;
+    QTest::newRow("line back inside the first line") << paragraph << 4 << 1 << 1;
+    QTest::newRow("page back") << paragraph << 201 << 0 << 156;
+    QTest::newRow("page back within the first page") << paragraph << 30 << 0 << 1;
+    QTest::newRow("page back from below the end")
+        << repeat(kFull, 60) << 61 << 0 << 16; // 12 lines; the last 9 from 16
+    QTest::newRow("carriage return before the position")
+        << QStringLiteral("啊\r啊\r啊") << 5 << 1 << 3;
+    QTest::newRow("over a paragraph end")
+        << QStringLiteral("啊啊\r") + repeat(kFull, 12) << 14 << 2 << 4;
+    // After CR LF the line before starts after the previous line end, not at
+    // the line feed.
+    QTest::newRow("after CR LF") << QStringLiteral("啊\r\n啊\r\n啊") << 7 << 1 << 4;
+    QTest::newRow("two lines back over CR LF") << QStringLiteral("啊\r\n啊\r\n啊") << 7 << 2 << 1;
 }
 
-void TestPageLayout::backwardScan() {
+void TestPageLayout::lineStartBefore() {
     QFETCH(QString, text);
     QFETCH(int, pos);
-    QFETCH(int, height);
-    QFETCH(int, correctY);
     QFETCH(int, lines);
     QFETCH(int, target);
-
-    const PageLayout layout = makeLayout(100, height);
-    std::vector<int> starts;
-    const int got = lines > 0 ? layout.preLineTarget(text, pos, lines, correctY, starts)
-                              : layout.prePageTarget(text, pos, correctY, starts);
+    const PageLayout layout = makeLayout();
+    const int got =
+        lines > 0 ? layout.lineStartBefore(text, pos, lines) : layout.previousPage(text, pos);
     QCOMPARE(got, target);
 }
 
-void TestPageLayout::trimmedForDrawing_data() {
+void TestPageLayout::longParagraphIsLaidOutInBlocks() {
+    // A paragraph without line ends, longer than a block: each block starts a
+    // line, and both directions agree across the boundary.
+    const int units = PageLayout::BlockUnits * 2 + 100;
+    QString text = repeat(kFull, units);
+    text[PageLayout::BlockUnits - 1] = QChar(0xD840); // a pair across the boundary
+    text[PageLayout::BlockUnits] = QChar(0xDC00);
+    const PageLayout layout = makeLayout();
+    std::vector<int> starts;
+    const int boundary = PageLayout::BlockUnits + 2; // after the pair
+    QCOMPARE(PageLayout::anchor(text, boundary + 7), boundary);
+    QCOMPARE(PageLayout::anchor(text, boundary - 1), 1);
+
+    layout.countLines(text, boundary - 3, starts);
+    QCOMPARE(starts[1], boundary);
+    QCOMPARE(starts[2], boundary + 5);
+    QCOMPARE(layout.lineStartBefore(text, boundary + 5, 1), boundary);
+    const int before = layout.lineStartBefore(text, boundary, 1);
+    layout.countLines(text, before, starts);
+    QCOMPARE(starts[1], boundary);
+}
+
+void TestPageLayout::textForDrawing_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("drawn");
-    QTest::newRow("lone carriage return drawn as is") << "\r"
-                                                      << "\r";
-    QTest::newRow("empty CR LF line draws nothing") << " \r"
-                                                    << "";
-    QTest::newRow("CR LF keeps all indentation") << "   ab\r"
-                                                 << "  ab";
-    QTest::newRow("bare CR loses one indentation blank") << "  ab\r"
-                                                         << " ab";
+    QTest::newRow("lone carriage return draws nothing") << "\r"
+                                                        << "";
+    QTest::newRow("line end of CR LF dropped") << "ab\r\n"
+                                               << "ab";
+    QTest::newRow("indentation kept") << "  ab\r"
+                                      << "  ab";
     QTest::newRow("ideographic indentation kept") << "\u3000\u3000ab\r"
                                                   << "\u3000\u3000ab";
+    QTest::newRow("control codes shown as blanks") << "a\tb\x01\nc"
+                                                   << "a b  c";
     QTest::newRow("line without blanks untouched") << "abc"
                                                    << "abc";
 }
 
-void TestPageLayout::trimmedForDrawing() {
+void TestPageLayout::textForDrawing() {
     QFETCH(QString, line);
     QFETCH(QString, drawn);
-    QCOMPARE(PageLayout::trimmedForDrawing(line), drawn);
+    QCOMPARE(PageLayout::textForDrawing(line), drawn);
 }
 
 QUILLORY_TEST_MAIN(TestPageLayout)
