@@ -233,6 +233,9 @@ int main(int argc, char** argv) {
     constexpr int Turns = 2000;
     view->SetPos(view->Length() / 2);
     const TurnStats next = timeTurns(view, Turns, [&] { view->nextPage(); });
+    // A jump forgets the way forward: the pages back are laid out, not
+    // retraced.
+    view->SetPos(view->Pos());
     const TurnStats pre = timeTurns(view, Turns, [&] { view->prePage(); });
     const TurnStats inPlace = timeTurns(view, Turns, [&] { view->SetPos(view->Pos()); });
     const TurnStats layoutOnly = timeTurns(view, Turns, [&] { view->CountLines(); });
@@ -285,6 +288,27 @@ int main(int argc, char** argv) {
     put("utf16_mb", utf16Mb, "MB");
     put("peak_over_utf16", peakRss / utf16Mb, "ratio");
     put("peak_growth_over_utf16", (peakRss - baselineRss) / utf16Mb, "ratio");
+    // ---- a 5 MB file without a single line end (2.5 million characters):
+    // paging back lays out at most one block before the position.
+    {
+        static const QString pool =
+            QStringLiteral("天地玄黄宇宙洪荒日月盈昃辰宿列张，寒来暑往秋收冬藏。");
+        QString line;
+        line.reserve(2'500'000);
+        while (line.size() < 2'500'000)
+            line += pool;
+        view->SetText(std::move(line));
+        view->SetPos(view->Length() - 100'000);
+        const TurnStats back = timeTurns(view, 500, [&] { view->prePage(); });
+        const TurnStats ahead = timeTurns(view, 500, [&] { view->nextPage(); });
+        const TurnStats layoutOnlySL = timeTurns(view, 200, [&] { view->CountLines(); });
+        put("single_line_count_lines_us", layoutOnlySL.avgMs * 1000, "us");
+        put("single_line_pre_page_ms", back.avgMs, "ms");
+        put("single_line_pre_page_max_ms", back.maxMs, "ms");
+        put("single_line_next_page_ms", ahead.avgMs, "ms");
+        putBool("target_single_line_pre_page_under_20ms", back.maxMs < 20.0);
+    }
+
     // Closing must give the text back before the decode timings below.
     reader.books->CloseBook();
     put("rss_after_close_mb", currentRssMb(), "MB");

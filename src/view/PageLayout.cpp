@@ -114,15 +114,16 @@ void advanceBlock(const char16_t* u, int e, int& blockEnd) {
 
 } // namespace
 
-PageLayout::PageLayout(const PageMetrics& metrics, const PageGeometry& geometry)
-    : m_(metrics), g_(geometry) {
+PageLayout::PageLayout(const PageMetrics& metrics, const PageGeometry& geometry,
+                       ParagraphCache* cache)
+    : m_(metrics), g_(geometry), cache_(cache) {
     pitch_ = std::max(1, m_.lineHeight + g_.rows);
     const int room = g_.height - g_.margins.top() - g_.margins.bottom();
     fullLines_ = std::max(0, room / pitch_);
     room_ = g_.width - g_.margins.left() - g_.margins.right();
 }
 
-int PageLayout::anchor(const QString& text, int pos, int* blockEnd) {
+int PageLayout::anchor(const QString& text, int pos, int* blockEnd) const {
     const int length = static_cast<int>(text.size());
     if (length == 0) {
         if (blockEnd)
@@ -133,16 +134,25 @@ int PageLayout::anchor(const QString& text, int pos, int* blockEnd) {
     const char16_t* u = units(text);
 
     // The paragraph starts after the last line end before `pos`; the LF of a
-    // CR LF pair belongs to the line end, not to the paragraph after it.
-    int paragraph = 1;
-    for (int j = pos - 1; j >= 1; --j) {
-        if (u[j] != CR)
-            continue;
-        const int start = j + 1 <= length && u[j + 1] == LF ? j + 2 : j + 1;
-        if (start <= pos) {
-            paragraph = start;
-            break;
+    // CR LF pair belongs to the line end, not to the paragraph after it. What
+    // an earlier scan found need not be scanned again.
+    const bool known = cache_ && cache_->start > 0 && pos >= cache_->start;
+    int paragraph = known ? cache_->start : 1;
+    if (!known || pos > cache_->end) {
+        // A CR just before the known end may open a paragraph for positions
+        // past its LF.
+        const int lowest = known ? std::max(1, cache_->end - 1) : 1;
+        for (int j = pos - 1; j >= lowest; --j) {
+            if (u[j] != CR)
+                continue;
+            const int start = j + 1 <= length && u[j + 1] == LF ? j + 2 : j + 1;
+            if (start <= pos) {
+                paragraph = start;
+                break;
+            }
         }
+        if (cache_)
+            *cache_ = {paragraph, pos};
     }
 
     // A block boundary inside a surrogate pair or a CR LF pair moves past it,

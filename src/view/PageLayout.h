@@ -27,6 +27,15 @@ struct PageGeometry {
     bool punctuationRules = true;
 };
 
+// A paragraph found by a scan back, kept so that the pages of one long
+// paragraph need not scan back to its start again: no line end begins a new
+// paragraph anywhere in [start, end]. Valid for one text; reset it when the
+// text changes.
+struct ParagraphCache {
+    int start = 0;
+    int end = 0;
+};
+
 // Where lines break is a property of the text and the measures, not of where
 // a page starts: every line is laid out from the start of its paragraph (the
 // position after a carriage return, or after a CR LF pair), so paging forward
@@ -41,7 +50,8 @@ class PageLayout {
 public:
     static constexpr int BlockUnits = 8192;
 
-    PageLayout(const PageMetrics& metrics, const PageGeometry& geometry);
+    PageLayout(const PageMetrics& metrics, const PageGeometry& geometry,
+               ParagraphCache* cache = nullptr);
 
     // Line pitch, never less than one pixel.
     int pitch() const { return pitch_; }
@@ -74,7 +84,7 @@ public:
     // Where the layout of the line holding `pos` begins: the start of its
     // paragraph, or of its block in a long paragraph. `blockEnd` receives the
     // first position past that block.
-    static int anchor(const QString& text, int pos, int* blockEnd = nullptr);
+    int anchor(const QString& text, int pos, int* blockEnd = nullptr) const;
 
     // The text drawn for one line: without the carriage return or CR LF that
     // ends it, and with other control codes shown as blanks.
@@ -86,4 +96,5 @@ private:
     int pitch_;
     int fullLines_;
     int room_;
+    ParagraphCache* cache_;
 };

@@ -59,6 +59,7 @@ void TReadText::SetText(QString text) {
         FPos = 1;
     FGB = 0;
     FTrail.clear();
+    FParagraph = ParagraphCache();
     emit OnChanged();
 }
 
@@ -73,6 +74,8 @@ void TReadText::SetPos(int value) {
         FText.at(value - 2).isHighSurrogate())
         --value;
     FPos = value;
+    // A move that is not a step forward or back forgets the way.
+    FTrail.clear();
     FComplete = false;
     Paint();
     emit OnChanged();
@@ -107,7 +110,7 @@ PageLayout TReadText::layout() const {
     g.margins = FMargins;
     g.rows = FRows;
     g.punctuationRules = FPunctuationRules;
-    return PageLayout(measure(), g);
+    return PageLayout(measure(), g, &FParagraph);
 }
 
 void TReadText::CountLines() {

@@ -137,6 +137,7 @@ private:
     bool FComplete = false;
     QMargins FMargins{3, 3, 3, 3};
     bool FPunctuationRules = true;
+    mutable ParagraphCache FParagraph;
     // The moves forward since the last jump, most recent last: a move back
     // of the same kind from where one ended returns to where it began, even
     // when that was inside a line.

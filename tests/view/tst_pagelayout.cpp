@@ -243,8 +243,8 @@ void TestPageLayout::longParagraphIsLaidOutInBlocks() {
     const PageLayout layout = makeLayout();
     std::vector<int> starts;
     const int boundary = PageLayout::BlockUnits + 2; // after the pair
-    QCOMPARE(PageLayout::anchor(text, boundary + 7), boundary);
-    QCOMPARE(PageLayout::anchor(text, boundary - 1), 1);
+    QCOMPARE(layout.anchor(text, boundary + 7), boundary);
+    QCOMPARE(layout.anchor(text, boundary - 1), 1);
 
     layout.countLines(text, boundary - 3, starts);
     QCOMPARE(starts[1], boundary);

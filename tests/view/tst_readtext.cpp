@@ -70,6 +70,14 @@ private slots:
     void background_pictureModes();
     void background_badPictureFallsBackToColour();
     void autoCross_zeroIntervalNeverTicks();
+
+    void paging_backRetracesTheWayForwardFromInsideALine_data();
+    void paging_backRetracesTheWayForwardFromInsideALine();
+    void paging_firstAndLastPage();
+    void surrogates_positionNeverRestsInsideAPair();
+    void storedText_unchangedByPagingAndPainting();
+    void background_transparentPictureHidesTheLastPage_data();
+    void background_transparentPictureHidesTheLastPage();
 };
 
 void TestReadText::setText_emptyTextBecomesOneBlankAndResetsPosition() {
@@ -156,6 +164,7 @@ void TestReadText::nextParagraph_data() {
     QTest::newRow("after the next carriage return") << "ab\rcd\ref" << 1 << 4;
     QTest::newRow("from a carriage return") << "ab\rcd\ref" << 3 << 7;
     QTest::newRow("none left goes to the end") << "abcdef" << 2 << 6;
+    QTest::newRow("past the line feed of CR LF") << "ab\r\ncd" << 1 << 5;
     QTest::newRow("at the end stays") << "abcdef" << 6 << 6;
 }
 
@@ -355,6 +364,104 @@ void TestReadText::autoCross_zeroIntervalNeverTicks() {
     QTest::qWait(20);
     QCOMPARE(v.read.Pos(), 1);
     QCOMPARE(v.read.CorrectY(), 0);
+}
+
+void TestReadText::paging_backRetracesTheWayForwardFromInsideALine_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("byPage");
+    QTest::newRow("page down, page up") << 7 << 1 << true;
+    QTest::newRow("ten pages each way") << 7 << 10 << true;
+    QTest::newRow("down, up") << 7 << 1 << false;
+    QTest::newRow("three lines each way") << 40 << 3 << false;
+}
+
+// A page that starts inside a line (a jump, a stored position after the
+// window changed size) is where paging back returns to.
+void TestReadText::paging_backRetracesTheWayForwardFromInsideALine() {
+    QFETCH(int, start);
+    QFETCH(int, moves);
+    QFETCH(bool, byPage);
+    View v(novel(400));
+    v.read.SetPos(start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    QVERIFY(v.read.Pos() > start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.prePage() : v.read.preLine(1);
+    QCOMPARE(v.read.Pos(), start);
+
+    // After a jump the way forward is forgotten: paging back goes by the
+    // book's own line starts.
+    v.read.nextPage();
+    const int next = v.read.Pos();
+    v.read.SetPos(next);
+    v.read.prePage();
+    QVERIFY(v.read.Pos() < start);
+    v.read.CountLines();
+    QCOMPARE(v.read.LineStarts()[v.read.LineStarts().size() - 2], next);
+}
+
+void TestReadText::paging_firstAndLastPage() {
+    View v(novel(60));
+    QSignalSpy complete(&v.read, &TReadText::OnReadComplete);
+    v.read.lastPage();
+    v.read.CountLines();
+    const std::vector<int>& starts = v.read.LineStarts();
+    QCOMPARE(starts.back(), v.read.Length() + 1); // the page reaches the end...
+    QVERIFY(starts[1] <= v.read.Length());        // ...and shows text
+    QCOMPARE(complete.size(), 0);
+    v.read.nextPage();
+    QCOMPARE(v.read.Pos(), v.read.Length());
+    v.read.firstPage();
+    QCOMPARE(v.read.Pos(), 1);
+}
+
+void TestReadText::surrogates_positionNeverRestsInsideAPair() {
+    const QString pair = QStringLiteral("\U00020000");
+    View v(QStringLiteral("甲") + pair + QStringLiteral("乙") + pair);
+    v.read.SetPos(3); // the low half
+    QCOMPARE(v.read.Pos(), 2);
+    v.read.SetPos(5); // the last position stands for the end of the book
+    QCOMPARE(v.read.Pos(), 5);
+}
+
+void TestReadText::storedText_unchangedByPagingAndPainting() {
+    const QString text = QStringLiteral("a\tb\x01c\n") + novel(100) + QStringLiteral("\x07end");
+    View v(text);
+    for (int i = 0; i < 30; ++i)
+        v.read.nextPage();
+    v.read.SetPos(v.read.Length());
+    QCOMPARE(v.read.Text(), text);
+}
+
+void TestReadText::background_transparentPictureHidesTheLastPage_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("centre") << 0;
+    QTest::newRow("stretch") << 1;
+    QTest::newRow("tile") << 2;
+}
+
+void TestReadText::background_transparentPictureHidesTheLastPage() {
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QImage clear(8, 8, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    const QString file = dir.filePath(QStringLiteral("clear.png"));
+    QVERIFY(clear.save(file));
+
+    View v(novel(40));
+    v.read.setColor(kBackground);
+    v.read.setBgFile(file);
+    v.read.setBgMode(mode);
+    v.read.SetBgType(true);
+    QVERIFY(v.read.BgType());
+    const QRect below(0, v.read.height() / 2, v.read.width(), v.read.height() / 2);
+    QVERIFY(darkPixels(v.read.page().convertToFormat(QImage::Format_RGB32), below) > 100);
+    // The end-of-book page draws one line at the top: nothing of the text
+    // before it may stay under the picture.
+    v.read.SetPos(v.read.Length());
+    QCOMPARE(darkPixels(v.read.page().convertToFormat(QImage::Format_RGB32), below), 0);
 }
 
 QUILLORY_TEST_MAIN(TestReadText)
