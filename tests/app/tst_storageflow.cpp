@@ -99,8 +99,12 @@ bool lockFolder(const QString& folder, bool lock) {
 class TestStorageFlow : public QObject {
     Q_OBJECT
 private slots:
-    // The test's own look into data.dat needs SQLite whichever test runs first.
-    void initTestCase() { QVERIFY(SqliteLibrary::load()); }
+    // The test's own look into data.dat needs SQLite and the data folder,
+    // whichever test runs first.
+    void initTestCase() {
+        QVERIFY(SqliteLibrary::load());
+        QVERIFY(QDir().mkpath(Paths::dataFolder()));
+    }
     void init() {
         QFile::remove(dataFile());
         MessageBox::setScripted(true);
@@ -190,6 +194,8 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
         for (const char* key : {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"})
             db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,'12')"),
                        {QString::fromLatin1(key)});
+        db.execute(QStringLiteral(
+            "insert into systeminfo2(setname,value) values('PunctuationRules','0')"));
     }
     MessageBox::setNextAnswer(true);
     {
@@ -199,6 +205,7 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
         QCOMPARE(run.reader.state().CurrentFileName, book);
         TReadText& read = *run.reader.view;
         QCOMPARE(read.Margins(), QMargins(12, 12, 12, 12));
+        QVERIFY(!read.PunctuationRules());
         QCOMPARE(read.Rows(), 4);
         QCOMPARE(read.Cols(), 0);
         QCOMPARE(read.CrossType(), 2);
