@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -150,10 +151,9 @@ bool TReadText::stepBack(int lines) {
 void TReadText::nextLine(int num) {
     FCorrectY = 0;
     const int count = static_cast<int>(FLineLength.size());
-    if (num >= count)
-        num = count - 1;
-    if (num >= 0)
-        step(FLineLength[static_cast<size_t>(num)], num);
+    const int lines = std::min(num, count - 1);
+    if (lines >= 0)
+        step(FLineLength[static_cast<size_t>(lines)], num);
 }
 
 void TReadText::nextPage() {
