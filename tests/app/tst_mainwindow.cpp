@@ -57,6 +57,23 @@ QString shortLines(int count) {
     return text;
 }
 
+// 1-based position of the start of line `line` (0-based) of a text whose
+// lines each fit on the page.
+int lineStart(const QString& text, int line) {
+    qsizetype at = 0;
+    for (int i = 0; i < line; ++i)
+        at = text.indexOf(QChar(13), at) + 1;
+    return int(at) + 1;
+}
+
+// A vertical wheel turn over the middle of the page, through the window.
+void turnWheel(TReader& reader, int angleDelta) {
+    const QPointF at = reader.view->mapTo(&reader, reader.view->rect().center());
+    QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(reader.windowHandle(), &e);
+}
+
 // Pixels clearly darker than the page colour within `area`.
 int darkPixels(const QImage& image, const QRect& area, const QColor& background) {
     const int limit = qGray(background.rgb()) - 100;
@@ -113,6 +130,8 @@ private slots:
     void navigation_pageUpAfterPageDownGoesBack();
     void navigation_wheelMovesThreeLines_data();
     void navigation_wheelMovesThreeLines();
+    void navigation_wheelCountsAngleDelta_data();
+    void navigation_wheelCountsAngleDelta();
     void navigation_ignoredWhileFindBoxHasFocus_data();
     void navigation_ignoredWhileFindBoxHasFocus();
     void navigation_ignoredWhileAnotherWindowIsActive();
@@ -592,6 +611,43 @@ void MainWindowTest::navigation_wheelMovesThreeLines() {
     wheel(+120);
     wheel(+120);
     QCOMPARE(reader.view->Pos(), 1);
+}
+
+void MainWindowTest::navigation_wheelCountsAngleDelta_data() {
+    QTest::addColumn<QList<int>>("deltas"); // angleDelta of each event, in eighths of a degree
+    QTest::addColumn<int>("movingEvent");   // index of the one event that moves; -1: none
+    QTest::addColumn<int>("lines");         // lines moved, positive forward
+
+    // Rolled towards the user (negative) is forward.
+    QTest::newRow("one notch forward") << QList<int>{-120} << 0 << 3;
+    QTest::newRow("one notch back") << QList<int>{120} << 0 << -3;
+    QTest::newRow("fine wheel, eight eighths of a notch forward") << QList<int>(8, -15) << 7 << 3;
+    QTest::newRow("fine wheel, eight eighths of a notch back") << QList<int>(8, 15) << 7 << -3;
+    QTest::newRow("seven eighths of a notch stay") << QList<int>(7, -15) << -1 << 0;
+    QTest::newRow("the rest carries to the next event") << QList<int>{-100, -20} << 1 << 3;
+    QTest::newRow("two notches in one event") << QList<int>{-240} << 0 << 6;
+    QTest::newRow("zero delta") << QList<int>{0} << -1 << 0;
+    QTest::newRow("zero deltas between halves") << QList<int>{-60, 0, -60, 0} << 2 << 3;
+    // Half a notch one way does not eat the next notch the other way.
+    QTest::newRow("turned back after half a notch") << QList<int>{-60, 120} << 1 << -3;
+}
+
+void MainWindowTest::navigation_wheelCountsAngleDelta() {
+    QFETCH(QList<int>, deltas);
+    QFETCH(int, movingEvent);
+    QFETCH(int, lines);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, shortLines(200)));
+    const QString& text = reader.view->Text();
+    const int startLine = 30;
+    const int start = lineStart(text, startLine);
+    const int end = lineStart(text, startLine + lines);
+    reader.view->SetPos(start);
+
+    for (int i = 0; i < deltas.size(); ++i) {
+        turnWheel(reader, deltas.at(i));
+        QCOMPARE(reader.view->Pos(), movingEvent >= 0 && i >= movingEvent ? end : start);
+    }
 }
 
 void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
