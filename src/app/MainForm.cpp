@@ -38,6 +38,8 @@ QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption,
     b->setIcon(bar->style()->standardIcon(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
+    // Keys are for the page: a focused button would take Space as a click.
+    b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
     return b;
 }

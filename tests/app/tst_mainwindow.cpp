@@ -21,8 +21,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -121,6 +123,10 @@ private slots:
 
     // Dropped files
     void drop_onlyFirstOfSeveralFilesOpens();
+
+    // The tool bar
+    void toolBar_spaceNeverClicksAButton_data();
+    void toolBar_spaceNeverClicksAButton();
 
     // Navigation through the window's own event path
     void navigation_keysMoveThePage_data();
@@ -490,6 +496,35 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     QCOMPARE(reader.state().CurrentFileName, urls.first().toLocalFile());
     QVERIFY(reader.view->Text().startsWith(QStringLiteral("甲书")));
     QCOMPARE(TOpenDialog::executedCount(), 0);
+}
+
+// ---------------------------------------------------------------- the tool bar
+
+void MainWindowTest::toolBar_spaceNeverClicksAButton_data() {
+    QTest::addColumn<int>("tabs"); // Tab presses before the Space
+    QTest::newRow("right after start") << 0;
+    QTest::newRow("after Tab") << 1;
+    QTest::newRow("after three Tabs") << 3;
+}
+
+void MainWindowTest::toolBar_spaceNeverClicksAButton() {
+    QFETCH(int, tabs);
+    TReader reader({QStringLiteral("quillory")});
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    reader.show();
+    reader.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&reader));
+
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(reader.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Space);
+
+    QCOMPARE(TOpenDialog::executedCount(), 0);
+    const QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(!qobject_cast<const QToolButton*>(focus),
+             qPrintable(focus ? focus->objectName() : QString()));
+    for (const QMenu* menu : reader.findChildren<QMenu*>())
+        QVERIFY2(!menu->isVisible(), qPrintable(menu->objectName()));
 }
 
 // ---------------------------------------------------------------- navigation
