@@ -2,6 +2,7 @@
 
 #include "view/TReadText.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -36,7 +37,18 @@ void NavigationFilter::turnWheel(const QWheelEvent& wheel) {
         view_->nextLine(-kLinesPerNotch * notches);
 }
 
+bool NavigationFilter::boundToAction(const QKeyEvent& key) const {
+    const QKeySequence pressed(
+        QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (const QAction* action : mainWindow_->actions()) {
+        if (action->shortcuts().contains(pressed))
+            return true;
+    }
+    return false;
+}
+
 void NavigationFilter::pressKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     switch (key.key()) {
     case Qt::Key_Up:
         view_->preLine(1);
@@ -51,6 +63,22 @@ void NavigationFilter::pressKey(const QKeyEvent& key) {
     case Qt::Key_PageDown:
     case Qt::Key_Right:
         view_->nextPage();
+        break;
+    case Qt::Key_Space:
+        if (boundToAction(key))
+            break;
+        if (modifiers == Qt::NoModifier)
+            view_->nextPage();
+        else if (modifiers == Qt::ShiftModifier)
+            view_->prePage();
+        break;
+    case Qt::Key_Home:
+        if (modifiers == Qt::NoModifier && !boundToAction(key))
+            view_->firstPage();
+        break;
+    case Qt::Key_End:
+        if (modifiers == Qt::NoModifier && !boundToAction(key))
+            view_->lastPage();
         break;
     default:
         break;

@@ -14,6 +14,7 @@
 #include "view/TReadText.h"
 #include "view/TurningController.h"
 
+#include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -59,6 +60,9 @@ QString shortLines(int count) {
     return text;
 }
 
+// The view's paging commands, for tables of keys.
+enum class PageCommand { Next, Previous, First, Last };
+
 // 1-based position of the start of line `line` (0-based) of a text whose
 // lines each fit on the page.
 int lineStart(const QString& text, int line) {
@@ -89,6 +93,8 @@ int darkPixels(const QImage& image, const QRect& area, const QColor& background)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(PageCommand)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -134,6 +140,10 @@ private slots:
     void navigation_upAfterDownReturnsToStart();
     void navigation_pageUpAfterPageDownGoesBack_data();
     void navigation_pageUpAfterPageDownGoesBack();
+    void navigation_readerKeysTurnPages_data();
+    void navigation_readerKeysTurnPages();
+    void navigation_keyBoundToActionIsLeftToIt_data();
+    void navigation_keyBoundToActionIsLeftToIt();
     void navigation_wheelMovesThreeLines_data();
     void navigation_wheelMovesThreeLines();
     void navigation_wheelCountsAngleDelta_data();
@@ -607,6 +617,84 @@ void MainWindowTest::navigation_pageUpAfterPageDownGoesBack() {
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     QCOMPARE(reader.view->Pos(), 1);
+}
+
+void MainWindowTest::navigation_readerKeysTurnPages_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<PageCommand>("command"); // what the key does to the view
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << PageCommand::Next;
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << PageCommand::Previous;
+    QTest::newRow("Home") << int(Qt::Key_Home) << Qt::KeyboardModifiers() << PageCommand::First;
+    QTest::newRow("End") << int(Qt::Key_End) << Qt::KeyboardModifiers() << PageCommand::Last;
+}
+
+void MainWindowTest::navigation_readerKeysTurnPages() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(PageCommand, command);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+    TReadText& view = *reader.view;
+    // Some pages in, so that every command moves.
+    for (int i = 0; i < 3; ++i)
+        view.nextPage();
+    const int from = view.Pos();
+
+    // Where the view's own command leads from here.
+    switch (command) {
+    case PageCommand::Next:
+        view.nextPage();
+        break;
+    case PageCommand::Previous:
+        view.prePage();
+        break;
+    case PageCommand::First:
+        view.firstPage();
+        break;
+    case PageCommand::Last:
+        view.lastPage();
+        break;
+    }
+    const int expected = view.Pos();
+    QVERIFY(expected != from);
+    view.SetPos(from);
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
+    QCOMPARE(view.Pos(), expected);
+    QCOMPARE(TOpenDialog::executedCount(), 0);
+}
+
+void MainWindowTest::navigation_keyBoundToActionIsLeftToIt_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("actionEnabled");
+    QTest::addColumn<int>("lines"); // lines moved, by the action alone
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << true << 1;
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << true << 1;
+    QTest::newRow("Home") << int(Qt::Key_Home) << none << true << 1;
+    QTest::newRow("End") << int(Qt::Key_End) << none << true << 1;
+    // A bound key does nothing while its action is off.
+    QTest::newRow("Space, action disabled") << int(Qt::Key_Space) << none << false << 0;
+    QTest::newRow("End, action disabled") << int(Qt::Key_End) << none << false << 0;
+}
+
+void MainWindowTest::navigation_keyBoundToActionIsLeftToIt() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, actionEnabled);
+    QFETCH(int, lines);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, shortLines(200)));
+    reader.nextLineAction->setShortcut(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))));
+    reader.nextLineAction->setEnabled(actionEnabled);
+    const int expected = reader.view->LineStarts()[size_t(lines)];
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
+    QCOMPARE(reader.view->Pos(), expected);
 }
 
 void MainWindowTest::navigation_wheelMovesThreeLines_data() {
