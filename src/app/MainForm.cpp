@@ -351,6 +351,8 @@ void TReader::connectCommands() {
 
     // Moving through the book.
     connect(autoTurnAction, &QAction::triggered, turning, &TurningController::toggleAutoTurning);
+    // The menu opened by the press that paused turning takes its release.
+    connect(contextMenu, &QMenu::aboutToHide, turning, &TurningController::endPause);
     connect(nextLineAction, &QAction::triggered, view, [this] { view->nextLine(1); });
     connect(nextPageAction, &QAction::triggered, view, &TReadText::nextPage);
     connect(nextParagraphAction, &QAction::triggered, view, &TReadText::nextParagraph);

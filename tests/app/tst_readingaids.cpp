@@ -171,6 +171,8 @@ private slots:
     void turning_stopsOnceAtEndOfBook();
     void turning_commandKeepsItsOwnState();
     void turning_pressPausesAndReleaseResumes();
+    void turning_contextMenuPausesUntilItCloses_data();
+    void turning_contextMenuPausesUntilItCloses();
     void turning_doubleClickToggles();
 
     // Right-edge scroll bar and idle cursor
@@ -944,6 +946,42 @@ void ReadingAidsTest::turning_pressPausesAndReleaseResumes() {
     QVERIFY(!read.AutoCross());
     QVERIFY(!reader.turning->paused());
     QVERIFY(!read.crossTimer()->isActive());
+}
+
+void ReadingAidsTest::turning_contextMenuPausesUntilItCloses_data() {
+    QTest::addColumn<bool>("turning");
+    QTest::newRow("turning on") << true;
+    QTest::newRow("turning off") << false;
+}
+
+void ReadingAidsTest::turning_contextMenuPausesUntilItCloses() {
+    QFETCH(bool, turning);
+    const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    reader.state().Settings.CrossType = 0;
+    reader.state().Settings.CrossTime = 300;
+    QVERIFY(openBook(reader, path));
+    TReadText& read = *reader.view;
+    QWindow* window = reader.windowHandle();
+    if (turning)
+        reader.turning->toggleAutoTurning();
+
+    // The right button's press opens the menu, which then takes the release.
+    QTest::mousePress(window, Qt::RightButton, {}, viewCentre(reader));
+    QTRY_VERIFY(reader.contextMenu->isVisible());
+    QTest::mouseRelease(window, Qt::RightButton, {}, viewCentre(reader));
+    QVERIFY(reader.contextMenu->isVisible());
+    QVERIFY(!read.AutoCross());
+    QCOMPARE(reader.turning->paused(), turning);
+
+    QTest::keyClick(reader.contextMenu, Qt::Key_Escape);
+    QTRY_VERIFY(!reader.contextMenu->isVisible());
+    QCOMPARE(read.AutoCross(), turning);
+    QCOMPARE(read.crossTimer()->isActive(), turning);
+    QVERIFY(!reader.turning->paused());
+    if (turning)
+        QVERIFY(read.crossTimer()->remainingTime() > 299000);
 }
 
 void ReadingAidsTest::turning_doubleClickToggles() {
