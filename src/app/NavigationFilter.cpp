@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -99,6 +100,9 @@ bool NavigationFilter::eventFilter(QObject* watched, QEvent* event) {
         turnWheel(*static_cast<QWheelEvent*>(event));
         return true;
     }
-    pressKey(*static_cast<QKeyEvent*>(event));
+    // Arrows, Home, End and Space edit the text of a focused line edit (the
+    // jump box, say): they do not turn the page.
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        pressKey(*static_cast<QKeyEvent*>(event));
     return false;
 }

@@ -8,12 +8,14 @@ class QWidget;
 class TReadText;
 
 // The application-wide hook for the fixed navigation keys. While the main
-// window is the active window and the find box does not have the focus:
-// the wheel moves three lines a notch (it reaches no control as a wheel),
-// Up/Down one line, Page Up/Left and Page Down/Right one page. Space pages
-// forward, Shift+Space back, Home and End go to the first and the last page,
-// each only while no action of the window has that key as its shortcut. Key
-// presses go on to their normal handling (action shortcuts included).
+// window is the active window and the find box does not have the focus, the
+// wheel moves three lines a notch (it reaches no control as a wheel). While,
+// in addition, no line edit (the find box, the jump box) has the focus:
+// Up/Down move one line, Page Up/Left and Page Down/Right one page; Space
+// pages forward, Shift+Space back, Home and End go to the first and the last
+// page, each only while no action of the window has that key as its
+// shortcut. Key presses go on to their normal handling (action shortcuts
+// included).
 //
 // It watches the main window's top-level window, where every input event
 // arrives once, before it is passed to the widget that gets it.

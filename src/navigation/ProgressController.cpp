@@ -12,8 +12,31 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QValidator>
 #include <QWidget>
 #include <memory>
+
+namespace {
+
+// Keeps the jump box to digits however text gets in, pasted or committed by
+// an input method (which sends no key events): the digits of the new text
+// stay, the rest is dropped. Text with no digit at all is refused, so that
+// the box keeps what it held.
+class JumpBoxValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override {
+        const QString digits = StatusLine::jumpDigits(input);
+        if (digits.isEmpty() && !input.isEmpty())
+            return Invalid;
+        pos = int(StatusLine::jumpDigits(input.left(pos)).size());
+        input = digits;
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 ProgressController::ProgressController(ReadingState& state, TReadText& view, QWidget& window,
                                        const Widgets& widgets, QObject* parent)
@@ -43,6 +66,7 @@ ProgressController::ProgressController(ReadingState& state, TReadText& view, QWi
 
     w_.status->installEventFilter(this);
     w_.positionLabel->installEventFilter(this);
+    w_.jumpBox->setValidator(new JumpBoxValidator(w_.jumpBox));
     w_.jumpBox->installEventFilter(this);
     view_.installEventFilter(this);
 }
@@ -63,7 +87,7 @@ bool ProgressController::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == w_.positionLabel && type == QEvent::MouseButtonRelease) {
         showJumpBox();
     } else if (watched == w_.jumpBox && type == QEvent::KeyPress) {
-        return jumpBoxKey(static_cast<QKeyEvent*>(event)->key());
+        return jumpBoxKey(*static_cast<QKeyEvent*>(event));
     }
     return false;
 }
@@ -147,7 +171,8 @@ void ProgressController::hideJumpBox() {
     w_.jumpBox->hide();
 }
 
-bool ProgressController::jumpBoxKey(int key) {
+bool ProgressController::jumpBoxKey(const QKeyEvent& event) {
+    const int key = event.key();
     if (key == Qt::Key_Escape) {
         hideJumpBox();
         return true;
@@ -162,11 +187,14 @@ bool ProgressController::jumpBoxKey(int key) {
         }
         return true;
     }
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace)
-        return false;
-    // Moving inside the box is fine; any other character is dropped.
-    return !(key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home ||
-             key == Qt::Key_End || key == Qt::Key_Delete || key == Qt::Key_Tab);
+    // A typed character other than a digit is dropped before it can replace
+    // the selected number. Editing and moving keys and shortcuts (Ctrl+A,
+    // Ctrl+V) are the box's own.
+    const QString text = event.text();
+    if (!(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        !text.isEmpty() && text.at(0).isPrint())
+        return StatusLine::jumpDigits(text).isEmpty();
+    return false;
 }
 
 // ---------------------------------------------------------------- status line and clock

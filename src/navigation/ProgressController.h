@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -72,7 +73,7 @@ private:
     void moveViewFromBar(QScrollBar* bar);
     void barAction(QScrollBar* bar, int action);
     void progressBarChanged();
-    bool jumpBoxKey(int key);
+    bool jumpBoxKey(const QKeyEvent& event);
     void showStatusMessage(int tag);
     void setCursorHidden(bool hidden);
     void viewMouseMoved(int xInView);

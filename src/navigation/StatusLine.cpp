@@ -1,6 +1,7 @@
 #include "navigation/StatusLine.h"
 
 #include <QLocale>
+#include <limits>
 
 namespace StatusLine {
 
@@ -21,11 +22,27 @@ int viewPositionForBar(int position, int maximum) {
     return position == maximum ? position - 1 : position;
 }
 
+QString jumpDigits(const QString& entered) {
+    QString digits;
+    for (const QChar c : entered) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+        else if (c >= QChar(0xFF10) && c <= QChar(0xFF19)) // "０".."９"
+            digits += QChar(c.unicode() - 0xFF10 + '0');
+    }
+    return digits;
+}
+
 std::optional<qint64> jumpTarget(const QString& typed, qint64 maximum) {
-    bool ok = false;
-    qint64 value = typed.toLongLong(&ok);
-    if (!ok)
-        value = 0;
+    qint64 value = 0;
+    for (const QChar c : typed) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        const int digit = c.unicode() - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
     if (value < maximum)
         return value;
     return std::nullopt;

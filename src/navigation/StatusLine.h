@@ -16,8 +16,14 @@ QString progressHint(qint64 position, qint64 maximum);
 // shows the page that starts one code unit before the last.
 int viewPositionForBar(int position, int maximum);
 
-// The position typed into the jump box, or nothing when it is refused: text
-// that is no number counts as 0; only values below `maximum` are taken.
+// The digits of text entered into the jump box, in order: "0".."9" as they
+// are, full-width digits (an input method's full-width mode) as "0".."9";
+// everything else is dropped.
+QString jumpDigits(const QString& entered);
+
+// The position typed into the jump box, or nothing when it is refused. An
+// empty box counts as 0; text that is not all digits "0".."9", a number too
+// large for 64 bits and any value not below `maximum` are refused.
 std::optional<qint64> jumpTarget(const QString& typed, qint64 maximum);
 
 // "h小时m分s秒" of a count of seconds.

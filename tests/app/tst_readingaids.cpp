@@ -23,7 +23,9 @@
 #include "view/TurningController.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -157,6 +159,11 @@ private slots:
     void progress_arrowsAndTrackMoveByLinesAndPages();
     void jumpBox_keys_data();
     void jumpBox_keys();
+    void jumpBox_enteredTextKeepsDigits_data();
+    void jumpBox_enteredTextKeepsDigits();
+    void jumpBox_movingKeysStayInTheBox_data();
+    void jumpBox_movingKeysStayInTheBox();
+    void jumpBox_ctrlASelectsAll();
 
     // Status line and reading clock
     void status_rotatesAndClickShowsNext();
@@ -669,6 +676,10 @@ void ReadingAidsTest::jumpBox_keys_data() {
     const int ret = Qt::Key_Return;
     QTest::newRow("the length is refused") << "1000" << ret << "1000" << 0 << true;
     QTest::newRow("beyond the length is refused") << "5000" << ret << "5000" << 0 << true;
+    QTest::newRow("twenty digits are refused")
+        << "12345678901234567890" << ret << "12345678901234567890" << 0 << true;
+    QTest::newRow("one past the largest 64-bit number is refused")
+        << "9223372036854775808" << ret << "9223372036854775808" << 0 << true;
     QTest::newRow("zero goes to the first character") << "0" << ret << "0" << 1 << false;
     QTest::newRow("last but one, keypad Enter")
         << "999" << int(Qt::Key_Enter) << "999" << 999 << false;
@@ -704,6 +715,108 @@ void ReadingAidsTest::jumpBox_keys() {
     QCOMPARE(box->isVisible(), stillShown);
     if (stillShown)
         QCOMPARE(box->selectedText(), inBox); // ready to be typed over
+}
+
+// Start-up with a book of 1000 code units at position 250, and the jump box
+// opened by a click on the position label.
+bool openJumpBox(TReader& reader) {
+    if (!startShown(reader))
+        return false;
+    reader.view->SetPos(250);
+    QTest::mouseClick(reader.positionLabel, Qt::LeftButton);
+    return reader.jumpBox->isVisible() && reader.jumpBox->hasFocus() &&
+           reader.jumpBox->selectedText() == QLatin1String("250");
+}
+
+void ReadingAidsTest::jumpBox_enteredTextKeepsDigits_data() {
+    QTest::addColumn<bool>("pasted"); // else committed by an input method
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("inBox");
+    QTest::addColumn<int>("expectedPos");
+    QTest::newRow("committed, letters among digits")
+        << false << QStringLiteral("12a3") << QStringLiteral("123") << 123;
+    QTest::newRow("committed, full-width digits")
+        << false << QStringLiteral("４５6") << QStringLiteral("456") << 456;
+    // The composition has already replaced the selected number.
+    QTest::newRow("committed, no digit") << false << QStringLiteral("第十章") << QString() << 1;
+    QTest::newRow("pasted, letters among digits")
+        << true << QStringLiteral("12a3") << QStringLiteral("123") << 123;
+    QTest::newRow("pasted, no digit keeps the number")
+        << true << QStringLiteral("第十章") << QStringLiteral("250") << 250;
+}
+
+void ReadingAidsTest::jumpBox_enteredTextKeepsDigits() {
+    QFETCH(bool, pasted);
+    QFETCH(QString, entered);
+    QFETCH(QString, inBox);
+    QFETCH(int, expectedPos);
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(openJumpBox(reader));
+    QLineEdit* box = reader.jumpBox;
+
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(entered);
+        press(reader, Qt::Key_V);
+    } else {
+        // As an input method ends a composition: no key events, one commit.
+        QInputMethodEvent compose(QStringLiteral("shi"), {});
+        QCoreApplication::sendEvent(box, &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(entered);
+        QCoreApplication::sendEvent(box, &commit);
+    }
+
+    QCOMPARE(box->text(), inBox);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(reader.view->Pos(), expectedPos);
+    QVERIFY(!box->isVisible());
+}
+
+void ReadingAidsTest::jumpBox_movingKeysStayInTheBox_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("cursor"); // the box's cursor afterwards; -1: not checked
+    QTest::newRow("Left") << int(Qt::Key_Left) << -1;
+    QTest::newRow("Right") << int(Qt::Key_Right) << -1;
+    QTest::newRow("Up") << int(Qt::Key_Up) << -1;
+    QTest::newRow("Down") << int(Qt::Key_Down) << -1;
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << 3;
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << -1;
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << -1;
+}
+
+void ReadingAidsTest::jumpBox_movingKeysStayInTheBox() {
+    QFETCH(int, key);
+    QFETCH(int, cursor);
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(openJumpBox(reader));
+    QLineEdit* box = reader.jumpBox;
+
+    // Through the window, where the page's keys are caught.
+    press(reader, Qt::Key(key), Qt::NoModifier);
+
+    QCOMPARE(reader.view->Pos(), 250);
+    QVERIFY(box->isVisible());
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->text(), QStringLiteral("250"));
+    if (cursor >= 0)
+        QCOMPARE(box->cursorPosition(), cursor);
+}
+
+void ReadingAidsTest::jumpBox_ctrlASelectsAll() {
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(openJumpBox(reader));
+    QLineEdit* box = reader.jumpBox;
+    box->setCursorPosition(1);
+    QVERIFY(!box->hasSelectedText());
+
+    press(reader, Qt::Key_A);
+
+    QCOMPARE(box->selectedText(), QStringLiteral("250"));
+    QCOMPARE(box->text(), QStringLiteral("250"));
 }
 
 // ---------------------------------------------------------------- status line and clock
