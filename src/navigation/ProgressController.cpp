@@ -6,6 +6,7 @@
 #include "view/TReadText.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,6 +65,9 @@ ProgressController::ProgressController(ReadingState& state, TReadText& view, QWi
             [this] { moveViewFromBar(w_.edgeScrollBar); });
     connect(&view_, &TReadText::OnChanged, this, &ProgressController::followView);
 
+    designLabelWidth_ = w_.positionLabel->minimumWidth();
+    fitPositionLabel();
+
     w_.status->installEventFilter(this);
     w_.positionLabel->installEventFilter(this);
     w_.jumpBox->setValidator(new JumpBoxValidator(w_.jumpBox));
@@ -86,6 +90,8 @@ bool ProgressController::eventFilter(QObject* watched, QEvent* event) {
         showNextStatusMessage();
     } else if (watched == w_.positionLabel && type == QEvent::MouseButtonRelease) {
         showJumpBox();
+    } else if (watched == w_.positionLabel && type == QEvent::FontChange) {
+        fitPositionLabel();
     } else if (watched == w_.jumpBox && type == QEvent::KeyPress) {
         return jumpBoxKey(*static_cast<QKeyEvent*>(event));
     }
@@ -112,6 +118,18 @@ void ProgressController::resetBars() {
     w_.edgeScrollBar->setRange(1, 2);
     w_.edgeScrollBar->setValue(1);
     w_.positionLabel->setText(QStringLiteral("1"));
+}
+
+void ProgressController::fitPositionLabel() {
+    QLabel* label = w_.positionLabel;
+    const QFontMetrics metrics(label->font());
+    const QMargins frame = label->contentsMargins();
+    // A blank's width of air on either side of the centred text.
+    const int needed =
+        metrics.horizontalAdvance(QLatin1Char(' ') + StatusLine::widestProgressLabel() +
+                                  QLatin1Char(' ')) +
+        frame.left() + frame.right() + 2 * label->margin();
+    label->setFixedWidth(qMax(designLabelWidth_, needed));
 }
 
 void ProgressController::followView() {

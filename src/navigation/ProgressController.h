@@ -73,6 +73,9 @@ private:
     void moveViewFromBar(QScrollBar* bar);
     void barAction(QScrollBar* bar, int action);
     void progressBarChanged();
+    // The position label as wide as its widest text in its font, and never
+    // narrower than the window made it.
+    void fitPositionLabel();
     bool jumpBoxKey(const QKeyEvent& event);
     void showStatusMessage(int tag);
     void setCursorHidden(bool hidden);
@@ -82,6 +85,7 @@ private:
     TReadText& view_;
     QWidget& window_;
     Widgets w_;
+    int designLabelWidth_ = 0; // pixels
     QTimer statusTimer_;
     QTimer clockTimer_;
     int rotatingMessage_ = 0;

@@ -13,6 +13,11 @@ QString progressLabel(qint64 position, qint64 maximum) {
         .arg(QString::asprintf("%.2f", percent));
 }
 
+QString widestProgressLabel() {
+    // 8 is the widest digit in most fonts.
+    return progressLabel(8888888, 8888888);
+}
+
 QString progressHint(qint64 position, qint64 maximum) {
     const qint64 percent = maximum > 0 ? position * 100 / maximum : 0;
     return QStringLiteral("当前进度:%1%").arg(percent);

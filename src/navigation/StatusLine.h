@@ -10,6 +10,9 @@ namespace StatusLine {
 
 // "P/M xx.xx%" for position P of maximum M.
 QString progressLabel(qint64 position, qint64 maximum);
+// The widest label to make room for: a book of seven-digit length (up to
+// 9,999,999 code units), read to its end.
+QString widestProgressLabel();
 // "当前进度:xx%", the percentage truncated.
 QString progressHint(qint64 position, qint64 maximum);
 // Where a bar at `position` of `maximum` puts the view: a bar at its very end

@@ -152,6 +152,7 @@ private slots:
     // Progress bars, label and jump box
     void progress_labelAndHint_data();
     void progress_labelAndHint();
+    void progress_labelFitsTheLongestPosition();
     void progress_barAtEndShowsLastButOne_data();
     void progress_barAtEndShowsLastButOne();
     void progress_barsFollowView();
@@ -585,6 +586,34 @@ void ReadingAidsTest::progress_labelAndHint() {
 
     QCOMPARE(reader.positionLabel->text(), label);
     QCOMPARE(reader.progressBar->toolTip(), hint);
+}
+
+void ReadingAidsTest::progress_labelFitsTheLongestPosition() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QLabel* label = reader.findChild<QLabel*>(QStringLiteral("process2"));
+    QVERIFY(label);
+    const QString longest = QStringLiteral("8888888/8888888 100.00%");
+
+    label->setText(longest);
+
+    // In the window's font, then in a larger one (as a skin may set).
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            QFont larger = label->font();
+            larger.setPixelSize(16);
+            label->setFont(larger);
+            QCoreApplication::processEvents();
+        }
+        const int textWidth = QFontMetrics(label->font()).horizontalAdvance(longest);
+        QVERIFY2(textWidth <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                .arg(textWidth)
+                                .arg(label->contentsRect().width())));
+        QVERIFY(label->sizeHint().width() <= label->width());
+        // All of it inside the window.
+        QVERIFY(label->mapTo(&reader, label->rect().topRight()).x() < reader.width());
+    }
 }
 
 void ReadingAidsTest::progress_barAtEndShowsLastButOne_data() {
