@@ -19,6 +19,9 @@
 
 namespace {
 
+// The rotating message that names the chosen file.
+constexpr int kFileMessage = 4;
+
 // Keeps the jump box to digits however text gets in, pasted or committed by
 // an input method (which sends no key events): the digits of the new text
 // stay, the rest is dropped. Text with no digit at all is refused, so that
@@ -100,6 +103,11 @@ bool ProgressController::eventFilter(QObject* watched, QEvent* event) {
 
 void ProgressController::setStatus(const QString& text, bool showNow) {
     w_.status->setText(text);
+    // The file's path is the hint of the file's message only.
+    if (pathHintShown_) {
+        pathHintShown_ = false;
+        w_.status->setToolTip(text);
+    }
     if (showNow && w_.status->isVisible())
         w_.status->repaint();
 }
@@ -218,14 +226,16 @@ bool ProgressController::jumpBoxKey(const QKeyEvent& event) {
 // ---------------------------------------------------------------- status line and clock
 
 void ProgressController::showStatusMessage(int tag) {
-    setStatus(StatusLine::message(tag, window_.windowTitle(), QTime::currentTime(), readingSeconds_,
-                                  state_.ChosenFileName));
+    w_.status->setText(StatusLine::message(tag, window_.windowTitle(), QTime::currentTime(),
+                                           readingSeconds_, state_.ChosenFileName));
 }
 
 void ProgressController::showNextStatusMessage() {
     rotatingMessage_ = rotatingMessage_ + 1 > 4 ? 0 : rotatingMessage_ + 1;
     showStatusMessage(rotatingMessage_);
-    w_.status->setToolTip(w_.status->text());
+    // The file's message shows the name; the hint holds the whole path.
+    pathHintShown_ = rotatingMessage_ == kFileMessage && !state_.ChosenFileName.isEmpty();
+    w_.status->setToolTip(pathHintShown_ ? state_.ChosenFileName : w_.status->text());
 }
 
 void ProgressController::tickReadingClock() {

@@ -89,6 +89,9 @@ private:
     QTimer statusTimer_;
     QTimer clockTimer_;
     int rotatingMessage_ = 0;
+    // The status line's hint is the chosen file's path, shown with the
+    // file's rotating message.
+    bool pathHintShown_ = false;
     qint64 readingSeconds_ = 0;
     std::function<qint64()> clock_;
     qint64 lastMouseMove_ = 0;

@@ -1,6 +1,6 @@
 #include "navigation/StatusLine.h"
 
-#include <QLocale>
+#include <QFileInfo>
 #include <limits>
 
 namespace StatusLine {
@@ -61,18 +61,18 @@ QString readingTime(qint64 seconds) {
 }
 
 QString message(int tag, const QString& caption, const QTime& now, qint64 readSeconds,
-                const QString& fileName) {
+                const QString& filePath) {
     switch (tag) {
     case 0:
         return QStringLiteral("欢迎使用") + caption + QStringLiteral("！");
     case 1:
         return QStringLiteral("羽页软件工作室出品");
     case 2:
-        return QStringLiteral("现在时间：") + QLocale::system().toString(now, QLocale::LongFormat);
+        return QStringLiteral("现在时间：") + now.toString(QStringLiteral("H:mm:ss"));
     case 3:
         return QStringLiteral("目前已经阅读时间：") + readingTime(readSeconds);
     case 4:
-        return QStringLiteral("当前文件：") + fileName;
+        return QStringLiteral("当前文件：") + QFileInfo(filePath).fileName();
     default:
         return QString();
     }

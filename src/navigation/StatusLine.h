@@ -32,9 +32,10 @@ std::optional<qint64> jumpTarget(const QString& typed, qint64 maximum);
 // "h小时m分s秒" of a count of seconds.
 QString readingTime(qint64 seconds);
 
-// The rotating message number `tag` (0..4).
+// The rotating message number `tag` (0..4). The time of day shows as
+// H:mm:ss; of the chosen file's full path only the name shows.
 QString message(int tag, const QString& caption, const QTime& now, qint64 readSeconds,
-                const QString& fileName);
+                const QString& filePath);
 
 // The rest reminder due after `readSeconds` seconds of reading, every
 // `awokeHour` hours (1 when 0 or less).

@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -860,16 +861,20 @@ void ReadingAidsTest::status_rotatesAndClickShowsNext() {
     reader.progress->showNextStatusMessage();
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("羽页软件工作室出品"));
     reader.progress->showNextStatusMessage();
-    QVERIFY2(reader.statusLabel->text().startsWith(QStringLiteral("现在时间：")) &&
-                 reader.statusLabel->text().size() > 5,
+    // H:mm:ss, and nothing after it.
+    QVERIFY2(QRegularExpression(QStringLiteral("^现在时间：\\d{1,2}:\\d\\d:\\d\\d$"))
+                 .match(reader.statusLabel->text())
+                 .hasMatch(),
              qPrintable(reader.statusLabel->text()));
     reader.progress->showNextStatusMessage();
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("目前已经阅读时间：0小时0分42秒"));
     // The reading time runs on while it is shown.
     reader.progress->tickReadingClock();
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("目前已经阅读时间：0小时0分43秒"));
+    // The file's name; its full path in the hint.
     reader.progress->showNextStatusMessage();
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("当前文件：") + path);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("当前文件：状态.txt"));
+    QCOMPARE(reader.statusLabel->toolTip(), path);
     reader.progress->showNextStatusMessage();
     QCOMPARE(reader.statusLabel->text(),
              QStringLiteral("欢迎使用") + reader.windowTitle() + QStringLiteral("！"));
@@ -878,6 +883,14 @@ void ReadingAidsTest::status_rotatesAndClickShowsNext() {
     QTest::mouseClick(reader.statusLabel, Qt::LeftButton);
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("羽页软件工作室出品"));
     QCOMPARE(reader.progress->rotatingMessage(), 1);
+
+    // The path goes with the file's message when another message replaces it.
+    reader.progress->setRotatingMessage(3);
+    reader.progress->showNextStatusMessage();
+    QCOMPARE(reader.statusLabel->toolTip(), path);
+    press(reader, Qt::Key_1);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签1成功！"));
+    QVERIFY(reader.statusLabel->toolTip() != path);
 }
 
 void ReadingAidsTest::clock_remindsEveryAwokeHours_data() {
