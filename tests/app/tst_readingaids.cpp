@@ -402,7 +402,8 @@ void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     QVERIFY(marks->isVisible());
     QCOMPARE(marks->markList->count(), 3);
     QCOMPARE(marks->markList->item(0)->text(), marks->markList->item(1)->text());
-    QCOMPARE(marks->markList->item(0)->text(), reader.view->Text().mid(59, 20));
+    QCOMPARE(marks->markList->item(0)->text(),
+             reader.view->Text().mid(59, 20).replace(QChar(13), QChar(32)));
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记3个"));
 
     QWidget* viewport = marks->markList->viewport();
@@ -417,7 +418,8 @@ void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("你确定要删除选定的记录吗？"));
     QCOMPARE(storedMarks(id, 6), QList<int>{120});
     QCOMPARE(marks->markList->count(), 1);
-    QCOMPARE(marks->markList->item(0)->text(), reader.view->Text().mid(119, 20));
+    QCOMPARE(marks->markList->item(0)->text(),
+             reader.view->Text().mid(119, 20).replace(QChar(13), QChar(32)));
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记1个"));
     // The numbered bookmark at that position stays.
     QCOMPARE(storedMarks(id, 1), QList<int>{60});
@@ -488,7 +490,7 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
     QVERIFY(startShown(reader));
     reader.view->SetPos(11);
     press(reader, Qt::Key_B);
-    const QString secondLine = reader.view->Text().mid(10, 20);
+    const QString secondLine = reader.view->Text().mid(10, 20).replace(QChar(13), QChar(32));
 
     QVERIFY(openBook(reader, first));
     for (int pos : {1, 50}) {
