@@ -38,6 +38,8 @@ QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption,
     b->setIcon(bar->style()->standardIcon(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
+    // Keys are for the page: a focused button would take Space as a click.
+    b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
     return b;
 }
@@ -349,6 +351,8 @@ void TReader::connectCommands() {
 
     // Moving through the book.
     connect(autoTurnAction, &QAction::triggered, turning, &TurningController::toggleAutoTurning);
+    // The menu opened by the press that paused turning takes its release.
+    connect(contextMenu, &QMenu::aboutToHide, turning, &TurningController::endPause);
     connect(nextLineAction, &QAction::triggered, view, [this] { view->nextLine(1); });
     connect(nextPageAction, &QAction::triggered, view, &TReadText::nextPage);
     connect(nextParagraphAction, &QAction::triggered, view, &TReadText::nextParagraph);

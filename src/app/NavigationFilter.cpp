@@ -2,47 +2,88 @@
 
 #include "view/TReadText.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+constexpr int kNotch = 120; // angleDelta of one wheel notch
+constexpr int kLinesPerNotch = 3;
+
+} // namespace
+
 NavigationFilter::NavigationFilter(QWidget* mainWindow, TReadText* view, QWidget* findBox)
     : QObject(mainWindow), mainWindow_(mainWindow), view_(view), findBox_(findBox) {}
 
-bool NavigationFilter::navigate(TReadText& view, QEvent* event) {
-    if (event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        const int d = delta.y() != 0 ? delta.y() : delta.x();
-        if (d > 0)
-            view.preLine(3);
-        else
-            view.nextLine(3);
-        return true;
-    }
-    if (event->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up:
-            view.preLine(1);
-            break;
-        case Qt::Key_Down:
-            view.nextLine(1);
-            break;
-        case Qt::Key_PageUp:
-        case Qt::Key_Left:
-            view.prePage();
-            break;
-        case Qt::Key_PageDown:
-        case Qt::Key_Right:
-            view.nextPage();
-            break;
-        default:
-            break;
-        }
+void NavigationFilter::turnWheel(const QWheelEvent& wheel) {
+    const QPoint angle = wheel.angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    if (delta == 0)
+        return;
+    // A turn the other way starts counting afresh.
+    if ((delta > 0) != (wheelRest_ > 0))
+        wheelRest_ = 0;
+    wheelRest_ += delta;
+    const int notches = wheelRest_ / kNotch;
+    wheelRest_ -= notches * kNotch;
+    // Rolled away from the reader: back.
+    if (notches > 0)
+        view_->preLine(kLinesPerNotch * notches);
+    else if (notches < 0)
+        view_->nextLine(-kLinesPerNotch * notches);
+}
+
+bool NavigationFilter::boundToAction(const QKeyEvent& key) const {
+    const QKeySequence pressed(
+        QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (const QAction* action : mainWindow_->actions()) {
+        if (action->shortcuts().contains(pressed))
+            return true;
     }
     return false;
+}
+
+void NavigationFilter::pressKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    switch (key.key()) {
+    case Qt::Key_Up:
+        view_->preLine(1);
+        break;
+    case Qt::Key_Down:
+        view_->nextLine(1);
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+        view_->prePage();
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_Right:
+        view_->nextPage();
+        break;
+    case Qt::Key_Space:
+        if (boundToAction(key))
+            break;
+        if (modifiers == Qt::NoModifier)
+            view_->nextPage();
+        else if (modifiers == Qt::ShiftModifier)
+            view_->prePage();
+        break;
+    case Qt::Key_Home:
+        if (modifiers == Qt::NoModifier && !boundToAction(key))
+            view_->firstPage();
+        break;
+    case Qt::Key_End:
+        if (modifiers == Qt::NoModifier && !boundToAction(key))
+            view_->lastPage();
+        break;
+    default:
+        break;
+    }
 }
 
 bool NavigationFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -55,5 +96,13 @@ bool NavigationFilter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (findBox_ && findBox_->hasFocus())
         return false;
-    return navigate(*view_, event);
+    if (type == QEvent::Wheel) {
+        turnWheel(*static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    // Arrows, Home, End and Space edit the text of a focused line edit (the
+    // jump box, say): they do not turn the page.
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        pressKey(*static_cast<QKeyEvent*>(event));
+    return false;
 }

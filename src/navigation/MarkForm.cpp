@@ -34,6 +34,9 @@ TMarkF::TMarkF(QWidget* parent)
     countLabel->setObjectName(QStringLiteral("status"));
     countLabel->setFrameShape(QFrame::Panel);
     countLabel->setFrameShadow(QFrame::Sunken);
+    // The count line with a mark's position is wider than the window: it is
+    // cut off rather than widening the window over the main window.
+    countLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

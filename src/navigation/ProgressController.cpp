@@ -6,14 +6,41 @@
 #include "view/TReadText.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QValidator>
 #include <QWidget>
 #include <memory>
+
+namespace {
+
+// The rotating message that names the chosen file.
+constexpr int kFileMessage = 4;
+
+// Keeps the jump box to digits however text gets in, pasted or committed by
+// an input method (which sends no key events): the digits of the new text
+// stay, the rest is dropped. Text with no digit at all is refused, so that
+// the box keeps what it held.
+class JumpBoxValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override {
+        const QString digits = StatusLine::jumpDigits(input);
+        if (digits.isEmpty() && !input.isEmpty())
+            return Invalid;
+        pos = int(StatusLine::jumpDigits(input.left(pos)).size());
+        input = digits;
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 ProgressController::ProgressController(ReadingState& state, TReadText& view, QWidget& window,
                                        const Widgets& widgets, QObject* parent)
@@ -41,8 +68,12 @@ ProgressController::ProgressController(ReadingState& state, TReadText& view, QWi
             [this] { moveViewFromBar(w_.edgeScrollBar); });
     connect(&view_, &TReadText::OnChanged, this, &ProgressController::followView);
 
+    designLabelWidth_ = w_.positionLabel->minimumWidth();
+    fitPositionLabel();
+
     w_.status->installEventFilter(this);
     w_.positionLabel->installEventFilter(this);
+    w_.jumpBox->setValidator(new JumpBoxValidator(w_.jumpBox));
     w_.jumpBox->installEventFilter(this);
     view_.installEventFilter(this);
 }
@@ -62,14 +93,21 @@ bool ProgressController::eventFilter(QObject* watched, QEvent* event) {
         showNextStatusMessage();
     } else if (watched == w_.positionLabel && type == QEvent::MouseButtonRelease) {
         showJumpBox();
+    } else if (watched == w_.positionLabel && type == QEvent::FontChange) {
+        fitPositionLabel();
     } else if (watched == w_.jumpBox && type == QEvent::KeyPress) {
-        return jumpBoxKey(static_cast<QKeyEvent*>(event)->key());
+        return jumpBoxKey(*static_cast<QKeyEvent*>(event));
     }
     return false;
 }
 
 void ProgressController::setStatus(const QString& text, bool showNow) {
     w_.status->setText(text);
+    // The file's path is the hint of the file's message only.
+    if (pathHintShown_) {
+        pathHintShown_ = false;
+        w_.status->setToolTip(text);
+    }
     if (showNow && w_.status->isVisible())
         w_.status->repaint();
 }
@@ -88,6 +126,18 @@ void ProgressController::resetBars() {
     w_.edgeScrollBar->setRange(1, 2);
     w_.edgeScrollBar->setValue(1);
     w_.positionLabel->setText(QStringLiteral("1"));
+}
+
+void ProgressController::fitPositionLabel() {
+    QLabel* label = w_.positionLabel;
+    const QFontMetrics metrics(label->font());
+    const QMargins frame = label->contentsMargins();
+    // A blank's width of air on either side of the centred text.
+    const int needed =
+        metrics.horizontalAdvance(QLatin1Char(' ') + StatusLine::widestProgressLabel() +
+                                  QLatin1Char(' ')) +
+        frame.left() + frame.right() + 2 * label->margin();
+    label->setFixedWidth(qMax(designLabelWidth_, needed));
 }
 
 void ProgressController::followView() {
@@ -147,7 +197,8 @@ void ProgressController::hideJumpBox() {
     w_.jumpBox->hide();
 }
 
-bool ProgressController::jumpBoxKey(int key) {
+bool ProgressController::jumpBoxKey(const QKeyEvent& event) {
+    const int key = event.key();
     if (key == Qt::Key_Escape) {
         hideJumpBox();
         return true;
@@ -162,24 +213,29 @@ bool ProgressController::jumpBoxKey(int key) {
         }
         return true;
     }
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace)
-        return false;
-    // Moving inside the box is fine; any other character is dropped.
-    return !(key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home ||
-             key == Qt::Key_End || key == Qt::Key_Delete || key == Qt::Key_Tab);
+    // A typed character other than a digit is dropped before it can replace
+    // the selected number. Editing and moving keys and shortcuts (Ctrl+A,
+    // Ctrl+V) are the box's own.
+    const QString text = event.text();
+    if (!(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        !text.isEmpty() && text.at(0).isPrint())
+        return StatusLine::jumpDigits(text).isEmpty();
+    return false;
 }
 
 // ---------------------------------------------------------------- status line and clock
 
 void ProgressController::showStatusMessage(int tag) {
-    setStatus(StatusLine::message(tag, window_.windowTitle(), QTime::currentTime(), readingSeconds_,
-                                  state_.ChosenFileName));
+    w_.status->setText(StatusLine::message(tag, window_.windowTitle(), QTime::currentTime(),
+                                           readingSeconds_, state_.ChosenFileName));
 }
 
 void ProgressController::showNextStatusMessage() {
     rotatingMessage_ = rotatingMessage_ + 1 > 4 ? 0 : rotatingMessage_ + 1;
     showStatusMessage(rotatingMessage_);
-    w_.status->setToolTip(w_.status->text());
+    // The file's message shows the name; the hint holds the whole path.
+    pathHintShown_ = rotatingMessage_ == kFileMessage && !state_.ChosenFileName.isEmpty();
+    w_.status->setToolTip(pathHintShown_ ? state_.ChosenFileName : w_.status->text());
 }
 
 void ProgressController::tickReadingClock() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -72,7 +73,10 @@ private:
     void moveViewFromBar(QScrollBar* bar);
     void barAction(QScrollBar* bar, int action);
     void progressBarChanged();
-    bool jumpBoxKey(int key);
+    // The position label as wide as its widest text in its font, and never
+    // narrower than the window made it.
+    void fitPositionLabel();
+    bool jumpBoxKey(const QKeyEvent& event);
     void showStatusMessage(int tag);
     void setCursorHidden(bool hidden);
     void viewMouseMoved(int xInView);
@@ -81,9 +85,13 @@ private:
     TReadText& view_;
     QWidget& window_;
     Widgets w_;
+    int designLabelWidth_ = 0; // pixels
     QTimer statusTimer_;
     QTimer clockTimer_;
     int rotatingMessage_ = 0;
+    // The status line's hint is the chosen file's path, shown with the
+    // file's rotating message.
+    bool pathHintShown_ = false;
     qint64 readingSeconds_ = 0;
     std::function<qint64()> clock_;
     qint64 lastMouseMove_ = 0;

@@ -14,6 +14,13 @@ void TurningController::toggleAutoTurning() {
     view_.SetAutoCross(commandOn_);
 }
 
+void TurningController::endPause() {
+    if (!paused_)
+        return;
+    paused_ = false;
+    view_.SetAutoCross(true);
+}
+
 bool TurningController::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &view_)
         return false;
@@ -25,11 +32,7 @@ bool TurningController::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::MouseButtonRelease:
-        // The release restarts the interval from its beginning.
-        if (paused_) {
-            paused_ = false;
-            view_.SetAutoCross(true);
-        }
+        endPause();
         break;
     case QEvent::MouseButtonDblClick:
         toggleAutoTurning();

@@ -6,7 +6,9 @@ class TReadText;
 
 // Automatic page turning as the reader switches it: the command (and a
 // double click on the page) toggles it with a state of its own, and a mouse
-// button held on the page pauses it until the button is released.
+// button held on the page pauses it until the button is released, or, when
+// the press opened a popup that takes the release (the context menu), until
+// that popup closes.
 class TurningController : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,9 @@ public:
 
 public slots:
     void toggleAutoTurning();
+    // Ends a pause made by a press on the page: turning goes on, its interval
+    // starting afresh. Nothing happens when turning was not paused.
+    void endPause();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

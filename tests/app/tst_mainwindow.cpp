@@ -14,6 +14,7 @@
 #include "view/TReadText.h"
 #include "view/TurningController.h"
 
+#include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,8 +22,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -57,6 +60,26 @@ QString shortLines(int count) {
     return text;
 }
 
+// The view's paging commands, for tables of keys.
+enum class PageCommand { Next, Previous, First, Last };
+
+// 1-based position of the start of line `line` (0-based) of a text whose
+// lines each fit on the page.
+int lineStart(const QString& text, int line) {
+    qsizetype at = 0;
+    for (int i = 0; i < line; ++i)
+        at = text.indexOf(QChar(13), at) + 1;
+    return int(at) + 1;
+}
+
+// A vertical wheel turn over the middle of the page, through the window.
+void turnWheel(TReader& reader, int angleDelta) {
+    const QPointF at = reader.view->mapTo(&reader, reader.view->rect().center());
+    QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(reader.windowHandle(), &e);
+}
+
 // Pixels clearly darker than the page colour within `area`.
 int darkPixels(const QImage& image, const QRect& area, const QColor& background) {
     const int limit = qGray(background.rgb()) - 100;
@@ -70,6 +93,8 @@ int darkPixels(const QImage& image, const QRect& area, const QColor& background)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(PageCommand)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -105,14 +130,24 @@ private slots:
     // Dropped files
     void drop_onlyFirstOfSeveralFilesOpens();
 
+    // The tool bar
+    void toolBar_spaceNeverClicksAButton_data();
+    void toolBar_spaceNeverClicksAButton();
+
     // Navigation through the window's own event path
     void navigation_keysMoveThePage_data();
     void navigation_keysMoveThePage();
     void navigation_upAfterDownReturnsToStart();
     void navigation_pageUpAfterPageDownGoesBack_data();
     void navigation_pageUpAfterPageDownGoesBack();
+    void navigation_readerKeysTurnPages_data();
+    void navigation_readerKeysTurnPages();
+    void navigation_keyBoundToActionIsLeftToIt_data();
+    void navigation_keyBoundToActionIsLeftToIt();
     void navigation_wheelMovesThreeLines_data();
     void navigation_wheelMovesThreeLines();
+    void navigation_wheelCountsAngleDelta_data();
+    void navigation_wheelCountsAngleDelta();
     void navigation_ignoredWhileFindBoxHasFocus_data();
     void navigation_ignoredWhileFindBoxHasFocus();
     void navigation_ignoredWhileAnotherWindowIsActive();
@@ -473,6 +508,35 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     QCOMPARE(TOpenDialog::executedCount(), 0);
 }
 
+// ---------------------------------------------------------------- the tool bar
+
+void MainWindowTest::toolBar_spaceNeverClicksAButton_data() {
+    QTest::addColumn<int>("tabs"); // Tab presses before the Space
+    QTest::newRow("right after start") << 0;
+    QTest::newRow("after Tab") << 1;
+    QTest::newRow("after three Tabs") << 3;
+}
+
+void MainWindowTest::toolBar_spaceNeverClicksAButton() {
+    QFETCH(int, tabs);
+    TReader reader({QStringLiteral("quillory")});
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    reader.show();
+    reader.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&reader));
+
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(reader.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Space);
+
+    QCOMPARE(TOpenDialog::executedCount(), 0);
+    const QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(!qobject_cast<const QToolButton*>(focus),
+             qPrintable(focus ? focus->objectName() : QString()));
+    for (const QMenu* menu : reader.findChildren<QMenu*>())
+        QVERIFY2(!menu->isVisible(), qPrintable(menu->objectName()));
+}
+
 // ---------------------------------------------------------------- navigation
 
 void MainWindowTest::navigation_keysMoveThePage_data() {
@@ -555,6 +619,84 @@ void MainWindowTest::navigation_pageUpAfterPageDownGoesBack() {
     QCOMPARE(reader.view->Pos(), 1);
 }
 
+void MainWindowTest::navigation_readerKeysTurnPages_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<PageCommand>("command"); // what the key does to the view
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << PageCommand::Next;
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << PageCommand::Previous;
+    QTest::newRow("Home") << int(Qt::Key_Home) << Qt::KeyboardModifiers() << PageCommand::First;
+    QTest::newRow("End") << int(Qt::Key_End) << Qt::KeyboardModifiers() << PageCommand::Last;
+}
+
+void MainWindowTest::navigation_readerKeysTurnPages() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(PageCommand, command);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+    TReadText& view = *reader.view;
+    // Some pages in, so that every command moves.
+    for (int i = 0; i < 3; ++i)
+        view.nextPage();
+    const int from = view.Pos();
+
+    // Where the view's own command leads from here.
+    switch (command) {
+    case PageCommand::Next:
+        view.nextPage();
+        break;
+    case PageCommand::Previous:
+        view.prePage();
+        break;
+    case PageCommand::First:
+        view.firstPage();
+        break;
+    case PageCommand::Last:
+        view.lastPage();
+        break;
+    }
+    const int expected = view.Pos();
+    QVERIFY(expected != from);
+    view.SetPos(from);
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
+    QCOMPARE(view.Pos(), expected);
+    QCOMPARE(TOpenDialog::executedCount(), 0);
+}
+
+void MainWindowTest::navigation_keyBoundToActionIsLeftToIt_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("actionEnabled");
+    QTest::addColumn<int>("lines"); // lines moved, by the action alone
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << true << 1;
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << true << 1;
+    QTest::newRow("Home") << int(Qt::Key_Home) << none << true << 1;
+    QTest::newRow("End") << int(Qt::Key_End) << none << true << 1;
+    // A bound key does nothing while its action is off.
+    QTest::newRow("Space, action disabled") << int(Qt::Key_Space) << none << false << 0;
+    QTest::newRow("End, action disabled") << int(Qt::Key_End) << none << false << 0;
+}
+
+void MainWindowTest::navigation_keyBoundToActionIsLeftToIt() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, actionEnabled);
+    QFETCH(int, lines);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, shortLines(200)));
+    reader.nextLineAction->setShortcut(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))));
+    reader.nextLineAction->setEnabled(actionEnabled);
+    const int expected = reader.view->LineStarts()[size_t(lines)];
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
+    QCOMPARE(reader.view->Pos(), expected);
+}
+
 void MainWindowTest::navigation_wheelMovesThreeLines_data() {
     QTest::addColumn<bool>("wrappedParagraphs");
     QTest::newRow("one-line paragraphs") << false;
@@ -592,6 +734,43 @@ void MainWindowTest::navigation_wheelMovesThreeLines() {
     wheel(+120);
     wheel(+120);
     QCOMPARE(reader.view->Pos(), 1);
+}
+
+void MainWindowTest::navigation_wheelCountsAngleDelta_data() {
+    QTest::addColumn<QList<int>>("deltas"); // angleDelta of each event, in eighths of a degree
+    QTest::addColumn<int>("movingEvent");   // index of the one event that moves; -1: none
+    QTest::addColumn<int>("lines");         // lines moved, positive forward
+
+    // Rolled towards the user (negative) is forward.
+    QTest::newRow("one notch forward") << QList<int>{-120} << 0 << 3;
+    QTest::newRow("one notch back") << QList<int>{120} << 0 << -3;
+    QTest::newRow("fine wheel, eight eighths of a notch forward") << QList<int>(8, -15) << 7 << 3;
+    QTest::newRow("fine wheel, eight eighths of a notch back") << QList<int>(8, 15) << 7 << -3;
+    QTest::newRow("seven eighths of a notch stay") << QList<int>(7, -15) << -1 << 0;
+    QTest::newRow("the rest carries to the next event") << QList<int>{-100, -20} << 1 << 3;
+    QTest::newRow("two notches in one event") << QList<int>{-240} << 0 << 6;
+    QTest::newRow("zero delta") << QList<int>{0} << -1 << 0;
+    QTest::newRow("zero deltas between halves") << QList<int>{-60, 0, -60, 0} << 2 << 3;
+    // Half a notch one way does not eat the next notch the other way.
+    QTest::newRow("turned back after half a notch") << QList<int>{-60, 120} << 1 << -3;
+}
+
+void MainWindowTest::navigation_wheelCountsAngleDelta() {
+    QFETCH(QList<int>, deltas);
+    QFETCH(int, movingEvent);
+    QFETCH(int, lines);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, shortLines(200)));
+    const QString& text = reader.view->Text();
+    const int startLine = 30;
+    const int start = lineStart(text, startLine);
+    const int end = lineStart(text, startLine + lines);
+    reader.view->SetPos(start);
+
+    for (int i = 0; i < deltas.size(); ++i) {
+        turnWheel(reader, deltas.at(i));
+        QCOMPARE(reader.view->Pos(), movingEvent >= 0 && i >= movingEvent ? end : start);
+    }
 }
 
 void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {

@@ -23,12 +23,15 @@
 #include "view/TurningController.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -150,6 +153,7 @@ private slots:
     // Progress bars, label and jump box
     void progress_labelAndHint_data();
     void progress_labelAndHint();
+    void progress_labelFitsTheLongestPosition();
     void progress_barAtEndShowsLastButOne_data();
     void progress_barAtEndShowsLastButOne();
     void progress_barsFollowView();
@@ -157,6 +161,11 @@ private slots:
     void progress_arrowsAndTrackMoveByLinesAndPages();
     void jumpBox_keys_data();
     void jumpBox_keys();
+    void jumpBox_enteredTextKeepsDigits_data();
+    void jumpBox_enteredTextKeepsDigits();
+    void jumpBox_movingKeysStayInTheBox_data();
+    void jumpBox_movingKeysStayInTheBox();
+    void jumpBox_ctrlASelectsAll();
 
     // Status line and reading clock
     void status_rotatesAndClickShowsNext();
@@ -171,6 +180,8 @@ private slots:
     void turning_stopsOnceAtEndOfBook();
     void turning_commandKeepsItsOwnState();
     void turning_pressPausesAndReleaseResumes();
+    void turning_contextMenuPausesUntilItCloses_data();
+    void turning_contextMenuPausesUntilItCloses();
     void turning_doubleClickToggles();
 
     // Right-edge scroll bar and idle cursor
@@ -391,7 +402,8 @@ void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     QVERIFY(marks->isVisible());
     QCOMPARE(marks->markList->count(), 3);
     QCOMPARE(marks->markList->item(0)->text(), marks->markList->item(1)->text());
-    QCOMPARE(marks->markList->item(0)->text(), reader.view->Text().mid(59, 20));
+    QCOMPARE(marks->markList->item(0)->text(),
+             reader.view->Text().mid(59, 20).replace(QChar(13), QChar(32)));
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记3个"));
 
     QWidget* viewport = marks->markList->viewport();
@@ -406,7 +418,8 @@ void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("你确定要删除选定的记录吗？"));
     QCOMPARE(storedMarks(id, 6), QList<int>{120});
     QCOMPARE(marks->markList->count(), 1);
-    QCOMPARE(marks->markList->item(0)->text(), reader.view->Text().mid(119, 20));
+    QCOMPARE(marks->markList->item(0)->text(),
+             reader.view->Text().mid(119, 20).replace(QChar(13), QChar(32)));
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记1个"));
     // The numbered bookmark at that position stays.
     QCOMPARE(storedMarks(id, 1), QList<int>{60});
@@ -477,7 +490,7 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
     QVERIFY(startShown(reader));
     reader.view->SetPos(11);
     press(reader, Qt::Key_B);
-    const QString secondLine = reader.view->Text().mid(10, 20);
+    const QString secondLine = reader.view->Text().mid(10, 20).replace(QChar(13), QChar(32));
 
     QVERIFY(openBook(reader, first));
     for (int pos : {1, 50}) {
@@ -578,6 +591,34 @@ void ReadingAidsTest::progress_labelAndHint() {
     QCOMPARE(reader.progressBar->toolTip(), hint);
 }
 
+void ReadingAidsTest::progress_labelFitsTheLongestPosition() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QLabel* label = reader.findChild<QLabel*>(QStringLiteral("process2"));
+    QVERIFY(label);
+    const QString longest = QStringLiteral("8888888/8888888 100.00%");
+
+    label->setText(longest);
+
+    // In the window's font, then in a larger one (as a skin may set).
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            QFont larger = label->font();
+            larger.setPixelSize(16);
+            label->setFont(larger);
+            QCoreApplication::processEvents();
+        }
+        const int textWidth = QFontMetrics(label->font()).horizontalAdvance(longest);
+        QVERIFY2(textWidth <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                .arg(textWidth)
+                                .arg(label->contentsRect().width())));
+        QVERIFY(label->sizeHint().width() <= label->width());
+        // All of it inside the window.
+        QVERIFY(label->mapTo(&reader, label->rect().topRight()).x() < reader.width());
+    }
+}
+
 void ReadingAidsTest::progress_barAtEndShowsLastButOne_data() {
     QTest::addColumn<QString>("bar");
     QTest::newRow("status bar") << QStringLiteral("process1");
@@ -667,6 +708,10 @@ void ReadingAidsTest::jumpBox_keys_data() {
     const int ret = Qt::Key_Return;
     QTest::newRow("the length is refused") << "1000" << ret << "1000" << 0 << true;
     QTest::newRow("beyond the length is refused") << "5000" << ret << "5000" << 0 << true;
+    QTest::newRow("twenty digits are refused")
+        << "12345678901234567890" << ret << "12345678901234567890" << 0 << true;
+    QTest::newRow("one past the largest 64-bit number is refused")
+        << "9223372036854775808" << ret << "9223372036854775808" << 0 << true;
     QTest::newRow("zero goes to the first character") << "0" << ret << "0" << 1 << false;
     QTest::newRow("last but one, keypad Enter")
         << "999" << int(Qt::Key_Enter) << "999" << 999 << false;
@@ -704,6 +749,108 @@ void ReadingAidsTest::jumpBox_keys() {
         QCOMPARE(box->selectedText(), inBox); // ready to be typed over
 }
 
+// Start-up with a book of 1000 code units at position 250, and the jump box
+// opened by a click on the position label.
+bool openJumpBox(TReader& reader) {
+    if (!startShown(reader))
+        return false;
+    reader.view->SetPos(250);
+    QTest::mouseClick(reader.positionLabel, Qt::LeftButton);
+    return reader.jumpBox->isVisible() && reader.jumpBox->hasFocus() &&
+           reader.jumpBox->selectedText() == QLatin1String("250");
+}
+
+void ReadingAidsTest::jumpBox_enteredTextKeepsDigits_data() {
+    QTest::addColumn<bool>("pasted"); // else committed by an input method
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("inBox");
+    QTest::addColumn<int>("expectedPos");
+    QTest::newRow("committed, letters among digits")
+        << false << QStringLiteral("12a3") << QStringLiteral("123") << 123;
+    QTest::newRow("committed, full-width digits")
+        << false << QStringLiteral("４５6") << QStringLiteral("456") << 456;
+    // The composition has already replaced the selected number.
+    QTest::newRow("committed, no digit") << false << QStringLiteral("第十章") << QString() << 1;
+    QTest::newRow("pasted, letters among digits")
+        << true << QStringLiteral("12a3") << QStringLiteral("123") << 123;
+    QTest::newRow("pasted, no digit keeps the number")
+        << true << QStringLiteral("第十章") << QStringLiteral("250") << 250;
+}
+
+void ReadingAidsTest::jumpBox_enteredTextKeepsDigits() {
+    QFETCH(bool, pasted);
+    QFETCH(QString, entered);
+    QFETCH(QString, inBox);
+    QFETCH(int, expectedPos);
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(openJumpBox(reader));
+    QLineEdit* box = reader.jumpBox;
+
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(entered);
+        press(reader, Qt::Key_V);
+    } else {
+        // As an input method ends a composition: no key events, one commit.
+        QInputMethodEvent compose(QStringLiteral("shi"), {});
+        QCoreApplication::sendEvent(box, &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(entered);
+        QCoreApplication::sendEvent(box, &commit);
+    }
+
+    QCOMPARE(box->text(), inBox);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(reader.view->Pos(), expectedPos);
+    QVERIFY(!box->isVisible());
+}
+
+void ReadingAidsTest::jumpBox_movingKeysStayInTheBox_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("cursor"); // the box's cursor afterwards; -1: not checked
+    QTest::newRow("Left") << int(Qt::Key_Left) << -1;
+    QTest::newRow("Right") << int(Qt::Key_Right) << -1;
+    QTest::newRow("Up") << int(Qt::Key_Up) << -1;
+    QTest::newRow("Down") << int(Qt::Key_Down) << -1;
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << 3;
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << -1;
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << -1;
+}
+
+void ReadingAidsTest::jumpBox_movingKeysStayInTheBox() {
+    QFETCH(int, key);
+    QFETCH(int, cursor);
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(openJumpBox(reader));
+    QLineEdit* box = reader.jumpBox;
+
+    // Through the window, where the page's keys are caught.
+    press(reader, Qt::Key(key), Qt::NoModifier);
+
+    QCOMPARE(reader.view->Pos(), 250);
+    QVERIFY(box->isVisible());
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->text(), QStringLiteral("250"));
+    if (cursor >= 0)
+        QCOMPARE(box->cursorPosition(), cursor);
+}
+
+void ReadingAidsTest::jumpBox_ctrlASelectsAll() {
+    const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
+    TReader reader(argsFor(path));
+    QVERIFY(openJumpBox(reader));
+    QLineEdit* box = reader.jumpBox;
+    box->setCursorPosition(1);
+    QVERIFY(!box->hasSelectedText());
+
+    press(reader, Qt::Key_A);
+
+    QCOMPARE(box->selectedText(), QStringLiteral("250"));
+    QCOMPARE(box->text(), QStringLiteral("250"));
+}
+
 // ---------------------------------------------------------------- status line and clock
 
 void ReadingAidsTest::status_rotatesAndClickShowsNext() {
@@ -716,16 +863,20 @@ void ReadingAidsTest::status_rotatesAndClickShowsNext() {
     reader.progress->showNextStatusMessage();
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("羽页软件工作室出品"));
     reader.progress->showNextStatusMessage();
-    QVERIFY2(reader.statusLabel->text().startsWith(QStringLiteral("现在时间：")) &&
-                 reader.statusLabel->text().size() > 5,
+    // H:mm:ss, and nothing after it.
+    QVERIFY2(QRegularExpression(QStringLiteral("^现在时间：\\d{1,2}:\\d\\d:\\d\\d$"))
+                 .match(reader.statusLabel->text())
+                 .hasMatch(),
              qPrintable(reader.statusLabel->text()));
     reader.progress->showNextStatusMessage();
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("目前已经阅读时间：0小时0分42秒"));
     // The reading time runs on while it is shown.
     reader.progress->tickReadingClock();
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("目前已经阅读时间：0小时0分43秒"));
+    // The file's name; its full path in the hint.
     reader.progress->showNextStatusMessage();
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("当前文件：") + path);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("当前文件：状态.txt"));
+    QCOMPARE(reader.statusLabel->toolTip(), path);
     reader.progress->showNextStatusMessage();
     QCOMPARE(reader.statusLabel->text(),
              QStringLiteral("欢迎使用") + reader.windowTitle() + QStringLiteral("！"));
@@ -734,6 +885,14 @@ void ReadingAidsTest::status_rotatesAndClickShowsNext() {
     QTest::mouseClick(reader.statusLabel, Qt::LeftButton);
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("羽页软件工作室出品"));
     QCOMPARE(reader.progress->rotatingMessage(), 1);
+
+    // The path goes with the file's message when another message replaces it.
+    reader.progress->setRotatingMessage(3);
+    reader.progress->showNextStatusMessage();
+    QCOMPARE(reader.statusLabel->toolTip(), path);
+    press(reader, Qt::Key_1);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签1成功！"));
+    QVERIFY(reader.statusLabel->toolTip() != path);
 }
 
 void ReadingAidsTest::clock_remindsEveryAwokeHours_data() {
@@ -944,6 +1103,42 @@ void ReadingAidsTest::turning_pressPausesAndReleaseResumes() {
     QVERIFY(!read.AutoCross());
     QVERIFY(!reader.turning->paused());
     QVERIFY(!read.crossTimer()->isActive());
+}
+
+void ReadingAidsTest::turning_contextMenuPausesUntilItCloses_data() {
+    QTest::addColumn<bool>("turning");
+    QTest::newRow("turning on") << true;
+    QTest::newRow("turning off") << false;
+}
+
+void ReadingAidsTest::turning_contextMenuPausesUntilItCloses() {
+    QFETCH(bool, turning);
+    const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    reader.state().Settings.CrossType = 0;
+    reader.state().Settings.CrossTime = 300;
+    QVERIFY(openBook(reader, path));
+    TReadText& read = *reader.view;
+    QWindow* window = reader.windowHandle();
+    if (turning)
+        reader.turning->toggleAutoTurning();
+
+    // The right button's press opens the menu, which then takes the release.
+    QTest::mousePress(window, Qt::RightButton, {}, viewCentre(reader));
+    QTRY_VERIFY(reader.contextMenu->isVisible());
+    QTest::mouseRelease(window, Qt::RightButton, {}, viewCentre(reader));
+    QVERIFY(reader.contextMenu->isVisible());
+    QVERIFY(!read.AutoCross());
+    QCOMPARE(reader.turning->paused(), turning);
+
+    QTest::keyClick(reader.contextMenu, Qt::Key_Escape);
+    QTRY_VERIFY(!reader.contextMenu->isVisible());
+    QCOMPARE(read.AutoCross(), turning);
+    QCOMPARE(read.crossTimer()->isActive(), turning);
+    QVERIFY(!reader.turning->paused());
+    if (turning)
+        QVERIFY(read.crossTimer()->remainingTime() > 299000);
 }
 
 void ReadingAidsTest::turning_doubleClickToggles() {

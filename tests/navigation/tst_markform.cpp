@@ -3,6 +3,7 @@
 // (reloading the lines from inside the signals) played by the test.
 
 #include "navigation/MarkForm.h"
+#include "navigation/MarkText.h"
 #include "support/TestMain.h"
 
 #include <QAction>
@@ -29,6 +30,9 @@ private slots:
     void placement_data();
     void placement();
     void window_startsHiddenAsResizableToolWindow();
+    void window_longCountLineKeepsTheWidth();
+    void markLine_controlCodesShowAsBlanks_data();
+    void markLine_controlCodesShowAsBlanks();
     void status_onShowCountsLines_data();
     void status_onShowCountsLines();
     void click_showsPositionOfClickedLine_data();
@@ -106,6 +110,46 @@ void TestMarkForm::window_startsHiddenAsResizableToolWindow() {
     QTRY_COMPARE(form.markList->width(), 300);
     QVERIFY(form.markList->geometry().bottom() < form.countLabel->geometry().top());
     QVERIFY(form.markList->height() > 400);
+}
+
+void TestMarkForm::window_longCountLineKeepsTheWidth() {
+    TMarkF form;
+    showWithLines(form);
+    const int width = form.width();
+    QCOMPARE(width, 115);
+
+    // "共标记3个    此标记位置:98000" is far wider than the window.
+    clickRow(form, 2);
+    QVERIFY(form.countLabel->text().endsWith(QStringLiteral("98000")));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(form.width(), width);
+    QVERIFY(form.minimumWidth() <= width);
+    QCOMPARE(form.countLabel->width(), width);
+}
+
+void TestMarkForm::markLine_controlCodesShowAsBlanks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("carriage returns")
+        << QStringLiteral("第一回\r甄士隐梦幻识通灵\r贾雨村风尘怀闺秀\r") << 1
+        << QStringLiteral("第一回 甄士隐梦幻识通灵 贾雨村风尘怀闺");
+    QTest::newRow("tab, CR LF") << QStringLiteral("甲\t乙\r\n丙") << 1
+                                << QStringLiteral("甲 乙  丙");
+    // Only codes below 32: the blank and DEL stay as they are.
+    QTest::newRow("edges of the control range")
+        << QStringLiteral("\x1f \x7f\x01") << 1 << QStringLiteral("  \x7f ");
+    QTest::newRow("twenty from a later position")
+        << QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz") << 11
+        << QStringLiteral("abcdefghijklmnopqrst");
+}
+
+void TestMarkForm::markLine_controlCodesShowAsBlanks() {
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(QString, line);
+    QCOMPARE(MarkText::markLine(text, position), line);
 }
 
 void TestMarkForm::status_onShowCountsLines_data() {
