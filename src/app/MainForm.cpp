@@ -4,6 +4,9 @@
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
 #include "documents/BookSession.h"
+#include "navigation/ContentsController.h"
+#include "navigation/FindBar.h"
+#include "navigation/FindController.h"
 #include "navigation/MarkForm.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -15,7 +18,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -78,7 +80,7 @@ TReader::TReader(const QStringList& arguments, QWidget* parent)
     createControllers();
     connectCommands();
 
-    navigation_ = new NavigationFilter(this, view, findBox);
+    navigation_ = new NavigationFilter(this, view, findBar->textBox);
     qApp->installEventFilter(navigation_);
 }
 
@@ -88,6 +90,8 @@ TReader::~TReader() {
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
     delete lifecycle;
+    delete contents;
+    delete find;
     delete upkeep;
     delete turning;
     delete progress;
@@ -132,6 +136,10 @@ void TReader::buildActions() {
     markAction->setEnabled(false);
     addAction(markAction);
 
+    findAction = namedAction(this, QStringLiteral("Find1"), QStringLiteral("查找(&F)..."));
+    findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(findAction);
+
     autoTurnAction =
         namedAction(this, QStringLiteral("AutoCrossPage1"), QStringLiteral("自动翻页"));
     nextLineAction = namedAction(this, QStringLiteral("nextline1"), QStringLiteral("下一行"));
@@ -170,6 +178,7 @@ void TReader::buildMenus() {
     helpMenu = namedMenu(this, "HelpList");
 
     contextMenu = namedMenu(this, "MainPop");
+    contextMenu->addAction(findAction);
     contextMenu->addAction(markAction);
     contextMenu->addSeparator();
     moreMenu = contextMenu->addMenu(QStringLiteral("其它功能(&O)"));
@@ -247,15 +256,7 @@ void TReader::buildClientArea() {
     clientArea_->installEventFilter(this);
     column->addWidget(clientArea_, 1);
 
-    findBar = new QWidget(central);
-    findBar->setObjectName(QStringLiteral("FindBar"));
-    findBar->setFixedHeight(35);
-    auto* findRow = new QHBoxLayout(findBar);
-    findRow->setContentsMargins(4, 4, 4, 4);
-    findBox = new QLineEdit(findBar);
-    findBox->setObjectName(QStringLiteral("findtext"));
-    findRow->addWidget(findBox);
-    findBar->hide();
+    findBar = new FindBar(central);
     column->addWidget(findBar);
 
     setCentralWidget(central);
@@ -309,6 +310,8 @@ void TReader::createControllers() {
     statusWidgets.edgeScrollBar = edgeScrollBar;
     progress = new ProgressController(state_, *view, *this, statusWidgets, this);
     turning = new TurningController(*view, this);
+    find = new FindController(state_, *view, *this, *findBar, *findAction, this);
+    contents = new ContentsController(state_, *view, *this, *marks, this);
     upkeep = new DatabaseUpkeep(database_, *this, this);
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
 }
@@ -334,6 +337,8 @@ void TReader::connectCommands() {
     connect(books, &BookSession::bookClosed, marks, &MarksController::bookClosed);
     connect(books, &BookSession::bookClosed, contentsButton,
             [this] { contentsButton->setEnabled(false); });
+    connect(books, &BookSession::bookOpened, find, &FindController::bookOpened);
+    connect(books, &BookSession::bookClosed, find, &FindController::bookClosed);
     connect(books, &BookSession::fullScreenRequested, this, &QWidget::showFullScreen);
 
     // Marks.
@@ -348,6 +353,17 @@ void TReader::connectCommands() {
     connect(contextMenu, &QMenu::aboutToShow, marks, &MarksController::updateCommands);
     connect(marks, &MarksController::statusChanged, progress,
             [this](const QString& text) { progress->setStatus(text); });
+
+    // Find and the table of contents.
+    connect(findAction, &QAction::triggered, find, &FindController::toggleFindBar);
+    connect(contextMenu, &QMenu::aboutToShow, find, &FindController::updateCommand);
+    connect(find, &FindController::statusChanged, progress,
+            [this](const QString& text) { progress->setStatus(text); });
+    connect(contentsButton, &QToolButton::clicked, contents, &ContentsController::showDialog);
+    connect(contents, &ContentsController::statusChanged, progress,
+            [this](const QString& text) { progress->setStatus(text, true); });
+    connect(contents, &ContentsController::statusRefreshRequested, progress,
+            &ProgressController::showNextStatusMessage);
 
     // Moving through the book.
     connect(autoTurnAction, &QAction::triggered, turning, &TurningController::toggleAutoTurning);

@@ -10,7 +10,10 @@
 #include <optional>
 
 class BookSession;
+class ContentsController;
 class DatabaseUpkeep;
+class FindBar;
+class FindController;
 class Lifecycle;
 class MarksController;
 class NavigationFilter;
@@ -50,14 +53,15 @@ public:
     MarksController* marks = nullptr;
     ProgressController* progress = nullptr;
     TurningController* turning = nullptr;
+    FindController* find = nullptr;
+    ContentsController* contents = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
 
     // The page.
     TReadText* view = nullptr;
     QScrollBar* edgeScrollBar = nullptr;
-    QWidget* findBar = nullptr;
-    QLineEdit* findBox = nullptr;
+    FindBar* findBar = nullptr;
     TMarkF* marksWindow = nullptr;
     TOpenDialog openDialog;
 
@@ -95,6 +99,7 @@ public:
     std::array<QAction*, 5> saveBookmarkActions{};
     std::array<QAction*, 5> openBookmarkActions{};
     QAction* markAction = nullptr;
+    QAction* findAction = nullptr;
     QAction* autoTurnAction = nullptr;
     QAction* nextLineAction = nullptr;
     QAction* nextPageAction = nullptr;

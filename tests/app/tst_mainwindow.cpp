@@ -792,8 +792,8 @@ void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
 
     auto* findtext = reader.findChild<QLineEdit*>(QStringLiteral("findtext"));
     QVERIFY(findtext);
-    reader.findBar->show();
-    findtext->setFocus();
+    // Ctrl+F shows the find bar with the focus in its text box.
+    QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY(findtext->hasFocus());
 
     if (key == 0) {

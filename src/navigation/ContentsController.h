@@ -1,0 +1,47 @@
+#pragma once
+
+#include "navigation/ContentsForm.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class MarksController;
+class QWidget;
+class TReadText;
+struct ReadingState;
+
+// The table of contents: opens the dialog over the open book and stores the
+// headings it hands back as the book's free marks.
+class ContentsController : public QObject {
+    Q_OBJECT
+public:
+    // `window` is the main window, the dialog's owner.
+    ContentsController(ReadingState& state, TReadText& view, QWidget& window,
+                       MarksController& marks, QObject* parent = nullptr);
+    ~ContentsController() override;
+
+    // The dialog while it is open.
+    TgetMenu* dialog() const { return dialog_; }
+
+public slots:
+    // Opens a fresh dialog, modal to the application; it is destroyed when
+    // it closes. An open one is brought to the front instead.
+    void showDialog();
+    // Appends `positions` to the free marks (existing ones stay first; no
+    // duplicate is dropped) and stores them.
+    void addHeadings(const QList<int>& positions);
+
+signals:
+    // Shown at once, before the marks are written.
+    void statusChanged(const QString& text);
+    // The status line goes back to its messages.
+    void statusRefreshRequested();
+
+private:
+    ReadingState& state_;
+    TReadText& view_;
+    QWidget& window_;
+    MarksController& marks_;
+    QPointer<TgetMenu> dialog_;
+};

@@ -1,0 +1,108 @@
+#include "navigation/FindController.h"
+
+#include "navigation/FindBar.h"
+#include "platform/MessageBox.h"
+#include "storage/ReadingState.h"
+#include "view/TReadText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// A match may end in a line end; the status line shows one line.
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.trimmed();
+}
+
+} // namespace
+
+FindController::FindController(ReadingState& state, TReadText& view, QWidget& window, FindBar& bar,
+                               QAction& findAction, QObject* parent)
+    : QObject(parent), state_(state), view_(view), window_(window), bar_(bar),
+      findAction_(findAction) {
+    findAction_.setCheckable(true);
+    findAction_.setEnabled(false);
+    connect(bar_.closeButton, &QToolButton::clicked, this, &FindController::hideFindBar);
+    connect(bar_.nextButton, &QPushButton::clicked, this, &FindController::findNext);
+    connect(bar_.previousButton, &QPushButton::clicked, this, &FindController::findPrevious);
+    connect(bar_.textBox, &QLineEdit::returnPressed, this, &FindController::findNext);
+    connect(bar_.textBox, &QLineEdit::textChanged, this, [this] { finder_.Reset(); });
+}
+
+void FindController::toggleFindBar() {
+    if (!bar_.isHidden()) {
+        hideFindBar();
+        return;
+    }
+    bar_.show();
+    bar_.textBox->setFocus();
+    bar_.textBox->selectAll();
+    updateCommand();
+}
+
+void FindController::hideFindBar() {
+    const bool hadFocus = bar_.isAncestorOf(QApplication::focusWidget());
+    bar_.hide();
+    // The keys go back to the page.
+    if (hadFocus)
+        view_.setFocus();
+    updateCommand();
+}
+
+bool FindController::search() {
+    TRegExp re;
+    if (!re.SetPattern(bar_.textBox->text())) {
+        MessageBox::error(&window_, re.ErrorText());
+        return false;
+    }
+    MatchScan scan(re, view_.Text());
+    if (!scan.Run(100)) {
+        emit statusChanged(QStringLiteral("正在搜索..."));
+        // Painting and timers go on; input waits until the search is done.
+        while (!scan.Run(50))
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    finder_.SetMatches(std::move(scan.Matches()));
+    emit statusChanged(QStringLiteral("共搜索到%1处").arg(finder_.Count()));
+    return true;
+}
+
+void FindController::FindStep(bool forward) {
+    if (finder_.NeedsSearch() && !search())
+        return;
+    const bool fromStart = bar_.fromStartBox->isChecked();
+    if (fromStart)
+        bar_.fromStartBox->setChecked(false);
+    const TextFinder::Step step = finder_.FindStep(forward, view_.Pos(), fromStart);
+    if (step.notFound) {
+        MessageBox::information(&window_, QStringLiteral("没有找到搜索的内容！"));
+        return;
+    }
+    if (step.newPos > 0)
+        view_.SetPos(step.newPos);
+    if (!step.status.isEmpty())
+        emit statusChanged(oneLine(step.status));
+}
+
+void FindController::bookOpened() {
+    finder_.Reset();
+    updateCommand();
+}
+
+void FindController::bookClosed() {
+    finder_.Reset();
+    updateCommand();
+}
+
+void FindController::updateCommand() {
+    findAction_.setEnabled(state_.bookOpen());
+    findAction_.setChecked(!bar_.isHidden());
+}
