@@ -6,6 +6,9 @@
 #include "app/Lifecycle.h"
 #include "app/MainForm.h"
 #include "documents/BookSession.h"
+#include "navigation/ContentsController.h"
+#include "navigation/FindBar.h"
+#include "navigation/FindController.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
 #include "storage/SettingsRecord.h"
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
@@ -152,6 +156,10 @@ private slots:
     void navigation_ignoredWhileFindBoxHasFocus();
     void navigation_ignoredWhileAnotherWindowIsActive();
     void navigation_pagesThroughCorpusNovel();
+
+    // Find and the table of contents
+    void find_ctrlFEnterStepsAndAnotherBookSearchesAnew();
+    void contents_buttonFollowsTheBookAndAddsFreeMarks();
 
     // The painted page
     void paint_openBookShowsText();
@@ -904,6 +912,58 @@ void MainWindowTest::paint_noTextWithoutBook() {
     QVERIFY(page.width() > 200 && page.height() > 200);
     const QRect topLeft = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
     QCOMPARE(darkPixels(page, topLeft, reader.view->Color()), 0);
+}
+
+// ---------------------------------------------------------------- find and contents
+
+void MainWindowTest::find_ctrlFEnterStepsAndAnotherBookSearchesAnew() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, QStringLiteral("序\n") + shortLines(80)));
+    QVERIFY(reader.findAction->isEnabled());
+    QVERIFY(reader.contextMenu->actions().contains(reader.findAction));
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!reader.findBar->isHidden());
+    QTRY_VERIFY(reader.findBar->textBox->hasFocus());
+    reader.findBar->textBox->insert(QStringLiteral("第40行"));
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
+    const int at = reader.view->Text().indexOf(QStringLiteral("第40行")) + 1;
+    QCOMPARE(reader.view->Pos(), at);
+    QCOMPARE(reader.statusLabel->text(), QStringLiteral("第40行"));
+
+    // Another book: the kept match would point into the old text.
+    const QString other =
+        writeText(dir(), QStringLiteral("other.txt"), QStringLiteral("甲乙丙\n第40行在此\n"));
+    reader.state().ChosenFileName = other;
+    QVERIFY(reader.books->OpenFile(other));
+    QCOMPARE(reader.find->finder().Count(), 0);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
+    QCOMPARE(reader.view->Pos(), 5);
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(reader.findBar->isHidden());
+}
+
+void MainWindowTest::contents_buttonFollowsTheBookAndAddsFreeMarks() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(!reader.contentsButton->isEnabled());
+    QVERIFY(openShown(reader, QStringLiteral("第一章 甲\n正文\n第二章 乙\n正文\n")));
+    QVERIFY(reader.contentsButton->isEnabled());
+    reader.contentsButton->click();
+    TgetMenu* dialog = reader.contents->dialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog->listButton->click();
+    dialog->addButton->click();
+    QTRY_VERIFY(!reader.contents->dialog());
+    QCOMPARE(reader.state().MarkList, (QList<int>{1, 10}));
+    const QList<Row> rows = query(QStringLiteral("select position from markinfo where number=6 "
+                                                 "order by position"));
+    QCOMPARE(rows.size(), 2);
+
+    reader.closeBookAction->trigger();
+    QVERIFY(!reader.contentsButton->isEnabled());
+    QVERIFY(!reader.findAction->isEnabled());
 }
 
 QUILLORY_TEST_MAIN(MainWindowTest)

@@ -1,0 +1,396 @@
+// The table of contents: the built-in patterns over CR and CR LF text, the
+// dialog's listing, pruning and going to a heading, storing the headings as
+// free marks in a real data.dat, and our pattern on the corpus novels.
+
+#include "documents/BookRecords.h"
+#include "documents/DocumentReader.h"
+#include "navigation/ContentsController.h"
+#include "navigation/ContentsForm.h"
+#include "navigation/MarkForm.h"
+#include "navigation/MarkStore.h"
+#include "navigation/MarksController.h"
+#include "navigation/TRegExp.h"
+#include "platform/MessageBox.h"
+#include "storage/ReadingState.h"
+#include "storage/SqliteLibrary.h"
+#include "support/TempDatabase.h"
+#include "support/TestMain.h"
+#include "view/TReadText.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Headings = QList<QPair<QString, int>>; // line shown, position
+
+// What "列取目录" lists for pattern `index` (or the pattern text itself).
+Headings listed(TgetMenu& dialog) {
+    QAbstractItemModel* model = dialog.headingList->model();
+    const QList<int> positions = dialog.Positions();
+    Headings out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out.append({model->index(row, 0).data().toString(), positions.at(row)});
+    return out;
+}
+
+// The line (0-based) that `position` (1-based) is on, whichever line ends
+// the text has.
+int lineOf(const QString& text, int position) {
+    int line = 0;
+    for (int i = 0; i < position - 1; ++i) {
+        if (text.at(i) == u'\n' ||
+            (text.at(i) == u'\r' && (i + 1 >= text.size() || text.at(i + 1) != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
+// The chapter number of a heading (第十二回, 第012回, 第１２回 and 第一二回 are
+// all 12), or -1 for 楔子 and the like.
+int chapterNumber(const QString& heading) {
+    if (!heading.startsWith(u'第'))
+        return -1;
+    const QString digits = QStringLiteral("零一二三四五六七八九");
+    int value = 0;
+    int current = 0;
+    bool positional = false;
+    for (int i = 1; i < heading.size(); ++i) {
+        const QChar c = heading.at(i);
+        int d = -1;
+        if (c.isDigit())
+            d = c.digitValue();
+        else if (digits.contains(c))
+            d = int(digits.indexOf(c));
+        else if (c == u'〇' || c == u'○')
+            d = 0;
+        else if (c == u'两')
+            d = 2;
+        if (d >= 0) {
+            current = positional ? d : current * 10 + d;
+            continue;
+        }
+        const int unit = c == u'十' ? 10 : c == u'百' ? 100 : c == u'千' ? 1000 : 0;
+        if (unit == 0)
+            break;
+        positional = true;
+        value += (current == 0 ? 1 : current) * unit;
+        current = 0;
+    }
+    return value + current;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Headings)
+
+class TestContents : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void list_builtInPatterns_data();
+    void list_builtInPatterns();
+    void list_lfBookAndItsCrLfTwinGiveTheSameHeadings();
+    void list_badPatternKeepsTheList();
+    void list_longListingRunsInSlicesAndEscStopsIt();
+    void click_goesToTheHeadingClickedAfterADeletion();
+    void add_storesEveryHeadingAsAFreeMarkEachTime();
+    void ourPattern_findsEveryHeadingOfTheCorpusNovels_data();
+    void ourPattern_findsEveryHeadingOfTheCorpusNovels();
+
+private:
+    TReadText& view() { return *view_; }
+    std::unique_ptr<TgetMenu> dialogOver(const QString& text);
+
+    TempDatabase temp_;
+    ReadingState state_;
+    std::unique_ptr<QWidget> window_;
+    TReadText* view_ = nullptr;
+};
+
+void TestContents::initTestCase() {
+    QVERIFY(SqliteLibrary::load());
+}
+
+void TestContents::init() {
+    temp_.reset();
+    MessageBox::clearShown();
+    state_ = ReadingState();
+    window_ = std::make_unique<QWidget>();
+    window_->resize(600, 400);
+    view_ = new TReadText(window_.get());
+    view_->resize(600, 400);
+}
+
+void TestContents::cleanup() {
+    window_.reset();
+}
+
+std::unique_ptr<TgetMenu> TestContents::dialogOver(const QString& text) {
+    view_->SetText(text);
+    return std::make_unique<TgetMenu>(*view_, window_.get());
+}
+
+void TestContents::list_builtInPatterns_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pattern");
+    QTest::addColumn<Headings>("expected");
+    QTest::addColumn<QStringList>("values"); // the matched texts, line ends included
+
+    const QString first = QStringLiteral("第一章 开始\r\n正文\r\n");
+    QTest::newRow("first line, pattern 1")
+        << first << 0 << Headings{{"第一章 开始", 1}} << QStringList{"第一章 开始"};
+    QTest::newRow("first line, pattern 2")
+        << first << 1 << Headings{{"第一章 开始", 1}} << QStringList{"第一章 开始\r\n"};
+    QTest::newRow("first line, CR only, pattern 2")
+        << QStringLiteral("第一章 开始\r正文\r") << 1 << Headings{{"第一章 开始", 1}}
+        << QStringList{"第一章 开始\r"};
+    const QString comma = QStringLiteral("甲\r第12章,标题\r");
+    QTest::newRow("digits and comma, pattern 2")
+        << comma << 1 << Headings{{"第12章,标题", 3}} << QStringList{"第12章,标题\r"};
+    const QString joined = QStringLiteral("甲\r第12章标题\r");
+    QTest::newRow("no separator, pattern 2") << joined << 1 << Headings{} << QStringList{};
+    QTest::newRow("no separator, pattern 1")
+        << joined << 0 << Headings{{"第12章标题", 3}} << QStringList{"第12章标题"};
+    const QString last = QStringLiteral("甲\r第三章 完");
+    QTest::newRow("last line, pattern 1")
+        << last << 0 << Headings{{"第三章 完", 3}} << QStringList{"第三章 完"};
+    QTest::newRow("last line, pattern 2") << last << 1 << Headings{} << QStringList{};
+    QTest::newRow("ours: indented, no sentence")
+        << QStringLiteral(
+               "　　第１回　甲\r  第001章 乙\r第一二零回\r第四回中既将此事表明，暂不写。\r"
+               "第一件，任无大小\r第三日，重新上祭\r楔子\r")
+        << 2 << Headings{{"第１回　甲", 3}, {"第001章 乙", 11}, {"第一二零回", 19}, {"楔子", 59}}
+        << QStringList{"第１回　甲", "第001章 乙", "第一二零回", "楔子"};
+}
+
+void TestContents::list_builtInPatterns() {
+    QFETCH(QString, text);
+    QFETCH(int, pattern);
+    QFETCH(Headings, expected);
+    QFETCH(QStringList, values);
+    auto dialog = dialogOver(text);
+    dialog->patternBox->setCurrentIndex(pattern);
+    dialog->listButton->click();
+    QVERIFY(!dialog->listing());
+    QCOMPARE(listed(*dialog), expected);
+    QCOMPARE(dialog->countLabel->text(), QStringLiteral("共找到%1处").arg(expected.size()));
+
+    TRegExp re;
+    QVERIFY(re.SetPattern(TgetMenu::BuiltInPatterns().at(pattern)));
+    const TMatchCollection matches = re.Execute(text);
+    QStringList matched;
+    for (int i = 0; i < matches.Count(); ++i)
+        matched.append(matches.Value(i));
+    QCOMPARE(matched, values);
+}
+
+void TestContents::list_lfBookAndItsCrLfTwinGiveTheSameHeadings() {
+    // Read from real files, as the reader reads them: a bare LF becomes CR.
+    QTemporaryDir dir;
+    QString body;
+    for (int c = 1; c <= 12; ++c)
+        body +=
+            QStringLiteral("第%1章 标题%1\n　　第一件事，正文。第二章节之说\n正文正文\n").arg(c);
+    const auto write = [&](const QString& name, const QString& text) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    };
+    write(QStringLiteral("lf.txt"), body);
+    write(QStringLiteral("crlf.txt"),
+          QString(body).replace(QLatin1String("\n"), QLatin1String("\r\n")));
+    const QString lf = DocumentReader::read(dir.filePath(QStringLiteral("lf.txt"))).text;
+    const QString crlf = DocumentReader::read(dir.filePath(QStringLiteral("crlf.txt"))).text;
+    QVERIFY(!lf.contains(u'\n'));
+    QVERIFY(crlf.contains(QLatin1String("\r\n")));
+
+    for (int pattern : {0, 1, 2}) {
+        auto a = dialogOver(lf);
+        a->patternBox->setCurrentIndex(pattern);
+        a->listButton->click();
+        const Headings fromLf = listed(*a);
+        auto b = dialogOver(crlf);
+        b->patternBox->setCurrentIndex(pattern);
+        b->listButton->click();
+        const Headings fromCrLf = listed(*b);
+
+        // Pattern 1 also takes the body line's 第一件…第二章节之说.
+        QCOMPARE(fromLf.size(), pattern == 0 ? 24 : 12);
+        QCOMPARE(fromCrLf.size(), fromLf.size());
+        for (int i = 0; i < fromLf.size(); ++i) {
+            QCOMPARE(fromCrLf.at(i).first, fromLf.at(i).first);
+            QCOMPARE(lineOf(crlf, fromCrLf.at(i).second), lineOf(lf, fromLf.at(i).second));
+        }
+        QCOMPARE(fromLf.first().first, QStringLiteral("第1章 标题1"));
+    }
+}
+
+void TestContents::list_badPatternKeepsTheList() {
+    auto dialog = dialogOver(QStringLiteral("第一章 甲\r第二章 乙\r"));
+    dialog->listButton->click();
+    QCOMPARE(listed(*dialog).size(), 2);
+    dialog->patternBox->setEditText(QStringLiteral("第[一二章"));
+    dialog->listButton->click();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
+    QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("右方括号")));
+    QCOMPARE(listed(*dialog).size(), 2);
+}
+
+void TestContents::list_longListingRunsInSlicesAndEscStopsIt() {
+    // Two million matches: far more than one slice lists.
+    const QString text = QStringLiteral("第甲乙\r").repeated(2000000);
+    auto dialog = dialogOver(text);
+    dialog->show();
+    dialog->patternBox->setEditText(QStringLiteral("第"));
+    dialog->listButton->click();
+    QVERIFY(dialog->listing());
+    const int afterFirstSlice = dialog->headingList->model()->rowCount();
+    QVERIFY(afterFirstSlice > 0 && afterFirstSlice < 2000000);
+    QVERIFY(dialog->countLabel->text().startsWith(QStringLiteral("正在查找")));
+
+    // The window's events run between slices, and Esc stops the listing
+    // without closing the dialog.
+    QTRY_VERIFY(dialog->headingList->model()->rowCount() > afterFirstSlice);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    QVERIFY(!dialog->listing());
+    QVERIFY(dialog->isVisible());
+    const int kept = dialog->headingList->model()->rowCount();
+    QCOMPARE(dialog->countLabel->text(), QStringLiteral("已停止：%1处").arg(kept));
+    QTest::qWait(50);
+    QCOMPARE(dialog->headingList->model()->rowCount(), kept);
+    QCOMPARE(dialog->Positions().last(), 4 * (kept - 1) + 1);
+
+    // Listed to the end, it holds every match; then Esc closes.
+    dialog->listButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->listing(), 20000);
+    QCOMPARE(dialog->headingList->model()->rowCount(), 2000000);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+}
+
+void TestContents::click_goesToTheHeadingClickedAfterADeletion() {
+    auto dialog = dialogOver(QStringLiteral("第一章 甲\r正文\r第二章 乙\r正文\r第三章 丙\r正文\r"));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    dialog->listButton->click();
+    QCOMPARE(dialog->Positions(), (QList<int>{1, 10, 19}));
+    QListView* list = dialog->headingList;
+    const auto clickRow = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    };
+
+    clickRow(1);
+    QVERIFY(dialog->deleteButton->isEnabled());
+    QCOMPARE(view().Pos(), 1); // 单击时转到章节处 is off
+    dialog->deleteButton->click();
+    QCOMPARE(dialog->Positions(), (QList<int>{1, 19}));
+
+    dialog->goOnClickBox->setChecked(true);
+    clickRow(1);
+    QCOMPARE(view().Pos(), 19);
+    QCOMPARE(listed(*dialog).at(1).first, QStringLiteral("第三章 丙"));
+}
+
+void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
+    BookLook look;
+    state_.CurrentFileName = state_.ChosenFileName = QStringLiteral("/books/three.txt");
+    state_.Settings.FileID =
+        BookRecords::FindOrCreate(temp_.db, state_.CurrentFileName, look, false, 100);
+    MarkStore::WriteMark(temp_.db, state_.Settings.FileID, 6, 5);
+    TMarkF marksWindow;
+    MarksController::Actions actions;
+    for (int i = 0; i < 5; ++i) {
+        actions.saveBookmark[i] = new QAction(window_.get());
+        actions.openBookmark[i] = new QAction(window_.get());
+    }
+    actions.mark = new QAction(window_.get());
+    MarksController marks(state_, temp_.db, *view_, *window_, marksWindow, actions);
+    ContentsController contents(state_, *view_, *window_, marks);
+    QSignalSpy status(&contents, &ContentsController::statusChanged);
+    QSignalSpy refresh(&contents, &ContentsController::statusRefreshRequested);
+    view_->SetText(QStringLiteral("第一章 甲\r正文\r第二章 乙\r正文\r"));
+    marks.LoadMarkList(1);
+
+    for (int round = 1; round <= 2; ++round) {
+        contents.showDialog();
+        TgetMenu* dialog = contents.dialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isModal());
+        dialog->listButton->click();
+        dialog->addButton->click();
+        QTRY_VERIFY(!contents.dialog()); // closed and destroyed
+    }
+    const QList<int> expected{5, 1, 10, 1, 10};
+    QCOMPARE(MarkStore::LoadMarks(temp_.db, state_.Settings.FileID).free, expected);
+    QCOMPARE(state_.MarkList, expected);
+    QCOMPARE(status.size(), 2);
+    QCOMPARE(status.first().first().toString(), QStringLiteral("正在添加目录信息到数据库..."));
+    QCOMPARE(refresh.size(), 2);
+
+    // "关闭" stores nothing.
+    contents.showDialog();
+    contents.dialog()->listButton->click();
+    contents.dialog()->closeButton->click();
+    QTRY_VERIFY(!contents.dialog());
+    QCOMPARE(MarkStore::LoadMarks(temp_.db, state_.Settings.FileID).free, expected);
+}
+
+void TestContents::ourPattern_findsEveryHeadingOfTheCorpusNovels_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("matches");
+    QTest::addColumn<int>("chapters");
+    // 西游记 (GBK) lists its 100 headings twice: a contents block, then the
+    // chapters. The Gutenberg 紅樓夢 repeats the heading of 第四十五回.
+    QTest::newRow("红楼梦 GBK, indented") << "gbk-simplified/红楼梦.txt" << 120 << 120;
+    QTest::newRow("西游记 GBK, zero-padded, U+3000") << "gbk-simplified/西游记.txt" << 200 << 100;
+    QTest::newRow("西游记 UTF-8 CR LF") << "utf8-crlf-simplified/西游记.txt" << 100 << 100;
+    QTest::newRow("紅樓夢 digit by digit, bare")
+        << "utf8-traditional-gutenberg/24264-0.txt" << 121 << 120;
+    QTest::newRow("水滸傳 full stop") << "fragment-utf8-bom/水滸傳.txt" << 1 << 1;
+}
+
+void TestContents::ourPattern_findsEveryHeadingOfTheCorpusNovels() {
+    QFETCH(QString, file);
+    QFETCH(int, matches);
+    QFETCH(int, chapters);
+    const DocumentReader::Result book = DocumentReader::read(corpusPath(file));
+    QCOMPARE(book.status, DocumentReader::Status::Ok);
+    TRegExp re;
+    QVERIFY(re.SetPattern(TgetMenu::BuiltInPatterns().at(2)));
+    const TMatchCollection found = re.Execute(book.text);
+
+    QSet<int> numbers;
+    for (int i = 0; i < found.Count(); ++i) {
+        const QString heading = found.Value(i);
+        // At the start of its line, after nothing but indentation.
+        int before = found.FirstIndex(i) - 1;
+        while (before >= 0 && QStringView(u" \t　").contains(book.text.at(before)))
+            --before;
+        QVERIFY2(before < 0 || book.text.at(before) == u'\r' || book.text.at(before) == u'\n',
+                 qPrintable(heading));
+        numbers.insert(chapterNumber(heading));
+    }
+    QCOMPARE(found.Count(), matches);
+    // Chapters 1 to N, each found.
+    QCOMPARE(numbers.size(), chapters);
+    QCOMPARE(*std::min_element(numbers.begin(), numbers.end()), 1);
+    QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), chapters);
+}
+
+QUILLORY_TEST_MAIN(TestContents)
+#include "tst_contents.moc"
