@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
@@ -119,6 +120,10 @@ TgetMenu::TgetMenu(TReadText& view, QWidget* parent)
                                           "如果还是不能，请查看帮助文档中的正则表达式。\r") +
                            thirdHint);
     patternBox->setCurrentIndex(0);
+    // A pattern longer than the box shows its beginning.
+    patternBox->lineEdit()->setCursorPosition(0);
+    connect(patternBox, &QComboBox::currentIndexChanged, this,
+            [this] { patternBox->lineEdit()->setCursorPosition(0); });
     listButton = new QPushButton(QStringLiteral("列取目录"), keyGroup);
     listButton->setObjectName(QStringLiteral("search"));
     auto* keyRow = new QHBoxLayout(keyGroup);

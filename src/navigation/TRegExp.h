@@ -47,8 +47,8 @@ private:
 // Patterns are written for text whose lines end in a line feed, and our text
 // ends its lines in CR (a file with bare LF line ends) or CR LF. So that a
 // pattern means the same on both, it is run under these rules:
-//  - "." and a negated class never match CR or LF: a match stays within its
-//    line whichever line end the file had;
+//  - "." never matches CR or LF: ".*" stays within its line whichever line
+//    end the file had;
 //  - "\n" outside a class, and "\r\n", match one line end of either kind
 //    (CR LF, CR or LF), taken whole;
 //  - "\n" inside a class stands for both CR and LF ("[^\n]" is "not a line
