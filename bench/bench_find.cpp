@@ -11,6 +11,7 @@
 // three runs, printed as "<name> <value> <unit>" lines; the target lines
 // print 1 when the reader takes at most three times grep's time.
 
+#include "Novel.h"
 #include "documents/DocumentReader.h"
 #include "navigation/ContentsForm.h"
 #include "navigation/TRegExp.h"
@@ -30,24 +31,6 @@ double bestOf3(const std::function<double()>& run) {
     for (int i = 1; i < 3; ++i)
         best = std::min(best, run());
     return best;
-}
-
-bool makeNovel(const QString& source, const QString& path, qint64 target) {
-    QFile in(source);
-    QFile out(path);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray chunk = in.readAll();
-    if (chunk.isEmpty())
-        return false;
-    qint64 written = 0;
-    while (written + chunk.size() <= target) {
-        if (out.write(chunk) != chunk.size())
-            return false;
-        written += chunk.size();
-    }
-    const QByteArray rest = chunk.left(target - written);
-    return out.write(rest.left(rest.lastIndexOf('\n') + 1)) >= 0;
 }
 
 double grepMs(const QString& pattern, const QString& utf8File) {

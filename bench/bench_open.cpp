@@ -16,6 +16,7 @@
 // decode timings run, whose repeated 50 MB buffers would otherwise raise the
 // peak. The novel was just written, so every read comes from the page cache.
 
+#include "Novel.h"
 #include "app/Lifecycle.h"
 #include "app/MainForm.h"
 #include "app/TApplication.h"
@@ -88,26 +89,6 @@ double peakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
-}
-
-// Writes whole copies of `source`, then the lines of one more copy that still
-// fit, so the novel ends on a line end and holds no cut character.
-bool makeNovel(const QString& source, const QString& path, qint64 target) {
-    QFile in(source);
-    QFile out(path);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray chunk = in.readAll();
-    if (chunk.isEmpty())
-        return false;
-    qint64 written = 0;
-    while (written + chunk.size() <= target) {
-        if (out.write(chunk) != chunk.size())
-            return false;
-        written += chunk.size();
-    }
-    const QByteArray rest = chunk.left(target - written);
-    return out.write(rest.left(rest.lastIndexOf('\n') + 1)) >= 0;
 }
 
 // The lower bound for decoding: one iconv pass into a buffer that is already

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Writes whole copies of `source`, then the lines of one more copy that still
+// fit, so the novel ends on a line end and holds no cut character.
+inline bool makeNovel(const QString& source, const QString& path, qint64 target) {
+    QFile in(source);
+    QFile out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray chunk = in.readAll();
+    if (chunk.isEmpty())
+        return false;
+    qint64 written = 0;
+    while (written + chunk.size() <= target) {
+        if (out.write(chunk) != chunk.size())
+            return false;
+        written += chunk.size();
+    }
+    const QByteArray rest = chunk.left(target - written);
+    return out.write(rest.left(rest.lastIndexOf('\n') + 1)) >= 0;
+}
