@@ -60,8 +60,10 @@ bool SqliteLibrary::load(const QString& path) {
         delete lib;
         return false;
     }
-    // Loaded libraries stay loaded for the life of the process.
+    // Loaded libraries stay loaded for the life of the process (deleting a
+    // QLibrary does not unload it); a second load replaces the handle.
     g_api = api;
+    delete g_library;
     g_library = lib;
     g_loaded = true;
     return true;
