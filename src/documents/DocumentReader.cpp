@@ -33,7 +33,7 @@ private:
 
 } // namespace
 
-Result read(const QString& fileName) {
+Result read(const QString& fileName, const QString& encoding) {
     Result result;
     QFile file(fileName);
     if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
@@ -49,7 +49,8 @@ Result read(const QString& fileName) {
         return src->ok() ? std::move(src) : nullptr;
     };
     try {
-        std::optional<QString> text = TextDecoder::decode(open, size);
+        std::optional<QString> text =
+            TextDecoder::decode(open, size, 0, encoding, &result.encoding);
         if (!text)
             return result;
         result.text = std::move(*text);

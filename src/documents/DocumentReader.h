@@ -14,13 +14,16 @@ enum class Status {
 struct Result {
     Status status = Status::CannotRead;
     QString text;
+    // The id of the encoding the text was read in (EncodingDetector).
+    QString encoding;
 };
 
 // Files of this many bytes or more are refused: positions in the book are
 // 32-bit signed numbers.
 constexpr qint64 MaxFileSize = 0x7FFFFFFF;
 
-// One read of the whole file into one buffer, one decoding pass.
-Result read(const QString& fileName);
+// One read of the whole file into one buffer, one decoding pass. `encoding`
+// is the id of an encoding to read the file in, empty to detect it.
+Result read(const QString& fileName, const QString& encoding = QString());
 
 } // namespace DocumentReader

@@ -1,5 +1,6 @@
 #include "documents/TextDecoder.h"
 
+#include "documents/EncodingDetector.h"
 #include "platform/CodePage.h"
 
 #include <QtEndian>
@@ -29,7 +30,7 @@ namespace {
 constexpr qint64 kChunk = qint64(1) << 20;
 constexpr qint64 kMinPart = qint64(4) << 20;
 
-enum class Mode { StrictUtf8, LenientUtf8, Gb18030 };
+enum class Mode { StrictUtf8, LenientUtf8, Legacy };
 enum class Status { Ok, NotUtf8, ReadError, Abandoned };
 
 // Line feeds that do not follow a carriage return become carriage returns.
@@ -126,11 +127,11 @@ const unsigned char* decodeUtf8(const unsigned char* s, const unsigned char* end
 
 // Decodes one part of `size` bytes into `out`, which has room for `size`
 // units. `produced` receives the number of units written.
-Status decodePart(ByteSource& src, qint64 size, Mode mode, char16_t* out, qsizetype& produced,
-                  char16_t prev, const std::atomic<bool>& abandon) {
-    std::optional<CodePage::Gb18030Decoder> gb;
-    if (mode == Mode::Gb18030)
-        gb.emplace();
+Status decodePart(ByteSource& src, qint64 size, Mode mode, const char* charset, char16_t* out,
+                  qsizetype& produced, char16_t prev, const std::atomic<bool>& abandon) {
+    std::optional<CodePage::Decoder> legacy;
+    if (mode == Mode::Legacy)
+        legacy.emplace(charset);
     std::vector<char> buffer(static_cast<size_t>(std::min(kChunk, size) + 8));
     qint64 have = 0; // bytes carried over from the last chunk
     qint64 total = 0;
@@ -149,8 +150,8 @@ Status decodePart(ByteSource& src, qint64 size, Mode mode, char16_t* out, qsizet
         const char* end = begin + have + n;
         char16_t* const before = d;
         const char* rest;
-        if (mode == Mode::Gb18030) {
-            rest = gb->decode(begin, end, last, d);
+        if (mode == Mode::Legacy) {
+            rest = legacy->decode(begin, end, last, d);
         } else {
             const auto* r = decodeUtf8(reinterpret_cast<const unsigned char*>(begin),
                                        reinterpret_cast<const unsigned char*>(end), last,
@@ -198,7 +199,7 @@ std::vector<qint64> cutPoints(const SourceFactory& open, qint64 begin, qint64 en
 // Decodes [begin, end) in parts on as many threads. Part 0 goes straight into
 // the result; the others into buffers of their own, appended at the end.
 std::optional<QString> decodeParts(const SourceFactory& open, const std::vector<qint64>& cuts,
-                                   Mode mode, bool& notUtf8) {
+                                   Mode mode, bool& notUtf8, const char* charset = "GB18030") {
     notUtf8 = false;
     const size_t parts = cuts.size() - 1;
     const qint64 total = cuts.back() - cuts.front();
@@ -219,7 +220,7 @@ std::optional<QString> decodeParts(const SourceFactory& open, const std::vector<
             // Parts after the first start just after a line feed. Nothing may
             // escape a worker thread: a failure counts as a failed read.
             try {
-                status[k] = decodePart(*src, cuts[k + 1] - cuts[k], mode, out, produced[k],
+                status[k] = decodePart(*src, cuts[k + 1] - cuts[k], mode, charset, out, produced[k],
                                        k == 0 ? u'\0' : u'\n', abandon);
             } catch (const std::exception&) {
                 status[k] = Status::ReadError;
@@ -254,10 +255,12 @@ std::optional<QString> decodeParts(const SourceFactory& open, const std::vector<
     return result;
 }
 
-std::optional<QString> decodeUtf16(const SourceFactory& open, qint64 size, bool bigEndian) {
-    const qint64 units = (size - 2) / 2;
+// `skip` bytes of a byte-order mark come first.
+std::optional<QString> decodeUtf16(const SourceFactory& open, qint64 size, bool bigEndian,
+                                   qint64 skip = 2) {
+    const qint64 units = (size - skip) / 2;
     QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
-    std::unique_ptr<ByteSource> src = open(2, 2 + units * 2);
+    std::unique_ptr<ByteSource> src = open(skip, skip + units * 2);
     if (!src)
         return std::nullopt;
     char* out = reinterpret_cast<char*>(text.data());
@@ -297,30 +300,63 @@ private:
     const char* end_;
 };
 
+// Reads up to `max` bytes from the start of the input.
+std::optional<QByteArray> head(const SourceFactory& open, qint64 size, qint64 max) {
+    QByteArray bytes(static_cast<qsizetype>(std::min(size, max)), Qt::Uninitialized);
+    std::unique_ptr<ByteSource> src = open(0, bytes.size());
+    if (!src)
+        return std::nullopt;
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = src->read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.resize(static_cast<qsizetype>(got));
+    return bytes;
+}
+
+std::optional<QString> decodeAs(const SourceFactory& open, qint64 size, int parts,
+                                const QString& encoding, Encoding mark) {
+    const char* charset = EncodingDetector::iconvName(encoding);
+    if (encoding == QLatin1String("UTF-16LE") || encoding == QLatin1String("UTF-16BE"))
+        return decodeUtf16(
+            open, size, encoding.endsWith(QLatin1String("BE")),
+            mark == (encoding.endsWith(QLatin1String("BE")) ? Utf16BE : Utf16LE) ? 2 : 0);
+    bool notUtf8 = false;
+    if (encoding == QLatin1String("UTF-8")) {
+        const qint64 skip = mark == Utf8Bom ? 3 : 0;
+        return decodeParts(open, cutPoints(open, skip, size, parts), Mode::LenientUtf8, notUtf8);
+    }
+    return decodeParts(open, cutPoints(open, 0, size, parts), Mode::Legacy, notUtf8, charset);
+}
+
 } // namespace
 
-std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts) {
+std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
+                              const QString& chosen, QString* used) {
+    QString dummy;
+    QString& encoding = used ? *used : dummy;
+    encoding = QStringLiteral("UTF-8");
     if (size <= 0)
         return QString();
-    char head[3] = {0, 0, 0};
-    qint64 headSize = 0;
-    {
-        std::unique_ptr<ByteSource> src = open(0, std::min<qint64>(3, size));
-        if (!src)
-            return std::nullopt;
-        while (headSize < std::min<qint64>(3, size)) {
-            const qint64 n = src->read(head + headSize, std::min<qint64>(3, size) - headSize);
-            if (n < 0)
-                return std::nullopt;
-            if (n == 0)
-                break;
-            headSize += n;
-        }
+    const std::optional<QByteArray> first = head(open, size, EncodingDetector::SampleSize);
+    if (!first)
+        return std::nullopt;
+    const Encoding mark = DetectEncoding(first->constData(), first->size());
+    if (!chosen.isEmpty() && EncodingDetector::isKnown(chosen)) {
+        encoding = chosen;
+        return decodeAs(open, size, parts, chosen, mark);
     }
-    switch (DetectEncoding(head, headSize)) {
+    switch (mark) {
     case Utf16LE:
+        encoding = QStringLiteral("UTF-16LE");
         return decodeUtf16(open, size, false);
     case Utf16BE:
+        encoding = QStringLiteral("UTF-16BE");
         return decodeUtf16(open, size, true);
     case Utf8Bom: {
         bool notUtf8 = false;
@@ -334,14 +370,17 @@ std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts)
     std::optional<QString> text = decodeParts(open, cuts, Mode::StrictUtf8, notUtf8);
     if (!notUtf8)
         return text;
-    return decodeParts(open, cuts, Mode::Gb18030, notUtf8);
+    encoding = EncodingDetector::detectLegacy(*first);
+    if (encoding.startsWith(QLatin1String("UTF-16")))
+        return decodeAs(open, size, parts, encoding, mark);
+    return decodeParts(open, cuts, Mode::Legacy, notUtf8, EncodingDetector::iconvName(encoding));
 }
 
-QString decode(const char* data, qsizetype size) {
+QString decode(const char* data, qsizetype size, const QString& chosen, QString* used) {
     const SourceFactory open = [data](qint64 begin, qint64 end) {
         return std::make_unique<MemorySource>(data + begin, data + end);
     };
-    return decode(open, size).value_or(QString());
+    return decode(open, size, 0, chosen, used).value_or(QString());
 }
 
 } // namespace TextDecoder

@@ -12,8 +12,12 @@
 //   dropped, code units are taken as they are (unpaired surrogates included).
 // - EF BB BF: UTF-8; malformed sequences become U+FFFD.
 // - No mark: UTF-8 when the whole file is well-formed UTF-8 (a sequence cut
-//   short by the end of the file becomes U+FFFD), GB18030 otherwise (a
-//   superset of GBK; malformed bytes become U+FFFD).
+//   short by the end of the file becomes U+FFFD); otherwise the encoding the
+//   start of the file shows (EncodingDetector): GB18030 (a superset of GBK)
+//   unless it is clearly Big5 or another legacy encoding. Malformed bytes
+//   become U+FFFD.
+// - A chosen encoding overrides all of that; a byte-order mark of that same
+//   encoding is still skipped.
 //
 // Then every line feed that does not follow a carriage return becomes a
 // carriage return: the view breaks lines at carriage returns, and a line feed
@@ -49,13 +53,18 @@ using SourceFactory = std::function<std::unique_ptr<ByteSource>(qint64 begin, qi
 
 // Decodes an input of `size` bytes; nothing when a read failed. `parts` 0
 // chooses the number of parts from the size and the processor; tests force
-// it to show that the cuts change nothing.
-std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts = 0);
+// it to show that the cuts change nothing. `chosen` is an encoding id
+// (EncodingDetector) to read the input in, empty to detect it; `used`
+// receives the id of the encoding read.
+std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts = 0,
+                              const QString& chosen = QString(), QString* used = nullptr);
 
 // Decodes bytes in memory.
-QString decode(const char* data, qsizetype size);
-inline QString decode(const QByteArray& bytes) {
-    return decode(bytes.constData(), bytes.size());
+QString decode(const char* data, qsizetype size, const QString& chosen = QString(),
+               QString* used = nullptr);
+inline QString decode(const QByteArray& bytes, const QString& chosen = QString(),
+                      QString* used = nullptr) {
+    return decode(bytes.constData(), bytes.size(), chosen, used);
 }
 
 } // namespace TextDecoder

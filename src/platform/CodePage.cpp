@@ -19,15 +19,24 @@ iconv_t openConverter(const char* to, const char* from) {
 
 } // namespace
 
-struct Gb18030Decoder::State {
-    iconv_t cd = openConverter("UTF-16LE", "GB18030");
+struct Decoder::State {
+    explicit State(const char* charset) : cd(openConverter("UTF-16LE", charset)) {}
     ~State() { iconv_close(cd); }
+    iconv_t cd;
 };
 
-Gb18030Decoder::Gb18030Decoder() : state_(std::make_unique<State>()) {}
-Gb18030Decoder::~Gb18030Decoder() = default;
+Decoder::Decoder(const char* charset) : state_(std::make_unique<State>(charset)) {}
+Decoder::~Decoder() = default;
 
-const char* Gb18030Decoder::decode(const char* s, const char* end, bool last, char16_t*& out) {
+bool canDecode(const char* charset) {
+    const iconv_t cd = iconv_open("UTF-16LE", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(cd);
+    return true;
+}
+
+const char* Decoder::decode(const char* s, const char* end, bool last, char16_t*& out) {
     char* in = const_cast<char*>(s);
     size_t inLeft = static_cast<size_t>(end - s);
     while (inLeft > 0) {
@@ -42,15 +51,25 @@ const char* Gb18030Decoder::decode(const char* s, const char* end, bool last, ch
             if (!last)
                 return in; // finished with the next piece
             *out++ = 0xFFFD;
-            return end;
+            in = const_cast<char*>(end);
+            break;
         }
         if (errno != EILSEQ)
-            throw std::runtime_error("GB18030 decoding ran out of room");
+            throw std::runtime_error("decoding ran out of room");
         // A byte that starts no sequence.
         *out++ = 0xFFFD;
         ++in;
         --inLeft;
         iconv(state_->cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (last) {
+        // A converter may hold back a character that could combine with the
+        // next one (Big5-HKSCS does). Its bytes were read without output, so
+        // the caller's room holds it.
+        char* o = reinterpret_cast<char*>(out);
+        size_t outLeft = 8;
+        iconv(state_->cd, nullptr, nullptr, &o, &outLeft);
+        out = reinterpret_cast<char16_t*>(o);
     }
     return in;
 }
@@ -94,17 +113,22 @@ QByteArray toGb18030(QStringView text) {
 
 namespace CodePage {
 
-struct Gb18030Decoder::State {
-    QStringDecoder decoder{"GB18030"};
+struct Decoder::State {
+    explicit State(const char* charset) : decoder(charset) {}
+    QStringDecoder decoder;
 };
 
-Gb18030Decoder::Gb18030Decoder() : state_(std::make_unique<State>()) {
+Decoder::Decoder(const char* charset) : state_(std::make_unique<State>(charset)) {
     if (!state_->decoder.isValid())
-        throw std::runtime_error("no GB18030 converter");
+        throw std::runtime_error(std::string("no converter for ") + charset);
 }
-Gb18030Decoder::~Gb18030Decoder() = default;
+Decoder::~Decoder() = default;
 
-const char* Gb18030Decoder::decode(const char* s, const char* end, bool, char16_t*& out) {
+bool canDecode(const char* charset) {
+    return QStringDecoder(charset).isValid();
+}
+
+const char* Decoder::decode(const char* s, const char* end, bool, char16_t*& out) {
     // The decoder keeps a cut sequence for the next piece itself.
     QChar* o =
         state_->decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(s, end - s));
@@ -133,7 +157,7 @@ QString fromGb18030(const char* data, qsizetype size) {
     QString result(size, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
     char16_t* out = begin;
-    Gb18030Decoder().decode(data, data + size, true, out);
+    Decoder("GB18030").decode(data, data + size, true, out);
     result.resize(out - begin);
     return result;
 }

@@ -10,13 +10,17 @@
 // same, and GBK's user-defined codes become private-use characters.
 namespace CodePage {
 
-// Decodes GB18030 a piece at a time, for input read in chunks.
-class Gb18030Decoder {
+// Decodes a legacy multi-byte encoding a piece at a time, for input read in
+// chunks. `charset` is an iconv name ("GB18030", "BIG5-HKSCS", "EUC-TW",
+// "SHIFT_JIS"...) of an encoding that never needs more than one UTF-16 unit
+// per input byte; the constructor throws std::runtime_error when the system
+// has no such converter.
+class Decoder {
 public:
-    Gb18030Decoder();
-    ~Gb18030Decoder();
-    Gb18030Decoder(const Gb18030Decoder&) = delete;
-    Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
+    explicit Decoder(const char* charset);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
 
     // Decodes the sequences that start in [s, end) into `out`, which must
     // have room for one unit per byte; `out` is moved past what was written.
@@ -29,6 +33,9 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Whether the system can decode `charset`.
+bool canDecode(const char* charset);
 
 // Decodes GB18030 bytes. Malformed bytes become U+FFFD, one per byte, and
 // decoding goes on; a truncated sequence at the end becomes one U+FFFD.

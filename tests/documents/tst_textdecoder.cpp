@@ -1,5 +1,6 @@
 // Decoding the bytes of a text file into the book's text.
 
+#include "documents/EncodingDetector.h"
 #include "documents/TextDecoder.h"
 #include "platform/CodePage.h"
 #include "support/TestMain.h"
@@ -28,6 +29,9 @@ private slots:
     void decode_bytes();
     void decode_corpus_data();
     void decode_corpus();
+    void decode_chosenEncodingOverridesDetection_data();
+    void decode_chosenEncodingOverridesDetection();
+    void detect_gbkTextIsNeverTakenForBig5();
     void decode_sameTextWhateverTheCutsAndReads_data();
     void decode_sameTextWhateverTheCutsAndReads();
     void decode_readErrorGivesNothing();
@@ -81,42 +85,125 @@ void TestTextDecoder::decode_bytes() {
 void TestTextDecoder::decode_corpus_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("contains");
+    QTest::addColumn<QString>("encoding");
     QTest::addColumn<int>("privateUse");
+    QTest::addColumn<int>("replaced"); // U+FFFD for bytes no character has
 
     QTest::newRow("GBK 红楼梦") << "gbk-simplified/红楼梦.txt"
-                                << "第一回  甄士隐梦幻识通灵" << 29;
+                                << "第一回  甄士隐梦幻识通灵"
+                                << "GB18030" << 29 << 0;
     QTest::newRow("GBK 西游记") << "gbk-simplified/西游记.txt"
-                                << "第001回　灵根育孕源流出　　　心性修持大道生" << 5;
+                                << "第001回　灵根育孕源流出　　　心性修持大道生"
+                                << "GB18030" << 5 << 0;
+    // Four pairs are Big5-HKSCS characters beyond the base set (鮎, 陻, 軃,
+    // 𩥈); one pair (90 7A) is none at all.
+    QTest::newRow("Big5 西遊記") << "big5-traditional/西遊記.txt"
+                                 << "\u3000\u3000第一回\u3000靈根育孕源流出\u3000心性修持大道生"
+                                 << "BIG5" << 0 << 1;
     QTest::newRow("UTF-8 CRLF") << "utf8-crlf-simplified/西游记.txt"
-                                << "第一回 灵根育孕源流出 心性修持大道生" << 4;
+                                << "第一回 灵根育孕源流出 心性修持大道生"
+                                << "UTF-8" << 4 << 0;
     QTest::newRow("UTF-8 Traditional") << "utf8-traditional-gutenberg/24264-0.txt"
-                                       << "第一回　甄士隱夢幻識通靈" << 0;
+                                       << "第一回　甄士隱夢幻識通靈"
+                                       << "UTF-8" << 0 << 0;
     QTest::newRow("UTF-8 with mark") << "fragment-utf8-bom/水滸傳.txt"
-                                     << "第一回.　王教頭私走延安府" << 0;
+                                     << "第一回.　王教頭私走延安府"
+                                     << "UTF-8" << 0 << 0;
     QTest::newRow("UTF-16LE with mark") << "encdet-unicode-lipsum/wikipedia_mars/chinese.utf16.txt"
-                                        << "火星" << 0;
+                                        << "火星"
+                                        << "UTF-16LE" << 0 << 0;
     QTest::newRow("tiny GB18030") << "encdet-uchardet/zh/gb18030.txt"
-                                  << "简体中文" << 0;
+                                  << "简体中文"
+                                  << "GB18030" << 0 << 0;
+    QTest::newRow("tiny Big5") << "encdet-uchardet/zh/big5.txt"
+                               << "繁體中文繁體中文"
+                               << "BIG5" << 0 << 0;
+    QTest::newRow("tiny EUC-TW") << "encdet-uchardet/zh/euc-tw.txt"
+                                 << "為台灣使用的漢字編碼方法之一"
+                                 << "EUC-TW" << 0 << 0;
     QTest::newRow("tiny UTF-8") << "encdet-uchardet/zh/utf-8.txt"
-                                << "汉字漢字統一編碼萬國碼" << 0;
+                                << "汉字漢字統一編碼萬國碼"
+                                << "UTF-8" << 0 << 0;
 }
 
 void TestTextDecoder::decode_corpus() {
     QFETCH(QString, file);
     QFETCH(QString, contains);
+    QFETCH(QString, encoding);
     QFETCH(int, privateUse);
+    QFETCH(int, replaced);
 
     QFile f(corpusPath(file));
     if (!f.open(QIODevice::ReadOnly))
         QSKIP("corpus file not available");
     const QByteArray bytes = f.readAll();
-    const QString text = TextDecoder::decode(bytes);
+    QString used;
+    const QString text = TextDecoder::decode(bytes, QString(), &used);
+    QCOMPARE(used, encoding);
     QVERIFY2(text.contains(contains), qPrintable(text.left(200)));
-    QCOMPARE(countOf(text, 0xFFFD), 0);
+    QCOMPARE(countOf(text, 0xFFFD), replaced);
     QCOMPARE(privateUseCount(text), privateUse);
     QVERIFY(!text.startsWith(QChar(0xFEFF)));
     // Every line feed that stood alone now ends its line as a return.
     QCOMPARE(text.count(QLatin1Char('\n')), text.count(QLatin1String("\r\n")));
+}
+
+void TestTextDecoder::decode_chosenEncodingOverridesDetection_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray big5 = "\xA4\xA4\xA4\xE5\n"; // 中文 in Big5
+    QTest::newRow("too short to tell: GB18030") << big5 << QString() << "いゅ\r";
+    QTest::newRow("chosen Big5") << big5 << "BIG5"
+                                 << "中文\r";
+    QTest::newRow("GBK chosen as Big5") << QByteArray("\xD6\xD0\xCE\xC4") << "BIG5"
+                                        << "笢恅";
+    QTest::newRow("GBK chosen as UTF-8")
+        << QByteArray("a\xD6\xD0") << "UTF-8" << QStringLiteral("a\uFFFD\uFFFD");
+    QTest::newRow("UTF-8 mark skipped") << QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD") << "UTF-8"
+                                        << "中";
+    QTest::newRow("UTF-16LE without mark") << QByteArray("-N\x87"
+                                                         "e",
+                                                         4)
+                                           << "UTF-16LE"
+                                           << "中文";
+    QTest::newRow("UTF-16BE without mark") << QByteArray("N-e\x87", 4) << "UTF-16BE"
+                                           << "中文";
+    QTest::newRow("UTF-16LE mark skipped") << QByteArray("\xFF\xFE-N", 4) << "UTF-16LE"
+                                           << "中";
+    QTest::newRow("unknown id: detected") << big5 << "KOI8-R"
+                                          << "いゅ\r";
+}
+
+void TestTextDecoder::decode_chosenEncodingOverridesDetection() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, chosen);
+    QFETCH(QString, text);
+    QString used;
+    QCOMPARE(TextDecoder::decode(bytes, chosen, &used), text);
+    QCOMPARE(used, EncodingDetector::isKnown(chosen) ? chosen : QStringLiteral("GB18030"));
+}
+
+void TestTextDecoder::detect_gbkTextIsNeverTakenForBig5() {
+    // Pieces of every size, from anywhere in the GBK novels, whole lines.
+    for (const char* name : {"gbk-simplified/红楼梦.txt", "gbk-simplified/西游记.txt"}) {
+        QFile f(corpusPath(QString::fromUtf8(name)));
+        if (!f.open(QIODevice::ReadOnly))
+            QSKIP("corpus file not available");
+        const QByteArray book = f.readAll();
+        for (qsizetype size : {300, 2000, 20000, 256 * 1024}) {
+            for (qsizetype at = 0; at + size < book.size(); at += book.size() / 7) {
+                const qsizetype from = at == 0 ? 0 : book.indexOf('\n', at) + 1;
+                const QByteArray piece = book.mid(from, size);
+                QVERIFY2(EncodingDetector::detectLegacy(piece) == QLatin1String("GB18030"),
+                         qPrintable(QStringLiteral("%1 at %2, %3 bytes")
+                                        .arg(QString::fromUtf8(name))
+                                        .arg(from)
+                                        .arg(size)));
+            }
+        }
+    }
 }
 
 namespace {
@@ -195,10 +282,6 @@ void TestTextDecoder::decode_randomBytesNeverFail() {
         const QString text = TextDecoder::decode(bytes);
         QVERIFY(text.size() <= bytes.size());
     }
-    // The Big5 novel is not GB18030, but it still opens without a fault.
-    QFile big5(corpusPath(QStringLiteral("big5-traditional/西遊記.txt")));
-    if (big5.open(QIODevice::ReadOnly))
-        QVERIFY(!TextDecoder::decode(big5.readAll()).isEmpty());
 }
 
 void TestTextDecoder::codePage_roundTripsGbkText() {

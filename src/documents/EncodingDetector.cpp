@@ -1,0 +1,108 @@
+#include "documents/EncodingDetector.h"
+
+#include "platform/CodePage.h"
+
+#include <memory>
+#include <stdexcept>
+#include <uchardet/uchardet.h>
+
+namespace EncodingDetector {
+
+namespace {
+
+// Fewer non-ASCII bytes than this and the detector guesses: a few Chinese
+// words decode as plausible text in more than one encoding.
+constexpr int MinNonAscii = 64;
+
+struct Known {
+    const char* id;
+    const char* iconv;
+    const char* shown;
+};
+constexpr Known known[] = {
+    {"GB18030", "GB18030", "GB18030"},    {"BIG5", "BIG5-HKSCS", "Big5"},
+    {"UTF-8", "UTF-8", "UTF-8"},          {"UTF-16LE", "UTF-16LE", "UTF-16LE"},
+    {"UTF-16BE", "UTF-16BE", "UTF-16BE"}, {"EUC-TW", "EUC-TW", "EUC-TW"},
+    {"SHIFT_JIS", "CP932", "Shift_JIS"},  {"EUC-JP", "EUC-JP", "EUC-JP"},
+    {"EUC-KR", "CP949", "EUC-KR"},
+};
+
+const Known* find(const QString& id) {
+    for (const Known& k : known) {
+        if (id.compare(QLatin1String(k.id), Qt::CaseInsensitive) == 0)
+            return &k;
+    }
+    return nullptr;
+}
+
+// Decoding the sample in `charset` gives U+FFFD for at most one in a hundred
+// of its non-ASCII bytes (a sample cut inside a character costs nothing).
+bool decodesCleanly(const QByteArray& sample, const char* charset, int nonAscii) {
+    try {
+        CodePage::Decoder decoder(charset);
+        QString text(sample.size() + 8, Qt::Uninitialized);
+        char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+        char16_t* out = begin;
+        decoder.decode(sample.constData(), sample.constData() + sample.size(), false, out);
+        const qsizetype bad = QStringView(begin, out - begin).count(QChar::ReplacementCharacter);
+        return bad * 100 <= nonAscii;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+QString detectorVerdict(const QByteArray& sample) {
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
+        uchardet_new(), uchardet_delete);
+    if (!detector || uchardet_handle_data(detector.get(), sample.constData(),
+                                          static_cast<size_t>(sample.size())) != 0)
+        return QString();
+    uchardet_data_end(detector.get());
+    return QString::fromLatin1(uchardet_get_charset(detector.get()));
+}
+
+} // namespace
+
+QString detectLegacy(const QByteArray& sample) {
+    const QString gb = QStringLiteral("GB18030");
+    const QString verdict = detectorVerdict(sample).toUpper();
+    const Known* k = find(verdict);
+    if (!k || verdict == gb || verdict == QLatin1String("UTF-8") || !CodePage::canDecode(k->iconv))
+        return gb;
+    if (verdict.startsWith(QLatin1String("UTF-16")))
+        return sample.size() >= 2 * MinNonAscii ? QString::fromLatin1(k->id) : gb;
+    int nonAscii = 0;
+    for (const char c : sample)
+        nonAscii += (static_cast<unsigned char>(c) & 0x80) != 0;
+    if (nonAscii < MinNonAscii || !decodesCleanly(sample, k->iconv, nonAscii))
+        return gb;
+    return QString::fromLatin1(k->id);
+}
+
+const char* iconvName(const QString& id) {
+    const Known* k = find(id);
+    return k ? k->iconv : "GB18030";
+}
+
+bool isKnown(const QString& id) {
+    const Known* k = find(id);
+    return k && CodePage::canDecode(k->iconv);
+}
+
+QString displayName(const QString& id) {
+    const Known* k = find(id);
+    return k ? QString::fromLatin1(k->shown) : id;
+}
+
+QList<Choice> choices() {
+    return {
+        {QString(), QStringLiteral("自动检测")},
+        {QStringLiteral("GB18030"), QStringLiteral("GB18030/GBK")},
+        {QStringLiteral("BIG5"), QStringLiteral("Big5")},
+        {QStringLiteral("UTF-8"), QStringLiteral("UTF-8")},
+        {QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16LE")},
+        {QStringLiteral("UTF-16BE"), QStringLiteral("UTF-16BE")},
+    };
+}
+
+} // namespace EncodingDetector
