@@ -22,6 +22,7 @@
 #include "app/TApplication.h"
 #include "documents/BookSession.h"
 #include "documents/DocumentReader.h"
+#include "documents/EncodingDetector.h"
 #include "documents/TextDecoder.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -316,6 +317,19 @@ int main(int argc, char** argv) {
         return timeMs([&] { text = TextDecoder::decode(bytes); });
     });
     put("decode_ms", decodeMs, "ms");
+    // Telling a legacy encoding from another: one look at the start of the
+    // file, paid only by files that are not UTF-8.
+    const double detectMs = bestOf3([&] {
+        QString found;
+        const double ms = timeMs([&] {
+            found = EncodingDetector::detectLegacy(bytes.left(EncodingDetector::SampleSize));
+        });
+        if (found != QLatin1String("GB18030"))
+            std::printf("detected %s\n", qPrintable(found));
+        return ms;
+    });
+    put("detect_encoding_ms", detectMs, "ms");
+    put("detect_over_decode", detectMs / decodeMs, "ratio");
     bytes = QByteArray();
     const double readMs = bestOf3([&] {
         DocumentReader::Result doc;

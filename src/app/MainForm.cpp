@@ -4,6 +4,7 @@
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
 #include "documents/BookSession.h"
+#include "documents/EncodingController.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
@@ -90,6 +91,7 @@ TReader::~TReader() {
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
     delete lifecycle;
+    delete encodings;
     delete contents;
     delete find;
     delete upkeep;
@@ -178,6 +180,9 @@ void TReader::buildMenus() {
     helpMenu = namedMenu(this, "HelpList");
 
     contextMenu = namedMenu(this, "MainPop");
+    encodingMenu = contextMenu->addMenu(QStringLiteral("编码(&E)"));
+    encodingMenu->setObjectName(QStringLiteral("EncodingMenu"));
+    contextMenu->addSeparator();
     contextMenu->addAction(findAction);
     contextMenu->addAction(markAction);
     contextMenu->addSeparator();
@@ -311,6 +316,7 @@ void TReader::createControllers() {
     progress = new ProgressController(state_, *view, *this, statusWidgets, this);
     turning = new TurningController(*view, this);
     find = new FindController(state_, *view, *this, *findBar, *findAction, this);
+    encodings = new EncodingController(*books, *encodingMenu, this);
     contents = new ContentsController(state_, *view, *this, *marks, this);
     upkeep = new DatabaseUpkeep(database_, *this, this);
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
@@ -338,6 +344,8 @@ void TReader::connectCommands() {
     connect(books, &BookSession::bookClosed, contentsButton,
             [this] { contentsButton->setEnabled(false); });
     connect(books, &BookSession::bookOpened, find, &FindController::bookOpened);
+    connect(books, &BookSession::bookOpened, encodings, &EncodingController::updateMenu);
+    connect(books, &BookSession::bookClosed, encodings, &EncodingController::updateMenu);
     connect(books, &BookSession::bookClosed, find, &FindController::bookClosed);
     connect(books, &BookSession::fullScreenRequested, this, &QWidget::showFullScreen);
 

@@ -12,6 +12,7 @@
 class BookSession;
 class ContentsController;
 class DatabaseUpkeep;
+class EncodingController;
 class FindBar;
 class FindController;
 class Lifecycle;
@@ -55,6 +56,7 @@ public:
     TurningController* turning = nullptr;
     FindController* find = nullptr;
     ContentsController* contents = nullptr;
+    EncodingController* encodings = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
 
@@ -90,6 +92,7 @@ public:
     QMenu* helpMenu = nullptr;
     QMenu* contextMenu = nullptr;
     QMenu* moreMenu = nullptr;
+    QMenu* encodingMenu = nullptr;
 
     // Actions.
     QAction* openAction = nullptr;

@@ -109,4 +109,25 @@ void StoreLastOpened(Database& db, qint64 settingsRowId, const QString& fileName
                {fileName, QVariant(static_cast<qlonglong>(settingsRowId))});
 }
 
+QString ChosenEncoding(Database& db, const QString& fileName) {
+    try {
+        const QList<Row> rows =
+            db.select(QStringLiteral("select 编码 from encodinginfo where 文件名=?"), {fileName});
+        return rows.isEmpty() ? QString() : rows.first().text(QStringLiteral("编码"));
+    } catch (const DatabaseError&) {
+        return QString();
+    }
+}
+
+void StoreChosenEncoding(Database& db, const QString& fileName, const QString& encoding) {
+    db.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS encodinginfo (文件名 TEXT PRIMARY KEY, 编码 TEXT);"));
+    if (encoding.isEmpty())
+        db.execute(QStringLiteral("delete from encodinginfo where 文件名=?"), {fileName});
+    else
+        db.execute(
+            QStringLiteral("insert or replace into encodinginfo (文件名, 编码) values (?, ?)"),
+            {fileName, encoding});
+}
+
 } // namespace BookRecords

@@ -43,4 +43,14 @@ void ClearHistory(Database& db);
 // settings row `settingsRowId`.
 void StoreLastOpened(Database& db, qint64 settingsRowId, const QString& fileName);
 
+// The encoding id (EncodingDetector) the reader chose for the book, empty
+// when none was chosen or data.dat has no table of choices (a file written by
+// an older reader).
+QString ChosenEncoding(Database& db, const QString& fileName);
+
+// Remembers `encoding` for the book, creating the table of choices
+// ("encodinginfo") when it is missing; an empty id forgets the choice.
+// Readers that do not know the table ignore it.
+void StoreChosenEncoding(Database& db, const QString& fileName, const QString& encoding);
+
 } // namespace BookRecords

@@ -2,6 +2,7 @@
 
 #include "documents/BookRecords.h"
 #include "documents/DocumentReader.h"
+#include "documents/EncodingDetector.h"
 #include "documents/FileNames.h"
 #include "navigation/MarkStore.h"
 #include "platform/FileChooser.h"
@@ -91,12 +92,15 @@ bool BookSession::OpenFile(const QString& Filename) {
     const QString chosen = FileNames::bookName(state_.ChosenFileName);
     const QString fileName = FileNames::bookName(Filename);
 
+    // A data.dat that cannot say leaves the encoding to detection.
+    chosenEncoding_ = BookRecords::ChosenEncoding(db_, chosen);
     DocumentReader::Result doc;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        doc = DocumentReader::read(fileName);
+        doc = DocumentReader::read(fileName, chosenEncoding_);
         QApplication::restoreOverrideCursor();
     }
+    encoding_ = doc.encoding;
     if (doc.status != DocumentReader::Status::Ok) {
         // A name that did not open is no book: the exit must not store it as
         // the last-opened file, nor the history take it in.
@@ -141,7 +145,9 @@ bool BookSession::OpenFile(const QString& Filename) {
     if (settings.AutoFullScreen)
         emit fullScreenRequested();
     emit statusChanged(
-        QStringLiteral("打开文件") + FileNames::filePart(chosen) + QStringLiteral("成功！"), false);
+        QStringLiteral("打开文件") + FileNames::filePart(chosen) +
+            QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding_)),
+        false);
     return true;
 }
 
@@ -216,6 +222,26 @@ int BookSession::CloseBook() {
     } catch (const std::exception&) {
     }
     return 1;
+}
+
+bool BookSession::isBookOpen() const {
+    return state_.bookOpen();
+}
+
+void BookSession::reopenInEncoding(const QString& encoding) {
+    if (!state_.bookOpen())
+        return;
+    const QString book = state_.CurrentFileName;
+    try {
+        BookRecords::StoreChosenEncoding(db_, book, encoding);
+    } catch (const DatabaseError& e) {
+        MessageBox::error(&window_,
+                          QStringLiteral("无法保存所选的编码：") + QString::fromUtf8(e.what()));
+        return;
+    }
+    // Closing stores the reading position; opening returns to it, within
+    // the new text's length.
+    openChosen(book);
 }
 
 void BookSession::closeBookByCommand() {

@@ -51,6 +51,11 @@ public:
     QStringList historyNames() const;
 
     QTimer& positionTimer() { return positionTimer_; }
+    // The id (EncodingDetector) of the encoding the open book was read in,
+    // and the one the reader chose for it (empty: detected).
+    QString encoding() const { return encoding_; }
+    QString chosenEncoding() const { return chosenEncoding_; }
+    bool isBookOpen() const;
 
     // Gives the view the look held in `settings`: font, colours, background,
     // spacing and automatic turning. A background picture that cannot be
@@ -73,6 +78,9 @@ public slots:
     void clearHistory();
     // "关闭文件": closes the book, and the exit then stores no last-opened file.
     void closeBookByCommand();
+    // Reads the open book again in `encoding` (an id; empty detects it) at
+    // the same position, and remembers the choice for the book.
+    void reopenInEncoding(const QString& encoding);
     // Stores the reading position when it moved since it was last stored.
     void storePositionIfChanged();
 
@@ -100,5 +108,7 @@ private:
     TOpenDialog& openDialog_;
     HistoryActions history_;
     QTimer positionTimer_;
+    QString encoding_;
+    QString chosenEncoding_;
     int storedPosition_ = 0; // the reading position data.dat holds for the book
 };

@@ -262,7 +262,7 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
     QCOMPARE(reader.state().CurrentFileName, path);
     QCOMPARE(reader.state().ChosenFileName, path);
     QCOMPARE(reader.statusLabel->text(),
-             QStringLiteral("打开文件") + fileName + QStringLiteral("成功！"));
+             QStringLiteral("打开文件") + fileName + QStringLiteral("成功！（UTF-8）"));
     QCOMPARE(TOpenDialog::executedCount(), 0);
 }
 
@@ -327,7 +327,7 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
     QCOMPARE(reader.state().CurrentFileName, path);
     QCOMPARE(QFileInfo(reader.state().CurrentFileName).fileName(), requested);
     QCOMPARE(reader.statusLabel->text(),
-             QStringLiteral("打开文件") + requested + QStringLiteral("成功！"));
+             QStringLiteral("打开文件") + requested + QStringLiteral("成功！（UTF-8）"));
 }
 
 // ---------------------------------------------------------------- the open dialog

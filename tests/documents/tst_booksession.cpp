@@ -3,6 +3,7 @@
 
 #include "documents/BookRecords.h"
 #include "documents/BookSession.h"
+#include "documents/EncodingController.h"
 #include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "storage/Database.h"
@@ -14,6 +15,8 @@
 #include "view/TReadText.h"
 
 #include <QAction>
+#include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <memory>
 
@@ -38,6 +41,7 @@ private slots:
     void open_restoresThePositionAfterTheTextIsShown();
     void open_failureLeavesNoBookAndNoChosenName();
     void position_storedEveryThirtySecondsWhenItMoved();
+    void encoding_chosenOneRereadsAtThePositionAndIsRememberedUntilAutomatic();
     void look_unavailablePictureStaysInTheRecord_data();
     void look_unavailablePictureStaysInTheRecord();
 
@@ -118,6 +122,55 @@ void TestBookSession::open_failureLeavesNoBookAndNoChosenName() {
     // Closing again stores nothing under the failed name.
     QCOMPARE(session_->CloseBook(), 0);
     QCOMPARE(session_->historyNames(), QStringList{book});
+}
+
+void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntilAutomatic() {
+    // Short Big5: too little text to tell from GB18030.
+    const QString path = files_.filePath(QStringLiteral("短.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xA4\xA4\xA4\xE5\xA4\x70\xBB\xA1\n"); // 中文小說
+    }
+    QMenu menu;
+    EncodingController encodings(*session_, menu);
+    QVERIFY(!menu.isEnabled());
+    connect(session_.get(), &BookSession::bookOpened, &encodings, &EncodingController::updateMenu);
+    const auto item = [&](const QString& id) {
+        for (QAction* a : encodings.actions())
+            if (a->data().toString() == id)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+
+    QVERIFY(session_->openChosen(path));
+    QCOMPARE(session_->encoding(), QStringLiteral("GB18030"));
+    QVERIFY(menu.isEnabled());
+    QVERIFY(item(QString())->isChecked());
+    QCOMPARE(item(QString())->text(), QStringLiteral("自动检测（GB18030）"));
+    view_->SetPos(3);
+
+    item(QStringLiteral("BIG5"))->trigger();
+    QCOMPARE(view_->Text(), QStringLiteral("中文小說\r"));
+    QCOMPARE(view_->Pos(), 3);
+    QCOMPARE(session_->encoding(), QStringLiteral("BIG5"));
+    QVERIFY(item(QStringLiteral("BIG5"))->isChecked());
+
+    // Another run, the same data.dat: the choice holds.
+    session_.reset();
+    session_ = std::make_unique<BookSession>(state_, temp_.db, *view_, *window_, dialog_, history_);
+    QVERIFY(session_->openChosen(path));
+    QCOMPARE(session_->encoding(), QStringLiteral("BIG5"));
+    QCOMPARE(view_->Text(), QStringLiteral("中文小說\r"));
+
+    // 自动检测 forgets it.
+    session_->reopenInEncoding(QString());
+    QCOMPARE(session_->encoding(), QStringLiteral("GB18030"));
+    session_.reset();
+    session_ = std::make_unique<BookSession>(state_, temp_.db, *view_, *window_, dialog_, history_);
+    QVERIFY(session_->openChosen(path));
+    QCOMPARE(session_->encoding(), QStringLiteral("GB18030"));
+    QCOMPARE(BookRecords::ChosenEncoding(temp_.db, path), QString());
 }
 
 void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
