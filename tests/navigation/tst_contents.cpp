@@ -358,6 +358,7 @@ void TestContents::ourPattern_findsEveryHeadingOfTheCorpusNovels_data() {
     // chapters. The Gutenberg 紅樓夢 repeats the heading of 第四十五回.
     QTest::newRow("红楼梦 GBK, indented") << "gbk-simplified/红楼梦.txt" << 120 << 120;
     QTest::newRow("西游记 GBK, zero-padded, U+3000") << "gbk-simplified/西游记.txt" << 200 << 100;
+    QTest::newRow("西遊記 Big5, two U+3000") << "big5-traditional/西遊記.txt" << 100 << 100;
     QTest::newRow("西游记 UTF-8 CR LF") << "utf8-crlf-simplified/西游记.txt" << 100 << 100;
     QTest::newRow("紅樓夢 digit by digit, bare")
         << "utf8-traditional-gutenberg/24264-0.txt" << 121 << 120;
