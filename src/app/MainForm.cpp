@@ -3,6 +3,7 @@
 #include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
+#include "app/WindowController.h"
 #include "documents/BookSession.h"
 #include "documents/EncodingController.h"
 #include "navigation/ContentsController.h"
@@ -72,10 +73,10 @@ TReader::TReader(const QStringList& arguments, QWidget* parent)
 
     buildActions();
     buildMenus();
-    buildToolBar();
     buildClientArea();
+    buildToolBar();
     buildStatusBar();
-    resize(689, 438 + toolBar->sizeHint().height() + 21);
+    resize(689, 438 + toolBar->height() + 21);
     marksWindow = new TMarkF(this);
 
     createControllers();
@@ -91,6 +92,7 @@ TReader::~TReader() {
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
     delete lifecycle;
+    delete windowManager;
     delete encodings;
     delete contents;
     delete find;
@@ -102,7 +104,12 @@ TReader::~TReader() {
 }
 
 std::optional<int> TReader::FormCreate() {
-    return lifecycle->start(arguments_);
+    const std::optional<int> exitCode = lifecycle->start(arguments_);
+    if (!exitCode) {
+        windowManager->setMemoryTrimming(state_.Settings.Memory);
+        windowManager->showTrayIcon();
+    }
+    return exitCode;
 }
 
 // ---------------------------------------------------------------- building the window
@@ -158,6 +165,15 @@ void TReader::buildActions() {
     compactDatabaseAction =
         namedAction(this, QStringLiteral("ArchDatabase"), QStringLiteral("压缩数据库(&A)"));
     exitAction = namedAction(this, QStringLiteral("N8"), QStringLiteral("退出(&X)"));
+    fullScreenAction = namedAction(this, QStringLiteral("FullScreen1"), QStringLiteral("全屏(&Q)"));
+    // F11 as well: the key every Linux desktop program uses for it.
+    fullScreenAction->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return),
+                                    QKeySequence(Qt::ALT | Qt::Key_Enter),
+                                    QKeySequence(Qt::Key_F11)});
+    exitFullScreenAction =
+        namedAction(this, QStringLiteral("ExitFullScreen"), QStringLiteral("退出全屏"));
+    exitFullScreenAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    addActions({fullScreenAction, exitFullScreenAction});
 
     openDialog.Title = QStringLiteral("打开文件");
     openDialog.Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
@@ -180,6 +196,8 @@ void TReader::buildMenus() {
     helpMenu = namedMenu(this, "HelpList");
 
     contextMenu = namedMenu(this, "MainPop");
+    contextMenu->addAction(fullScreenAction);
+    contextMenu->addSeparator();
     encodingMenu = contextMenu->addMenu(QStringLiteral("编码(&E)"));
     encodingMenu->setObjectName(QStringLiteral("EncodingMenu"));
     contextMenu->addSeparator();
@@ -194,13 +212,15 @@ void TReader::buildMenus() {
 }
 
 void TReader::buildToolBar() {
-    toolBar = new QToolBar(this);
+    // The tool bar lies over the top of the page, so that hiding it and
+    // bringing it back never lays the page out again.
+    toolBar = new QToolBar(clientArea_);
     toolBar->setObjectName(QStringLiteral("ToolBar"));
     toolBar->setMovable(false);
     toolBar->setFloatable(false);
     toolBar->setFixedHeight(65);
+    toolBar->setAutoFillBackground(true);
     toolBar->toggleViewAction()->setVisible(false);
-    addToolBar(Qt::TopToolBarArea, toolBar);
 
     openButton = addButton(toolBar, "bsSkinMenuSpeedButton1", QStringLiteral("打开文件"),
                            QStyle::SP_DialogOpenButton);
@@ -315,6 +335,16 @@ void TReader::createControllers() {
     statusWidgets.edgeScrollBar = edgeScrollBar;
     progress = new ProgressController(state_, *view, *this, statusWidgets, this);
     turning = new TurningController(*view, this);
+    WindowController::Parts windowParts;
+    windowParts.window = this;
+    windowParts.toolBar = toolBar;
+    windowParts.statusBar = statusBar();
+    windowParts.view = view;
+    windowParts.readingClock = &progress->clockTimer();
+    windowParts.marksWindow = marksWindow;
+    windowParts.fullScreen = fullScreenAction;
+    windowParts.exitFullScreen = exitFullScreenAction;
+    windowManager = new WindowController(windowParts, this);
     find = new FindController(state_, *view, *this, *findBar, *findAction, this);
     encodings = new EncodingController(*books, *encodingMenu, this);
     contents = new ContentsController(state_, *view, *this, *marks, this);
@@ -347,7 +377,8 @@ void TReader::connectCommands() {
     connect(books, &BookSession::bookOpened, encodings, &EncodingController::updateMenu);
     connect(books, &BookSession::bookClosed, encodings, &EncodingController::updateMenu);
     connect(books, &BookSession::bookClosed, find, &FindController::bookClosed);
-    connect(books, &BookSession::fullScreenRequested, this, &QWidget::showFullScreen);
+    connect(books, &BookSession::fullScreenRequested, windowManager,
+            &WindowController::enterFullScreen);
 
     // Marks.
     for (int tag = 1; tag <= 5; ++tag) {
@@ -385,6 +416,14 @@ void TReader::connectCommands() {
     connect(view, &QWidget::customContextMenuRequested, contextMenu,
             [this](const QPoint& p) { contextMenu->popup(view->mapToGlobal(p)); });
 
+    // The window.
+    connect(fullScreenAction, &QAction::triggered, windowManager,
+            &WindowController::toggleFullScreen);
+    connect(exitFullScreenAction, &QAction::triggered, windowManager,
+            &WindowController::exitFullScreen);
+    connect(contextMenu, &QMenu::aboutToShow, windowManager,
+            &WindowController::updatePopupCaptions);
+
     // The program.
     connect(rebuildDatabaseAction, &QAction::triggered, upkeep, &DatabaseUpkeep::rebuild);
     connect(compactDatabaseAction, &QAction::triggered, upkeep, &DatabaseUpkeep::compact);
@@ -402,6 +441,8 @@ void TReader::placeEdgeScrollBar() {
 bool TReader::eventFilter(QObject* watched, QEvent* event) {
     if (watched == clientArea_ && event->type() == QEvent::Resize) {
         view->setGeometry(clientArea_->rect());
+        toolBar->setGeometry(0, 0, clientArea_->width(), toolBar->height());
+        toolBar->raise();
         placeEdgeScrollBar();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -421,6 +462,17 @@ void TReader::closeEvent(QCloseEvent* event) {
     lifecycle->storeAtClose(normalBounds);
     event->accept();
     emit Closed();
+}
+
+void TReader::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && windowManager)
+        windowManager->windowStateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+}
+
+void TReader::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    windowManager->dockSideWindows();
 }
 
 void TReader::dragEnterEvent(QDragEnterEvent* event) {

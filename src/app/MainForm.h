@@ -29,6 +29,7 @@ class QToolButton;
 class TMarkF;
 class TReadText;
 class TurningController;
+class WindowController;
 
 // The main window: the composition root of the reader. It builds the tool
 // bar, menus, view and status bar, creates one controller per subsystem and
@@ -57,6 +58,7 @@ public:
     FindController* find = nullptr;
     ContentsController* contents = nullptr;
     EncodingController* encodings = nullptr;
+    WindowController* windowManager = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
 
@@ -112,6 +114,8 @@ public:
     QAction* rebuildDatabaseAction = nullptr;
     QAction* compactDatabaseAction = nullptr;
     QAction* exitAction = nullptr;
+    QAction* fullScreenAction = nullptr;
+    QAction* exitFullScreenAction = nullptr;
 
 signals:
     // The window has closed and stored everything: the program may end.
@@ -119,6 +123,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

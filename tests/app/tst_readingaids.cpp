@@ -18,6 +18,7 @@
 #include "storage/Schema.h"
 #include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
+#include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
 #include "view/TurningController.h"
@@ -71,33 +72,6 @@ QString exactLength(int units) {
     return text + QString(units - text.size(), QLatin1Char('a'));
 }
 
-// Start-up, then the window shown and active (shortcuts and mouse need it).
-bool startShown(TReader& reader) {
-    if (reader.FormCreate().has_value())
-        return false;
-    reader.show();
-    reader.activateWindow();
-    if (!QTest::qWaitForWindowActive(&reader))
-        return false;
-    // The timers of the status line tick on their own; the tests call
-    // their handlers instead.
-    reader.progress->statusTimer().stop();
-    reader.progress->clockTimer().stop();
-    QCoreApplication::processEvents();
-    return true;
-}
-
-// As the open commands do: the chosen name first, then the open; then the
-// page laid out at the view's final size.
-bool openBook(TReader& reader, const QString& path) {
-    reader.state().ChosenFileName = path;
-    if (!reader.books->OpenFile(path))
-        return false;
-    QCoreApplication::processEvents();
-    reader.view->SetPos(reader.view->Pos());
-    return reader.view->Active();
-}
-
 void press(TReader& reader, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     QTest::keyClick(reader.windowHandle(), key, modifiers);
 }
@@ -105,12 +79,6 @@ void press(TReader& reader, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::C
 // The centre of the view, in the main window's coordinates.
 QPoint viewCentre(TReader& reader) {
     return reader.view->mapTo(&reader, reader.view->rect().center());
-}
-
-void moveOverView(TReader& reader, const QPoint& local) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(reader.view->mapToGlobal(local)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(reader.view, &move);
 }
 
 QString reminderText(int hours) {

@@ -1,0 +1,197 @@
+#include "app/WindowController.h"
+
+#include "platform/MemoryTrim.h"
+#include "view/TReadText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSystemTrayIcon>
+
+namespace {
+
+// How near the top of the page the pointer brings the tool bar back, and how
+// near the bottom of the window the status bar, in pixels.
+constexpr int ToolBarZoneFullScreen = 37;
+constexpr int ToolBarZone = 5;
+constexpr int StatusBarZone = 10;
+
+} // namespace
+
+WindowController::WindowController(const Parts& parts, QObject* parent)
+    : QObject(parent), p_(parts) {
+    p_.exitFullScreen->setEnabled(false);
+    p_.view->installEventFilter(this);
+    p_.toolBar->installEventFilter(this);
+
+    trayMenu_ = new QMenu(p_.window);
+    trayMenu_->setObjectName(QStringLiteral("Traypop"));
+    showHideAction_ = trayMenu_->addAction(QStringLiteral("隐藏(&H)"));
+    showHideAction_->setObjectName(QStringLiteral("ShowHide"));
+    trayMenu_->addSeparator()->setObjectName(QStringLiteral("N10"));
+    trayExitAction_ = trayMenu_->addAction(QStringLiteral("退出(&X)"));
+    trayExitAction_->setObjectName(QStringLiteral("N11"));
+    connect(trayMenu_, &QMenu::aboutToShow, this, &WindowController::updateShowHideCaption);
+    connect(showHideAction_, &QAction::triggered, this, &WindowController::showHide);
+    connect(trayExitAction_, &QAction::triggered, p_.window, &QWidget::close);
+
+    memoryTimer_.setObjectName(QStringLiteral("Memory1"));
+    memoryTimer_.setInterval(10000);
+    connect(&memoryTimer_, &QTimer::timeout, this, [] { MemoryTrim::trim(); });
+}
+
+WindowController::~WindowController() = default;
+
+bool WindowController::toolBarShown(bool fullScreen, int y) {
+    return y < (fullScreen ? ToolBarZoneFullScreen : ToolBarZone);
+}
+
+bool WindowController::statusBarShown(int windowHeight, int y) {
+    return windowHeight - y < StatusBarZone;
+}
+
+QString WindowController::showHideCaption(bool hidden, bool minimised) {
+    if (hidden)
+        return QStringLiteral("显示(&S)");
+    return minimised ? QStringLiteral("还原(&R)") : QStringLiteral("隐藏(&H)");
+}
+
+// ---------------------------------------------------------------- full screen
+
+void WindowController::toggleFullScreen() {
+    if (p_.window->isFullScreen())
+        p_.window->showNormal();
+    else
+        p_.window->showFullScreen();
+}
+
+void WindowController::exitFullScreen() {
+    if (p_.window->isFullScreen())
+        p_.window->showNormal();
+}
+
+void WindowController::enterFullScreen() {
+    if (!p_.window->isFullScreen())
+        p_.window->showFullScreen();
+}
+
+void WindowController::windowStateChanged(Qt::WindowStates oldState) {
+    const Qt::WindowStates now = p_.window->windowState();
+    if (now & Qt::WindowMinimized) {
+        if (!(oldState & Qt::WindowMinimized)) {
+            if (p_.view->AutoCross()) {
+                p_.view->SetAutoCross(false);
+                minCross_ = true;
+            }
+            if (p_.readingClock->isActive()) {
+                p_.readingClock->stop();
+                minRunTime_ = true;
+            }
+        }
+        return;
+    }
+    // Full screen is borderless (the window manager's full-screen state) and
+    // shows the page alone; the bars come back near the edges.
+    const bool full = now & Qt::WindowFullScreen;
+    p_.exitFullScreen->setEnabled(full);
+    p_.statusBar->setVisible(!full);
+    if (!full)
+        p_.toolBar->show();
+    if (oldState & Qt::WindowMinimized) {
+        if (minCross_) {
+            minCross_ = false;
+            p_.view->SetAutoCross(true);
+        }
+        if (minRunTime_) {
+            minRunTime_ = false;
+            p_.readingClock->start();
+        }
+    }
+}
+
+void WindowController::updatePopupCaptions() {
+    p_.fullScreen->setText(p_.window->isFullScreen() ? QStringLiteral("退出全屏(&R)")
+                                                     : QStringLiteral("全屏(&F)"));
+}
+
+// ---------------------------------------------------------------- the bars
+
+bool WindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == p_.view && event->type() == QEvent::MouseMove)
+        pageMouseMoved(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+    else if (watched == p_.toolBar && event->type() == QEvent::MouseButtonDblClick)
+        toggleFullScreen();
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowController::pageMouseMoved(int y) {
+    const bool full = p_.window->isFullScreen();
+    p_.toolBar->setVisible(toolBarShown(full, y));
+    if (p_.toolBar->isVisible())
+        p_.toolBar->raise();
+    if (full) {
+        // The page's top is the window's top in full screen.
+        p_.statusBar->setVisible(statusBarShown(p_.window->height(), y));
+    }
+}
+
+// ---------------------------------------------------------------- side windows
+
+void WindowController::dockSideWindows() {
+    if (!p_.window->isVisible())
+        return;
+    const QRect main = p_.window->frameGeometry();
+    const auto dock = [&](QWidget* side, int anchorLeft) {
+        const QRect frame = side->frameGeometry();
+        // The frame's left edge goes against the anchor; the window's own
+        // geometry is inside its frame.
+        side->move(anchorLeft - frame.width(), main.top());
+        side->resize(side->width(), main.height() - (frame.height() - side->height()));
+    };
+    const bool catalogueShown = p_.catalogue && p_.catalogue->isVisible();
+    if (catalogueShown)
+        dock(p_.catalogue, main.left());
+    if (p_.marksWindow && p_.marksWindow->isVisible())
+        dock(p_.marksWindow, catalogueShown ? p_.catalogue->frameGeometry().left() : main.left());
+}
+
+// ---------------------------------------------------------------- tray
+
+void WindowController::updateShowHideCaption() {
+    showHideAction_->setText(showHideCaption(p_.window->isHidden(), p_.window->isMinimized()));
+}
+
+void WindowController::showHide() {
+    if (p_.window->isHidden()) {
+        p_.window->show();
+    } else if (p_.window->isMinimized()) {
+        p_.window->setWindowState(p_.window->windowState() & ~Qt::WindowMinimized);
+        p_.window->show();
+    } else {
+        p_.window->hide();
+    }
+    updateShowHideCaption();
+}
+
+void WindowController::showTrayIcon() {
+    if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    tray_ = new QSystemTrayIcon(p_.window->windowIcon(), this);
+    tray_->setToolTip(QStringLiteral("羽页电子书阅读器"));
+    tray_->setContextMenu(trayMenu_);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    showHide();
+            });
+    tray_->show();
+}
+
+void WindowController::setMemoryTrimming(bool on) {
+    if (on)
+        memoryTimer_.start();
+    else
+        memoryTimer_.stop();
+}

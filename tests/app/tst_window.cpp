@@ -1,0 +1,240 @@
+// The main window around the page, driven through the real window: full
+// screen and Esc, the bars near the edges, minimise and restore, the tray
+// menu, and the side windows docked on a move.
+
+#include "app/MainForm.h"
+#include "app/WindowController.h"
+#include "navigation/MarkForm.h"
+#include "support/AppFixtures.h"
+#include "support/ReaderFixtures.h"
+#include "support/TestMain.h"
+#include "view/TReadText.h"
+#include "view/TurningController.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rules_barsNearTheEdges_data();
+    void rules_barsNearTheEdges();
+    void rules_trayCaption_data();
+    void rules_trayCaption();
+
+    void escDoesNothingInTheNormalWindowAndLeavesFullScreen();
+    void pageMouseMovesShowAndHideTheBars();
+    void minimisePausesOnlyWhatRanAndRestoreResumesIt_data();
+    void minimisePausesOnlyWhatRanAndRestoreResumesIt();
+    void trayMenuCaptionFollowsTheWindow();
+    void movingKeepsTheMarksWindowLeftOfTheCatalogue();
+    void popupNamesTheFullScreenCommandForTheState();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void WindowTest::rules_barsNearTheEdges_data() {
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<bool>("toolBar");
+    QTest::addColumn<bool>("statusBar"); // window 600 high, full screen
+    QTest::newRow("normal, top edge") << false << 4 << true << false;
+    QTest::newRow("normal, 5 down") << false << 5 << false << false;
+    QTest::newRow("full, 36 down") << true << 36 << true << false;
+    QTest::newRow("full, 37 down") << true << 37 << false << false;
+    QTest::newRow("full, 9 from the bottom") << true << 591 << false << true;
+    QTest::newRow("full, 10 from the bottom") << true << 590 << false << false;
+}
+
+void WindowTest::rules_barsNearTheEdges() {
+    QFETCH(bool, fullScreen);
+    QFETCH(int, y);
+    QFETCH(bool, toolBar);
+    QFETCH(bool, statusBar);
+    QCOMPARE(WindowController::toolBarShown(fullScreen, y), toolBar);
+    QCOMPARE(WindowController::statusBarShown(600, y), statusBar);
+}
+
+void WindowTest::rules_trayCaption_data() {
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("minimised");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("hidden") << true << false << "显示(&S)";
+    QTest::newRow("hidden and minimised") << true << true << "显示(&S)";
+    QTest::newRow("minimised") << false << true << "还原(&R)";
+    QTest::newRow("shown") << false << false << "隐藏(&H)";
+}
+
+void WindowTest::rules_trayCaption() {
+    QFETCH(bool, hidden);
+    QFETCH(bool, minimised);
+    QFETCH(QString, caption);
+    QCOMPARE(WindowController::showHideCaption(hidden, minimised), caption);
+}
+
+void WindowTest::escDoesNothingInTheNormalWindowAndLeavesFullScreen() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
+    QVERIFY(!reader.isFullScreen());
+    QVERIFY(!reader.exitFullScreenAction->isEnabled());
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Return, Qt::AltModifier);
+    QTRY_VERIFY(reader.isFullScreen());
+    QVERIFY(reader.statusBar()->isHidden());
+    QVERIFY(reader.exitFullScreenAction->isEnabled());
+
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!reader.isFullScreen());
+    QVERIFY(!reader.statusBar()->isHidden());
+    QVERIFY(!reader.toolBar->isHidden());
+    QVERIFY(!(reader.windowFlags() & Qt::FramelessWindowHint));
+
+    // F11 and a double click on the tool bar toggle it as well.
+    QTest::keyClick(reader.windowHandle(), Qt::Key_F11);
+    QTRY_VERIFY(reader.isFullScreen());
+    QTest::mouseDClick(reader.toolBar, Qt::LeftButton, {}, QPoint(reader.toolBar->width() - 5, 30));
+    QTRY_VERIFY(!reader.isFullScreen());
+}
+
+void WindowTest::pageMouseMovesShowAndHideTheBars() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
+    const int lines = reader.view->LineStarts().size();
+
+    moveOverView(reader, QPoint(100, 100));
+    QVERIFY(reader.toolBar->isHidden());
+    moveOverView(reader, QPoint(100, 4));
+    QVERIFY(!reader.toolBar->isHidden());
+    // The tool bar lies over the page: showing it lays nothing out again.
+    QCOMPARE(reader.view->LineStarts().size(), lines);
+
+    reader.fullScreenAction->trigger();
+    QTRY_VERIFY(reader.isFullScreen());
+    moveOverView(reader, QPoint(100, 36));
+    QVERIFY(!reader.toolBar->isHidden());
+    moveOverView(reader, QPoint(100, 37));
+    QVERIFY(reader.toolBar->isHidden());
+    QVERIFY(reader.statusBar()->isHidden());
+    moveOverView(reader, QPoint(100, reader.height() - 9));
+    QVERIFY(!reader.statusBar()->isHidden());
+    moveOverView(reader, QPoint(100, reader.height() - 10));
+    QVERIFY(reader.statusBar()->isHidden());
+}
+
+void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt_data() {
+    QTest::addColumn<bool>("turning");
+    QTest::addColumn<bool>("clock");
+    QTest::newRow("both running") << true << true;
+    QTest::newRow("turning only") << true << false;
+    QTest::newRow("clock only") << false << true;
+    QTest::newRow("neither") << false << false;
+}
+
+void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt() {
+    QFETCH(bool, turning);
+    QFETCH(bool, clock);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
+    reader.view->SetAutoCross(turning);
+    if (clock)
+        reader.progress->clockTimer().start();
+
+    reader.setWindowState(Qt::WindowMinimized);
+    QVERIFY(!reader.view->AutoCross());
+    QVERIFY(!reader.progress->clockTimer().isActive());
+    QCOMPARE(reader.windowManager->turningPausedByMinimise(), turning);
+
+    reader.setWindowState(Qt::WindowNoState);
+    QCOMPARE(reader.view->AutoCross(), turning);
+    QCOMPARE(reader.progress->clockTimer().isActive(), clock);
+    QVERIFY(!reader.windowManager->turningPausedByMinimise());
+    QVERIFY(!reader.windowManager->clockPausedByMinimise());
+}
+
+void WindowTest::trayMenuCaptionFollowsTheWindow() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QAction* showHide = reader.windowManager->showHideAction();
+    const auto caption = [&] {
+        emit reader.windowManager->trayMenu()->aboutToShow();
+        return showHide->text();
+    };
+    QCOMPARE(caption(), QStringLiteral("隐藏(&H)"));
+    showHide->trigger();
+    QVERIFY(reader.isHidden());
+    QCOMPARE(caption(), QStringLiteral("显示(&S)"));
+    showHide->trigger();
+    QVERIFY(!reader.isHidden());
+    reader.setWindowState(Qt::WindowMinimized);
+    QCOMPARE(caption(), QStringLiteral("还原(&R)"));
+    showHide->trigger();
+    QVERIFY(!reader.isMinimized());
+    QCOMPARE(caption(), QStringLiteral("隐藏(&H)"));
+    QCOMPARE(reader.windowManager->trayExitAction()->text(), QStringLiteral("退出(&X)"));
+}
+
+void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
+    QMainWindow main;
+    main.setGeometry(600, 100, 400, 300);
+    QWidget catalogue;
+    catalogue.resize(150, 200);
+    QWidget marks;
+    marks.resize(120, 200);
+    QWidget toolBar(&main);
+    QWidget statusBar(&main);
+    TReadText view(&main);
+    QTimer clock;
+    QAction full, exitFull;
+    WindowController::Parts parts;
+    parts.window = &main;
+    parts.toolBar = &toolBar;
+    parts.statusBar = &statusBar;
+    parts.view = &view;
+    parts.readingClock = &clock;
+    parts.marksWindow = &marks;
+    parts.catalogue = &catalogue;
+    parts.fullScreen = &full;
+    parts.exitFullScreen = &exitFull;
+    WindowController controller(parts);
+    main.show();
+    catalogue.show();
+    marks.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    for (const QPoint& to : {QPoint(700, 150), QPoint(500, 80)}) {
+        main.move(to);
+        controller.dockSideWindows();
+        const QRect m = main.frameGeometry();
+        QCOMPARE(catalogue.frameGeometry().right() + 1, m.left());
+        QCOMPARE(marks.frameGeometry().right() + 1, catalogue.frameGeometry().left());
+        QCOMPARE(catalogue.frameGeometry().top(), m.top());
+        QCOMPARE(marks.frameGeometry().top(), m.top());
+        QCOMPARE(marks.frameGeometry().height(), m.height());
+    }
+    // Without the catalogue the marks window goes against the main window.
+    catalogue.hide();
+    controller.dockSideWindows();
+    QCOMPARE(marks.frameGeometry().right() + 1, main.frameGeometry().left());
+}
+
+void WindowTest::popupNamesTheFullScreenCommandForTheState() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QVERIFY(reader.contextMenu->actions().contains(reader.fullScreenAction));
+    emit reader.contextMenu->aboutToShow();
+    QCOMPARE(reader.fullScreenAction->text(), QStringLiteral("全屏(&F)"));
+    reader.fullScreenAction->trigger();
+    QTRY_VERIFY(reader.isFullScreen());
+    emit reader.contextMenu->aboutToShow();
+    QCOMPARE(reader.fullScreenAction->text(), QStringLiteral("退出全屏(&R)"));
+}
+
+QUILLORY_TEST_MAIN(WindowTest)
+#include "tst_window.moc"
