@@ -11,6 +11,7 @@
 
 class BookSession;
 class ContentsController;
+class CopyController;
 class DatabaseUpkeep;
 class FindBar;
 class FindController;
@@ -55,6 +56,7 @@ public:
     TurningController* turning = nullptr;
     FindController* find = nullptr;
     ContentsController* contents = nullptr;
+    CopyController* copy = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
 
@@ -100,6 +102,7 @@ public:
     std::array<QAction*, 5> openBookmarkActions{};
     QAction* markAction = nullptr;
     QAction* findAction = nullptr;
+    QAction* copyAction = nullptr;
     QAction* autoTurnAction = nullptr;
     QAction* nextLineAction = nullptr;
     QAction* nextPageAction = nullptr;
@@ -108,6 +111,7 @@ public:
     QAction* previousPageAction = nullptr;
     QAction* rebuildDatabaseAction = nullptr;
     QAction* compactDatabaseAction = nullptr;
+    QAction* saveAsAction = nullptr;
     QAction* exitAction = nullptr;
 
 signals:
