@@ -4,6 +4,7 @@
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
 #include "app/WindowController.h"
+#include "dialogs/CopyController.h"
 #include "documents/BookSession.h"
 #include "documents/EncodingController.h"
 #include "navigation/ContentsController.h"
@@ -94,6 +95,7 @@ TReader::~TReader() {
     delete lifecycle;
     delete windowManager;
     delete encodings;
+    delete copy;
     delete contents;
     delete find;
     delete upkeep;
@@ -149,6 +151,10 @@ void TReader::buildActions() {
     findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(findAction);
 
+    copyAction = namedAction(this, QStringLiteral("Copy1"), QStringLiteral("复制(&C)..."));
+    copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    addAction(copyAction);
+
     autoTurnAction =
         namedAction(this, QStringLiteral("AutoCrossPage1"), QStringLiteral("自动翻页"));
     nextLineAction = namedAction(this, QStringLiteral("nextline1"), QStringLiteral("下一行"));
@@ -164,6 +170,7 @@ void TReader::buildActions() {
         namedAction(this, QStringLiteral("RebuildDatabase"), QStringLiteral("重建数据库(&R)"));
     compactDatabaseAction =
         namedAction(this, QStringLiteral("ArchDatabase"), QStringLiteral("压缩数据库(&A)"));
+    saveAsAction = namedAction(this, QStringLiteral("Saveas"), QStringLiteral("文件另存为(&S)..."));
     exitAction = namedAction(this, QStringLiteral("N8"), QStringLiteral("退出(&X)"));
     fullScreenAction = namedAction(this, QStringLiteral("FullScreen1"), QStringLiteral("全屏(&Q)"));
     // F11 as well: the key every Linux desktop program uses for it.
@@ -202,12 +209,14 @@ void TReader::buildMenus() {
     encodingMenu->setObjectName(QStringLiteral("EncodingMenu"));
     contextMenu->addSeparator();
     contextMenu->addAction(findAction);
+    contextMenu->addAction(copyAction);
     contextMenu->addAction(markAction);
     contextMenu->addSeparator();
     moreMenu = contextMenu->addMenu(QStringLiteral("其它功能(&O)"));
     moreMenu->setObjectName(QStringLiteral("O2"));
     moreMenu->addAction(rebuildDatabaseAction);
     moreMenu->addAction(compactDatabaseAction);
+    moreMenu->addAction(saveAsAction);
     contextMenu->addAction(exitAction);
 }
 
@@ -348,6 +357,7 @@ void TReader::createControllers() {
     find = new FindController(state_, *view, *this, *findBar, *findAction, this);
     encodings = new EncodingController(*books, *encodingMenu, this);
     contents = new ContentsController(state_, *view, *this, *marks, this);
+    copy = new CopyController(state_, *view, *this, *copyAction, *saveAsAction, this);
     upkeep = new DatabaseUpkeep(database_, *this, this);
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
 }
@@ -403,6 +413,13 @@ void TReader::connectCommands() {
             [this](const QString& text) { progress->setStatus(text, true); });
     connect(contents, &ContentsController::statusRefreshRequested, progress,
             &ProgressController::showNextStatusMessage);
+
+    // Copy and save-as.
+    connect(copyAction, &QAction::triggered, copy, &CopyController::showCopyDialog);
+    connect(saveAsAction, &QAction::triggered, copy, &CopyController::saveAs);
+    connect(books, &BookSession::bookOpened, copy, &CopyController::updateCommands);
+    connect(books, &BookSession::bookClosed, copy, &CopyController::updateCommands);
+    connect(contextMenu, &QMenu::aboutToShow, copy, &CopyController::updateCommands);
 
     // Moving through the book.
     connect(autoTurnAction, &QAction::triggered, turning, &TurningController::toggleAutoTurning);

@@ -11,6 +11,7 @@
 
 class BookSession;
 class ContentsController;
+class CopyController;
 class DatabaseUpkeep;
 class EncodingController;
 class FindBar;
@@ -59,6 +60,7 @@ public:
     ContentsController* contents = nullptr;
     EncodingController* encodings = nullptr;
     WindowController* windowManager = nullptr;
+    CopyController* copy = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
 
@@ -105,6 +107,7 @@ public:
     std::array<QAction*, 5> openBookmarkActions{};
     QAction* markAction = nullptr;
     QAction* findAction = nullptr;
+    QAction* copyAction = nullptr;
     QAction* autoTurnAction = nullptr;
     QAction* nextLineAction = nullptr;
     QAction* nextPageAction = nullptr;
@@ -113,6 +116,7 @@ public:
     QAction* previousPageAction = nullptr;
     QAction* rebuildDatabaseAction = nullptr;
     QAction* compactDatabaseAction = nullptr;
+    QAction* saveAsAction = nullptr;
     QAction* exitAction = nullptr;
     QAction* fullScreenAction = nullptr;
     QAction* exitFullScreenAction = nullptr;

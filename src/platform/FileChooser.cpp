@@ -14,19 +14,45 @@ Script& script() {
     static Script s;
     return s;
 }
+Script& saveScript() {
+    static Script s;
+    return s;
+}
+
+// The next queued answer of a scripted dialog: true with `fileName` set when
+// it names a file.
+bool takeScripted(Script& s, QString& fileName) {
+    if (s.names.isEmpty())
+        return false;
+    const QString next = s.names.takeFirst();
+    if (next.isNull())
+        return false;
+    fileName = next;
+    return true;
+}
+
+void resetScript(Script& s, bool scripted) {
+    s.on = scripted;
+    s.names.clear();
+    s.executed = 0;
+}
+
+QString toQtFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return entries.join(QLatin1String(";;"));
+}
 } // namespace
 
 bool TOpenDialog::Execute(QWidget* parent) {
     ++script().executed;
-    if (script().on) {
-        if (script().names.isEmpty())
-            return false;
-        const QString next = script().names.takeFirst();
-        if (next.isNull())
-            return false;
-        FileName = next;
-        return true;
-    }
+    if (script().on)
+        return takeScripted(script(), FileName);
     const QString dir = FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath();
     const QString chosen = QFileDialog::getOpenFileName(parent, Title, dir, qtFilter());
     if (chosen.isEmpty())
@@ -36,9 +62,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
 }
 
 void TOpenDialog::setScripted(bool scripted) {
-    script().on = scripted;
-    script().names.clear();
-    script().executed = 0;
+    resetScript(script(), scripted);
 }
 
 void TOpenDialog::setNextFileName(const QString& name) {
@@ -50,12 +74,33 @@ int TOpenDialog::executedCount() {
 }
 
 QString TOpenDialog::qtFilter() const {
-    const QStringList parts = Filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-    }
-    return entries.join(QLatin1String(";;"));
+    return toQtFilter(Filter);
+}
+
+bool TSaveDialog::Execute(QWidget* parent) {
+    ++saveScript().executed;
+    if (saveScript().on)
+        return takeScripted(saveScript(), FileName);
+    const QString chosen = QFileDialog::getSaveFileName(parent, Title, FileName, qtFilter(),
+                                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return false;
+    FileName = chosen;
+    return true;
+}
+
+void TSaveDialog::setScripted(bool scripted) {
+    resetScript(saveScript(), scripted);
+}
+
+void TSaveDialog::setNextFileName(const QString& name) {
+    saveScript().names.append(name);
+}
+
+int TSaveDialog::executedCount() {
+    return saveScript().executed;
+}
+
+QString TSaveDialog::qtFilter() const {
+    return toQtFilter(Filter);
 }

@@ -27,3 +27,23 @@ public:
     // The dialog's filter in Qt's form: "caption (patterns);;...".
     QString qtFilter() const;
 };
+
+// The file-save dialog, in the same form: the chosen name stays in FileName
+// for the next use, and in scripted mode Execute takes the next queued answer
+// (a null string or an empty queue is a cancel). An existing file is chosen
+// without a question: the caller replaces it.
+class TSaveDialog {
+public:
+    QString FileName;
+    QString Title;
+    QString Filter; // "caption|patterns|caption|patterns..."
+
+    // Shows the dialog; true when a name was chosen (FileName then holds it).
+    bool Execute(QWidget* parent);
+
+    static void setScripted(bool scripted);
+    static void setNextFileName(const QString& name);
+    static int executedCount();
+
+    QString qtFilter() const;
+};

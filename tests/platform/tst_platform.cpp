@@ -18,6 +18,7 @@ private slots:
     void paths_dataFolderFollowsXdgDataHome();
     void messageBox_scriptedAnswersInOrderThenNo();
     void openDialog_filterAndScriptedAnswers();
+    void saveDialog_scriptedAnswersAreItsOwn();
 };
 
 void TestPlatform::fonts_windowsChineseNamesShowSimplifiedChineseGlyphs_data() {
@@ -82,6 +83,22 @@ void TestPlatform::openDialog_filterAndScriptedAnswers() {
     QVERIFY(!dialog.Execute(nullptr)); // and so does an empty queue
     QCOMPARE(dialog.FileName, QStringLiteral("/books/a.txt"));
     QCOMPARE(TOpenDialog::executedCount(), 3);
+}
+
+void TestPlatform::saveDialog_scriptedAnswersAreItsOwn() {
+    TOpenDialog open;
+    TSaveDialog save;
+    TOpenDialog::setScripted(true);
+    TSaveDialog::setScripted(true);
+    TOpenDialog::setNextFileName(QStringLiteral("/books/opened.txt"));
+    QVERIFY(!save.Execute(nullptr)); // the open dialog's answer is not the save's
+    TSaveDialog::setNextFileName(QStringLiteral("/books/saved.txt"));
+    QVERIFY(open.Execute(nullptr));
+    QCOMPARE(open.FileName, QStringLiteral("/books/opened.txt"));
+    QVERIFY(save.Execute(nullptr));
+    QCOMPARE(save.FileName, QStringLiteral("/books/saved.txt"));
+    QCOMPARE(TSaveDialog::executedCount(), 2);
+    QCOMPARE(TOpenDialog::executedCount(), 1);
 }
 
 QUILLORY_TEST_MAIN(TestPlatform)

@@ -21,6 +21,7 @@
         Fonts::installSubstitutions();                                                             \
         MessageBox::setScripted(true);                                                             \
         TOpenDialog::setScripted(true);                                                            \
+        TSaveDialog::setScripted(true);                                                            \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

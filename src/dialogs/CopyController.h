@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dialogs/CopyForm.h"
+#include "platform/FileChooser.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QWidget;
+class TReadText;
+struct ReadingState;
+
+// Taking text out of the open book: a piece of it to the clipboard through
+// the copy dialog, or all of it to a file of another name. Both take the
+// text as stored (the view's Text()); a Simplified/Traditional display mode
+// changes only what is drawn.
+class CopyController : public QObject {
+    Q_OBJECT
+public:
+    // `window` is the main window, owner of the dialogs and message boxes.
+    // The controller keeps both actions enabled only while a book is open.
+    CopyController(ReadingState& state, TReadText& view, QWidget& window, QAction& copyAction,
+                   QAction& saveAsAction, QObject* parent = nullptr);
+    ~CopyController() override;
+
+    // The copy dialog while it is open.
+    TCopyText* dialog() const { return dialog_; }
+    // Keeps the last chosen name for the next save.
+    TSaveDialog& saveDialog() { return saveDialog_; }
+
+public slots:
+    // Opens a fresh copy dialog with the excerpt at the view's position,
+    // modal to the application; it is destroyed when it closes.
+    void showCopyDialog();
+    // Asks for a file name and saves the whole text there; a failure is
+    // reported and leaves an existing file of that name as it was.
+    void saveAs();
+    void updateCommands();
+
+private:
+    ReadingState& state_;
+    TReadText& view_;
+    QWidget& window_;
+    QAction& copyAction_;
+    QAction& saveAsAction_;
+    TSaveDialog saveDialog_;
+    QPointer<TCopyText> dialog_;
+};
