@@ -4,6 +4,7 @@
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
 #include "documents/BookSession.h"
+#include "documents/ConversionController.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
@@ -90,6 +91,7 @@ TReader::~TReader() {
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
     delete lifecycle;
+    delete conversion;
     delete contents;
     delete find;
     delete upkeep;
@@ -140,6 +142,10 @@ void TReader::buildActions() {
     findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     addAction(findAction);
 
+    toTraditionalAction = namedAction(this, QStringLiteral("G2"), QStringLiteral("简体转繁体(&G)"));
+    toSimplifiedAction = namedAction(this, QStringLiteral("B1"), QStringLiteral("繁体转简体(&B)"));
+    asStoredAction = namedAction(this, QStringLiteral("N17"), QStringLiteral("恢复原样(&N)"));
+
     autoTurnAction =
         namedAction(this, QStringLiteral("AutoCrossPage1"), QStringLiteral("自动翻页"));
     nextLineAction = namedAction(this, QStringLiteral("nextline1"), QStringLiteral("下一行"));
@@ -178,6 +184,13 @@ void TReader::buildMenus() {
     helpMenu = namedMenu(this, "HelpList");
 
     contextMenu = namedMenu(this, "MainPop");
+    conversionMenu = contextMenu->addMenu(QStringLiteral("简繁转换(&G)"));
+    conversionMenu->setObjectName(QStringLiteral("G1"));
+    conversionMenu->addAction(toTraditionalAction);
+    conversionMenu->addAction(toSimplifiedAction);
+    conversionMenu->addSeparator();
+    conversionMenu->addAction(asStoredAction);
+    contextMenu->addSeparator();
     contextMenu->addAction(findAction);
     contextMenu->addAction(markAction);
     contextMenu->addSeparator();
@@ -312,6 +325,7 @@ void TReader::createControllers() {
     turning = new TurningController(*view, this);
     find = new FindController(state_, *view, *this, *findBar, *findAction, this);
     contents = new ContentsController(state_, *view, *this, *marks, this);
+    conversion = new ConversionController(state_, *view, *conversionMenu->menuAction(), this);
     upkeep = new DatabaseUpkeep(database_, *this, this);
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
 }
@@ -364,6 +378,14 @@ void TReader::connectCommands() {
             [this](const QString& text) { progress->setStatus(text, true); });
     connect(contents, &ContentsController::statusRefreshRequested, progress,
             &ProgressController::showNextStatusMessage);
+
+    // Simplified and Traditional characters.
+    connect(toTraditionalAction, &QAction::triggered, conversion,
+            &ConversionController::showTraditional);
+    connect(toSimplifiedAction, &QAction::triggered, conversion,
+            &ConversionController::showSimplified);
+    connect(asStoredAction, &QAction::triggered, conversion, &ConversionController::showAsStored);
+    connect(contextMenu, &QMenu::aboutToShow, conversion, &ConversionController::updateCommand);
 
     // Moving through the book.
     connect(autoTurnAction, &QAction::triggered, turning, &TurningController::toggleAutoTurning);

@@ -11,6 +11,7 @@
 
 class BookSession;
 class ContentsController;
+class ConversionController;
 class DatabaseUpkeep;
 class FindBar;
 class FindController;
@@ -55,6 +56,7 @@ public:
     TurningController* turning = nullptr;
     FindController* find = nullptr;
     ContentsController* contents = nullptr;
+    ConversionController* conversion = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
 
@@ -89,6 +91,7 @@ public:
     QMenu* saveBookmarkMenu = nullptr;
     QMenu* helpMenu = nullptr;
     QMenu* contextMenu = nullptr;
+    QMenu* conversionMenu = nullptr;
     QMenu* moreMenu = nullptr;
 
     // Actions.
@@ -100,6 +103,9 @@ public:
     std::array<QAction*, 5> openBookmarkActions{};
     QAction* markAction = nullptr;
     QAction* findAction = nullptr;
+    QAction* toTraditionalAction = nullptr;
+    QAction* toSimplifiedAction = nullptr;
+    QAction* asStoredAction = nullptr;
     QAction* autoTurnAction = nullptr;
     QAction* nextLineAction = nullptr;
     QAction* nextPageAction = nullptr;
