@@ -8,6 +8,9 @@ namespace {
 // What opencc_open returns when it fails.
 void* const kNotOpened = reinterpret_cast<void*>(-1);
 
+// About ten pages of lines.
+constexpr qsizetype RecentLines = 256;
+
 } // namespace
 
 ScriptConverter::ScriptConverter(QByteArray toTraditionalConfig, QByteArray toSimplifiedConfig)
@@ -51,12 +54,20 @@ QString ScriptConverter::Direction::convert(QStringView utf16) {
 }
 
 QString ScriptConverter::Direction::convertLine(const QString& line) {
-    // ASCII is the same in both scripts; most lines of a novel have none
-    // but their line end, some have nothing else.
+    // ASCII is the same in both scripts: a blank line or a line of Latin
+    // text needs no conversion.
     if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; }))
         return line;
     if (!handle())
         return line;
+    if (const auto found = recent_.constFind(line); found != recent_.cend())
+        return *found;
+    if (recent_.size() >= RecentLines)
+        recent_.clear();
+    return *recent_.insert(line, convertUnremembered(line));
+}
+
+QString ScriptConverter::Direction::convertUnremembered(const QString& line) {
     if (line.isValidUtf16()) {
         QString whole = convert(line);
         if (whole.size() == line.size())

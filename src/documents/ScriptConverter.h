@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 // Simplified and Traditional Chinese conversion of one line of text, for
@@ -17,8 +18,10 @@
 // (anything outside GBK included) come back unchanged.
 //
 // Each configuration is opened on its first use and kept; one that cannot be
-// opened is not tried again, and its lines come back unchanged. Not copyable;
-// use from one thread.
+// opened is not tried again, and its lines come back unchanged. The lines of
+// the last few pages are remembered in each direction, so that drawing the
+// same page again (pixel scrolling draws it every tick) converts nothing.
+// Not copyable; use from one thread.
 class ScriptConverter {
 public:
     // Configuration names as OpenCC takes them: a bare name is looked for in
@@ -43,6 +46,7 @@ private:
         QString convertLine(const QString& line);
 
     private:
+        QString convertUnremembered(const QString& line);
         // Null when the configuration could not be opened.
         void* handle();
         // The UTF-16 text of OpenCC's conversion of `utf16`; `utf16` itself
@@ -52,6 +56,8 @@ private:
         QByteArray config_;
         void* handle_ = nullptr;
         bool tried_ = false;
+        // Stored line to shown line; emptied when full.
+        QHash<QString, QString> recent_;
     };
 
     Direction toTraditional_;

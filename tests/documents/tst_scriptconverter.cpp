@@ -14,6 +14,10 @@ private slots:
     void convert_keepsTheLengthOfEveryParagraphOfARealNovel_data();
     void convert_keepsTheLengthOfEveryParagraphOfARealNovel();
     void missingConfiguration_linesComeBackUnchanged();
+
+private:
+    // One for every row: each direction keeps its own remembered lines.
+    ScriptConverter converter_;
 };
 
 void ScriptConverterTest::convert_data() {
@@ -58,8 +62,7 @@ void ScriptConverterTest::convert() {
     QFETCH(bool, toTraditional);
     QFETCH(QString, line);
     QFETCH(QString, shown);
-    ScriptConverter converter;
-    QCOMPARE(toTraditional ? converter.ToTraditional(line) : converter.ToSimplified(line), shown);
+    QCOMPARE(toTraditional ? converter_.ToTraditional(line) : converter_.ToSimplified(line), shown);
 }
 
 void ScriptConverterTest::convert_keepsTheLengthOfEveryParagraphOfARealNovel_data() {
