@@ -24,6 +24,7 @@
 #include "documents/BookSession.h"
 #include "documents/ConversionController.h"
 #include "documents/DocumentReader.h"
+#include "documents/ScriptConverter.h"
 #include "documents/TextDecoder.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -251,6 +252,29 @@ int main(int argc, char** argv) {
         put("converted_layout_paint_ms", cInPlace.avgMs, "ms");
         put("converted_layout_paint_max_ms", cInPlace.maxMs, "ms");
         putBool("target_converted_page_turn_under_3ms", std::max(cNext.avgMs, cPre.avgMs) < 3.0);
+
+        // The conversion alone, line by line as the page draws it, over pages
+        // not seen before.
+        ScriptConverter converter;
+        double total = 0;
+        double worst = 0;
+        constexpr int Pages = 500;
+        view->SetPos(view->Length() / 4);
+        for (int i = 0; i < Pages; ++i) {
+            const std::vector<int>& lines = view->LineStarts();
+            QStringList page;
+            for (size_t l = 0; l + 1 < lines.size(); ++l)
+                page << view->Text().mid(lines[l] - 1, lines[l + 1] - lines[l]);
+            const double ms = timeMs([&] {
+                for (const QString& line : page)
+                    converter.ToTraditional(line);
+            });
+            total += ms;
+            worst = std::max(worst, ms);
+            view->nextPage();
+        }
+        put("convert_page_lines_ms", total / Pages, "ms");
+        put("convert_page_lines_max_ms", worst, "ms");
     }
 
     // ---- pixel scrolling: every tick shifts the page up one pixel and
