@@ -278,7 +278,7 @@ void TestReadText::paint_conversionOfAnotherLengthDrawsTheStoredLine() {
     View plain(novel(5));
     View converted(novel(5));
     converted.read.setConverters(nullptr, [extra](const QString& s) {
-        return extra > 0 ? s + QString(extra, QChar(u'口')) : s.chopped(-extra);
+        return extra > 0 ? s + QString(extra, QChar(u'口')) : s.left(s.size() + extra);
     });
     converted.read.setGB(2);
     converted.read.SetPos(1);
