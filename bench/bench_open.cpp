@@ -1,5 +1,6 @@
 // Opening a large GB18030 novel: decode time against glibc iconv, time from
-// OpenFile to the first composed page, page turn costs and peak memory.
+// OpenFile to the first composed page, page turn costs (also with the page
+// drawn in Traditional characters) and peak memory.
 //
 //   bench_open [size_mb] [source_file] [--open-only]
 //
@@ -21,8 +22,10 @@
 #include "app/MainForm.h"
 #include "app/TApplication.h"
 #include "documents/BookSession.h"
+#include "documents/ConversionController.h"
 #include "documents/DocumentReader.h"
 #include "documents/EncodingDetector.h"
+#include "documents/ScriptConverter.h"
 #include "documents/TextDecoder.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -232,6 +235,49 @@ int main(int argc, char** argv) {
     put("chars_per_pre_page", pre.avgChars, "chars");
     put("lines_per_page", static_cast<double>(view->LineStarts().size()) - 2, "lines");
 
+    // ---- the same turns with every line converted to Traditional characters
+    // as it is drawn; the first paint opens OpenCC's configuration.
+    {
+        view->SetPos(view->Length() / 2);
+        const double firstUseMs = timeMs([&] { reader.conversion->showTraditional(); });
+        const TurnStats cNext = timeTurns(view, Turns, [&] { view->nextPage(); });
+        view->SetPos(view->Pos());
+        const TurnStats cPre = timeTurns(view, Turns, [&] { view->prePage(); });
+        const TurnStats cInPlace = timeTurns(view, Turns, [&] { view->SetPos(view->Pos()); });
+        reader.conversion->showAsStored();
+        put("converted_first_paint_ms", firstUseMs, "ms");
+        put("converted_next_page_ms", cNext.avgMs, "ms");
+        put("converted_next_page_max_ms", cNext.maxMs, "ms");
+        put("converted_pre_page_ms", cPre.avgMs, "ms");
+        put("converted_pre_page_max_ms", cPre.maxMs, "ms");
+        put("converted_layout_paint_ms", cInPlace.avgMs, "ms");
+        put("converted_layout_paint_max_ms", cInPlace.maxMs, "ms");
+        putBool("target_converted_page_turn_under_3ms", std::max(cNext.avgMs, cPre.avgMs) < 3.0);
+
+        // The conversion alone, line by line as the page draws it, over pages
+        // not seen before.
+        ScriptConverter converter;
+        double total = 0;
+        double worst = 0;
+        constexpr int Pages = 500;
+        view->SetPos(view->Length() / 4);
+        for (int i = 0; i < Pages; ++i) {
+            const std::vector<int>& lines = view->LineStarts();
+            QStringList page;
+            for (size_t l = 0; l + 1 < lines.size(); ++l)
+                page << view->Text().mid(lines[l] - 1, lines[l + 1] - lines[l]);
+            const double ms = timeMs([&] {
+                for (const QString& line : page)
+                    converter.ToTraditional(line);
+            });
+            total += ms;
+            worst = std::max(worst, ms);
+            view->nextPage();
+        }
+        put("convert_page_lines_ms", total / Pages, "ms");
+        put("convert_page_lines_max_ms", worst, "ms");
+    }
+
     // ---- pixel scrolling: every tick shifts the page up one pixel and
     // composes it again, at 20 ms a tick, on a page of about 1000 characters.
     reader.resize(1000, 760);
@@ -247,6 +293,13 @@ int main(int argc, char** argv) {
     put("pixel_tick_ms", ticks.avgMs, "ms");
     put("pixel_tick_max_ms", ticks.maxMs, "ms");
     putBool("target_pixel_tick_well_under_20ms", ticks.maxMs < 10.0);
+    reader.conversion->showTraditional();
+    view->SetAutoCross(true);
+    const TurnStats cTicks = timeTurns(view, Turns, [&] { view->CrossTimerTick(); });
+    view->SetAutoCross(false);
+    reader.conversion->showAsStored();
+    put("converted_pixel_tick_ms", cTicks.avgMs, "ms");
+    put("converted_pixel_tick_max_ms", cTicks.maxMs, "ms");
 
     // ---- the periodic store of a moved reading position (one UPDATE of
     // data.dat on the UI thread, every 30 s at most)

@@ -6,6 +6,7 @@
 #include "app/WindowController.h"
 #include "dialogs/CopyController.h"
 #include "documents/BookSession.h"
+#include "documents/ConversionController.h"
 #include "documents/EncodingController.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
@@ -96,6 +97,7 @@ TReader::~TReader() {
     delete windowManager;
     delete encodings;
     delete copy;
+    delete conversion;
     delete contents;
     delete find;
     delete upkeep;
@@ -154,6 +156,9 @@ void TReader::buildActions() {
     copyAction = namedAction(this, QStringLiteral("Copy1"), QStringLiteral("复制(&C)..."));
     copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     addAction(copyAction);
+    toTraditionalAction = namedAction(this, QStringLiteral("G2"), QStringLiteral("简体转繁体(&G)"));
+    toSimplifiedAction = namedAction(this, QStringLiteral("B1"), QStringLiteral("繁体转简体(&B)"));
+    asStoredAction = namedAction(this, QStringLiteral("N17"), QStringLiteral("恢复原样(&N)"));
 
     autoTurnAction =
         namedAction(this, QStringLiteral("AutoCrossPage1"), QStringLiteral("自动翻页"));
@@ -205,6 +210,12 @@ void TReader::buildMenus() {
     contextMenu = namedMenu(this, "MainPop");
     contextMenu->addAction(fullScreenAction);
     contextMenu->addSeparator();
+    conversionMenu = contextMenu->addMenu(QStringLiteral("简繁转换(&G)"));
+    conversionMenu->setObjectName(QStringLiteral("G1"));
+    conversionMenu->addAction(toTraditionalAction);
+    conversionMenu->addAction(toSimplifiedAction);
+    conversionMenu->addSeparator();
+    conversionMenu->addAction(asStoredAction);
     encodingMenu = contextMenu->addMenu(QStringLiteral("编码(&E)"));
     encodingMenu->setObjectName(QStringLiteral("EncodingMenu"));
     contextMenu->addSeparator();
@@ -358,6 +369,7 @@ void TReader::createControllers() {
     encodings = new EncodingController(*books, *encodingMenu, this);
     contents = new ContentsController(state_, *view, *this, *marks, this);
     copy = new CopyController(state_, *view, *this, *copyAction, *saveAsAction, this);
+    conversion = new ConversionController(state_, *view, *conversionMenu->menuAction(), this);
     upkeep = new DatabaseUpkeep(database_, *this, this);
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
 }
@@ -420,6 +432,13 @@ void TReader::connectCommands() {
     connect(books, &BookSession::bookOpened, copy, &CopyController::updateCommands);
     connect(books, &BookSession::bookClosed, copy, &CopyController::updateCommands);
     connect(contextMenu, &QMenu::aboutToShow, copy, &CopyController::updateCommands);
+    // Simplified and Traditional characters.
+    connect(toTraditionalAction, &QAction::triggered, conversion,
+            &ConversionController::showTraditional);
+    connect(toSimplifiedAction, &QAction::triggered, conversion,
+            &ConversionController::showSimplified);
+    connect(asStoredAction, &QAction::triggered, conversion, &ConversionController::showAsStored);
+    connect(contextMenu, &QMenu::aboutToShow, conversion, &ConversionController::updateCommand);
 
     // Moving through the book.
     connect(autoTurnAction, &QAction::triggered, turning, &TurningController::toggleAutoTurning);

@@ -12,6 +12,7 @@
 class BookSession;
 class ContentsController;
 class CopyController;
+class ConversionController;
 class DatabaseUpkeep;
 class EncodingController;
 class FindBar;
@@ -61,6 +62,7 @@ public:
     EncodingController* encodings = nullptr;
     WindowController* windowManager = nullptr;
     CopyController* copy = nullptr;
+    ConversionController* conversion = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
 
@@ -95,6 +97,7 @@ public:
     QMenu* saveBookmarkMenu = nullptr;
     QMenu* helpMenu = nullptr;
     QMenu* contextMenu = nullptr;
+    QMenu* conversionMenu = nullptr;
     QMenu* moreMenu = nullptr;
     QMenu* encodingMenu = nullptr;
 
@@ -108,6 +111,9 @@ public:
     QAction* markAction = nullptr;
     QAction* findAction = nullptr;
     QAction* copyAction = nullptr;
+    QAction* toTraditionalAction = nullptr;
+    QAction* toSimplifiedAction = nullptr;
+    QAction* asStoredAction = nullptr;
     QAction* autoTurnAction = nullptr;
     QAction* nextLineAction = nullptr;
     QAction* nextPageAction = nullptr;

@@ -16,6 +16,11 @@ const QString kProbeFull = QStringLiteral("啊");
 const QString kProbeHalf = QStringLiteral("a");
 const QString kEndOfBook = QStringLiteral("--全书完--");
 
+QString converted(const TReadText::LineConverter& convert, QString line) {
+    QString shown = convert(line);
+    return shown.size() == line.size() ? shown : line;
+}
+
 } // namespace
 
 TReadText::TReadText(QWidget* parent) : QWidget(parent) {
@@ -355,9 +360,9 @@ bool TReadText::compose() {
             if (FGB < 0 || FGB > 2)
                 FGB = 0;
             if (FGB == 1 && FToTraditional)
-                s = FToTraditional(s);
+                s = converted(FToTraditional, std::move(s));
             else if (FGB == 2 && FToSimplified)
-                s = FToSimplified(s);
+                s = converted(FToSimplified, std::move(s));
             const int y = i * (h + FRows) + FMargins.top() + 1 - FCorrectY;
             if (FPos < FLength || i > 0) {
                 s = PageLayout::textForDrawing(std::move(s));

@@ -88,9 +88,15 @@ public:
     const QImage& page() const { return Ca; }
 
     // Display conversion of one line (GB 1: Traditional, 2: Simplified).
-    // Without a converter a line is drawn as stored.
+    // Without a converter a line is drawn as stored, and so is a line whose
+    // conversion has another length in UTF-16 code units: the layout placed
+    // and measured the stored line.
     using LineConverter = std::function<QString(const QString&)>;
     void setConverters(LineConverter toTraditional, LineConverter toSimplified);
+
+    // Composes the page at Pos again and shows it, for a change of a plain
+    // field (GB, colours, margins) to be seen; the position does not move.
+    void Paint();
 
     static QString productWebAddress();
     static QString versionText();
@@ -105,7 +111,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Paint();
     // Composes the page on Ca; true when this paint arrived at the end of
     // the book.
     bool compose();

@@ -227,7 +227,14 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
 void WindowTest::popupNamesTheFullScreenCommandForTheState() {
     TReader reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    QVERIFY(reader.contextMenu->actions().contains(reader.fullScreenAction));
+    // The popup menu's order.
+    QStringList order;
+    for (QAction* item : reader.contextMenu->actions())
+        order << (item->isSeparator() ? QStringLiteral("-")
+                  : item->menu()      ? item->menu()->objectName()
+                                      : item->objectName());
+    QCOMPARE(order, (QStringList{"FullScreen1", "-", "G1", "EncodingMenu", "-", "Find1", "Copy1",
+                                 "Markit1", "-", "O2", "N8"}));
     emit reader.contextMenu->aboutToShow();
     QCOMPARE(reader.fullScreenAction->text(), QStringLiteral("全屏(&F)"));
     reader.fullScreenAction->trigger();

@@ -67,6 +67,8 @@ private slots:
     void endOfBook_showsOnlyTheEndLine();
     void paint_showsTextAndIdlePage();
     void paint_gbOutsideRangeDrawsAsStoredAndResets();
+    void paint_conversionOfAnotherLengthDrawsTheStoredLine_data();
+    void paint_conversionOfAnotherLengthDrawsTheStoredLine();
     void background_pictureModes();
     void background_badPictureFallsBackToColour();
     void autoCross_zeroIntervalNeverTicks();
@@ -261,6 +263,26 @@ void TestReadText::paint_gbOutsideRangeDrawsAsStoredAndResets() {
     QVERIFY(calls > 5);
     QCOMPARE(odd.read.LineStarts(), before);
     QVERIFY(grabbed(odd.read) != grabbed(plain.read));
+}
+
+void TestReadText::paint_conversionOfAnotherLengthDrawsTheStoredLine_data() {
+    QTest::addColumn<int>("extra");
+    QTest::newRow("longer") << 1;
+    QTest::newRow("shorter") << -1;
+}
+
+// The layout placed and measured the stored line: a converted line of
+// another length would run past the margin or leave characters out.
+void TestReadText::paint_conversionOfAnotherLengthDrawsTheStoredLine() {
+    QFETCH(int, extra);
+    View plain(novel(5));
+    View converted(novel(5));
+    converted.read.setConverters(nullptr, [extra](const QString& s) {
+        return extra > 0 ? s + QString(extra, QChar(u'口')) : s.left(s.size() + extra);
+    });
+    converted.read.setGB(2);
+    converted.read.SetPos(1);
+    QCOMPARE(grabbed(converted.read), grabbed(plain.read));
 }
 
 void TestReadText::background_pictureModes() {

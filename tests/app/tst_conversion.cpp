@@ -1,0 +1,239 @@
+// Showing the book in Traditional or Simplified characters, through the real
+// window and the real OpenCC configurations: the menu, what a converted page
+// shows, and that everything but the drawing sees the stored text.
+
+#include "app/MainForm.h"
+#include "documents/BookSession.h"
+#include "documents/DocumentReader.h"
+#include "navigation/FindBar.h"
+#include "navigation/FindController.h"
+#include "support/AppFixtures.h"
+#include "support/TestMain.h"
+#include "view/TReadText.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <optional>
+
+namespace {
+
+bool startShown(TReader& reader) {
+    if (reader.FormCreate().has_value())
+        return false;
+    reader.show();
+    return QTest::qWaitForWindowExposed(&reader);
+}
+
+// As the open commands do: the chosen name first, then the open.
+bool openBook(TReader& reader, const QString& path) {
+    reader.state().ChosenFileName = path;
+    if (!reader.books->OpenFile(path))
+        return false;
+    QCoreApplication::processEvents();
+    reader.view->SetPos(reader.view->Pos());
+    return reader.view->Active();
+}
+
+QImage page(const TReader& reader) {
+    return reader.view->page().convertToFormat(QImage::Format_RGB32);
+}
+
+QAction* command(const TReader& reader, int mode) {
+    switch (mode) {
+    case 1:
+        return reader.toTraditionalAction;
+    case 2:
+        return reader.toSimplifiedAction;
+    default:
+        return reader.asStoredAction;
+    }
+}
+
+QString repeated(const QString& line, int times) {
+    QString text;
+    for (int i = 0; i < times; ++i)
+        text += line;
+    return text;
+}
+
+} // namespace
+
+class ConversionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void menu_submenuBeforeFindEnabledWithABook();
+    void shown_data();
+    void shown();
+    void asStored_showsTheStoredPageAtTheSamePlace();
+    void newBook_opensUnconverted();
+    void storedText_positionsMarksAndFindIgnoreTheConversion();
+
+private:
+    std::optional<QTemporaryDir> tmp_;
+    QTemporaryDir& dir() { return *tmp_; }
+};
+
+void ConversionTest::init() {
+    tmp_.emplace();
+    QVERIFY(dir().isValid());
+    QFile::remove(dataFile());
+}
+
+void ConversionTest::cleanup() {
+    MessageBox::clearShown();
+    tmp_.reset();
+}
+
+void ConversionTest::menu_submenuBeforeFindEnabledWithABook() {
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+
+    const QList<QAction*> items = reader.contextMenu->actions();
+    const qsizetype at = items.indexOf(reader.conversionMenu->menuAction());
+    QVERIFY(at >= 0);
+    QCOMPARE(reader.conversionMenu->objectName(), QStringLiteral("G1"));
+    QCOMPARE(reader.conversionMenu->title(), QStringLiteral("简繁转换(&G)"));
+    QVERIFY(items.indexOf(reader.findAction) > at);
+
+    const QList<QAction*> sub = reader.conversionMenu->actions();
+    QCOMPARE(sub.size(), 4);
+    QCOMPARE(sub.at(0)->objectName(), QStringLiteral("G2"));
+    QCOMPARE(sub.at(0)->text(), QStringLiteral("简体转繁体(&G)"));
+    QCOMPARE(sub.at(1)->objectName(), QStringLiteral("B1"));
+    QCOMPARE(sub.at(1)->text(), QStringLiteral("繁体转简体(&B)"));
+    QVERIFY(sub.at(2)->isSeparator());
+    QCOMPARE(sub.at(3)->objectName(), QStringLiteral("N17"));
+    QCOMPARE(sub.at(3)->text(), QStringLiteral("恢复原样(&N)"));
+
+    emit reader.contextMenu->aboutToShow();
+    QVERIFY(!reader.conversionMenu->menuAction()->isEnabled());
+    QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("书.txt"), QStringLiteral("头发\n"))));
+    emit reader.contextMenu->aboutToShow();
+    QVERIFY(reader.conversionMenu->menuAction()->isEnabled());
+    reader.books->CloseBook();
+    emit reader.contextMenu->aboutToShow();
+    QVERIFY(!reader.conversionMenu->menuAction()->isEnabled());
+}
+
+void ConversionTest::shown_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+
+    const QString simplified = QStringLiteral("他的头发后来白了，皇后说。\n皇后笑了。\n");
+    const QString traditional = QStringLiteral("他的頭髮後來白了，皇后說。\n皇后笑了。\n");
+    QTest::newRow("Simplified to Traditional") << 1 << simplified << traditional;
+    QTest::newRow("Traditional to Simplified") << 2 << traditional << simplified;
+    QTest::newRow("Simplified to Simplified, line for line") << 2 << simplified << simplified;
+    const QString ascii = QStringLiteral("Chapter 1: The Stone\r\n  He said: \"later\".\r\n");
+    QTest::newRow("ASCII to Traditional") << 1 << ascii << ascii;
+    QTest::newRow("ASCII to Simplified") << 2 << ascii << ascii;
+    QTest::newRow("outside GBK") << 1 << QStringLiteral("𠀀头发😀\n") << QStringLiteral("𠀀頭髮😀\n");
+    // 㓆 would become two code units: the paragraph, several lines long, is
+    // converted character by character and 㓆 stays; every line keeps its
+    // place.
+    QTest::newRow("a conversion that would change the length")
+        << 1 << QStringLiteral("㓆") + repeated(QStringLiteral("国语"), 80) + QStringLiteral("\n")
+        << QStringLiteral("㓆") + repeated(QStringLiteral("國語"), 80) + QStringLiteral("\n");
+}
+
+// The page shown converted is the page of a book that stores what is shown.
+void ConversionTest::shown() {
+    QFETCH(int, mode);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+
+    QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("expected.txt"), expected)));
+    const QImage expectedPage = page(reader);
+    const std::vector<int> expectedLines = reader.view->LineStarts();
+
+    QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("stored.txt"), stored)));
+    command(reader, mode)->trigger();
+    QCOMPARE(reader.view->GB(), mode);
+    QCOMPARE(reader.view->LineStarts(), expectedLines);
+    QCOMPARE(page(reader), expectedPage);
+}
+
+void ConversionTest::asStored_showsTheStoredPageAtTheSamePlace() {
+    TReader reader(argsFor(corpusPath(QStringLiteral("gbk-simplified/红楼梦.txt"))));
+    QVERIFY(startShown(reader));
+    QVERIFY(reader.view->Active());
+    reader.view->SetPos(reader.view->Length() / 2);
+    const int pos = reader.view->Pos();
+    const QImage stored = page(reader);
+
+    for (int mode : {1, 2, 1}) {
+        command(reader, mode)->trigger();
+        QCOMPARE(reader.view->Pos(), pos);
+        if (mode == 1)
+            QVERIFY(page(reader) != stored);
+        reader.asStoredAction->trigger();
+        QCOMPARE(reader.view->GB(), 0);
+        QCOMPARE(reader.view->Pos(), pos);
+        QCOMPARE(page(reader), stored);
+    }
+}
+
+void ConversionTest::newBook_opensUnconverted() {
+    const QString first = writeText(dir(), QStringLiteral("一.txt"), QStringLiteral("头发\n"));
+    const QString second =
+        writeText(dir(), QStringLiteral("二.txt"), QStringLiteral("后来的头发。\n"));
+    TReader reader(argsFor(second));
+    QVERIFY(startShown(reader));
+    const QImage secondStored = page(reader);
+
+    QVERIFY(openBook(reader, first));
+    reader.toTraditionalAction->trigger();
+    QVERIFY(openBook(reader, second));
+    QCOMPARE(reader.view->GB(), 0);
+    QCOMPARE(page(reader), secondStored);
+}
+
+// Only the drawing changes: the text other commands read, the positions the
+// page turns reach, a saved bookmark and a match of find are the stored ones.
+void ConversionTest::storedText_positionsMarksAndFindIgnoreTheConversion() {
+    QString text;
+    for (int i = 1; i <= 200; ++i)
+        text += QStringLiteral("第%1段，他的头发后来白了，皇后说。\n").arg(i);
+    const QString path = writeText(dir(), QStringLiteral("书.txt"), text);
+    TReader reader(argsFor(path));
+    QVERIFY(startShown(reader));
+    const QString storedText = DocumentReader::read(path).text;
+
+    QList<int> plainPositions;
+    for (int i = 0; i < 3; ++i) {
+        reader.view->nextPage();
+        plainPositions << reader.view->Pos();
+    }
+    reader.view->firstPage();
+
+    reader.toTraditionalAction->trigger();
+    QList<int> positions;
+    for (int i = 0; i < 3; ++i) {
+        reader.view->nextPage();
+        positions << reader.view->Pos();
+    }
+    QCOMPARE(positions, plainPositions);
+    QCOMPARE(reader.view->Text(), storedText);
+
+    reader.saveBookmarkActions[0]->trigger();
+    const QList<Row> rows =
+        query(QStringLiteral("select position from markinfo where id=? and number=1"),
+              {reader.state().Settings.FileID});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(int(rows.first().integer(QStringLiteral("position"))), positions.last());
+
+    reader.findBar->textBox->setText(QStringLiteral("第150段，他的头发"));
+    reader.find->findNext();
+    QCOMPARE(reader.view->Pos(), int(storedText.indexOf(QStringLiteral("第150段"))) + 1);
+    QCOMPARE(reader.view->GB(), 1);
+}
+
+QUILLORY_TEST_MAIN(ConversionTest)
+#include "tst_conversion.moc"
