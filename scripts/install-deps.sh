@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-noto-cjk
   espeak-ng-data opencc
   qt6-image-formats-plugins
+  qt6-translations-l10n
   imagemagick
 )
 

@@ -2,6 +2,8 @@
 
 #include "platform/MessageBox.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 #include <new>
 
@@ -9,6 +11,17 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quillory"));
     // What dialogs, the task bar and the desktop's window list call the program.
     setApplicationDisplayName(QStringLiteral("羽页电子书阅读器"));
+    installQtTranslations(*this);
+}
+
+bool TApplication::installQtTranslations(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

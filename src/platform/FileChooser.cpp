@@ -27,12 +27,22 @@ bool TOpenDialog::Execute(QWidget* parent) {
         FileName = next;
         return true;
     }
-    const QString dir = FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(parent, Title, dir, qtFilter());
-    if (chosen.isEmpty())
+    const std::unique_ptr<QFileDialog> dialog = createDialog(parent);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    FileName = chosen;
+    FileName = dialog->selectedFiles().constFirst();
     return true;
+}
+
+std::unique_ptr<QFileDialog> TOpenDialog::createDialog(QWidget* parent) const {
+    QString dir = InitialDir;
+    if (dir.isEmpty() && !FileName.isEmpty())
+        dir = QFileInfo(FileName).absolutePath();
+    auto dialog = std::make_unique<QFileDialog>(parent, Title, dir, qtFilter());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    return dialog;
 }
 
 void TOpenDialog::setScripted(bool scripted) {
