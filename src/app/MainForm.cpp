@@ -3,6 +3,7 @@
 #include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
+#include "app/SkinController.h"
 #include "documents/BookSession.h"
 #include "documents/EncodingController.h"
 #include "navigation/ContentsController.h"
@@ -90,6 +91,7 @@ TReader::~TReader() {
         qApp->removeEventFilter(navigation_);
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
+    delete skins;
     delete lifecycle;
     delete encodings;
     delete contents;
@@ -158,6 +160,8 @@ void TReader::buildActions() {
     compactDatabaseAction =
         namedAction(this, QStringLiteral("ArchDatabase"), QStringLiteral("压缩数据库(&A)"));
     exitAction = namedAction(this, QStringLiteral("N8"), QStringLiteral("退出(&X)"));
+    changeSkinAction = namedAction(this, QStringLiteral("N4"), QStringLiteral("更换皮肤(&P)..."));
+    defaultSkinAction = namedAction(this, QStringLiteral("N5"), QStringLiteral("恢复默认皮肤"));
 
     openDialog.Title = QStringLiteral("打开文件");
     openDialog.Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
@@ -180,6 +184,8 @@ void TReader::buildMenus() {
     helpMenu = namedMenu(this, "HelpList");
 
     contextMenu = namedMenu(this, "MainPop");
+    contextMenu->addActions({changeSkinAction, defaultSkinAction});
+    contextMenu->addSeparator();
     encodingMenu = contextMenu->addMenu(QStringLiteral("编码(&E)"));
     encodingMenu->setObjectName(QStringLiteral("EncodingMenu"));
     contextMenu->addSeparator();
@@ -320,6 +326,8 @@ void TReader::createControllers() {
     contents = new ContentsController(state_, *view, *this, *marks, this);
     upkeep = new DatabaseUpkeep(database_, *this, this);
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
+    skins = new SkinController(state_, *view, *this, *changeSkinAction, *defaultSkinAction, this);
+    connect(lifecycle, &Lifecycle::settingsLoaded, skins, &SkinController::applyStoredSkin);
 }
 
 void TReader::connectCommands() {

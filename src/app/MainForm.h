@@ -26,6 +26,7 @@ class QMenu;
 class QScrollBar;
 class QToolBar;
 class QToolButton;
+class SkinController;
 class TMarkF;
 class TReadText;
 class TurningController;
@@ -59,6 +60,7 @@ public:
     EncodingController* encodings = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
+    SkinController* skins = nullptr;
 
     // The page.
     TReadText* view = nullptr;
@@ -112,6 +114,8 @@ public:
     QAction* rebuildDatabaseAction = nullptr;
     QAction* compactDatabaseAction = nullptr;
     QAction* exitAction = nullptr;
+    QAction* changeSkinAction = nullptr;
+    QAction* defaultSkinAction = nullptr;
 
 signals:
     // The window has closed and stored everything: the program may end.
