@@ -15,7 +15,10 @@ PACKAGES=(
   espeak-ng-data opencc
   qt6-image-formats-plugins
   qt6-translations-l10n
+  desktop-file-utils
   imagemagick
+  # drawing the icon's PNG sizes again (scripts/render-icons.sh)
+  librsvg2-bin
 )
 
 missing=()

@@ -4,7 +4,7 @@
 
 class QTranslator;
 
-// The application object. It carries the program's names, speaks
+// The application object. It carries the program's names and icon, speaks
 // Chinese in Qt's own dialogs and menus; an error that escapes an event
 // handler is shown in the error box and the program goes on, nothing
 // crosses the event loop.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -58,6 +59,15 @@ private slots:
     void names_displayNameIsTheChineseProductName() {
         // Dialogs, the task bar and the desktop's window list show this name.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("羽页电子书阅读器"));
+    }
+
+    void icon_everyWindowHasTheProgramIconInEverySize() {
+        const QIcon icon = QApplication::windowIcon();
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                     qPrintable(QString::number(size)));
+        QWidget window;
+        QCOMPARE(window.windowIcon().cacheKey(), icon.cacheKey());
     }
 
     // Qt's own dialogs and menus speak Chinese whatever the system's language
