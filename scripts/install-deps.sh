@@ -14,7 +14,11 @@ PACKAGES=(
   fonts-noto-cjk
   espeak-ng-data opencc
   qt6-image-formats-plugins
+  qt6-translations-l10n
+  desktop-file-utils
   imagemagick
+  # drawing the icon's PNG sizes again (scripts/render-icons.sh)
+  librsvg2-bin
 )
 
 missing=()

@@ -90,6 +90,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     } catch (const DatabaseError& e) {
         problems << problem(QStringLiteral("historyinfo"), e);
     }
+    emit settingsLoaded();
     try {
         SettingsStore::LoadNameValues(db_, state_.Settings);
     } catch (const DatabaseError& e) {

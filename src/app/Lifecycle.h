@@ -35,6 +35,11 @@ public:
     // What the reader is told when a table cannot be read at start-up.
     static QString tableProblemText(const QString& table, const QString& detail);
 
+signals:
+    // Start-up has read the settings row: what depends on it alone, such
+    // as the skin, can follow now, before the first book opens.
+    void settingsLoaded();
+
 private:
     std::optional<int> openDatabase(const QString& first);
     void readSettings(QStringList& problems);

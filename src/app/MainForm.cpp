@@ -3,6 +3,7 @@
 #include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
+#include "app/SkinController.h"
 #include "app/WindowController.h"
 #include "dialogs/CopyController.h"
 #include "documents/BookSession.h"
@@ -93,6 +94,7 @@ TReader::~TReader() {
         qApp->removeEventFilter(navigation_);
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
+    delete skins;
     delete lifecycle;
     delete windowManager;
     delete encodings;
@@ -186,6 +188,8 @@ void TReader::buildActions() {
         namedAction(this, QStringLiteral("ExitFullScreen"), QStringLiteral("退出全屏"));
     exitFullScreenAction->setShortcut(QKeySequence(Qt::Key_Escape));
     addActions({fullScreenAction, exitFullScreenAction});
+    changeSkinAction = namedAction(this, QStringLiteral("N4"), QStringLiteral("更换皮肤(&P)..."));
+    defaultSkinAction = namedAction(this, QStringLiteral("N5"), QStringLiteral("恢复默认皮肤"));
 
     openDialog.Title = QStringLiteral("打开文件");
     openDialog.Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
@@ -209,6 +213,7 @@ void TReader::buildMenus() {
 
     contextMenu = namedMenu(this, "MainPop");
     contextMenu->addAction(fullScreenAction);
+    contextMenu->addActions({changeSkinAction, defaultSkinAction});
     contextMenu->addSeparator();
     conversionMenu = contextMenu->addMenu(QStringLiteral("简繁转换(&G)"));
     conversionMenu->setObjectName(QStringLiteral("G1"));
@@ -372,6 +377,8 @@ void TReader::createControllers() {
     conversion = new ConversionController(state_, *view, *conversionMenu->menuAction(), this);
     upkeep = new DatabaseUpkeep(database_, *this, this);
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
+    skins = new SkinController(state_, *view, *this, *changeSkinAction, *defaultSkinAction, this);
+    connect(lifecycle, &Lifecycle::settingsLoaded, skins, &SkinController::applyStoredSkin);
 }
 
 void TReader::connectCommands() {

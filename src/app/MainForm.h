@@ -28,6 +28,7 @@ class QMenu;
 class QScrollBar;
 class QToolBar;
 class QToolButton;
+class SkinController;
 class TMarkF;
 class TReadText;
 class TurningController;
@@ -65,6 +66,7 @@ public:
     ConversionController* conversion = nullptr;
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
+    SkinController* skins = nullptr;
 
     // The page.
     TReadText* view = nullptr;
@@ -126,6 +128,8 @@ public:
     QAction* exitAction = nullptr;
     QAction* fullScreenAction = nullptr;
     QAction* exitFullScreenAction = nullptr;
+    QAction* changeSkinAction = nullptr;
+    QAction* defaultSkinAction = nullptr;
 
 signals:
     // The window has closed and stored everything: the program may end.

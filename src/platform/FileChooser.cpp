@@ -53,12 +53,23 @@ bool TOpenDialog::Execute(QWidget* parent) {
     ++script().executed;
     if (script().on)
         return takeScripted(script(), FileName);
-    const QString dir = FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(parent, Title, dir, qtFilter());
-    if (chosen.isEmpty())
+    const std::unique_ptr<QFileDialog> dialog = createDialog(parent);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    FileName = chosen;
+    FileName = dialog->selectedFiles().constFirst();
     return true;
+}
+
+std::unique_ptr<QFileDialog> TOpenDialog::createDialog(QWidget* parent) const {
+    QString dir = InitialDir;
+    if (dir.isEmpty() && !FileName.isEmpty())
+        dir = QFileInfo(FileName).absolutePath();
+    auto dialog = std::make_unique<QFileDialog>(parent, Title, dir, qtFilter());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // The filter's captions read as written, without Qt adding the patterns.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    return dialog;
 }
 
 void TOpenDialog::setScripted(bool scripted) {
@@ -81,8 +92,9 @@ bool TSaveDialog::Execute(QWidget* parent) {
     ++saveScript().executed;
     if (saveScript().on)
         return takeScripted(saveScript(), FileName);
-    const QString chosen = QFileDialog::getSaveFileName(parent, Title, FileName, qtFilter(),
-                                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent, Title, FileName, qtFilter(), nullptr,
+        QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
     if (chosen.isEmpty())
         return false;
     FileName = chosen;

@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
 
 // The file-open dialog of the main window. It keeps the chosen file name
@@ -16,6 +18,8 @@ public:
     QString FileName;
     QString Title;
     QString Filter; // "caption|patterns|caption|patterns..."
+    // The folder the dialog opens in; when empty, the folder of FileName.
+    QString InitialDir;
 
     // Shows the dialog; true when a file was chosen (FileName then holds it).
     bool Execute(QWidget* parent);
@@ -26,6 +30,9 @@ public:
 
     // The dialog's filter in Qt's form: "caption (patterns);;...".
     QString qtFilter() const;
+    // The dialog Execute shows, not yet shown. Filter captions read as
+    // written: Qt does not append the patterns a second time.
+    std::unique_ptr<QFileDialog> createDialog(QWidget* parent) const;
 };
 
 // The file-save dialog, in the same form: the chosen name stays in FileName

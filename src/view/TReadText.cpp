@@ -308,7 +308,7 @@ void TReadText::drawBackground(QPainter& p) {
         FBgType = false; // the picture went away: back to the colour, silently
     // The colour first in every mode: a picture with transparent parts must
     // not leave the last page showing through.
-    p.fillRect(0, 0, w, h, FColor);
+    p.fillRect(0, 0, w, h, pageColor());
     if (!FBgType || Pic.isNull())
         return;
     const int pw = Pic.width();
@@ -348,7 +348,7 @@ bool TReadText::compose() {
         const int h = fm.height();
         const int ascent = fm.ascent();
         p.setFont(font);
-        p.setPen(FFontColor);
+        p.setPen(textColor());
 
         const int n = static_cast<int>(FLineLength.size());
         for (int i = 0; i + 1 < n; ++i) {
@@ -386,7 +386,7 @@ void TReadText::PaintIdle(QPainter& p) {
     f12.setPointSize(12);
     const QFontMetrics m12(f12);
     p.setFont(f12);
-    p.setPen(Qt::black);
+    p.setPen(FSkinTextColor.isValid() ? FSkinTextColor : QColor(Qt::black));
     const QString version = versionText();
     const int w = m12.horizontalAdvance(version);
     p.drawText(QPoint(width() - w - 10, height() - 2 * m12.height() - 5 + m12.ascent()), version);
@@ -398,6 +398,37 @@ void TReadText::PaintIdle(QPainter& p) {
     const QString web = productWebAddress();
     const int w9 = m9.horizontalAdvance(web);
     p.drawText(QPoint(width() - w9 - 5, height() - m9.height() - 5 + m9.ascent()), web);
+}
+
+bool TReadText::pictureShown() const {
+    return FBgType && !Pic.isNull();
+}
+
+QColor TReadText::pageColor() const {
+    return FSkinPageColor.isValid() && !pictureShown() ? FSkinPageColor : FColor;
+}
+
+QColor TReadText::textColor() const {
+    return FSkinTextColor.isValid() && !pictureShown() ? FSkinTextColor : FFontColor;
+}
+
+void TReadText::setSkinPageColor(const QColor& c) {
+    if (c == FSkinPageColor)
+        return;
+    FSkinPageColor = c;
+    recompose();
+}
+
+void TReadText::setSkinTextColor(const QColor& c) {
+    if (c == FSkinTextColor)
+        return;
+    FSkinTextColor = c;
+    recompose();
+}
+
+void TReadText::recompose() {
+    finishPaintLater(compose());
+    update();
 }
 
 void TReadText::paintEvent(QPaintEvent*) {

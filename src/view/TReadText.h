@@ -19,6 +19,11 @@
 // turn), then raises OnChanged.
 class TReadText : public QWidget {
     Q_OBJECT
+    // Page and text colours a skin (style sheet) may set; while valid they
+    // take the place of Color and FontColor on a page without a background
+    // picture. Invalid (the default) leaves the page to the reader.
+    Q_PROPERTY(QColor skinPageColor READ skinPageColor WRITE setSkinPageColor)
+    Q_PROPERTY(QColor skinTextColor READ skinTextColor WRITE setSkinTextColor)
 public:
     explicit TReadText(QWidget* parent = nullptr);
     ~TReadText() override;
@@ -62,6 +67,11 @@ public:
     void setColor(const QColor& c) { FColor = c; }
     QColor FontColor() const { return FFontColor; }
     void setFontColor(const QColor& c) { FFontColor = c; }
+    // These repaint the page when they change.
+    QColor skinPageColor() const { return FSkinPageColor; }
+    void setSkinPageColor(const QColor& c);
+    QColor skinTextColor() const { return FSkinTextColor; }
+    void setSkinTextColor(const QColor& c);
 
     // Background picture
     QString BgFile() const { return FBgFile; }
@@ -156,6 +166,13 @@ private:
     bool stepBack(int lines);
     QColor FColor;
     QColor FFontColor;
+    QColor FSkinPageColor;
+    QColor FSkinTextColor;
+    // The colours the page is drawn in: the skin's where it sets them.
+    bool pictureShown() const;
+    QColor pageColor() const;
+    QColor textColor() const;
+    void recompose();
     LineConverter FToTraditional;
     LineConverter FToSimplified;
 };

@@ -2,11 +2,32 @@
 // is shown in the error box while the program goes on.
 
 #include "app/TApplication.h"
+#include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <stdexcept>
+
+namespace {
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList result;
+    for (const QAction* a : actions)
+        result << a->text();
+    return result;
+}
+
+} // namespace
 
 class Thrower : public QObject {
 protected:
@@ -38,6 +59,58 @@ private slots:
     void names_displayNameIsTheChineseProductName() {
         // Dialogs, the task bar and the desktop's window list show this name.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("羽页电子书阅读器"));
+    }
+
+    void icon_everyWindowHasTheProgramIconInEverySize() {
+        const QIcon icon = QApplication::windowIcon();
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                     qPrintable(QString::number(size)));
+        QWidget window;
+        QCOMPARE(window.windowIcon().cacheKey(), icon.cacheKey());
+    }
+
+    // Qt's own dialogs and menus speak Chinese whatever the system's language
+    // (the tests run under LANG=C).
+    void chinese_openDialogButtonsAndFilterAsWritten() {
+        TOpenDialog chooser;
+        chooser.Title = QStringLiteral("打开文件");
+        chooser.Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
+        const std::unique_ptr<QFileDialog> dialog = chooser.createDialog(nullptr);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("打开文件"));
+
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QStringList captions;
+        for (QAbstractButton* b : buttons->buttons())
+            captions << b->text();
+        QVERIFY2(captions.filter(QStringLiteral("打开")).size() == 1,
+                 qPrintable(captions.join('|')));
+        QVERIFY2(captions.filter(QStringLiteral("取消")).size() == 1,
+                 qPrintable(captions.join('|')));
+
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QStringList filters;
+        for (int i = 0; i < types->count(); ++i)
+            filters << types->itemText(i);
+        QCOMPARE(filters, (QStringList{"文本文件(*.txt)", "所有文件(*.*)"}));
+    }
+
+    void chinese_lineEditMenuAndMessageBoxButtons() {
+        QLineEdit edit(QStringLiteral("第一章"));
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        const QStringList items = texts(menu->actions());
+        for (const char* item : {"撤消", "剪切", "复制", "粘贴"})
+            QVERIFY2(items.filter(QString::fromUtf8(item)).size() == 1,
+                     qPrintable(items.join('|')));
+
+        QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), QStringLiteral("是否继续？"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+        QVERIFY(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")));
+        QVERIFY(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
+        QVERIFY(box.button(QMessageBox::Ok)->text().startsWith(QStringLiteral("确定")));
     }
 };
 

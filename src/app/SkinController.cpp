@@ -1,0 +1,71 @@
+#include "app/SkinController.h"
+
+#include "app/SkinFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "storage/ReadingState.h"
+#include "view/TReadText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+
+SkinController::SkinController(ReadingState& state, TReadText& view, QWidget& window,
+                               QAction& changeSkin, QAction& defaultSkin, QObject* parent)
+    : QObject(parent), state_(state), view_(view), window_(window), defaultSkin_(defaultSkin) {
+    dialog_.Title = QStringLiteral("选择皮肤");
+    dialog_.Filter = QStringLiteral("皮肤文件 (*.qss)|*.qss");
+    connect(&changeSkin, &QAction::triggered, this, &SkinController::changeSkin);
+    connect(&defaultSkin, &QAction::triggered, this, &SkinController::restoreDefaultSkin);
+    showDefaultAction();
+}
+
+void SkinController::applyStoredSkin() {
+    const QString stored = state_.Settings.SkinFile;
+    if (stored != SkinFile::builtIn() && !applyFile(stored, QStringLiteral("已改用默认皮肤。"))) {
+        state_.Settings.SkinFile = SkinFile::builtIn();
+        applySheet(QString());
+    }
+    showDefaultAction();
+}
+
+void SkinController::changeSkin() {
+    const QStringList folders = SkinFile::folders(Paths::executableFolder());
+    dialog_.InitialDir = folders.isEmpty() ? QString() : folders.first();
+    if (!dialog_.Execute(&window_))
+        return;
+    if (applyFile(dialog_.FileName, QStringLiteral("皮肤没有更换。")))
+        state_.Settings.SkinFile = QDir::cleanPath(QDir(dialog_.FileName).absolutePath());
+    showDefaultAction();
+}
+
+void SkinController::restoreDefaultSkin() {
+    state_.Settings.SkinFile = SkinFile::builtIn();
+    applySheet(QString());
+    showDefaultAction();
+}
+
+bool SkinController::applyFile(const QString& path, const QString& outcome) {
+    const SkinFile::Loaded loaded = SkinFile::read(path);
+    QString problem = loaded.problem;
+    if (loaded.ok() && !applySheet(loaded.sheet))
+        problem = SkinFile::refusedText();
+    if (problem.isEmpty())
+        return true;
+    MessageBox::error(&window_, QStringLiteral("无法使用皮肤文件 %1：\r%2\r%3")
+                                    .arg(QDir::toNativeSeparators(path), problem, outcome));
+    return false;
+}
+
+bool SkinController::applySheet(const QString& sheet) {
+    // Properties a style sheet sets stay when the next sheet no longer sets
+    // them: the page colours of the last skin go first. A refused sheet
+    // leaves the last one in use, which sets them again.
+    view_.setSkinPageColor(QColor());
+    view_.setSkinTextColor(QColor());
+    return SkinFile::applyToApplication(sheet);
+}
+
+void SkinController::showDefaultAction() {
+    defaultSkin_.setVisible(state_.Settings.SkinFile != SkinFile::builtIn());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Skins are Qt style sheets (.qss files) applied to the whole application,
+// so every window, menu and message box takes them. The settings keep the
+// path of the skin in use, or "0" for the built-in look (no style sheet).
+//
+// A skin may colour the page too, through two properties of the view,
+// set in a rule for the view (object name "Read"):
+//
+//     TReadText#Read { qproperty-skinPageColor: #1f2124; qproperty-skinTextColor: #c9c4b8; }
+//
+// While the skin is in use they stand in for the reader's own page and text
+// colours on a plain-colour page; the reader's settings are not changed,
+// and a page with a background picture keeps the reader's picture and text
+// colour, chosen together. The built-in look leaves the page to the reader.
+namespace SkinFile {
+
+// The text the settings hold for the built-in look.
+inline QString builtIn() {
+    return QStringLiteral("0");
+}
+
+// A skin file read and checked: the style sheet, or why it cannot be one
+// (a sentence in Chinese for the message box).
+struct Loaded {
+    QString sheet;
+    QString problem;
+    bool ok() const { return problem.isEmpty(); }
+};
+
+// Reads the file at `path` (UTF-8, or GB18030 when it is not valid UTF-8)
+// and checks it: not empty, no syntax fault found by syntaxProblem.
+Loaded read(const QString& path);
+
+// Faults that keep a text from being a style sheet: a comment or a quoted
+// string left open, braces that do not pair. Empty when none is found, else
+// what is wrong and on which line (1-based).
+QString syntaxProblem(const QString& sheet);
+
+// Makes `sheet` the application's style sheet when Qt's parser accepts it;
+// otherwise the sheet in use stays and the result is false. (Qt only warns
+// about a sheet it cannot parse, and then draws as if there were none.)
+bool applyToApplication(const QString& sheet);
+
+// What the reader is told when applyToApplication refuses a sheet.
+QString refusedText();
+
+// The folders skins are looked for in, those of them that exist: "skins"
+// beside the executable (the build folder, a portable copy), then the
+// installed data folder's "skins". `executableFolder` ends in "/".
+QStringList folders(const QString& executableFolder);
+
+} // namespace SkinFile

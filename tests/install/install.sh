@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the built reader into a temporary prefix and checks that it is a
+# desktop application: the program, its skins, the example plugins.ini, a
+# valid desktop entry that opens text files, and the icon in every size.
+#   install.sh BUILD_DIR
+set -euo pipefail
+build=${1:?usage: install.sh BUILD_DIR}
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*"; exit 1; }
+[ -x "$prefix/bin/quillory" ] || fail "no bin/quillory"
+for skin in night sepia contrast; do
+  [ -f "$prefix/share/quillory/skins/$skin.qss" ] || fail "no skin $skin.qss"
+done
+[ -d "$prefix/lib/quillory/plugins" ] || fail "no plug-ins folder"
+ini="$prefix/share/quillory/plugins.ini"
+[ -f "$ini" ] || fail "no plugins.ini"
+# Read in the GB18030 code page, as the reader reads it.
+iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '\[插件\]' || fail "plugins.ini has no [插件] section"
+iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '数目=0' || fail "plugins.ini does not say 数目=0"
+
+entry="$prefix/share/applications/quillory.desktop"
+[ -f "$entry" ] || fail "no desktop entry"
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (desktop-file-utils)"
+desktop-file-validate "$entry" || fail "desktop entry does not validate"
+for line in 'Exec=quillory %f' 'MimeType=text/plain;' 'Icon=quillory' 'Name[zh_CN]=羽页电子书阅读器'; do
+  grep -qxF "$line" "$entry" || fail "desktop entry lacks: $line"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/quillory.png"
+  [ -f "$png" ] || fail "no ${size}px icon"
+  # The PNG header holds the width and height at bytes 16..23.
+  dims=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
+  [ "$dims" = "0 0 $((size >> 8)) $((size & 255)) 0 0 $((size >> 8)) $((size & 255))" ] ||
+    fail "${size}px icon is not ${size}x${size} ($dims)"
+done
+[ -f "$prefix/share/icons/hicolor/scalable/apps/quillory.svg" ] || fail "no scalable icon"
+echo "installed and valid under $prefix"
