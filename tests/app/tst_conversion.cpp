@@ -8,6 +8,7 @@
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
 #include "support/AppFixtures.h"
+#include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
 
@@ -17,23 +18,6 @@
 #include <optional>
 
 namespace {
-
-bool startShown(TReader& reader) {
-    if (reader.FormCreate().has_value())
-        return false;
-    reader.show();
-    return QTest::qWaitForWindowExposed(&reader);
-}
-
-// As the open commands do: the chosen name first, then the open.
-bool openBook(TReader& reader, const QString& path) {
-    reader.state().ChosenFileName = path;
-    if (!reader.books->OpenFile(path))
-        return false;
-    QCoreApplication::processEvents();
-    reader.view->SetPos(reader.view->Pos());
-    return reader.view->Active();
-}
 
 QImage page(const TReader& reader) {
     return reader.view->page().convertToFormat(QImage::Format_RGB32);
