@@ -3,6 +3,7 @@
 #include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
+#include "app/ShortcutTable.h"
 #include "app/SkinController.h"
 #include "app/WindowController.h"
 #include "dialogs/CopyController.h"
@@ -112,6 +113,7 @@ TReader::~TReader() {
 std::optional<int> TReader::FormCreate() {
     const std::optional<int> exitCode = lifecycle->start(arguments_);
     if (!exitCode) {
+        applyShortcuts();
         windowManager->setMemoryTrimming(state_.Settings.Memory);
         windowManager->showTrayIcon();
     }
@@ -180,10 +182,11 @@ void TReader::buildActions() {
     saveAsAction = namedAction(this, QStringLiteral("Saveas"), QStringLiteral("文件另存为(&S)..."));
     exitAction = namedAction(this, QStringLiteral("N8"), QStringLiteral("退出(&X)"));
     fullScreenAction = namedAction(this, QStringLiteral("FullScreen1"), QStringLiteral("全屏(&Q)"));
-    // F11 as well: the key every Linux desktop program uses for it.
-    fullScreenAction->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return),
-                                    QKeySequence(Qt::ALT | Qt::Key_Enter),
-                                    QKeySequence(Qt::Key_F11)});
+    // F11 as well, whatever the binding: the key every Linux desktop program
+    // uses for it.
+    fullScreenKeyAction = namedAction(this, QStringLiteral("FullScreenKey"), QString());
+    fullScreenKeyAction->setShortcut(QKeySequence(Qt::Key_F11));
+    addAction(fullScreenKeyAction);
     exitFullScreenAction =
         namedAction(this, QStringLiteral("ExitFullScreen"), QStringLiteral("退出全屏"));
     exitFullScreenAction->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -462,6 +465,8 @@ void TReader::connectCommands() {
     // The window.
     connect(fullScreenAction, &QAction::triggered, windowManager,
             &WindowController::toggleFullScreen);
+    connect(fullScreenKeyAction, &QAction::triggered, windowManager,
+            &WindowController::toggleFullScreen);
     connect(exitFullScreenAction, &QAction::triggered, windowManager,
             &WindowController::exitFullScreen);
     connect(contextMenu, &QMenu::aboutToShow, windowManager,
@@ -472,6 +477,22 @@ void TReader::connectCommands() {
     connect(compactDatabaseAction, &QAction::triggered, upkeep, &DatabaseUpkeep::compact);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     connect(exitButton, &QToolButton::clicked, this, &QWidget::close);
+}
+
+void TReader::applyShortcuts() {
+    std::array<QAction*, ShortcutTable::Count> actions{};
+    actions[1] = openAction;
+    actions[2] = fullScreenAction;
+    actions[3] = findAction;
+    actions[4] = copyAction;
+    actions[5] = markAction;
+    actions[6] = nextPageAction;
+    actions[7] = previousPageAction;
+    actions[8] = nextLineAction;
+    actions[9] = previousLineAction;
+    actions[10] = autoTurnAction;
+    actions[17] = nextParagraphAction;
+    ShortcutTable::Apply(ShortcutTable::Load(database_), actions);
 }
 
 // ---------------------------------------------------------------- window events

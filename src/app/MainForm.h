@@ -128,6 +128,7 @@ public:
     QAction* exitAction = nullptr;
     QAction* fullScreenAction = nullptr;
     QAction* exitFullScreenAction = nullptr;
+    QAction* fullScreenKeyAction = nullptr; // F11, beside the rebindable binding
     QAction* changeSkinAction = nullptr;
     QAction* defaultSkinAction = nullptr;
 
@@ -151,6 +152,8 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void createControllers();
+    // The rebindable shortcuts as data.dat holds them.
+    void applyShortcuts();
     void connectCommands();
     void placeEdgeScrollBar();
 

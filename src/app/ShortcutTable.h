@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+class Database;
+class QAction;
+
+// The eighteen rebindable shortcuts: id 1 is the boss key, ids 2..18 the
+// commands of the main window. Values are shortcut values (ShortcutValue);
+// the table shortcutinfo keeps a row only for ids the reader has set.
+namespace ShortcutTable {
+
+constexpr int Count = 18;
+using Values = std::array<quint16, Count>; // id n at index n-1
+
+const Values& DefaultShortCuts();
+// The caption of id 1..18.
+QString ShortCutCaption(int id);
+
+// The stored bindings, the default for every id without a row. Nothing is
+// written; a missing table leaves the defaults.
+Values Load(Database& db);
+// Writes the ids marked in `changed`, each on its own: an existing row is
+// updated, a missing one inserted. An id that fails is skipped.
+void StoreChanged(Database& db, const Values& values, const std::array<bool, Count>& changed);
+
+// Gives actions[id-1] (ids 2..18; a null entry is skipped) the shortcut of
+// its value; 0 leaves it without one. Enter binds the number pad's Enter too.
+void Apply(const Values& values, const std::array<QAction*, Count>& actions);
+
+// A line of the shortcut list: the caption padded to 30 columns (a Chinese
+// character takes two, as in a fixed-pitch font), then the key's text.
+QString ListLine(int id, quint16 value);
+
+// What already has `value` if id `id` took it: another id's caption, or the
+// name of a fixed shortcut (the numbered bookmarks, 退出全屏, 帮助主题).
+// Nothing for 0 or a free value.
+std::optional<QString> Collision(const Values& values, int id, quint16 value);
+
+} // namespace ShortcutTable
