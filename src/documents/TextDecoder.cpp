@@ -343,10 +343,10 @@ std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
     encoding = QStringLiteral("UTF-8");
     if (size <= 0)
         return QString();
-    const std::optional<QByteArray> first = head(open, size, EncodingDetector::SampleSize);
-    if (!first)
+    const std::optional<QByteArray> markBytes = head(open, size, 3);
+    if (!markBytes)
         return std::nullopt;
-    const Encoding mark = DetectEncoding(first->constData(), first->size());
+    const Encoding mark = DetectEncoding(markBytes->constData(), markBytes->size());
     if (!chosen.isEmpty() && EncodingDetector::isKnown(chosen)) {
         encoding = chosen;
         return decodeAs(open, size, parts, chosen, mark);
@@ -370,7 +370,11 @@ std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
     std::optional<QString> text = decodeParts(open, cuts, Mode::StrictUtf8, notUtf8);
     if (!notUtf8)
         return text;
-    encoding = EncodingDetector::detectLegacy(*first);
+    // Only a file that is not UTF-8 pays for a look at its start.
+    const std::optional<QByteArray> sample = head(open, size, EncodingDetector::SampleSize);
+    if (!sample)
+        return std::nullopt;
+    encoding = EncodingDetector::detectLegacy(*sample);
     if (encoding.startsWith(QLatin1String("UTF-16")))
         return decodeAs(open, size, parts, encoding, mark);
     return decodeParts(open, cuts, Mode::Legacy, notUtf8, EncodingDetector::iconvName(encoding));

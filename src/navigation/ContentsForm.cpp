@@ -22,17 +22,6 @@ namespace {
 // How long one slice of a listing may keep the window from its events.
 constexpr int SliceMs = 30;
 
-// A heading as one line of the list: its line end goes, and a pattern that
-// spans lines shows them joined by blanks. The stored position is unchanged.
-QString listLine(QString text) {
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
 } // namespace
 
 // The listed headings: spans of the book's text, drawn on demand, so that a
@@ -68,7 +57,7 @@ public:
         if (!index.isValid() || index.row() >= headings_.Count())
             return {};
         if (role == Qt::DisplayRole)
-            return listLine(headings_.Value(index.row()));
+            return MatchOnOneLine(headings_.Value(index.row()));
         return {};
     }
 

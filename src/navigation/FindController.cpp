@@ -12,18 +12,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace {
-
-// A match may end in a line end; the status line shows one line.
-QString oneLine(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.trimmed();
-}
-
-} // namespace
-
 FindController::FindController(ReadingState& state, TReadText& view, QWidget& window, FindBar& bar,
                                QAction& findAction, QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window), bar_(bar),
@@ -89,7 +77,7 @@ void FindController::FindStep(bool forward) {
     if (step.newPos > 0)
         view_.SetPos(step.newPos);
     if (!step.status.isEmpty())
-        emit statusChanged(oneLine(step.status));
+        emit statusChanged(MatchOnOneLine(step.status).trimmed());
 }
 
 void FindController::bookOpened() {

@@ -78,6 +78,15 @@ QString matchableText(const QString& text) {
 
 } // namespace
 
+QString MatchOnOneLine(QString text) {
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 QString TRegExp::EnginePattern(const QString& pattern, QList<int>* origins) {
     QString out;
     QList<int> from;

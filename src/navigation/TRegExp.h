@@ -12,6 +12,10 @@ struct TMatch {
     int FirstIndex = 0;
 };
 
+// A match as one line of text: its line end goes, and a match that spans
+// lines shows them joined by blanks.
+QString MatchOnOneLine(QString text);
+
 // The matches of one search, in text order, not overlapping. Only offsets
 // and lengths are kept; a match's text is cut from the searched text (shared,
 // not copied) when asked for, so that a pattern matching millions of times
