@@ -193,6 +193,32 @@ void TReader::buildActions() {
     addActions({fullScreenAction, exitFullScreenAction});
     changeSkinAction = namedAction(this, QStringLiteral("N4"), QStringLiteral("更换皮肤(&P)..."));
     defaultSkinAction = namedAction(this, QStringLiteral("N5"), QStringLiteral("恢复默认皮肤"));
+    catalogueAction =
+        namedAction(this, QStringLiteral("FileManager1"), QStringLiteral("书籍管理(&M)..."));
+    settingsAction = namedAction(this, QStringLiteral("S1"), QStringLiteral("设置(&S)..."));
+
+    speakAction = namedAction(this, QStringLiteral("VoiceSpeak1"), QStringLiteral("开始朗读(&S)"));
+    stopSpeakingAction =
+        namedAction(this, QStringLiteral("VoiceStop1"), QStringLiteral("停止朗读(&T)"));
+    voiceSettingsAction =
+        namedAction(this, QStringLiteral("N14"), QStringLiteral("语音设置(&S)..."));
+    fasterVoiceAction =
+        namedAction(this, QStringLiteral("VoiceSpeedAdd"), QStringLiteral("语音速度+"));
+    slowerVoiceAction =
+        namedAction(this, QStringLiteral("VoiceSpeedMul"), QStringLiteral("语音速度-"));
+    louderVoiceAction =
+        namedAction(this, QStringLiteral("VoiceVolAdd"), QStringLiteral("语音音量+"));
+    quieterVoiceAction =
+        namedAction(this, QStringLiteral("VoiceVolMul"), QStringLiteral("语音音量-"));
+    addActions({speakAction, stopSpeakingAction, fasterVoiceAction, slowerVoiceAction,
+                louderVoiceAction, quieterVoiceAction});
+
+    helpPageAction = namedAction(this, QStringLiteral("HelpCtrl"), QStringLiteral("帮助主题(&H)"));
+    helpPageAction->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(helpPageAction);
+    checkUpdateAction =
+        namedAction(this, QStringLiteral("CheckWeb"), QStringLiteral("检查更新(&U)"));
+    aboutAction = namedAction(this, QStringLiteral("About"), QStringLiteral("关于(&A)..."));
 
     openDialog.Title = QStringLiteral("打开文件");
     openDialog.Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
@@ -213,11 +239,22 @@ void TReader::buildMenus() {
         saveBookmarkMenu->addAction(saveBookmarkActions[i]);
     }
     helpMenu = namedMenu(this, "HelpList");
+    helpMenu->addAction(helpPageAction);
+    helpMenu->addAction(checkUpdateAction);
+    helpMenu->addSeparator();
+    helpMenu->addAction(aboutAction);
 
     contextMenu = namedMenu(this, "MainPop");
     contextMenu->addAction(fullScreenAction);
+    contextMenu->addAction(catalogueAction);
     contextMenu->addActions({changeSkinAction, defaultSkinAction});
     contextMenu->addSeparator();
+    voiceMenu = contextMenu->addMenu(QStringLiteral("语音(&V)"));
+    voiceMenu->setObjectName(QStringLiteral("N9"));
+    voiceMenu->addAction(speakAction);
+    voiceMenu->addAction(stopSpeakingAction);
+    voiceMenu->addSeparator();
+    voiceMenu->addAction(voiceSettingsAction);
     conversionMenu = contextMenu->addMenu(QStringLiteral("简繁转换(&G)"));
     conversionMenu->setObjectName(QStringLiteral("G1"));
     conversionMenu->addAction(toTraditionalAction);
@@ -236,6 +273,7 @@ void TReader::buildMenus() {
     moreMenu->addAction(rebuildDatabaseAction);
     moreMenu->addAction(compactDatabaseAction);
     moreMenu->addAction(saveAsAction);
+    contextMenu->addAction(settingsAction);
     contextMenu->addAction(exitAction);
 }
 
@@ -491,6 +529,12 @@ void TReader::applyShortcuts() {
     actions[8] = nextLineAction;
     actions[9] = previousLineAction;
     actions[10] = autoTurnAction;
+    actions[11] = speakAction;
+    actions[12] = stopSpeakingAction;
+    actions[13] = fasterVoiceAction;
+    actions[14] = slowerVoiceAction;
+    actions[15] = louderVoiceAction;
+    actions[16] = quieterVoiceAction;
     actions[17] = nextParagraphAction;
     ShortcutTable::Apply(ShortcutTable::Load(database_), actions);
 }

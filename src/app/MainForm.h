@@ -102,6 +102,7 @@ public:
     QMenu* conversionMenu = nullptr;
     QMenu* moreMenu = nullptr;
     QMenu* encodingMenu = nullptr;
+    QMenu* voiceMenu = nullptr;
 
     // Actions.
     QAction* openAction = nullptr;
@@ -131,6 +132,18 @@ public:
     QAction* fullScreenKeyAction = nullptr; // F11, beside the rebindable binding
     QAction* changeSkinAction = nullptr;
     QAction* defaultSkinAction = nullptr;
+    QAction* catalogueAction = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* speakAction = nullptr;
+    QAction* stopSpeakingAction = nullptr;
+    QAction* voiceSettingsAction = nullptr;
+    QAction* fasterVoiceAction = nullptr;
+    QAction* slowerVoiceAction = nullptr;
+    QAction* louderVoiceAction = nullptr;
+    QAction* quieterVoiceAction = nullptr;
+    QAction* helpPageAction = nullptr;
+    QAction* checkUpdateAction = nullptr;
+    QAction* aboutAction = nullptr;
 
 signals:
     // The window has closed and stored everything: the program may end.

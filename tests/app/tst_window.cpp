@@ -233,8 +233,9 @@ void WindowTest::popupNamesTheFullScreenCommandForTheState() {
         order << (item->isSeparator() ? QStringLiteral("-")
                   : item->menu()      ? item->menu()->objectName()
                                       : item->objectName());
-    QCOMPARE(order, (QStringList{"FullScreen1", "N4", "N5", "-", "G1", "EncodingMenu", "-", "Find1",
-                                 "Copy1", "Markit1", "-", "O2", "N8"}));
+    QCOMPARE(order, (QStringList{"FullScreen1", "FileManager1", "N4", "N5", "-", "N9", "G1",
+                                 "EncodingMenu", "-", "Find1", "Copy1", "Markit1", "-", "O2", "S1",
+                                 "N8"}));
     emit reader.contextMenu->aboutToShow();
     QCOMPARE(reader.fullScreenAction->text(), QStringLiteral("全屏(&F)"));
     reader.fullScreenAction->trigger();
