@@ -9,8 +9,9 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev libsqlite3-0
   libopencc-dev libuchardet-dev libespeak-ng-dev
+  libxcb1-dev libxcb-keysyms1-dev
   # run and test
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils sqlite3
   fonts-noto-cjk
   espeak-ng-data opencc
   qt6-image-formats-plugins

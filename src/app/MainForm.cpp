@@ -3,10 +3,11 @@
 #include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
-#include "app/ShortcutTable.h"
 #include "app/SkinController.h"
 #include "app/WindowController.h"
 #include "dialogs/CopyController.h"
+#include "dialogs/SettingsController.h"
+#include "dialogs/ShortcutController.h"
 #include "documents/BookSession.h"
 #include "documents/ConversionController.h"
 #include "documents/EncodingController.h"
@@ -16,6 +17,7 @@
 #include "navigation/MarkForm.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
+#include "platform/ShortcutTable.h"
 #include "view/TReadText.h"
 #include "view/TurningController.h"
 
@@ -96,6 +98,8 @@ TReader::~TReader() {
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
     delete skins;
+    delete settings;
+    delete shortcuts;
     delete lifecycle;
     delete windowManager;
     delete encodings;
@@ -113,7 +117,7 @@ TReader::~TReader() {
 std::optional<int> TReader::FormCreate() {
     const std::optional<int> exitCode = lifecycle->start(arguments_);
     if (!exitCode) {
-        applyShortcuts();
+        shortcuts->load();
         windowManager->setMemoryTrimming(state_.Settings.Memory);
         windowManager->showTrayIcon();
     }
@@ -315,6 +319,7 @@ void TReader::buildToolBar() {
     marksWindowButton->setToolTip(QStringLiteral("显示标记窗口"));
     settingsButton = addButton(toolBar, "bsSkinSpeedButton2", QStringLiteral("设置"),
                                QStyle::SP_FileDialogInfoView);
+    settingsButton->setToolTip(QStringLiteral("参数设置"));
     toolBar->addSeparator();
     helpButton = addButton(toolBar, "bsSkinMenuSpeedButton2", QStringLiteral("帮助"),
                            QStyle::SP_DialogHelpButton);
@@ -420,6 +425,28 @@ void TReader::createControllers() {
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
     skins = new SkinController(state_, *view, *this, *changeSkinAction, *defaultSkinAction, this);
     connect(lifecycle, &Lifecycle::settingsLoaded, skins, &SkinController::applyStoredSkin);
+
+    // The commands of the rebindable shortcuts, by id; id 1 is the boss key.
+    std::array<QAction*, ShortcutTable::Count> bound{};
+    bound[1] = openAction;
+    bound[2] = fullScreenAction;
+    bound[3] = findAction;
+    bound[4] = copyAction;
+    bound[5] = markAction;
+    bound[6] = nextPageAction;
+    bound[7] = previousPageAction;
+    bound[8] = nextLineAction;
+    bound[9] = previousLineAction;
+    bound[10] = autoTurnAction;
+    bound[11] = speakAction;
+    bound[12] = stopSpeakingAction;
+    bound[13] = fasterVoiceAction;
+    bound[14] = slowerVoiceAction;
+    bound[15] = louderVoiceAction;
+    bound[16] = quieterVoiceAction;
+    bound[17] = nextParagraphAction;
+    shortcuts = new ShortcutController(state_, database_, bound, this);
+    settings = new SettingsController(state_, *view, *this, this);
 }
 
 void TReader::connectCommands() {
@@ -510,33 +537,29 @@ void TReader::connectCommands() {
     connect(contextMenu, &QMenu::aboutToShow, windowManager,
             &WindowController::updatePopupCaptions);
 
+    // Settings and key bindings.
+    connect(settingsButton, &QToolButton::clicked, settings, &SettingsController::showDialog);
+    connect(settingsAction, &QAction::triggered, settings, &SettingsController::showDialog);
+    connect(settings, &SettingsController::opening, toolBar, &QWidget::hide);
+    connect(settings, &SettingsController::applied, this, [this] {
+        const Sets& s = state_.Settings;
+        windowManager->setMemoryTrimming(s.Memory);
+        marks->setAutoSave(s.AutoSaveMark);
+        if (!s.ScrollBar)
+            edgeScrollBar->hide();
+    });
+    connect(settings, &SettingsController::shortcutsRequested, shortcuts,
+            &ShortcutController::showDialog);
+    connect(shortcuts, &ShortcutController::bossKeyPressed, windowManager,
+            &WindowController::toggleByBossKey);
+    connect(shortcuts, &ShortcutController::status, progress,
+            [this](const QString& text) { progress->setStatus(text, true); });
+
     // The program.
     connect(rebuildDatabaseAction, &QAction::triggered, upkeep, &DatabaseUpkeep::rebuild);
     connect(compactDatabaseAction, &QAction::triggered, upkeep, &DatabaseUpkeep::compact);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     connect(exitButton, &QToolButton::clicked, this, &QWidget::close);
-}
-
-void TReader::applyShortcuts() {
-    std::array<QAction*, ShortcutTable::Count> actions{};
-    actions[1] = openAction;
-    actions[2] = fullScreenAction;
-    actions[3] = findAction;
-    actions[4] = copyAction;
-    actions[5] = markAction;
-    actions[6] = nextPageAction;
-    actions[7] = previousPageAction;
-    actions[8] = nextLineAction;
-    actions[9] = previousLineAction;
-    actions[10] = autoTurnAction;
-    actions[11] = speakAction;
-    actions[12] = stopSpeakingAction;
-    actions[13] = fasterVoiceAction;
-    actions[14] = slowerVoiceAction;
-    actions[15] = louderVoiceAction;
-    actions[16] = quieterVoiceAction;
-    actions[17] = nextParagraphAction;
-    ShortcutTable::Apply(ShortcutTable::Load(database_), actions);
 }
 
 // ---------------------------------------------------------------- window events

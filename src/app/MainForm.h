@@ -28,6 +28,8 @@ class QMenu;
 class QScrollBar;
 class QToolBar;
 class QToolButton;
+class SettingsController;
+class ShortcutController;
 class SkinController;
 class TMarkF;
 class TReadText;
@@ -67,6 +69,8 @@ public:
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
     SkinController* skins = nullptr;
+    SettingsController* settings = nullptr;
+    ShortcutController* shortcuts = nullptr;
 
     // The page.
     TReadText* view = nullptr;
@@ -166,7 +170,6 @@ private:
     void buildStatusBar();
     void createControllers();
     // The rebindable shortcuts as data.dat holds them.
-    void applyShortcuts();
     void connectCommands();
     void placeEdgeScrollBar();
 

@@ -163,6 +163,20 @@ void WindowController::updateShowHideCaption() {
     showHideAction_->setText(showHideCaption(p_.window->isHidden(), p_.window->isMinimized()));
 }
 
+void WindowController::toggleByBossKey() {
+    QMainWindow* w = p_.window;
+    if (w->isVisible()) {
+        w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        w->hide();
+    } else {
+        // Back to the normal state before the window maps, so that it never
+        // shows as an icon first.
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->show();
+        w->activateWindow();
+    }
+}
+
 void WindowController::showHide() {
     if (p_.window->isHidden()) {
         p_.window->show();

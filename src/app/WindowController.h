@@ -66,6 +66,9 @@ public slots:
     // The tray menu's first item: show a hidden window, restore a minimised
     // one, hide a visible one. Full screen stays as it was.
     void showHide();
+    // The boss key: a visible window is minimised and hidden (the tray icon
+    // stays); a hidden one comes back in the normal state.
+    void toggleByBossKey();
     // The last step of start-up. A desktop without a tray has none; the rest
     // works all the same.
     void showTrayIcon();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ShortcutTable.h"
 #include "storage/SettingsRecord.h"
 
 #include <QList>
@@ -11,6 +12,9 @@
 // nobody keeps a copy.
 struct ReadingState {
     Sets Settings;
+    // The eighteen key bindings in force (id n at index n-1), read from
+    // shortcutinfo at start-up and changed only by the shortcut dialog.
+    ShortcutTable::Values ShortCuts = ShortcutTable::DefaultShortCuts();
     // The rowid of the systeminfo row the settings were read from; they are
     // written back to the same row.
     qint64 SettingsRowId = 1;

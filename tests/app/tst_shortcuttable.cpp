@@ -2,8 +2,9 @@
 // changed ids written, the list's lines and refused collisions.
 
 #include "app/MainForm.h"
-#include "app/ShortcutTable.h"
+#include "platform/ShortcutTable.h"
 #include "storage/Database.h"
+#include "storage/ShortcutStore.h"
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
 #include "support/TempDatabase.h"
@@ -32,11 +33,11 @@ private:
 };
 
 void TestShortcutTable::load_noRowsGivesTheDefaultsAndWritesNothing() {
-    QCOMPARE(ShortcutTable::Load(temp_.db), ShortcutTable::DefaultShortCuts());
+    QCOMPARE(ShortcutStore::Load(temp_.db), ShortcutTable::DefaultShortCuts());
     QCOMPARE(rowCount(), 0);
     // A data.dat without the table keeps the defaults too.
     temp_.reset(true);
-    QCOMPARE(ShortcutTable::Load(temp_.db), ShortcutTable::DefaultShortCuts());
+    QCOMPARE(ShortcutStore::Load(temp_.db), ShortcutTable::DefaultShortCuts());
 }
 
 void TestShortcutTable::load_rowsOverrideTheirIdsOnly() {
@@ -45,7 +46,7 @@ void TestShortcutTable::load_rowsOverrideTheirIdsOnly() {
     ShortcutTable::Values expected = ShortcutTable::DefaultShortCuts();
     expected[3] = 0;    // 查找 switched off
     expected[6] = 0x22; // kept to 16 bits: PgDn
-    QCOMPARE(ShortcutTable::Load(temp_.db), expected);
+    QCOMPARE(ShortcutStore::Load(temp_.db), expected);
 }
 
 void TestShortcutTable::store_onlyChangedIdsGainOrChangeRows() {
@@ -56,13 +57,13 @@ void TestShortcutTable::store_onlyChangedIdsGainOrChangeRows() {
     values[9] = 0x26;         // set but not marked changed: no row
     std::array<bool, ShortcutTable::Count> changed{};
     changed[1] = changed[8] = true;
-    ShortcutTable::StoreChanged(temp_.db, values, changed);
+    ShortcutStore::StoreChanged(temp_.db, values, changed);
 
     QCOMPARE(rowCount(), 2);
     ShortcutTable::Values expected = ShortcutTable::DefaultShortCuts();
     expected[1] = values[1];
     expected[8] = values[8];
-    QCOMPARE(ShortcutTable::Load(temp_.db), expected);
+    QCOMPARE(ShortcutStore::Load(temp_.db), expected);
 }
 
 void TestShortcutTable::listLine_data() {

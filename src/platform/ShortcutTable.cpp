@@ -1,7 +1,6 @@
-#include "app/ShortcutTable.h"
+#include "platform/ShortcutTable.h"
 
 #include "platform/ShortcutValue.h"
-#include "storage/Database.h"
 
 #include <QAction>
 
@@ -45,41 +44,6 @@ const Values& DefaultShortCuts() {
 
 QString ShortCutCaption(int id) {
     return id >= 1 && id <= Count ? QString::fromUtf8(captions[id - 1]) : QString();
-}
-
-Values Load(Database& db) {
-    Values values = DefaultShortCuts();
-    for (int id = 1; id <= Count; ++id) {
-        try {
-            const QList<Row> rows = db.select(
-                QStringLiteral("select * from shortcutinfo where id=") + QString::number(id));
-            if (!rows.isEmpty())
-                values[id - 1] = quint16(rows.first().integer(QStringLiteral("ShortCut")) & 0xFFFF);
-        } catch (const DatabaseError&) {
-            // No table: the defaults stand.
-        }
-    }
-    return values;
-}
-
-void StoreChanged(Database& db, const Values& values, const std::array<bool, Count>& changed) {
-    for (int id = 1; id <= Count; ++id) {
-        if (!changed[id - 1])
-            continue;
-        try {
-            const QString key = QString::number(id);
-            const bool exists =
-                !db.select(QStringLiteral("select * from shortcutinfo where id=") + key).isEmpty();
-            if (exists)
-                db.execute(QStringLiteral("update shortcutinfo SET ShortCut=? where id=") + key,
-                           {int(values[id - 1])});
-            else
-                db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(?,?)"),
-                           {id, int(values[id - 1])});
-        } catch (const DatabaseError&) {
-            // This id stays as it was; the others go on.
-        }
-    }
 }
 
 void Apply(const Values& values, const std::array<QAction*, Count>& actions) {

@@ -4,12 +4,12 @@
 #include <array>
 #include <optional>
 
-class Database;
 class QAction;
 
 // The eighteen rebindable shortcuts: id 1 is the boss key, ids 2..18 the
 // commands of the main window. Values are shortcut values (ShortcutValue);
-// the table shortcutinfo keeps a row only for ids the reader has set.
+// the table shortcutinfo keeps a row only for ids the reader has set
+// (ShortcutStore reads and writes it).
 namespace ShortcutTable {
 
 constexpr int Count = 18;
@@ -18,13 +18,6 @@ using Values = std::array<quint16, Count>; // id n at index n-1
 const Values& DefaultShortCuts();
 // The caption of id 1..18.
 QString ShortCutCaption(int id);
-
-// The stored bindings, the default for every id without a row. Nothing is
-// written; a missing table leaves the defaults.
-Values Load(Database& db);
-// Writes the ids marked in `changed`, each on its own: an existing row is
-// updated, a missing one inserted. An id that fails is skipped.
-void StoreChanged(Database& db, const Values& values, const std::array<bool, Count>& changed);
 
 // Gives actions[id-1] (ids 2..18; a null entry is skipped) the shortcut of
 // its value; 0 leaves it without one. Enter binds the number pad's Enter too.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/ShortcutTable.h"
+
+class Database;
+
+// The table shortcutinfo: one row for each id whose binding the reader has
+// set, the value as a decimal number; ids without a row follow the defaults.
+namespace ShortcutStore {
+
+// The stored bindings, the default for every id without a row. Nothing is
+// written; a missing table leaves the defaults.
+ShortcutTable::Values Load(Database& db);
+// Writes the ids marked in `changed`, each on its own: an existing row is
+// updated, a missing one inserted. An id that fails is skipped.
+void StoreChanged(Database& db, const ShortcutTable::Values& values,
+                  const std::array<bool, ShortcutTable::Count>& changed);
+
+} // namespace ShortcutStore

@@ -1,0 +1,407 @@
+// The settings dialog and the shortcut dialog, driven through the main
+// window: what reaches the settings, the page and data.dat, and what a
+// cancel leaves alone.
+
+#include "app/MainForm.h"
+#include "app/WindowController.h"
+#include "dialogs/SettingsController.h"
+#include "dialogs/SettingsForm.h"
+#include "dialogs/ShortCutForm.h"
+#include "dialogs/ShortcutController.h"
+#include "navigation/MarksController.h"
+#include "platform/MessageBox.h"
+#include "platform/ShortcutValue.h"
+#include "storage/ReadingState.h"
+#include "support/AppFixtures.h"
+#include "support/ReaderFixtures.h"
+#include "support/TestMain.h"
+#include "view/TReadText.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString bookText() {
+    QString text;
+    for (int i = 1; i <= 200; ++i)
+        text += QStringLiteral("第%1段，春眠不觉晓，处处闻啼鸟。\r\n").arg(i);
+    return text;
+}
+
+int shortcutRows() {
+    return int(query(QStringLiteral("select * from shortcutinfo")).size());
+}
+
+} // namespace
+
+class PreferencesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void settingsDialog_opensFilledAfterTheToolBarHides();
+    void turningType_data();
+    void turningType();
+    void turningControls_disabledWithoutAutoTurningButStillApplied();
+    void applyThenCancel_keepsTheAppliedValues();
+    void cancel_keepsNothingNotEvenTheChosenFont();
+    void unreadablePicture_isReportedAndTheColourStays();
+    void apply_reachesTimersMarginsAndThePage();
+
+    void shortcuts_setThenCancelChangesNothing();
+    void shortcuts_okStoresOnlyTheLinesThatWereSet();
+    void shortcuts_collisionIsRefusedNamingTheOtherCommand();
+    void shortcuts_spaceAndEnterFromTheEditorsMenu();
+    void shortcuts_bossKeyLineSaysWhenTheDesktopHasNoGlobalKeys();
+
+private:
+    Tsetting* openSettings();
+    TSetShortCut* openShortcuts();
+
+    QTemporaryDir dir_;
+    TReader* reader_ = nullptr;
+};
+
+void PreferencesTest::init() {
+    QFile::remove(dataFile());
+    MessageBox::clearShown();
+    reader_ = new TReader({QStringLiteral("quillory")});
+    QVERIFY(startShown(*reader_));
+}
+
+void PreferencesTest::cleanup() {
+    if (reader_) {
+        reader_->close();
+        delete reader_;
+        reader_ = nullptr;
+    }
+}
+
+Tsetting* PreferencesTest::openSettings() {
+    reader_->settingsButton->click();
+    return reader_->settings->dialog();
+}
+
+TSetShortCut* PreferencesTest::openShortcuts() {
+    Tsetting* settings = openSettings();
+    if (!settings)
+        return nullptr;
+    settings->shortcutsButton->click();
+    return reader_->shortcuts->dialog();
+}
+
+void PreferencesTest::settingsDialog_opensFilledAfterTheToolBarHides() {
+    Sets& s = reader_->state().Settings;
+    s.CrossType = 1;
+    s.CrossTime = 45;
+    s.RowSpacing = 7;
+    s.MarginLeft = 20;
+    s.AutoCrossPage = true;
+    reader_->toolBar->show();
+    QSignalSpy opening(reader_->settings, &SettingsController::opening);
+    connect(reader_->settings, &SettingsController::opening, this,
+            [this] { QVERIFY(!reader_->settings->dialog()); });
+
+    // The menu item and the tool button open the same dialog.
+    reader_->settingsAction->trigger();
+    Tsetting* dialog = reader_->settings->dialog();
+    QVERIFY(dialog);
+    QCOMPARE(opening.count(), 1);
+    QVERIFY(!reader_->toolBar->isVisible());
+    QVERIFY(dialog->isModal());
+    // A stored interval wins over the type's default.
+    QCOMPARE(dialog->turningType->currentIndex(), 1);
+    QCOMPARE(dialog->turningInterval->value(), 45);
+    QCOMPARE(dialog->intervalLabel->text(), QStringLiteral("时间间隔(秒)："));
+    QCOMPARE(dialog->rowSpacing->value(), 7);
+    QCOMPARE(dialog->marginLeft->value(), 20);
+    QVERIFY(dialog->colorBackground->isChecked());
+    QVERIFY(!dialog->pictureFile->isEnabled());
+    QVERIFY(!dialog->oneInstance->isVisible());
+    dialog->cancelButton->click();
+    QTRY_VERIFY(!reader_->settings->dialog());
+}
+
+void PreferencesTest::turningType_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("by pixel") << 2 << 300 << QStringLiteral("时间间隔(毫秒)：");
+    QTest::newRow("by line") << 0 << 3 << QStringLiteral("时间间隔(秒)：");
+    QTest::newRow("by page") << 1 << 30 << QStringLiteral("时间间隔(秒)：");
+}
+
+void PreferencesTest::turningType() {
+    QFETCH(int, type);
+    QFETCH(int, interval);
+    QFETCH(QString, unit);
+    reader_->state().Settings.AutoCrossPage = true;
+    reader_->state().Settings.CrossType = quint8((type + 1) % 3);
+    reader_->state().Settings.CrossTime = 77;
+    Tsetting* dialog = openSettings();
+    QVERIFY(dialog);
+    dialog->turningType->setCurrentIndex(type);
+    emit dialog->turningType->activated(type);
+    QCOMPARE(dialog->turningInterval->value(), interval);
+    QCOMPARE(dialog->intervalLabel->text(), unit);
+    dialog->cancelButton->click();
+}
+
+void PreferencesTest::turningControls_disabledWithoutAutoTurningButStillApplied() {
+    reader_->state().Settings.AutoCrossPage = false;
+    Tsetting* dialog = openSettings();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->turningType->isEnabled());
+    QVERIFY(!dialog->turningInterval->isEnabled());
+    dialog->autoTurning->setChecked(true);
+    QVERIFY(dialog->turningType->isEnabled());
+    dialog->autoTurning->setChecked(false);
+    dialog->turningType->setCurrentIndex(0);
+    dialog->turningInterval->setValue(9);
+    dialog->applyButton->click();
+    QCOMPARE(reader_->view->CrossType(), 0);
+    QCOMPARE(reader_->view->CrossTime(), 9);
+    QVERIFY(!reader_->view->AutoCross());
+    dialog->cancelButton->click();
+}
+
+void PreferencesTest::applyThenCancel_keepsTheAppliedValues() {
+    Tsetting* dialog = openSettings();
+    QVERIFY(dialog);
+    dialog->rowSpacing->setValue(12);
+    dialog->columnSpacing->setValue(5);
+    dialog->applyButton->click();
+    dialog->rowSpacing->setValue(30); // changed after applying: dropped
+    dialog->cancelButton->click();
+    QTRY_VERIFY(!reader_->settings->dialog());
+    QCOMPARE(reader_->state().Settings.RowSpacing, 12);
+    QCOMPARE(reader_->state().Settings.ListSpacing, 5);
+    QCOMPARE(reader_->view->Rows(), 12);
+    QCOMPARE(reader_->view->Cols(), 5);
+}
+
+void PreferencesTest::cancel_keepsNothingNotEvenTheChosenFont() {
+    const Sets before = reader_->state().Settings;
+    Tsetting* dialog = openSettings();
+    QVERIFY(dialog);
+    QFont font(QStringLiteral("黑体"));
+    font.setPointSize(20);
+    font.setBold(true);
+    dialog->setChosenFont(font);
+    dialog->setBackgroundColor(Qt::red);
+    dialog->marginTop->setValue(50);
+    dialog->punctuationRules->setChecked(!before.PunctuationRules);
+    dialog->cancelButton->click();
+    const Sets& after = reader_->state().Settings;
+    QCOMPARE(after.Font.Name, before.Font.Name);
+    QCOMPARE(after.Font.Size, before.Font.Size);
+    QCOMPARE(after.Color, before.Color);
+    QCOMPARE(after.MarginTop, before.MarginTop);
+    QCOMPARE(after.PunctuationRules, before.PunctuationRules);
+
+    // The same changes with "确定" all arrive.
+    dialog = openSettings();
+    dialog->setChosenFont(font);
+    dialog->setBackgroundColor(Qt::red);
+    dialog->marginTop->setValue(50);
+    dialog->punctuationRules->setChecked(!before.PunctuationRules);
+    dialog->okButton->click();
+    QTRY_VERIFY(!reader_->settings->dialog());
+    QCOMPARE(after.Font.Name, QStringLiteral("黑体"));
+    QCOMPARE(after.Font.Size, 20);
+    QCOMPARE(after.Font.Style, 1);
+    QCOMPARE(after.Color, 0x0000FF);
+    QCOMPARE(after.MarginTop, 50);
+    QCOMPARE(reader_->view->Margins().top(), 50);
+    QCOMPARE(after.PunctuationRules, !before.PunctuationRules);
+}
+
+void PreferencesTest::unreadablePicture_isReportedAndTheColourStays() {
+    const QString notAPicture = writeText(dir_, QStringLiteral("broken.jpg"), QStringLiteral("x"));
+    Tsetting* dialog = openSettings();
+    QVERIFY(dialog);
+    dialog->pictureBackground->setChecked(true);
+    QVERIFY(dialog->pictureFile->isEnabled());
+    QVERIFY(!dialog->colorButton->isEnabled());
+    TOpenDialog::setNextFileName(notAPicture);
+    dialog->pictureBrowse->click();
+    QCOMPARE(dialog->pictureFile->text(), notAPicture);
+    dialog->okButton->click();
+    QTRY_VERIFY(!reader_->settings->dialog());
+
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("背景图片打开失败，请重新设置背景图片！"));
+    QVERIFY(!reader_->state().Settings.BgType);
+    QCOMPARE(reader_->state().Settings.BgFile, notAPicture);
+    QVERIFY(!reader_->view->BgType());
+}
+
+void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
+    // Without a book the page takes the values and nothing is laid out.
+    Tsetting* dialog = openSettings();
+    QVERIFY(dialog);
+    QSignalSpy painted(reader_->view, &TReadText::OnPaint);
+    dialog->memoryTrimming->setChecked(true);
+    dialog->autoSaveMark->setChecked(true);
+    dialog->marginRight->setValue(40);
+    dialog->applyButton->click();
+    QVERIFY(reader_->windowManager->memoryTimer().isActive());
+    QVERIFY(reader_->marks->autoSaveTimer().isActive());
+    QCOMPARE(reader_->view->Margins().right(), 40);
+    QCOMPARE(painted.count(), 0);
+    dialog->memoryTrimming->setChecked(false);
+    dialog->autoSaveMark->setChecked(false);
+    dialog->okButton->click();
+    QVERIFY(!reader_->windowManager->memoryTimer().isActive());
+    QVERIFY(!reader_->marks->autoSaveTimer().isActive());
+
+    // With a book the page is laid out anew with the new spacing.
+    QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("book.txt"), bookText())));
+    const int linesBefore = int(reader_->view->LineStarts().size());
+    dialog = openSettings();
+    dialog->rowSpacing->setValue(40);
+    painted.clear();
+    dialog->applyButton->click();
+    QVERIFY(painted.count() > 0);
+    QVERIFY(int(reader_->view->LineStarts().size()) < linesBefore);
+    dialog->cancelButton->click();
+}
+
+// ---------------------------------------------------------------- shortcuts
+
+void PreferencesTest::shortcuts_setThenCancelChangesNothing() {
+    TSetShortCut* dialog = openShortcuts();
+    QVERIFY(dialog);
+    QVERIFY(dialog->parent() == reader_->settings->dialog());
+    dialog->list->setCurrentRow(1); // 打开文件
+    QCOMPARE(dialog->editorValue(), quint16(16463));
+    dialog->setEditorValue(0x4000 | 'K');
+    dialog->setButton->click();
+    QVERIFY(dialog->list->item(1)->text().endsWith(QStringLiteral("Ctrl+K")));
+    dialog->cancelButton->click();
+    QTRY_VERIFY(!reader_->shortcuts->dialog());
+    QCOMPARE(reader_->state().ShortCuts, ShortcutTable::DefaultShortCuts());
+    QCOMPARE(reader_->openAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(shortcutRows(), 0);
+    reader_->settings->dialog()->cancelButton->click();
+}
+
+void PreferencesTest::shortcuts_okStoresOnlyTheLinesThatWereSet() {
+    TSetShortCut* dialog = openShortcuts();
+    QVERIFY(dialog);
+    // Next page gets Space; find is set to the key it already has.
+    dialog->list->setCurrentRow(6);
+    dialog->setEditorValue(0x20);
+    dialog->setButton->click();
+    dialog->list->setCurrentRow(3);
+    dialog->setButton->click();
+    // Going elsewhere and back shows the value just set.
+    dialog->list->setCurrentRow(0);
+    dialog->list->setCurrentRow(6);
+    QCOMPARE(dialog->editorValue(), quint16(0x20));
+    // Copy loses its key: the line shows the caption alone.
+    dialog->list->setCurrentRow(4);
+    dialog->keyEdit->clear();
+    dialog->setButton->click();
+    QCOMPARE(dialog->list->item(4)->text().trimmed(), QStringLiteral("复制"));
+    dialog->okButton->click();
+    QTRY_VERIFY(!reader_->shortcuts->dialog());
+
+    QCOMPARE(reader_->nextPageAction->shortcut(), QKeySequence(Qt::Key_Space));
+    QVERIFY(reader_->copyAction->shortcut().isEmpty());
+    const QList<Row> rows =
+        query(QStringLiteral("select id, ShortCut from shortcutinfo order by id"));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].integer(QStringLiteral("id")), 4);
+    QCOMPARE(rows[0].integer(QStringLiteral("ShortCut")), 16454);
+    QCOMPARE(rows[1].integer(QStringLiteral("id")), 5);
+    QCOMPARE(rows[1].integer(QStringLiteral("ShortCut")), 0);
+    QCOMPARE(rows[2].integer(QStringLiteral("id")), 7);
+    QCOMPARE(rows[2].integer(QStringLiteral("ShortCut")), 32);
+
+    // Reopened, the dialog starts from the bindings in force.
+    Tsetting* settings = reader_->settings->dialog();
+    settings->shortcutsButton->click();
+    dialog = reader_->shortcuts->dialog();
+    QVERIFY(dialog->list->item(6)->text().endsWith(QStringLiteral("Space")));
+    dialog->cancelButton->click();
+    settings->cancelButton->click();
+}
+
+void PreferencesTest::shortcuts_collisionIsRefusedNamingTheOtherCommand() {
+    TSetShortCut* dialog = openShortcuts();
+    QVERIFY(dialog);
+    struct Case {
+        int row;
+        quint16 value;
+        QString other;
+    };
+    const QList<Case> cases = {
+        {6, 16454, QStringLiteral("查找")},   // another binding's key
+        {6, 16465, QStringLiteral("老板键")}, // the boss key's
+        {0, 16433, QStringLiteral("书签1")},  // a fixed key
+        {7, 0x1B, QStringLiteral("退出全屏")},
+    };
+    for (const Case& c : cases) {
+        MessageBox::clearShown();
+        dialog->list->setCurrentRow(c.row);
+        const QString lineBefore = dialog->list->item(c.row)->text();
+        dialog->setEditorValue(c.value);
+        dialog->setButton->click();
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QVERIFY2(MessageBox::shown().first().text.contains(c.other),
+                 qPrintable(MessageBox::shown().first().text));
+        QCOMPARE(dialog->list->item(c.row)->text(), lineBefore);
+        QVERIFY(!dialog->changed()[c.row]);
+    }
+    dialog->cancelButton->click();
+    reader_->settings->dialog()->cancelButton->click();
+}
+
+void PreferencesTest::shortcuts_spaceAndEnterFromTheEditorsMenu() {
+    TSetShortCut* dialog = openShortcuts();
+    QVERIFY(dialog);
+    dialog->list->setCurrentRow(8);
+    dialog->keyMenu->actions().at(0)->trigger();
+    QCOMPARE(dialog->editorValue(), quint16(32));
+    dialog->keyMenu->actions().at(1)->trigger();
+    QCOMPARE(dialog->editorValue(), quint16(13));
+    // Only the editor changed: the line waits for "设置".
+    QVERIFY(!dialog->changed()[8]);
+    dialog->setButton->click();
+    dialog->okButton->click();
+    QCOMPARE(reader_->nextLineAction->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(Qt::Key_Return),
+                                  QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)}));
+    reader_->settings->dialog()->cancelButton->click();
+}
+
+void PreferencesTest::shortcuts_bossKeyLineSaysWhenTheDesktopHasNoGlobalKeys() {
+    // Offscreen there are no global keys.
+    TSetShortCut* dialog = openShortcuts();
+    QVERIFY(dialog);
+    QVERIFY(dialog->list->item(0)->text().startsWith(ShortcutTable::ListLine(1, 16465)));
+    QVERIFY(dialog->list->item(0)->text().contains(QStringLiteral("不允许全局快捷键")));
+    QVERIFY(!dialog->list->item(1)->text().contains(QStringLiteral("全局")));
+    dialog->cancelButton->click();
+    reader_->settings->dialog()->cancelButton->click();
+}
+
+QUILLORY_TEST_MAIN(PreferencesTest)
+#include "tst_preferences.moc"
