@@ -33,7 +33,7 @@ TSetShortCut::TSetShortCut(const ShortcutTable::Values& live, bool globalKeysAva
         list->addItem(lineText(id));
     const QFontMetrics metrics(fixed);
     list->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('M')) * 46 + 30);
-    list->setMinimumHeight(metrics.height() * 12);
+    list->setMinimumHeight(metrics.height() * ShortcutTable::Count + 8);
     auto* listLayout = new QVBoxLayout(listBox);
     listLayout->addWidget(list);
 
