@@ -155,8 +155,13 @@ void Lifecycle::readSettings(QStringList& problems) {
     BookSession::giveLookToView(state_.Settings, view_, false);
     marks_.setAutoSave(state_.Settings.AutoSaveMark);
     window_.setWindowTitle(window.Caption);
+    // Never larger than the desktop: a stored size from another machine (or
+    // an edited file) could not be shown and would overflow its geometry.
+    QSize size(window.Width, window.Height);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->virtualGeometry().size());
     window_.move(window.Left, window.Top);
-    window_.resize(window.Width, window.Height);
+    window_.resize(size);
 }
 
 void Lifecycle::storeAtClose(const QRect& normalBounds) {

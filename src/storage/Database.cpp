@@ -35,8 +35,13 @@ qint64 Row::integer(const QString& column, qint64 fallback) const {
     switch (v.typeId()) {
     case QMetaType::LongLong:
         return v.toLongLong();
-    case QMetaType::Double:
-        return static_cast<qint64>(v.toDouble());
+    case QMetaType::Double: {
+        // A REAL beyond the range of qint64 (or NaN) has no integer value.
+        const double d = v.toDouble();
+        if (!(d >= -9.2e18 && d <= 9.2e18))
+            return fallback;
+        return static_cast<qint64>(d);
+    }
     case QMetaType::QString: {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);

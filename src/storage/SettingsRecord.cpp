@@ -10,6 +10,20 @@ QFont TFont::toQFont() const {
     return f;
 }
 
+void ClampToRanges(Sets& s) {
+    s.Font.Size = qBound(1, s.Font.Size, 500);
+    s.BgMode = qBound(0, s.BgMode, 2);
+    s.CrossType = qBound<quint8>(0, s.CrossType, 2);
+    s.CrossTime = qBound(0, s.CrossTime, 1000);
+    s.RowSpacing = qBound(0, s.RowSpacing, 255);
+    s.ListSpacing = qBound(0, s.ListSpacing, 255);
+    s.VoiceRate = qBound(-10, s.VoiceRate, 10);
+    s.VoiceVol = qBound(0, s.VoiceVol, 100);
+    s.AwokeHour = qBound(1, s.AwokeHour, 12);
+    for (int* margin : {&s.MarginLeft, &s.MarginRight, &s.MarginTop, &s.MarginBottom})
+        *margin = qBound(0, *margin, 1000);
+}
+
 QString BoolToText(bool value) {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -37,7 +51,7 @@ TFont StringtoFont(const QString& text, const TFont& base) {
     if (count > 1) {
         const int size = field(1).trimmed().toInt(&ok);
         if (ok)
-            font.Size = size;
+            font.Size = qBound(1, size, 500);
     }
     if (count > 2) {
         const int style = field(2).trimmed().toInt(&ok);

@@ -52,6 +52,12 @@ struct Sets {
     bool PunctuationRules = true;
 };
 
+// Keeps every number of `settings` inside the range the settings dialog
+// allows (margins 0..1000, spacings 0..255, turning interval 0..1000, font
+// size 1..500...). Values come from data.dat, which anyone can edit: a huge
+// spacing or margin would overflow the page's arithmetic.
+void ClampToRanges(Sets& settings);
+
 QString BoolToText(bool value);
 
 // The font text: name, size, style and colour joined by "|".

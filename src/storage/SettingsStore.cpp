@@ -112,6 +112,13 @@ WindowState LoadSettings(Database& db, Sets& settings) {
     window.Top = readInt(r, QStringLiteral("y"), defaultWindow.Top);
     window.Height = readInt(r, QStringLiteral("height"), defaultWindow.Height);
     window.Width = readInt(r, QStringLiteral("width"), defaultWindow.Width);
+    // The window's numbers go into sums of pixels: keep them far from the
+    // ends of int. The screens bound them further when the window is placed.
+    window.Left = qBound(-100000, window.Left, 100000);
+    window.Top = qBound(-100000, window.Top, 100000);
+    window.Width = qBound(1, window.Width, 100000);
+    window.Height = qBound(1, window.Height, 100000);
+    ClampToRanges(settings);
     return window;
 }
 
@@ -167,6 +174,7 @@ void LoadNameValues(Database& db, Sets& settings) {
     settings.DetectDir = read.DetectDir;
     for (const MarginKey& key : kMargins)
         settings.*key.field = read.*key.field;
+    ClampToRanges(settings);
 }
 
 void StoreSettings(Database& db, const Sets& settings, const WindowState& window,

@@ -163,8 +163,12 @@ void TReadText::nextLine(int num) {
 
 void TReadText::nextPage() {
     FCorrectY = 0;
-    if (!FLineLength.empty())
-        step(FLineLength[FLineLength.size() - 2], 0);
+    // The next page starts at the page's last line, which may show only in
+    // part. A view too small for one whole line still moves a line.
+    const size_t count = FLineLength.size();
+    if (count < 2)
+        return;
+    step(FLineLength[std::max<size_t>(count - 2, 1)], 0);
 }
 
 void TReadText::nextParagraph() {

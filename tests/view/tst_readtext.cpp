@@ -153,10 +153,13 @@ void TestReadText::paging_edgesOfTheBook() {
     v.read.nextPage();
     QCOMPARE(v.read.Pos(), v.read.Length());
 
-    // A view too short for one line does not move on a page turn.
+    // A view too short for one line moves a line on a page turn, as on Down.
     View shortView(novel(3), QSize(400, 10));
+    View lineView(novel(3), QSize(400, 10));
     shortView.read.nextPage();
-    QCOMPARE(shortView.read.Pos(), 1);
+    lineView.read.nextLine(1);
+    QVERIFY(shortView.read.Pos() > 1);
+    QCOMPARE(shortView.read.Pos(), lineView.read.Pos());
 }
 
 void TestReadText::nextParagraph_data() {
