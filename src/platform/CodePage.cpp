@@ -4,6 +4,7 @@
 
 #if __has_include(<iconv.h>)
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace CodePage {
@@ -50,12 +51,19 @@ const char* Decoder::decode(const char* s, const char* end, bool last, char16_t*
         if (errno == EINVAL) {
             if (!last)
                 return in; // finished with the next piece
-            *out++ = 0xFFFD;
-            in = const_cast<char*>(end);
-            break;
-        }
-        if (errno != EILSEQ)
+            // No multi-byte sequence of these code pages holds a line feed:
+            // with one among the last bytes the sequence is malformed, as it
+            // would be with more input after it, not cut short. Decoding a
+            // file in parts cut after line feeds then gives the same text as
+            // decoding it whole.
+            if (!std::memchr(in, '\n', inLeft)) {
+                *out++ = 0xFFFD;
+                in = const_cast<char*>(end);
+                break;
+            }
+        } else if (errno != EILSEQ) {
             throw std::runtime_error("decoding ran out of room");
+        }
         // A byte that starts no sequence.
         *out++ = 0xFFFD;
         ++in;

@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QRandomGenerator>
 
 namespace {
@@ -242,6 +243,13 @@ void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads_data() {
     QTest::newRow("UTF-8 until a GBK line at the end")
         << QByteArray("\xE4\xB8\xAD\n").repeated(5000) + QByteArray("\xD6\xD0\n");
     QTest::newRow("line feeds at the cuts") << QByteArray("\n\n\r\n\xD6\xD0").repeated(3000);
+    // A part that ends in a lead byte, a digit and the line feed: with more
+    // bytes after them they are malformed, not cut short, and the digit and
+    // the line feed stay.
+    const QByteArray line = QStringEncoder("GB18030").encode(
+        QStringLiteral("　　") + QString(40, QChar(0x7684)) + QStringLiteral("\n"));
+    const QByteArray lines = line.repeated(2000);
+    QTest::newRow("lead byte, digit, line feed at a cut") << lines + "\xEF\x33\n" + lines;
 }
 
 void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads() {
