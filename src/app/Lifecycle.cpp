@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
 
@@ -164,8 +165,16 @@ void Lifecycle::readSettings(QStringList& problems) {
     window_.resize(size);
 }
 
+void Lifecycle::setClosingBySignal() {
+    closingBySignal_ = true;
+    db_.setBusyTimeout(500);
+}
+
 void Lifecycle::storeAtClose(const QRect& normalBounds) {
+    QStringList failures;
     books_.CloseBook();
+    if (!books_.lastStoreError().isEmpty())
+        failures << books_.lastStoreError();
     // Start-up ended before data.dat was opened: there is nothing to store
     // into. A connection closed since (a failed rebuild) opens again.
     if (db_.path().isEmpty())
@@ -179,7 +188,13 @@ void Lifecycle::storeAtClose(const QRect& normalBounds) {
     window.RowId = state_.SettingsRowId;
     try {
         SettingsStore::StoreSettings(db_, state_.Settings, window, state_.ChosenFileName);
-    } catch (const DatabaseError&) {
-        MessageBox::error(&window_, QStringLiteral("保存数据出错，请尝试修复数据库！"));
+    } catch (const DatabaseError& e) {
+        failures << QString::fromUtf8(e.what());
     }
+    if (failures.isEmpty())
+        return;
+    for (const QString& failure : failures)
+        std::fprintf(stderr, "quillory: 保存数据出错：%s\n", failure.toUtf8().constData());
+    if (!closingBySignal_)
+        MessageBox::error(&window_, QStringLiteral("保存数据出错，请尝试修复数据库！"));
 }

@@ -28,8 +28,12 @@ public:
     std::optional<int> start(const QStringList& arguments);
     // Closes the open book and stores the settings, with the window's bounds
     // in its normal (not maximised, not full-screen) state.
+    // What failed is reported: in a box at a normal close, on stderr at a
+    // close by a termination signal, which must never wait for anyone.
     void storeAtClose(const QRect& normalBounds);
-
+    // The close that follows is a termination signal's: no boxes, and locks
+    // held by other processes are waited for briefly.
+    void setClosingBySignal();
     static QString usageText();
     static QString driverMissingText();
     // What the reader is told when a table cannot be read at start-up.
@@ -51,4 +55,5 @@ private:
     BookSession& books_;
     MarksController& marks_;
     ProgressController& progress_;
+    bool closingBySignal_ = false;
 };

@@ -449,6 +449,11 @@ void TReader::createControllers() {
     settings = new SettingsController(state_, *view, *this, this);
 }
 
+void TReader::closeBySignal() {
+    lifecycle->setClosingBySignal();
+    close();
+}
+
 void TReader::connectCommands() {
     // Opening and closing books.
     connect(openAction, &QAction::triggered, books, &BookSession::openWithDialog);
@@ -460,6 +465,8 @@ void TReader::connectCommands() {
 
     // What follows a book's opening and closing.
     connect(books, &BookSession::statusChanged, progress, &ProgressController::setStatus);
+    connect(books, &BookSession::storeFailed, progress,
+            [this](const QString& text) { progress->setStatus(text, true); });
     connect(books, &BookSession::statusResetRequested, progress,
             &ProgressController::showNextStatusMessage);
     connect(books, &BookSession::bookTextShown, progress, &ProgressController::spanBook);

@@ -51,6 +51,9 @@ public:
     // Start-up, run before the window is first shown. Returns an exit code
     // when the process is to end at once ("-h").
     std::optional<int> FormCreate();
+    // A termination signal: the normal close, with failures to stderr
+    // instead of boxes.
+    void closeBySignal();
 
     ReadingState& state() { return state_; }
     Database& database() { return database_; }

@@ -3,6 +3,11 @@
 #include "platform/Fonts.h"
 #include "platform/TerminationSignals.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     Fonts::installSubstitutions();
@@ -16,7 +21,20 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&reader, &TReader::Closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    TerminationSignals::install(&reader, [&reader] { reader.close(); });
+    // Whatever the close meets (a lock held elsewhere, a slow disk), the
+    // program ends within seconds of the signal.
+    bool watchdogStarted = false;
+    TerminationSignals::install(&reader, [&reader, watchdogStarted]() mutable {
+        if (!watchdogStarted) {
+            watchdogStarted = true;
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(8));
+                std::fputs("quillory: closing took too long, ending now\n", stderr);
+                std::_Exit(EXIT_FAILURE);
+            }).detach();
+        }
+        reader.closeBySignal();
+    });
 
     reader.show();
     return QApplication::exec();

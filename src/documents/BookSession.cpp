@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -34,6 +35,11 @@ BookSession::BookSession(ReadingState& state, Database& db, TReadText& view, QWi
 
 QString BookSession::readErrorText() {
     return QStringLiteral("读取文件出错，请确定你有读取此文件的权限，或者该文件正被其它程序使用！");
+}
+
+QString BookSession::notAFileText(const QString& fileName) {
+    return QStringLiteral("“%1”不是普通文件（而是管道、设备或套接字），无法作为书籍打开！")
+        .arg(QDir::toNativeSeparators(fileName));
 }
 
 QString BookSession::tooLargeText() {
@@ -105,8 +111,9 @@ bool BookSession::OpenFile(const QString& Filename) {
         // A name that did not open is no book: the exit must not store it as
         // the last-opened file, nor the history take it in.
         state_.ChosenFileName.clear();
-        MessageBox::error(&window_, doc.status == DocumentReader::Status::TooLarge
-                                        ? tooLargeText()
+        MessageBox::error(&window_, doc.status == DocumentReader::Status::TooLarge ? tooLargeText()
+                                    : doc.status == DocumentReader::Status::NotAFile
+                                        ? notAFileText(fileName)
                                         : readErrorText());
         return false;
     }
@@ -193,6 +200,7 @@ void BookSession::openWithDialog() {
 }
 
 int BookSession::CloseBook() {
+    retryPendingStores();
     const QString name = state_.bookName();
     if (name.isEmpty())
         return 0;
@@ -200,14 +208,17 @@ int BookSession::CloseBook() {
     // Only a book that was opened has a record to store and belongs in the
     // history.
     if (state_.Settings.FileID >= 0) {
-        try {
-            storePosition();
-            BookRecords::StoreLook(db_, state_.Settings.FileID, lookFromSettings(), view_.Length());
-            BookRecords::AddToHistory(db_, name, historyNames().value(0));
-        } catch (const std::exception&) {
-            // Nothing to tell the reader who is closing the book: the view is
-            // emptied all the same.
-        }
+        ClosedBook book;
+        book.fileId = state_.Settings.FileID;
+        book.position = view_.Pos();
+        book.look = lookFromSettings();
+        book.length = view_.Length();
+        book.name = name;
+        book.previousHistory = historyNames().value(0);
+        // The view is emptied all the same; the record waits for the next
+        // store.
+        if (!storeClosedBook(book))
+            pending_.push_back(book);
     }
     view_.SetActive(false);
     view_.SetText(QString());
@@ -257,13 +268,42 @@ void BookSession::storePosition() {
 }
 
 void BookSession::storePositionIfChanged() {
+    retryPendingStores();
     if (!state_.bookOpen() || state_.Settings.FileID < 0 || view_.Pos() == storedPosition_)
         return;
     try {
         storePosition();
-    } catch (const DatabaseError&) {
+        storeError_.clear();
+    } catch (const std::exception& e) {
         // The next tick, and closing the book, try again.
+        reportStoreFailure(e);
     }
+}
+
+bool BookSession::storeClosedBook(const ClosedBook& book) {
+    try {
+        MarkStore::WriteMark(db_, book.fileId, 0, book.position);
+        BookRecords::StoreLook(db_, book.fileId, book.look, book.length);
+        BookRecords::AddToHistory(db_, book.name, book.previousHistory);
+        storeError_.clear();
+        return true;
+    } catch (const std::exception& e) {
+        reportStoreFailure(e);
+        return false;
+    }
+}
+
+void BookSession::retryPendingStores() {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (!storeClosedBook(*it))
+            return; // the rest wait with it
+        it = pending_.erase(it);
+    }
+}
+
+void BookSession::reportStoreFailure(const std::exception& e) {
+    storeError_ = QString::fromUtf8(e.what());
+    emit storeFailed(QStringLiteral("阅读进度未能保存，稍后将重试（%1）").arg(storeError_));
 }
 
 // ---------------------------------------------------------------- history

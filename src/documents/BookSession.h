@@ -1,16 +1,18 @@
 #pragma once
 
+#include "documents/BookRecords.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <vector>
 
 class Database;
 class QAction;
 class QWidget;
 class TOpenDialog;
 class TReadText;
-struct BookLook;
 struct ReadingState;
 struct Sets;
 
@@ -39,8 +41,14 @@ public:
     // that was open before is closed in every case. The book is kept under
     // the chosen file name, which the caller has set.
     bool OpenFile(const QString& Filename);
-    // Stores and closes the open book; 1 when a book was closed.
+    // Stores and closes the open book; 1 when a book was closed. A store
+    // that fails is reported (storeFailed) and kept to be tried again at the
+    // next store, before anything else is stored.
     int CloseBook();
+    // What the last failed store said; empty when the last store went well.
+    QString lastStoreError() const { return storeError_; }
+    // Closed books whose position and look still wait to be stored.
+    int pendingStores() const { return int(pending_.size()); }
     // The book a run starts with: the file named by the command line's first
     // argument (unless it is an option), or else, after asking, the book open
     // when the last run ended.
@@ -65,6 +73,7 @@ public:
     static void giveLookToView(const Sets& settings, TReadText& view, bool bookOpening);
 
     static QString readErrorText();
+    static QString notAFileText(const QString& fileName);
     static QString tooLargeText();
 
 public slots:
@@ -95,11 +104,25 @@ signals:
     void bookClosed();
     // The settings ask for full screen whenever a book opens.
     void fullScreenRequested();
+    // A store into data.dat failed; it is tried again at the next store.
+    void storeFailed(const QString& message);
 
 private:
     BookLook lookFromSettings() const;
     void applyBookLook(const BookLook& look);
     void storePosition();
+    // A closed book's record, stored when the book closes.
+    struct ClosedBook {
+        int fileId = -1;
+        int position = 1;
+        BookLook look;
+        int length = 0;
+        QString name;
+        QString previousHistory;
+    };
+    bool storeClosedBook(const ClosedBook& book);
+    void retryPendingStores();
+    void reportStoreFailure(const std::exception& e);
 
     ReadingState& state_;
     Database& db_;
@@ -111,4 +134,6 @@ private:
     QString encoding_;
     QString chosenEncoding_;
     int storedPosition_ = 0; // the reading position data.dat holds for the book
+    std::vector<ClosedBook> pending_;
+    QString storeError_;
 };

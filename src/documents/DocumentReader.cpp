@@ -36,7 +36,16 @@ private:
 Result read(const QString& fileName, const QString& encoding) {
     Result result;
     QFile file(fileName);
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        return result;
+    // Refused by kind before anything opens it: opening a pipe without a
+    // writer blocks, and a device such as /dev/zero never ends.
+    if (info.exists() && !info.isFile()) {
+        result.status = Status::NotAFile;
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly))
         return result;
     const qint64 size = file.size();
     file.close();

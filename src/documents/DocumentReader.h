@@ -9,6 +9,7 @@ enum class Status {
     Ok,
     CannotRead, // missing, no permission, a folder, or a read error
     TooLarge,   // the file or its text cannot be held (positions are 32-bit)
+    NotAFile,   // a pipe, device or socket: reading it could block or never end
 };
 
 struct Result {

@@ -85,6 +85,11 @@ void Database::open(const QString& path) {
     db_ = db;
 }
 
+void Database::setBusyTimeout(int milliseconds) {
+    if (db_)
+        sql().busy_timeout(db_, milliseconds);
+}
+
 void Database::close() {
     if (db_) {
         sql().close_v2(db_);

@@ -56,6 +56,9 @@ public:
     void open(const QString& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // How long a statement waits for another process's lock before it fails
+    // (5 s from open).
+    void setBusyTimeout(int milliseconds);
     QString path() const { return path_; }
 
     // Runs one statement. A closed connection opens itself again first.

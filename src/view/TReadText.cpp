@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
@@ -273,11 +274,15 @@ void TReadText::CrossTimerTick() {
 void TReadText::SetBgType(bool value) {
     FBgType = value;
     if (value) {
-        if (!QFile::exists(FBgFile)) {
+        const QFileInfo info(FBgFile);
+        if (!info.exists()) {
             SetBgType(false);
             return;
         }
-        QImageReader reader(FBgFile);
+        // A pipe or a device is never opened: reading it could block.
+        QImageReader reader;
+        if (info.isFile())
+            reader.setFileName(FBgFile);
         QImage picture = reader.read();
         if (picture.isNull()) {
             MessageBox::error(parentWidget(),

@@ -4,6 +4,8 @@
 
 #include "app/MainForm.h"
 #include "documents/BookSession.h"
+#include "navigation/ProgressController.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
@@ -16,7 +18,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,6 +49,12 @@ private slots:
 
     void outOfRangeSettings_areClampedAndTheBookStillPages_data();
     void outOfRangeSettings_areClampedAndTheBookStillPages();
+    void notRegularFiles_areRefusedByKind_data();
+    void notRegularFiles_areRefusedByKind();
+    void pipeAsBackgroundPicture_neverBlocksTheBook();
+    void failedStores_areReportedAndTriedAgain();
+    void terminationSignal_endsTheProgramWhateverTheStoreMeets_data();
+    void terminationSignal_endsTheProgramWhateverTheStoreMeets();
 
 private:
     QTemporaryDir dir_;
@@ -100,6 +114,135 @@ void ReliabilityTest::outOfRangeSettings_areClampedAndTheBookStillPages() {
     QVERIFY(reader.view->Pos() > before);
     QVERIFY(clock.elapsed() < 2000);
     reader.close();
+}
+
+void ReliabilityTest::notRegularFiles_areRefusedByKind_data() {
+    QTest::addColumn<QString>("path");
+    const QString fifo = dir_.filePath(QStringLiteral("管道.txt"));
+    QFile::remove(fifo);
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+        qFatal("mkfifo failed");
+    QTest::newRow("pipe without a writer") << fifo;
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+}
+
+void ReliabilityTest::notRegularFiles_areRefusedByKind() {
+    QFETCH(QString, path);
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    MessageBox::clearShown();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!reader.books->openChosen(path));
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(!reader.view->Active());
+    QVERIFY(reader.state().ChosenFileName.isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, BookSession::notAFileText(path));
+    reader.close();
+}
+
+void ReliabilityTest::pipeAsBackgroundPicture_neverBlocksTheBook() {
+    const QString fifo = dir_.filePath(QStringLiteral("背景.jpg"));
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        Database db;
+        db.open(dataFile());
+        Schema::CreateTables(db);
+        db.execute(QStringLiteral("update systeminfo set 背景类型='1', 背景图片=?"), {fifo});
+    }
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    MessageBox::clearShown();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), bookText())));
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(!reader.view->BgType());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("背景图片打开失败，请重新设置背景图片！"));
+    reader.close();
+}
+
+void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
+    const QString book = writeText(dir_, QStringLiteral("书.txt"), bookText());
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    reader.database().setBusyTimeout(50);
+    QSignalSpy failed(reader.books, &BookSession::storeFailed);
+    QVERIFY(openBook(reader, book));
+    reader.view->nextPage();
+    reader.view->nextPage();
+    const int position = reader.view->Pos();
+
+    // Another process holds data.dat locked past the wait.
+    auto other = std::make_unique<Database>();
+    other->open(dataFile());
+    other->execute(QStringLiteral("begin exclusive"));
+    reader.closeBookAction->trigger();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(reader.books->pendingStores(), 1);
+    QCOMPARE(reader.statusLabel->text(), failed.first().first().toString());
+
+    // Once the lock is gone the next store carries the closed book too.
+    other->execute(QStringLiteral("rollback"));
+    reader.books->storePositionIfChanged();
+    QCOMPARE(reader.books->pendingStores(), 0);
+    QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
+                 .first()
+                 .integer(QStringLiteral("position")),
+             position);
+    QCOMPARE(query(QStringLiteral("select * from historyinfo")).size(), 1);
+
+    // At a normal close the reader is told in a box.
+    QVERIFY(openBook(reader, book));
+    other->execute(QStringLiteral("begin exclusive"));
+    MessageBox::clearShown();
+    reader.close();
+    QVERIFY(!MessageBox::shown().isEmpty());
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("保存数据出错，请尝试修复数据库！"));
+    other->execute(QStringLiteral("rollback"));
+}
+
+void ReliabilityTest::terminationSignal_endsTheProgramWhateverTheStoreMeets_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("settings table gone") << QStringLiteral("drop table systeminfo");
+    QTest::newRow("locked by another process") << QStringLiteral("begin exclusive");
+}
+
+void ReliabilityTest::terminationSignal_endsTheProgramWhateverTheStoreMeets() {
+    QFETCH(QString, trouble);
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../quillory");
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("the reader program is not built");
+    QProcess reader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    reader.setProcessEnvironment(env);
+    reader.start(program, {writeText(dir_, QStringLiteral("书.txt"), bookText())});
+    QVERIFY(reader.waitForStarted());
+    const auto bookOpened = [] {
+        try {
+            return QFile::exists(dataFile()) &&
+                   query(QStringLiteral("select * from markinfo")).size() == 6;
+        } catch (const DatabaseError&) {
+            return false;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bookOpened(), 10000);
+    QTest::qWait(300);
+
+    Database other;
+    other.open(dataFile());
+    other.execute(trouble);
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(reader.processId()), SIGTERM);
+    QVERIFY(reader.waitForFinished(7000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(reader.readAllStandardError().contains("保存数据出错"));
 }
 
 QUILLORY_TEST_MAIN(ReliabilityTest)

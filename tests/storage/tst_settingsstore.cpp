@@ -87,14 +87,14 @@ Sets changedSettings() {
     s.Font = {QStringLiteral("楷体"), 16, 2 | 8, -16777201};
     s.BgType = true;
     s.BgFile = QStringLiteral("/图片/竹林.jpg");
-    s.BgMode = 3;
+    s.BgMode = 2;
     s.Color = 255;
     s.Memory = true;
     s.AutoFullScreen = true;
     s.AutoSaveMark = true;
     s.AutoCrossPage = true;
-    s.CrossType = 5;
-    s.CrossTime = 1200;
+    s.CrossType = 1;
+    s.CrossTime = 800;
     s.RowSpacing = 6;
     s.ListSpacing = 1;
     s.FileID = 42;
@@ -275,7 +275,8 @@ void TestSettingsStore::load_wrongKindKeepsTheDefault_data() {
     auto t = [](const char* v) { return QVariant(QString::fromUtf8(v)); };
 
     QTest::newRow("page turn kind keeps its low byte") << "翻页类型" << n(258) << "2";
-    QTest::newRow("page turn kind from text") << "翻页类型" << t("259") << "3";
+    // The low byte 3 is no kind of turning: the last kind there is.
+    QTest::newRow("page turn kind from text") << "翻页类型" << t("259") << "2";
     QTest::newRow("page turn kind NULL") << "翻页类型" << null << "2";
     QTest::newRow("colour NULL") << "背景颜色" << null << "16708839";
     QTest::newRow("colour no number") << "背景颜色" << t("blue") << "16708839";
@@ -324,7 +325,7 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     db_.execute(
         QStringLiteral("update systeminfo set 标题=?, 字体=?, 背景颜色=12345, 行距='4', 列距=5, "
                        "背景类型=1, 背景图片=?, 背景模式=2, 自动清理内存=1, 自动全屏=0, "
-                       "自动保存书签=1, 自动翻页=1, 翻页类型=3, 翻页时间=500, x=10, y=20, "
+                       "自动保存书签=1, 自动翻页=1, 翻页类型=1, 翻页时间=500, x=10, y=20, "
                        "height=600, width=800, 最后打开=?, 皮肤=?, 语音引擎=1, 音速=-3, 音量=80, "
                        "滚动条=1, 定时提醒=2, 统一字体=1, 一个实例=0"),
         {caption, QStringLiteral("微软雅黑|14|1|255"), QStringLiteral("/图片/背景.jpg"),
@@ -354,7 +355,7 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     expected.Memory = true;
     expected.AutoSaveMark = true;
     expected.AutoCrossPage = true;
-    expected.CrossType = 3;
+    expected.CrossType = 1;
     expected.CrossTime = 500;
     expected.LastCloseFile = QStringLiteral("/小说/三国演义.txt ");
     expected.SkinFile = QStringLiteral("蓝色");
