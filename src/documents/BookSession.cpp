@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -21,6 +22,13 @@ namespace {
 
 // How often a moved reading position is written while a book is open.
 constexpr int kPositionStoreMs = 30000;
+
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    return fa == fb ||
+           (!fa.canonicalFilePath().isEmpty() && fa.canonicalFilePath() == fb.canonicalFilePath());
+}
 
 } // namespace
 
@@ -97,7 +105,15 @@ bool BookSession::OpenFile(const QString& Filename) {
     DocumentReader::Result doc;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        doc = DocumentReader::read(fileName, chosenEncoding_);
+        // A plug-in may turn the file into a temporary text file, which is
+        // read instead and then deleted; the book keeps the chosen name.
+        const QString converted = plugins_.offer(fileName);
+        doc = DocumentReader::read(converted.isEmpty() ? fileName : converted, chosenEncoding_);
+        // A converted file that could not be opened is left where it is. The
+        // file the reader chose is never deleted, whatever a plug-in returns.
+        if (!converted.isEmpty() && doc.status != DocumentReader::Status::CannotRead &&
+            !sameFile(converted, fileName))
+            QFile::remove(converted);
         QApplication::restoreOverrideCursor();
     }
     encoding_ = doc.encoding;
@@ -149,6 +165,11 @@ bool BookSession::OpenFile(const QString& Filename) {
             QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding_)),
         false);
     return true;
+}
+
+void BookSession::discoverPlugins(const PluginHost::Places& places) {
+    plugins_.Discover(places);
+    openDialog_.Filter = plugins_.filter(openDialog_.Filter);
 }
 
 bool BookSession::openChosen(const QString& fileName) {

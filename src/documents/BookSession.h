@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/PluginHost.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -49,6 +51,12 @@ public:
     void LoadHistory();
     // The file names the history menu shows, most recent first.
     QStringList historyNames() const;
+
+    // Finds the format plug-ins and puts their patterns in front of the
+    // open dialog's filter. Run once, at start-up.
+    void discoverPlugins(const PluginHost::Places& places);
+    // The plug-ins files are offered to before they are read.
+    const PluginHost& plugins() const { return plugins_; }
 
     QTimer& positionTimer() { return positionTimer_; }
     // The id (EncodingDetector) of the encoding the open book was read in,
@@ -107,6 +115,7 @@ private:
     QWidget& window_;
     TOpenDialog& openDialog_;
     HistoryActions history_;
+    PluginHost plugins_;
     QTimer positionTimer_;
     QString encoding_;
     QString chosenEncoding_;
