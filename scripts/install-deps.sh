@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev libsqlite3-0
   libopencc-dev libuchardet-dev libespeak-ng-dev
+  libzip-dev libxml2-dev
   # run and test
   xvfb xauth xdotool x11-utils
   fonts-noto-cjk

@@ -44,6 +44,10 @@ QString BookSession::readErrorText() {
     return QStringLiteral("读取文件出错，请确定你有读取此文件的权限，或者该文件正被其它程序使用！");
 }
 
+QString BookSession::unconvertedText() {
+    return QStringLiteral("读取文件出错，此文件已损坏，或者不是插件能够读取的格式！");
+}
+
 QString BookSession::tooLargeText() {
     return QStringLiteral("文件过大，无法打开！只能打开小于2GB、且内存容得下的文本文件。");
 }
@@ -103,12 +107,17 @@ bool BookSession::OpenFile(const QString& Filename) {
     // A data.dat that cannot say leaves the encoding to detection.
     chosenEncoding_ = BookRecords::ChosenEncoding(db_, chosen);
     DocumentReader::Result doc;
+    bool unconverted = false;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // A plug-in may turn the file into a temporary text file, which is
         // read instead and then deleted; the book keeps the chosen name.
         const QString converted = plugins_.offer(fileName);
-        doc = DocumentReader::read(converted.isEmpty() ? fileName : converted, chosenEncoding_);
+        // A file of a plug-in's format that no plug-in could convert is
+        // damaged: its raw bytes are no book.
+        unconverted = converted.isEmpty() && plugins_.ownsExtension(fileName);
+        if (!unconverted)
+            doc = DocumentReader::read(converted.isEmpty() ? fileName : converted, chosenEncoding_);
         // A converted file that could not be opened is left where it is. The
         // file the reader chose is never deleted, whatever a plug-in returns.
         if (!converted.isEmpty() && doc.status != DocumentReader::Status::CannotRead &&
@@ -121,7 +130,8 @@ bool BookSession::OpenFile(const QString& Filename) {
         // A name that did not open is no book: the exit must not store it as
         // the last-opened file, nor the history take it in.
         state_.ChosenFileName.clear();
-        MessageBox::error(&window_, doc.status == DocumentReader::Status::TooLarge
+        MessageBox::error(&window_, unconverted ? unconvertedText()
+                                    : doc.status == DocumentReader::Status::TooLarge
                                         ? tooLargeText()
                                         : readErrorText());
         return false;

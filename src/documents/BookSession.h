@@ -74,6 +74,8 @@ public:
 
     static QString readErrorText();
     static QString tooLargeText();
+    // A file of a plug-in's format that no plug-in converted.
+    static QString unconvertedText();
 
 public slots:
     // The open command: the open dialog, again after every failure, until a

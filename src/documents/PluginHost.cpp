@@ -188,3 +188,13 @@ QString PluginHost::offer(const QString& fileName) const {
     }
     return QString();
 }
+
+bool PluginHost::ownsExtension(const QString& fileName) const {
+    const QString key = FileNames::matchKey(fileName);
+    for (const QString& entry : tailExt_) {
+        const QString k = keyword(entry);
+        if (!k.isEmpty() && key.endsWith(k))
+            return true;
+    }
+    return false;
+}

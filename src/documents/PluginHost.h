@@ -40,6 +40,9 @@ public:
     // text file of the first plug-in that converts it, or an empty string.
     // The plug-in gets the name as it is on disk.
     QString offer(const QString& fileName) const;
+    // Whether the name (A-Z lowered) ends with a tail plug-in's keyword: the
+    // file is of that plug-in's format, and is no plain text.
+    bool ownsExtension(const QString& fileName) const;
 
 private:
     QStringList headExt_;

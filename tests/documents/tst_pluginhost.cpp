@@ -56,6 +56,7 @@ private slots:
     void open_convertedFileIsShownUnderTheChosenNameAndDeleted();
     void open_pluginReturningTheChosenFileDoesNotDeleteIt();
     void open_unclaimedFileIsReadAsItIs();
+    void open_fileOfAPluginFormatNotConvertedIsNotShown();
 
 private:
     PluginHost::Places places() const;
@@ -261,6 +262,16 @@ void TestPluginHost::open_unclaimedFileIsReadAsItIs() {
     QVERIFY(session_->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_qdm")});
     QCOMPARE(view_->Text(), QStringLiteral("纯文本\r"));
+}
+
+void TestPluginHost::open_fileOfAPluginFormatNotConvertedIsNotShown() {
+    // Its raw bytes are no book: the reader says so instead of showing them.
+    discover({QStringLiteral("tp_umd")});
+    const QString book = writeText(dir_, QStringLiteral("damaged.UMD"), QStringLiteral("乱码"));
+    QVERIFY(!session_->openChosen(book));
+    QCOMPARE(tried(), QStringList{QStringLiteral("tp_umd")});
+    QCOMPARE(MessageBox::shown().last().text, BookSession::unconvertedText());
+    QVERIFY(!state_.bookOpen());
 }
 
 QUILLORY_TEST_MAIN(TestPluginHost)
