@@ -109,15 +109,18 @@ std::string writeTemporary(const std::string& text) {
     const int fd = mkstemps(path.data(), 4);
     if (fd < 0)
         return std::string();
-    const std::string all = bom + text;
-    std::size_t done = 0;
-    while (done < all.size()) {
-        const ssize_t n = write(fd, all.data() + done, all.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool ok = done == all.size() && close(fd) == 0;
+    auto writeAll = [fd](const std::string& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    const bool written = writeAll(bom) && writeAll(text);
+    const bool ok = close(fd) == 0 && written;
     if (!ok) {
         unlink(path.c_str());
         return std::string();

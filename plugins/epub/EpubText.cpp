@@ -49,8 +49,11 @@ Read readEntry(zip_t* zip, const std::string& name, Budget& budget, std::string&
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-        (st.valid & ZIP_STAT_SIZE) && st.size > budget.left())
-        return Read::OverBudget;
+        (st.valid & ZIP_STAT_SIZE)) {
+        if (st.size > budget.left())
+            return Read::OverBudget;
+        out.reserve(static_cast<std::size_t>(st.size));
+    }
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
     if (!file)
         return Read::Failed;
@@ -255,6 +258,10 @@ Kind kindOf(const xmlNode* n) {
 // their text brings its own.
 class Lines {
 public:
+    static bool isBlank(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    }
+
     explicit Lines(std::string& out) : out_(out) {}
 
     void startParagraph() {
@@ -262,19 +269,23 @@ public:
         indent_ = true;
     }
     void add(const char* text) {
-        for (const char* p = text; *p; ++p) {
-            const char c = *p;
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-                blank_ = !line_.empty();
+        const char* p = text;
+        while (*p) {
+            if (isBlank(*p)) {
+                blank_ = blank_ || !line_.empty();
+                ++p;
                 continue;
             }
             if (line_.empty() && indent_ && std::strncmp(p, "\xE3\x80\x80", 3) != 0)
                 line_ = "\xE3\x80\x80\xE3\x80\x80";
-            else if (blank_)
+            else if (blank_ && !line_.empty())
                 line_ += ' ';
             indent_ = false;
             blank_ = false;
-            line_ += c;
+            const char* word = p;
+            while (*p && !isBlank(*p))
+                ++p;
+            line_.append(word, static_cast<std::size_t>(p - word));
         }
     }
     void endLine() {
