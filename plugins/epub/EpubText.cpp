@@ -210,7 +210,8 @@ std::vector<std::string> spine(zip_t* zip, const std::string& package, Budget& b
         if (name == "item")
             manifest.emplace(attribute(n, "id"),
                              Item{attribute(n, "href"), attribute(n, "media-type")});
-        else if (name == "itemref")
+        // Documents outside the reading order (notes, pop-ups) are left out.
+        else if (name == "itemref" && attribute(n, "linear") != "no")
             order.push_back(attribute(n, "idref"));
     });
     for (const std::string& id : order) {

@@ -77,7 +77,8 @@ QByteArray xhtml(const QString& body) {
 const QString kChapter = QStringLiteral("application/xhtml+xml");
 
 // A two-chapter book whose package document sits in OEBPS/; the spine
-// order is not the manifest's.
+// order is not the manifest's, and it holds a picture and a document out of
+// the reading order.
 Entries smallBook() {
     return {
         {QStringLiteral("mimetype"), QByteArray("application/epub+zip")},
@@ -86,8 +87,10 @@ Entries smallBook() {
          package({{QStringLiteral("c2"), QStringLiteral("Text/chapter%202.xhtml"), kChapter},
                   {QStringLiteral("c1"), QStringLiteral("Text/c1.xhtml#top"), kChapter},
                   {QStringLiteral("cover"), QStringLiteral("Images/cover.jpg"),
-                   QStringLiteral("image/jpeg")}},
-                 {QStringLiteral("cover"), QStringLiteral("c1"), QStringLiteral("c2")})},
+                   QStringLiteral("image/jpeg")},
+                  {QStringLiteral("note"), QStringLiteral("Text/c1.xhtml"), kChapter}},
+                 {QStringLiteral("cover"), QStringLiteral("c1"),
+                  QStringLiteral("note\" linear=\"no"), QStringLiteral("c2")})},
         {QStringLiteral("OEBPS/Text/c1.xhtml"),
          xhtml(QStringLiteral("<h2 class=\"title\">第一章 初见</h2>\n"
                               "<p>　　天色将晚，\n    山路<b>难行</b>。</p>\n"
