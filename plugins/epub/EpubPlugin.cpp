@@ -129,7 +129,8 @@ std::string writeTemporary(const std::string& text) {
 #endif
 }
 
-thread_local std::u16string convertedName;
+// The returned name; calls come one at a time from the reader's UI thread.
+std::u16string convertedName;
 
 } // namespace
 

@@ -82,7 +82,7 @@ std::string convert(std::string name) {
     return written ? temp : std::string();
 }
 
-thread_local std::u16string returned;
+std::u16string returned;
 
 } // namespace
 
