@@ -10,6 +10,7 @@ PACKAGES=(
   libsqlite3-dev libsqlite3-0
   libopencc-dev libuchardet-dev libespeak-ng-dev
   libxcb1-dev libxcb-keysyms1-dev
+  libzip-dev libxml2-dev
   # run and test
   xvfb xauth xdotool x11-utils sqlite3
   fonts-noto-cjk

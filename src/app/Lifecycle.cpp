@@ -1,5 +1,6 @@
 #include "app/Lifecycle.h"
 
+#include "app/PluginPlaces.h"
 #include "documents/BookSession.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -102,6 +103,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     view_.setPunctuationRules(s.PunctuationRules);
     if (!problems.isEmpty())
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
+    books_.discoverPlugins(PluginPlaces::forProgram());
     progress_.setStatus(QStringLiteral("程序启动完成！"));
 
     books_.openFirstBook(first);

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -22,6 +23,13 @@ namespace {
 
 // How often a moved reading position is written while a book is open.
 constexpr int kPositionStoreMs = 30000;
+
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    return fa == fb ||
+           (!fa.canonicalFilePath().isEmpty() && fa.canonicalFilePath() == fb.canonicalFilePath());
+}
 
 } // namespace
 
@@ -40,6 +48,10 @@ QString BookSession::readErrorText() {
 QString BookSession::notAFileText(const QString& fileName) {
     return QStringLiteral("“%1”不是普通文件（而是管道、设备或套接字），无法作为书籍打开！")
         .arg(QDir::toNativeSeparators(fileName));
+}
+
+QString BookSession::unconvertedText() {
+    return QStringLiteral("读取文件出错，此文件已损坏，或者不是插件能够读取的格式！");
 }
 
 QString BookSession::tooLargeText() {
@@ -101,9 +113,25 @@ bool BookSession::OpenFile(const QString& Filename) {
     // A data.dat that cannot say leaves the encoding to detection.
     chosenEncoding_ = BookRecords::ChosenEncoding(db_, chosen);
     DocumentReader::Result doc;
-    {
+    bool unconverted = false;
+    if (DocumentReader::notAFile(fileName)) {
+        // Neither a plug-in nor the reader opens a pipe or a device.
+        doc.status = DocumentReader::Status::NotAFile;
+    } else {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        doc = DocumentReader::read(fileName, chosenEncoding_);
+        // A plug-in may turn the file into a temporary text file, which is
+        // read instead and then deleted; the book keeps the chosen name.
+        const QString converted = plugins_.offer(fileName);
+        // A file of a plug-in's format that no plug-in could convert is
+        // damaged: its raw bytes are no book.
+        unconverted = converted.isEmpty() && plugins_.ownsExtension(fileName);
+        if (!unconverted)
+            doc = DocumentReader::read(converted.isEmpty() ? fileName : converted, chosenEncoding_);
+        // A converted file that could not be opened is left where it is. The
+        // file the reader chose is never deleted, whatever a plug-in returns.
+        if (!converted.isEmpty() && doc.status != DocumentReader::Status::CannotRead &&
+            !sameFile(converted, fileName))
+            QFile::remove(converted);
         QApplication::restoreOverrideCursor();
     }
     encoding_ = doc.encoding;
@@ -111,10 +139,11 @@ bool BookSession::OpenFile(const QString& Filename) {
         // A name that did not open is no book: the exit must not store it as
         // the last-opened file, nor the history take it in.
         state_.ChosenFileName.clear();
-        MessageBox::error(&window_, doc.status == DocumentReader::Status::TooLarge ? tooLargeText()
-                                    : doc.status == DocumentReader::Status::NotAFile
-                                        ? notAFileText(fileName)
-                                        : readErrorText());
+        MessageBox::error(&window_,
+                          unconverted                                      ? unconvertedText()
+                          : doc.status == DocumentReader::Status::TooLarge ? tooLargeText()
+                          : doc.status == DocumentReader::Status::NotAFile ? notAFileText(fileName)
+                                                                           : readErrorText());
         return false;
     }
 
@@ -156,6 +185,11 @@ bool BookSession::OpenFile(const QString& Filename) {
             QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding_)),
         false);
     return true;
+}
+
+void BookSession::discoverPlugins(const PluginHost::Places& places) {
+    plugins_.Discover(places);
+    openDialog_.Filter = plugins_.filter(openDialog_.Filter);
 }
 
 bool BookSession::openChosen(const QString& fileName) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/BookRecords.h"
+#include "documents/PluginHost.h"
 
 #include <QObject>
 #include <QStringList>
@@ -58,6 +59,12 @@ public:
     // The file names the history menu shows, most recent first.
     QStringList historyNames() const;
 
+    // Finds the format plug-ins and puts their patterns in front of the
+    // open dialog's filter. Run once, at start-up.
+    void discoverPlugins(const PluginHost::Places& places);
+    // The plug-ins files are offered to before they are read.
+    const PluginHost& plugins() const { return plugins_; }
+
     QTimer& positionTimer() { return positionTimer_; }
     // The id (EncodingDetector) of the encoding the open book was read in,
     // and the one the reader chose for it (empty: detected).
@@ -75,6 +82,8 @@ public:
     static QString readErrorText();
     static QString notAFileText(const QString& fileName);
     static QString tooLargeText();
+    // A file of a plug-in's format that no plug-in converted.
+    static QString unconvertedText();
 
 public slots:
     // The open command: the open dialog, again after every failure, until a
@@ -130,6 +139,7 @@ private:
     QWidget& window_;
     TOpenDialog& openDialog_;
     HistoryActions history_;
+    PluginHost plugins_;
     QTimer positionTimer_;
     QString encoding_;
     QString chosenEncoding_;

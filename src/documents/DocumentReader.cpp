@@ -33,15 +33,20 @@ private:
 
 } // namespace
 
+bool notAFile(const QString& fileName) {
+    // Opening a pipe without a writer blocks, and a device such as /dev/zero
+    // never ends.
+    const QFileInfo info(fileName);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
 Result read(const QString& fileName, const QString& encoding) {
     Result result;
     QFile file(fileName);
     const QFileInfo info(fileName);
     if (info.isDir())
         return result;
-    // Refused by kind before anything opens it: opening a pipe without a
-    // writer blocks, and a device such as /dev/zero never ends.
-    if (info.exists() && !info.isFile()) {
+    if (notAFile(fileName)) {
         result.status = Status::NotAFile;
         return result;
     }

@@ -23,6 +23,10 @@ struct Result {
 // 32-bit signed numbers.
 constexpr qint64 MaxFileSize = 0x7FFFFFFF;
 
+// Whether `fileName` exists and is neither a regular file nor a folder: a
+// pipe, a device or a socket, which is refused before anything opens it.
+bool notAFile(const QString& fileName);
+
 // One read of the whole file into one buffer, one decoding pass. `encoding`
 // is the id of an encoding to read the file in, empty to detect it.
 Result read(const QString& fileName, const QString& encoding = QString());

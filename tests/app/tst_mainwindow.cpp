@@ -114,6 +114,7 @@ private slots:
     void commandLine_blankSurroundedNameOpensTrimmedName_data();
     void commandLine_blankSurroundedNameOpensTrimmedName();
     void commandLine_missingFileShowsReadErrorAndClearsName();
+    void startUp_openDialogOffersAllSupportedFormatsFirst();
 
     // File names
     void fileNames_openedByExactCaseAndKeptAsOnDisk_data();
@@ -232,6 +233,14 @@ void MainWindowTest::commandLine_otherOptionsAreIgnored() {
     QVERIFY(!reader.view->Active());
     QVERIFY(reader.state().CurrentFileName.isEmpty());
     QCOMPARE(TOpenDialog::executedCount(), 0);
+}
+
+void MainWindowTest::startUp_openDialogOffersAllSupportedFormatsFirst() {
+    // Beside this test program there is no plugins.ini: text files only.
+    TReader reader(argsFor(QString()));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    QCOMPARE(reader.openDialog.Filter,
+             QStringLiteral("所有支持的格式|*.txt|文本文件(*.txt)|*.txt|所有文件(*.*)|*"));
 }
 
 void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName_data() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built reader into a temporary prefix and checks that it is a
-# desktop application: the program, its skins, the example plugins.ini, a
+# desktop application: the program, its skins, plugins.ini with the EPUB
+# plug-in it names, a
 # valid desktop entry that opens text files, and the icon in every size.
 #   install.sh BUILD_DIR
 set -euo pipefail
@@ -19,7 +20,10 @@ ini="$prefix/share/quillory/plugins.ini"
 [ -f "$ini" ] || fail "no plugins.ini"
 # Read in the GB18030 code page, as the reader reads it.
 iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '\[插件\]' || fail "plugins.ini has no [插件] section"
-iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '数目=0' || fail "plugins.ini does not say 数目=0"
+iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '数目=1' || fail "plugins.ini does not say 数目=1"
+iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '1=plugins/libquillory-epub.so' ||
+  fail "plugins.ini does not name the EPUB plug-in"
+[ -f "$prefix/lib/quillory/plugins/libquillory-epub.so" ] || fail "no EPUB plug-in"
 
 entry="$prefix/share/applications/quillory.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
