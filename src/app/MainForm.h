@@ -17,6 +17,7 @@ class DatabaseUpkeep;
 class EncodingController;
 class FindBar;
 class FindController;
+class HelpController;
 class Lifecycle;
 class MarksController;
 class NavigationFilter;
@@ -67,6 +68,7 @@ public:
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
     SkinController* skins = nullptr;
+    HelpController* help = nullptr;
 
     // The page.
     TReadText* view = nullptr;
