@@ -10,7 +10,7 @@
 #include <QWidget>
 
 HelpController::HelpController(Database& db, QWidget& window, QObject* parent)
-    : QObject(parent), db_(db), window_(window), check_(this) {
+    : QObject(parent), db_(db), window_(window) {
     aboutBox_ = new TAboutBox(&window_);
 }
 
