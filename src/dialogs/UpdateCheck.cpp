@@ -68,9 +68,11 @@ UpdateCheck::Result UpdateCheck::Run(const QUrl& url) {
 }
 
 std::optional<QString> UpdateCheck::Fetch(const QUrl& url, bool* abandoned) {
+    // A call made while another waits (from the event loop below) is one
+    // the running check answers.
     if (abandoned)
-        *abandoned = false;
-    if (!url.isValid() || url.isRelative())
+        *abandoned = running_;
+    if (running_ || !url.isValid() || url.isRelative())
         return std::nullopt;
 
     QNetworkRequest request(url);

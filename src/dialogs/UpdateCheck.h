@@ -41,7 +41,8 @@ public:
     enum class Outcome {
         UpToDate,     // a build of BuildNumber or less, or any failure
         NewerVersion, // a newer build is published; `version` names it
-        Abandoned,    // the wait was ended from outside (the program quits)
+        Abandoned,    // the wait was ended from outside (the program quits), or
+                      // another check was still running
     };
     struct Result {
         Outcome outcome = Outcome::UpToDate;
@@ -55,7 +56,8 @@ public:
     // newer build without a `version` line has an empty version.
     Result Run(const QUrl& url);
     // The page at `url` as text; nothing on any failure, and nothing with
-    // `abandoned` set when the wait was ended from outside.
+    // `abandoned` set when the wait was ended from outside or another
+    // request is still waiting.
     std::optional<QString> Fetch(const QUrl& url, bool* abandoned = nullptr);
 
     // True while Run or Fetch waits for its reply.
