@@ -6,6 +6,7 @@
 #include "app/SkinController.h"
 #include "app/WindowController.h"
 #include "dialogs/CopyController.h"
+#include "dialogs/HelpController.h"
 #include "dialogs/SettingsController.h"
 #include "dialogs/ShortcutController.h"
 #include "documents/BookSession.h"
@@ -97,6 +98,7 @@ TReader::~TReader() {
         qApp->removeEventFilter(navigation_);
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
+    delete help;
     delete skins;
     delete settings;
     delete shortcuts;
@@ -217,12 +219,13 @@ void TReader::buildActions() {
     addActions({speakAction, stopSpeakingAction, fasterVoiceAction, slowerVoiceAction,
                 louderVoiceAction, quieterVoiceAction});
 
-    helpPageAction = namedAction(this, QStringLiteral("HelpCtrl"), QStringLiteral("帮助主题(&H)"));
+    helpPageAction =
+        namedAction(this, QStringLiteral("HelpCtrl"), QStringLiteral("帮助主题(&H)..."));
     helpPageAction->setShortcut(QKeySequence(Qt::Key_F1));
     addAction(helpPageAction);
     checkUpdateAction =
-        namedAction(this, QStringLiteral("CheckWeb"), QStringLiteral("检查更新(&U)"));
-    aboutAction = namedAction(this, QStringLiteral("About"), QStringLiteral("关于(&A)..."));
+        namedAction(this, QStringLiteral("CheckWeb"), QStringLiteral("检查更新(&C)..."));
+    aboutAction = namedAction(this, QStringLiteral("About"), QStringLiteral("关于..."));
 
     openDialog.Title = QStringLiteral("打开文件");
     openDialog.Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
@@ -323,6 +326,7 @@ void TReader::buildToolBar() {
     toolBar->addSeparator();
     helpButton = addButton(toolBar, "bsSkinMenuSpeedButton2", QStringLiteral("帮助"),
                            QStyle::SP_DialogHelpButton);
+    helpButton->setToolTip(QStringLiteral("帮助"));
     helpButton->setMenu(helpMenu);
     helpButton->setPopupMode(QToolButton::MenuButtonPopup);
     exitButton = addButton(toolBar, "bsSkinSpeedButton3", QStringLiteral("退出"),
@@ -425,6 +429,8 @@ void TReader::createControllers() {
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
     skins = new SkinController(state_, *view, *this, *changeSkinAction, *defaultSkinAction, this);
     connect(lifecycle, &Lifecycle::settingsLoaded, skins, &SkinController::applyStoredSkin);
+    help = new HelpController(database_, *this, this);
+    connect(lifecycle, &Lifecycle::settingsLoaded, help, &HelpController::loadAddresses);
 
     // The commands of the rebindable shortcuts, by id; id 1 is the boss key.
     std::array<QAction*, ShortcutTable::Count> bound{};
@@ -561,6 +567,11 @@ void TReader::connectCommands() {
             &WindowController::toggleByBossKey);
     connect(shortcuts, &ShortcutController::status, progress,
             [this](const QString& text) { progress->setStatus(text, true); });
+    // Help, the update check and the about box.
+    connect(helpButton, &QToolButton::clicked, helpButton, &QToolButton::showMenu);
+    connect(helpPageAction, &QAction::triggered, help, &HelpController::showHelpPage);
+    connect(checkUpdateAction, &QAction::triggered, help, &HelpController::checkForUpdate);
+    connect(aboutAction, &QAction::triggered, help, &HelpController::showAbout);
 
     // The program.
     connect(rebuildDatabaseAction, &QAction::triggered, upkeep, &DatabaseUpkeep::rebuild);

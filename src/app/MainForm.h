@@ -17,6 +17,7 @@ class DatabaseUpkeep;
 class EncodingController;
 class FindBar;
 class FindController;
+class HelpController;
 class Lifecycle;
 class MarksController;
 class NavigationFilter;
@@ -74,6 +75,7 @@ public:
     SkinController* skins = nullptr;
     SettingsController* settings = nullptr;
     ShortcutController* shortcuts = nullptr;
+    HelpController* help = nullptr;
 
     // The page.
     TReadText* view = nullptr;

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#ifndef QUILLORY_DATA_FROM_BIN
+#define QUILLORY_DATA_FROM_BIN "../share/quillory"
+#endif
 
 namespace Paths {
 
@@ -15,6 +20,16 @@ QString dataFolder() {
 
 QString executableFolder() {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+QString shippedFile(const QString& relative) {
+    const QString exe = executableFolder();
+    for (const QString& candidate :
+         {exe + relative, exe + QStringLiteral(QUILLORY_DATA_FROM_BIN "/") + relative}) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(candidate);
+    }
+    return QString();
 }
 
 } // namespace Paths

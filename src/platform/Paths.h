@@ -9,5 +9,9 @@ namespace Paths {
 QString dataFolder();
 // The folder of the running executable, with the closing slash.
 QString executableFolder();
+// The full name of a file that comes with the program, `relative` to its
+// data: beside the executable (a build folder or a portable copy), else in
+// the installed share/quillory/. Empty when neither holds it.
+QString shippedFile(const QString& relative);
 
 } // namespace Paths

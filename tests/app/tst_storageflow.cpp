@@ -177,7 +177,8 @@ void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
     }
     QCOMPARE(count(QStringLiteral("systeminfo")), 1);
     const QList<Row> values = query(QStringLiteral("select * from systeminfo2"));
-    QCOMPARE(values.size(), 6);
+    // Six settings and the help menu's three addresses.
+    QCOMPARE(values.size(), 9);
 }
 
 void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
@@ -508,6 +509,9 @@ void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
     }
     for (const Row& r : query(QStringLiteral("select * from systeminfo2"))) {
         const QString name = r.text(QStringLiteral("setname"));
+        // The help menu's addresses keep their defaults (tst_webaddresses).
+        if (name.endsWith(QLatin1String("Url")))
+            continue;
         const QString expected = name == QLatin1String("DetectDir")          ? books_.path()
                                  : name == QLatin1String("PunctuationRules") ? QStringLiteral("1")
                                                                              : QStringLiteral("12");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built reader into a temporary prefix and checks that it is a
-# desktop application: the program, its skins, plugins.ini with the EPUB
-# plug-in it names, a
-# valid desktop entry that opens text files, and the icon in every size.
+# desktop application: the program, its skins, the help page, plugins.ini
+# with the EPUB plug-in it names, a valid desktop entry that opens text
+# files, and the icon in every size.
 #   install.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: install.sh BUILD_DIR}
@@ -14,6 +14,14 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$prefix/bin/quillory" ] || fail "no bin/quillory"
 for skin in night sepia contrast; do
   [ -f "$prefix/share/quillory/skins/$skin.qss" ] || fail "no skin $skin.qss"
+done
+# The help page with its pictures, installed and beside the built program.
+for dir in "$prefix/share/quillory" "$build"; do
+  page="$dir/help/index.html"
+  [ -f "$page" ] || fail "no help page $page"
+  grep -o 'src="[^"]*"' "$page" | sed 's/^src="//; s/"$//' | while read -r picture; do
+    [ -f "$dir/help/$picture" ] || fail "help page picture $picture missing under $dir"
+  done
 done
 [ -d "$prefix/lib/quillory/plugins" ] || fail "no plug-ins folder"
 ini="$prefix/share/quillory/plugins.ini"

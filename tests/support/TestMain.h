@@ -1,11 +1,13 @@
 #pragma once
 
 // Entry point of every test program: headless, with a data folder of its
-// own, message boxes and file dialogs scripted so that nothing waits.
+// own, message boxes, file dialogs and the browser scripted so that nothing
+// waits and nothing is started.
 
 #include "platform/FileChooser.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/UrlOpener.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
         MessageBox::setScripted(true);                                                             \
         TOpenDialog::setScripted(true);                                                            \
         TSaveDialog::setScripted(true);                                                            \
+        UrlOpener::setScripted(true);                                                              \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+#include <optional>
+
+// The update-information page: plain text, one "name=value" entry a line.
+namespace UpdateInfo {
+
+// This program's build number. A published build of this or less means
+// there is no newer version.
+constexpr int BuildNumber = 4;
+
+// The value of the first line whose name (the text before its first "=")
+// is `name`, compared without regard to letter case: everything after that
+// "=". Lines end at CR, LF or CR LF. Nothing when no line has the name.
+std::optional<QString> Value(const QString& page, QStringView name);
+
+// The published build number: `id` as a decimal integer; BuildNumber when
+// the page has no `id` or its value is not an integer.
+int PublishedBuild(const QString& page);
+
+// The page's bytes as text: UTF-8 when they are valid UTF-8 (a byte-order
+// mark goes), else GB18030.
+QString Decode(const QByteArray& bytes);
+
+} // namespace UpdateInfo
+
+// One check of the update-information page. The request runs while a local
+// event loop waits for it, so the window keeps painting and taking input;
+// the caller is back when the reply is in or has failed.
+class UpdateCheck : public QObject {
+    Q_OBJECT
+public:
+    // Milliseconds without any data after which the request is given up.
+    static constexpr int TransferTimeoutMs = 1000;
+
+    enum class Outcome {
+        UpToDate,     // a build of BuildNumber or less, or any failure
+        NewerVersion, // a newer build is published; `version` names it
+        Abandoned,    // the wait was ended from outside (the program quits), or
+                      // another check was still running
+    };
+    struct Result {
+        Outcome outcome = Outcome::UpToDate;
+        QString version;
+    };
+
+    explicit UpdateCheck(QObject* parent = nullptr);
+
+    // GETs `url` and reads the page. Any failure (no connection, time-out,
+    // an HTTP error, no `id`, an `id` that is no integer) is UpToDate; a
+    // newer build without a `version` line has an empty version.
+    Result Run(const QUrl& url);
+    // The page at `url` as text; nothing on any failure, and nothing with
+    // `abandoned` set when the wait was ended from outside or another
+    // request is still waiting.
+    std::optional<QString> Fetch(const QUrl& url, bool* abandoned = nullptr);
+
+    // True while Run or Fetch waits for its reply.
+    bool Running() const { return running_; }
+
+private:
+    QNetworkAccessManager manager_;
+    bool running_ = false;
+};

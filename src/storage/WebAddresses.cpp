@@ -1,0 +1,48 @@
+#include "storage/WebAddresses.h"
+
+#include "storage/Database.h"
+
+#include <iterator>
+
+namespace {
+
+struct Key {
+    const char* name;
+    QString WebAddresses::*field;
+};
+const Key kKeys[] = {
+    {"UpdateInfoUrl", &WebAddresses::UpdateInfoUrl},
+    {"DownloadPageUrl", &WebAddresses::DownloadPageUrl},
+    {"HelpPageUrl", &WebAddresses::HelpPageUrl},
+};
+
+} // namespace
+
+WebAddresses WebAddresses::Load(Database& db) {
+    WebAddresses addresses;
+    bool found[std::size(kKeys)] = {};
+    const QString setname = QStringLiteral("setname");
+    const QString value = QStringLiteral("value");
+    for (const Row& r : db.select(QStringLiteral("select * from systeminfo2"))) {
+        const QString name = r.text(setname);
+        for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+            if (name != QLatin1String(kKeys[i].name))
+                continue;
+            found[i] = true;
+            if (!r.isNull(value))
+                addresses.*kKeys[i].field = r.text(value);
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+        if (found[i])
+            continue;
+        try {
+            db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                       {QString::fromLatin1(kKeys[i].name), addresses.*kKeys[i].field});
+        } catch (const DatabaseError&) {
+            // Only the row is lost: the default serves this run.
+        }
+    }
+    return addresses;
+}

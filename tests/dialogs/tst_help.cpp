@@ -1,0 +1,454 @@
+// The help menu: reading the update page (a table of pages), the update
+// check against a local HTTP server on 127.0.0.1 (answers, failures, no
+// server, a server that stalls, the window painting meanwhile and a second
+// click), the help page's address, the about box, and the commands in the
+// main window (F1 from the page and from the find bar).
+
+#include "app/MainForm.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/HelpController.h"
+#include "dialogs/UpdateCheck.h"
+#include "navigation/FindBar.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/UrlOpener.h"
+#include "storage/Database.h"
+#include "storage/Schema.h"
+#include "storage/SqliteLibrary.h"
+#include "support/AppFixtures.h"
+#include "support/ReaderFixtures.h"
+#include "support/TempDatabase.h"
+#include "support/TestMain.h"
+#include "view/TReadText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// A one-page HTTP server on 127.0.0.1, served by whatever event loop runs.
+// Every request gets `status` with `body`; a stalling server reads the
+// request and never answers.
+class PageServer {
+public:
+    PageServer(QByteArray body, int status = 200, bool stall = false)
+        : body_(std::move(body)), status_(status), stall_(stall) {
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { serve(); });
+    }
+    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/reader/version.txt").arg(server_.serverPort());
+    }
+    int requests() const { return requests_.size(); }
+    const QByteArray& lastRequest() const { return requests_.last(); }
+
+private:
+    void serve() {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                *buffer += socket->readAll();
+                if (!buffer->contains("\r\n\r\n"))
+                    return;
+                requests_ << *buffer;
+                if (stall_)
+                    return;
+                socket->write("HTTP/1.1 " + QByteArray::number(status_) +
+                              " Whatever\r\nContent-Type: text/plain\r\nContent-Length: " +
+                              QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
+                              body_);
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
+    QTcpServer server_;
+    QByteArray body_;
+    int status_;
+    bool stall_;
+    QList<QByteArray> requests_;
+};
+
+// A port on 127.0.0.1 nothing listens on.
+QString deadAddress() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return QStringLiteral("http://127.0.0.1:%1/reader/version.txt").arg(port);
+}
+
+// Counts its paint events.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// A data.dat with the given help-menu addresses, and the controller on it.
+struct Fixture {
+    TempDatabase temp;
+    QWidget window;
+    std::unique_ptr<HelpController> controller;
+
+    explicit Fixture(const QList<QPair<QString, QString>>& rows) {
+        temp.reset();
+        for (const auto& [name, value] : rows)
+            temp.db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                            {name, value});
+        controller = std::make_unique<HelpController>(temp.db, window);
+        controller->loadAddresses();
+    }
+};
+
+const QString kDownload = QStringLiteral("https://quillory.org/download.php");
+
+} // namespace
+
+class HelpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(SqliteLibrary::load()); }
+    void init() {
+        MessageBox::setScripted(true);
+        UrlOpener::setScripted(true);
+    }
+
+    void value_data();
+    void value();
+    void publishedBuild_data();
+    void publishedBuild();
+
+    void check_answerOfTheServer_data();
+    void check_answerOfTheServer();
+    void check_noServerIsUpToDateAtOnce();
+    void check_stallingServerIsUpToDateAfterTheTimeOut();
+    void check_windowPaintsAndASecondClickDoesNothing();
+
+    void helpPage_address_data();
+    void helpPage_address();
+    void about_boxShowsTheProgramAndItsLinks();
+    void window_menuAndF1FromAnywhere();
+};
+
+// ---------------------------------------------------------------- the page
+
+void HelpTest::value_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("LF lines") << "id=5\nversion=3.4\n"
+                              << "version" << true << "3.4";
+    QTest::newRow("CR LF lines") << "id=5\r\nversion=3.4\r\n"
+                                 << "id" << true << "5";
+    QTest::newRow("CR lines") << "id=5\rversion=3.4"
+                              << "version" << true << "3.4";
+    QTest::newRow("capitals") << "ID=5\nVersion=3.4"
+                              << "id" << true << "5";
+    QTest::newRow("first match wins") << "id=6\nid=7"
+                                      << "id" << true << "6";
+    QTest::newRow("after the first =") << "version=3.4=beta"
+                                       << "version" << true << "3.4=beta";
+    QTest::newRow("empty value") << "version=\nid=5"
+                                 << "version" << true << "";
+    QTest::newRow("name must be whole") << "ids=5\nmyid=6\nid"
+                                        << "id" << false << "";
+    QTest::newRow("blank lines and others") << "\n\nname=x\n\nid=8"
+                                            << "id" << true << "8";
+    QTest::newRow("empty page") << ""
+                                << "id" << false << "";
+}
+
+void HelpTest::value() {
+    QFETCH(QString, page);
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    const std::optional<QString> read = UpdateInfo::Value(page, name);
+    QCOMPARE(read.has_value(), found);
+    if (found)
+        QCOMPARE(*read, value);
+}
+
+void HelpTest::publishedBuild_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("build");
+    QTest::newRow("number") << "id=5" << 5;
+    QTest::newRow("followed by a letter") << "id=5a" << 4;
+    QTest::newRow("no id") << "version=3.4" << 4;
+    QTest::newRow("empty") << "id=" << 4;
+    QTest::newRow("too big for an integer") << "id=99999999999" << 4;
+    QTest::newRow("negative") << "id=-2" << -2;
+}
+
+void HelpTest::publishedBuild() {
+    QFETCH(QString, page);
+    QFETCH(int, build);
+    QCOMPARE(UpdateInfo::PublishedBuild(page), build);
+}
+
+// ---------------------------------------------------------------- the check
+
+void HelpTest::check_answerOfTheServer_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("yes");
+    // Empty: the up-to-date message.
+    QTest::addColumn<QString>("question");
+    const QString up;
+    const auto ask = [](const QString& version) {
+        return HelpController::newerVersionText(version);
+    };
+    QTest::newRow("id 4") << QByteArray("id=4\r\nversion=3.3\r\n") << 200 << true << up;
+    QTest::newRow("id 5, yes") << QByteArray("id=5\r\nversion=3.4\r\n") << 200 << true
+                               << ask(QStringLiteral("3.4"));
+    QTest::newRow("id 5, no") << QByteArray("id=5\r\nversion=3.4\r\n") << 200 << false
+                              << ask(QStringLiteral("3.4"));
+    QTest::newRow("capital names")
+        << QByteArray("ID=5\nVERSION=3.4\n") << 200 << false << ask(QStringLiteral("3.4"));
+    QTest::newRow("5a") << QByteArray("id=5a\nversion=3.4\n") << 200 << true << up;
+    QTest::newRow("no version") << QByteArray("id=5\n") << 200 << true << ask(QString());
+    QTest::newRow("no id") << QByteArray("version=3.4\n") << 200 << true << up;
+    QTest::newRow("HTTP error") << QByteArray("id=9\nversion=9.0\n") << 404 << true << up;
+    QTest::newRow("GBK page") << CodePage::toGb18030(u"id=6\nversion=3.5 正式版\n") << 200 << false
+                              << ask(QStringLiteral("3.5 正式版"));
+    QTest::newRow("UTF-8 page") << QByteArray("\xEF\xBB\xBFid=6\nversion=3.5 正式版\n") << 200
+                                << false << ask(QStringLiteral("3.5 正式版"));
+}
+
+void HelpTest::check_answerOfTheServer() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    PageServer server(body, status);
+    QVERIFY(server.listen());
+    Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()}});
+    MessageBox::setNextAnswer(yes);
+
+    f.controller->checkForUpdate();
+
+    QCOMPARE(server.requests(), 1);
+    QVERIFY(server.lastRequest().startsWith("GET /reader/version.txt HTTP/1.1\r\n"));
+    QVERIFY(server.lastRequest().contains("\r\nAccept: text/html, */*\r\n"));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown shown = MessageBox::shown().first();
+    if (question.isEmpty()) {
+        QCOMPARE(shown.kind, MessageBox::Kind::Information);
+        QCOMPARE(shown.text, QStringLiteral("您使用的已经是最新版了，无需更新"));
+        QVERIFY(UrlOpener::opened().isEmpty());
+        return;
+    }
+    QCOMPARE(shown.kind, MessageBox::Kind::Question);
+    QCOMPARE(shown.text, question);
+    QCOMPARE(UrlOpener::opened(), yes ? QList<QUrl>{QUrl(kDownload)} : QList<QUrl>());
+}
+
+void HelpTest::check_noServerIsUpToDateAtOnce() {
+    Fixture f({{QStringLiteral("UpdateInfoUrl"), deadAddress()}});
+    QElapsedTimer clock;
+    clock.start();
+    f.controller->checkForUpdate();
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, HelpController::upToDateText());
+}
+
+void HelpTest::check_stallingServerIsUpToDateAfterTheTimeOut() {
+    PageServer server("id=9\n", 200, true);
+    QVERIFY(server.listen());
+    Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()}});
+    QElapsedTimer clock;
+    clock.start();
+    f.controller->checkForUpdate();
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= 900 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(server.requests(), 1);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, HelpController::upToDateText());
+}
+
+void HelpTest::check_windowPaintsAndASecondClickDoesNothing() {
+    PageServer server("id=9\n", 200, true);
+    QVERIFY(server.listen());
+    Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()}});
+    PaintCounter page;
+    page.resize(200, 100);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
+
+    int paintsBefore = 0;
+    int paintsDuring = -1;
+    bool checkingDuring = false;
+    int finishedDuring = -1;
+    QSignalSpy finished(f.controller.get(), &HelpController::updateCheckFinished);
+    QTimer::singleShot(100, &page, [&] {
+        paintsBefore = page.paints;
+        page.update();
+    });
+    QTimer::singleShot(400, &page, [&] {
+        paintsDuring = page.paints;
+        checkingDuring = f.controller->checking();
+        // The second click: back at once, no request, no message.
+        f.controller->checkForUpdate();
+        finishedDuring = finished.count();
+    });
+    f.controller->checkForUpdate();
+
+    QVERIFY(paintsDuring > paintsBefore);
+    QVERIFY(checkingDuring);
+    QCOMPARE(finishedDuring, 0);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!f.controller->checking());
+    QCOMPARE(server.requests(), 1);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, HelpController::upToDateText());
+}
+
+// ---------------------------------------------------------------- help and about
+
+void HelpTest::helpPage_address_data() {
+    QTest::addColumn<QString>("value");
+    // "{shipped}" is a folder beside this test program; empty: nothing opens.
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("web page") << "https://help.quillory.org/help.php"
+                              << "https://help.quillory.org/help.php";
+    QTest::newRow("shipped page") << "{shipped}/index.html"
+                                  << "file://{exe}/{shipped}/index.html";
+    QTest::newRow("shipped page missing") << "{shipped}/gone.html"
+                                          << "";
+    QTest::newRow("absolute file") << "/opt/帮助/index.html"
+                                   << "file:///opt/%E5%B8%AE%E5%8A%A9/index.html";
+}
+
+void HelpTest::helpPage_address() {
+    QFETCH(QString, value);
+    QFETCH(QString, opened);
+    // Files that come with the program are looked for beside it.
+    const QString exe = QCoreApplication::applicationDirPath();
+    QTemporaryDir shipped(exe + QStringLiteral("/shipped-XXXXXX"));
+    QVERIFY(shipped.isValid());
+    writeText(shipped, QStringLiteral("index.html"), QStringLiteral("<p>帮助</p>"));
+    const QString folder = QDir(exe).relativeFilePath(shipped.path());
+    value.replace(QStringLiteral("{shipped}"), folder);
+    opened.replace(QStringLiteral("{shipped}"), folder).replace(QStringLiteral("{exe}"), exe);
+
+    Fixture f({{QStringLiteral("HelpPageUrl"), value}});
+    f.controller->showHelpPage();
+    if (opened.isEmpty()) {
+        QVERIFY(UrlOpener::opened().isEmpty());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
+        QVERIFY(MessageBox::shown().first().text.contains(value));
+        return;
+    }
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(UrlOpener::opened(), QList<QUrl>{QUrl(opened)});
+}
+
+void HelpTest::about_boxShowsTheProgramAndItsLinks() {
+    Fixture f({});
+    TAboutBox* box = f.controller->aboutBox();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("关于..."));
+    QCOMPARE(box->version->text(), QStringLiteral(" V3.3.0 Final"));
+    QCOMPARE(box->productName->text(), QStringLiteral("Quillory"));
+    QCOMPARE(box->comments->text(),
+             QStringLiteral("仅将本程序献给各位喜爱看电子书的朋友们，如果有好的意见或建议，"
+                            "欢迎发送邮件告知，谢谢！"));
+    QCOMPARE(box->programIcon->size(), QSize(64, 64));
+    QVERIFY(box->okButton->isDefault());
+    QCOMPARE(box->okButton->text(), QStringLiteral("确定"));
+
+    // Each link opens its own address.
+    const QList<QLabel*> links = {box->emailLink, box->chatLink, box->webSiteLink};
+    for (int i = 0; i < links.size(); ++i) {
+        QCOMPARE(links[i]->objectName(), QStringLiteral("bsSkinLinkLabel%1").arg(i + 1));
+        const QString text = links[i]->text();
+        const qsizetype href = text.indexOf(QStringLiteral("href=\"")) + 6;
+        emit links[i]->linkActivated(text.mid(href, text.indexOf(u'"', href) - href));
+    }
+    QList<QUrl> expected;
+    for (const QString& link : TAboutBox::LinkAddresses())
+        expected << QUrl(link);
+    QCOMPARE(UrlOpener::opened(), expected);
+    QCOMPARE(expected.first().scheme(), QStringLiteral("mailto"));
+
+    // Shown modally, hidden by its button, shown again the same.
+    bool wasModal = false;
+    QTimer::singleShot(0, box, [&] {
+        wasModal = box->isVisible() && QApplication::activeModalWidget() == box;
+        box->okButton->click();
+    });
+    f.controller->showAbout();
+    QVERIFY(wasModal);
+    QVERIFY(!box->isVisible());
+    QCOMPARE(f.controller->aboutBox(), box);
+}
+
+// ---------------------------------------------------------------- the window
+
+void HelpTest::window_menuAndF1FromAnywhere() {
+    const QString help = QStringLiteral("https://help.quillory.org/help.php");
+    {
+        QDir().mkpath(Paths::dataFolder());
+        Database db;
+        db.open(dataFile());
+        Schema::CreateTables(db);
+        db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                   {QStringLiteral("HelpPageUrl"), help});
+    }
+    TReader reader({QStringLiteral("quillory")});
+    const QList<QAction*> menu = reader.helpMenu->actions();
+    QCOMPARE(menu.size(), 4);
+    QCOMPARE(menu[0], reader.helpPageAction);
+    QCOMPARE(menu[1], reader.checkUpdateAction);
+    QVERIFY(menu[2]->isSeparator());
+    QCOMPARE(menu[3], reader.aboutAction);
+    QCOMPARE(reader.helpPageAction->text(), QStringLiteral("帮助主题(&H)..."));
+    QCOMPARE(reader.checkUpdateAction->text(), QStringLiteral("检查更新(&C)..."));
+    QCOMPARE(reader.aboutAction->text(), QStringLiteral("关于..."));
+    QVERIFY(startShown(reader));
+    QCOMPARE(reader.help->addresses().HelpPageUrl, help);
+
+    reader.view->setFocus();
+    QTest::keyClick(reader.windowHandle(), Qt::Key_F1);
+    QCOMPARE(UrlOpener::opened(), QList<QUrl>{QUrl(help)});
+
+    reader.findAction->trigger();
+    reader.findBar->textBox->setFocus();
+    QTRY_VERIFY(reader.findBar->textBox->hasFocus());
+    QTest::keyClick(reader.windowHandle(), Qt::Key_F1);
+    QCOMPARE(UrlOpener::opened(), (QList<QUrl>{QUrl(help), QUrl(help)}));
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    // The button drops the menu down.
+    bool menuShown = false;
+    QTimer::singleShot(0, reader.helpMenu, [&] {
+        menuShown = reader.helpMenu->isVisible();
+        reader.helpMenu->close();
+    });
+    reader.helpButton->click();
+    QVERIFY(menuShown);
+}
+
+QUILLORY_TEST_MAIN(HelpTest)
+#include "tst_help.moc"
