@@ -10,6 +10,7 @@
 #include <optional>
 
 class BookSession;
+class CatalogueController;
 class ContentsController;
 class CopyController;
 class ConversionController;
@@ -29,6 +30,7 @@ class QScrollBar;
 class QToolBar;
 class QToolButton;
 class SkinController;
+class TFileManager;
 class TMarkF;
 class TReadText;
 class TurningController;
@@ -67,12 +69,14 @@ public:
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
     SkinController* skins = nullptr;
+    CatalogueController* catalogue = nullptr;
 
     // The page.
     TReadText* view = nullptr;
     QScrollBar* edgeScrollBar = nullptr;
     FindBar* findBar = nullptr;
     TMarkF* marksWindow = nullptr;
+    TFileManager* catalogueWindow = nullptr;
     TOpenDialog openDialog;
 
     // Tool bar, left to right.

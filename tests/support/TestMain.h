@@ -3,6 +3,7 @@
 // Entry point of every test program: headless, with a data folder of its
 // own, message boxes and file dialogs scripted so that nothing waits.
 
+#include "platform/DirectoryChooser.h"
 #include "platform/FileChooser.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
@@ -22,6 +23,7 @@
         MessageBox::setScripted(true);                                                             \
         TOpenDialog::setScripted(true);                                                            \
         TSaveDialog::setScripted(true);                                                            \
+        TSelectDirectoryDialog::setScripted(true);                                                 \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
