@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <algorithm>
 
 BookScan::BookScan(Database& db, QStringList tailKeywords)
     : db_(db), tailKeywords_(std::move(tailKeywords)) {}
@@ -24,8 +25,11 @@ QStringList BookScan::getNewFiles(const QString& folder) const {
     const QDir dir(folder);
     const QString prefix = folderName(folder);
     QStringList candidates;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : names) {
+    // Sorted here by code unit: the locale-aware sort of QDir costs several
+    // times the listing itself in a large folder.
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    std::sort(names.begin(), names.end());
+    for (const QString& name : std::as_const(names)) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot >= 0 && IsBookExt(name.mid(dot)))
             candidates << prefix + name;
