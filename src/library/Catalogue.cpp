@@ -8,7 +8,6 @@ namespace Catalogue {
 
 namespace {
 
-constexpr int kNameChars = 20;
 constexpr int kNameColumns = 20;
 constexpr int kAuthorColumns = 15;
 
@@ -94,28 +93,29 @@ int columnsOf(const QString& text) {
 
 QString shownName(const QString& fileName) {
     const QString name = FileNames::filePart(fileName);
-    qsizetype length = qMin<qsizetype>(kNameChars, name.size());
-    if (length < name.size() && name.at(length - 1).isHighSurrogate())
-        --length;
+    int columns = 0;
+    qsizetype length = 0;
+    while (length < name.size()) {
+        const qsizetype step =
+            name.at(length).isHighSurrogate() && length + 1 < name.size() ? 2 : 1;
+        const int width = columnsOf(name.mid(length, step));
+        if (columns + width > kNameColumns)
+            break;
+        columns += width;
+        length += step;
+    }
     return name.left(length);
 }
 
 QStringList listLines(const QList<FileInfo>& books) {
-    QStringList names;
-    names.reserve(books.size());
-    int nameColumns = kNameColumns;
-    for (const FileInfo& b : books) {
-        names << shownName(b.filename);
-        nameColumns = qMax(nameColumns, columnsOf(names.constLast()));
-    }
     QStringList lines;
     lines.reserve(books.size() + 1);
     const QString separator = QStringLiteral(" |");
-    lines << padded(QStringLiteral("文件名"), nameColumns) + separator +
+    lines << padded(QStringLiteral("文件名"), kNameColumns) + separator +
                  padded(QStringLiteral("作者"), kAuthorColumns);
-    for (qsizetype i = 0; i < books.size(); ++i)
-        lines << padded(names.at(i), nameColumns) + separator +
-                     padded(books.at(i).author, kAuthorColumns);
+    for (const FileInfo& b : books)
+        lines << padded(shownName(b.filename), kNameColumns) + separator +
+                     padded(b.author, kAuthorColumns);
     return lines;
 }
 

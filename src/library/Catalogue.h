@@ -38,12 +38,13 @@ QList<FileInfo> LoadBooks(Database& db, const QString& sql);
 // Asian characters (CJK, Hangul, full-width forms), 0 for the second half
 // of a surrogate pair, 1 otherwise.
 int columnsOf(const QString& text);
-// The list's first column: the first 20 characters of the name without its
-// folder (a surrogate pair is never cut).
+// The list's first column: the start of the name without its folder that
+// fits in 20 columns (20 Latin letters or 10 CJK characters, as many as the
+// GBK bytes of the same name would be; a surrogate pair is never cut).
 QString shownName(const QString& fileName);
 // The list's lines: the header first, then one per book, the name column
-// padded with blanks to the widest shown name (at least 20 columns) so that
-// the separators line up in a fixed-pitch font.
+// padded with blanks to 20 columns so that the separators line up in a
+// fixed-pitch font.
 QStringList listLines(const QList<FileInfo>& books);
 QString countText(int count);
 

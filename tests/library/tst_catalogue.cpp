@@ -91,7 +91,8 @@ private slots:
 
     void filter_listsTheBooksOfItsGenre_data();
     void filter_listsTheBooksOfItsGenre();
-    void list_longNamesAreCutAndTheColumnsLineUp();
+    void list_namesCutToTwentyColumnsAndTheColumnsLineUp_data();
+    void list_namesCutToTwentyColumnsAndTheColumnsLineUp();
     void hint_detailsAndProgress_data();
     void hint_detailsAndProgress();
     void delete_askedFirstAndTheLastOfAGenreLeavesTheHeader();
@@ -188,24 +189,37 @@ void TestCatalogue::filter_listsTheBooksOfItsGenre() {
              QStringLiteral("这个分类共有文件：%1个").arg(books.size()));
 }
 
-void TestCatalogue::list_longNamesAreCutAndTheColumnsLineUp() {
-    const QString longName = QStringLiteral("一二三四五六七八九十abcdefghij超出部分.txt");
-    insertBook(temp_.db, {QStringLiteral("/书/") + longName, 0, 0, QStringLiteral("某人")});
-    insertBook(temp_.db, {QStringLiteral("/书/short.txt"), 0, 0, QStringLiteral("Someone")});
-    insertBook(temp_.db, {QStringLiteral("/书/中文.txt")});
+void TestCatalogue::list_namesCutToTwentyColumnsAndTheColumnsLineUp_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short") << "/书/short.txt"
+                           << "short.txt";
+    QTest::newRow("long Latin") << "/b/abcdefghijklmnopqrstuvwxyz.txt"
+                                << "abcdefghijklmnopqrst";
+    QTest::newRow("long CJK") << "/书/一二三四五六七八九十超出部分.txt"
+                              << "一二三四五六七八九十";
+    QTest::newRow("CJK across the edge") << "/书/a一二三四五六七八九十.txt"
+                                         << "a一二三四五六七八九";
+    QTest::newRow("surrogate pair across the edge")
+        << QStringLiteral("/书/一二三四五六七八九a\U00020000.txt")
+        << QStringLiteral("一二三四五六七八九a");
+}
+
+void TestCatalogue::list_namesCutToTwentyColumnsAndTheColumnsLineUp() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    insertBook(temp_.db, {name, 0, 0, QStringLiteral("某人")});
     controller_->LoadList();
 
     const QStringList lines = listed(*catalogue_->bookList);
-    QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines.at(1).startsWith(longName.left(20) + QLatin1Char(' ')), qPrintable(lines.at(1)));
-    QVERIFY(!lines.at(1).contains(QStringLiteral("超出")));
-    QVERIFY(!lines.at(2).contains(QStringLiteral("/书/")));
-    // Every separator sits at the same column of a fixed-pitch font.
-    const int column = Catalogue::columnsOf(lines.at(0).section(QStringLiteral(" |"), 0, 0));
-    QCOMPARE(column, Catalogue::columnsOf(longName.left(20)));
-    for (const QString& line : lines)
-        QCOMPARE(Catalogue::columnsOf(line.section(QStringLiteral(" |"), 0, 0)), column);
-    QVERIFY(lines.at(2).contains(QStringLiteral(" |Someone")));
+    QCOMPARE(lines.size(), 2);
+    const QString nameColumn = lines.at(1).section(QStringLiteral(" |"), 0, 0);
+    QCOMPARE(nameColumn.trimmed(), shown);
+    QCOMPARE(lines.at(1).section(QStringLiteral(" |"), 1).trimmed(), QStringLiteral("某人"));
+    // The separator sits at the same column of a fixed-pitch font as the
+    // header's.
+    QCOMPARE(Catalogue::columnsOf(nameColumn), 20);
+    QCOMPARE(Catalogue::columnsOf(lines.at(0).section(QStringLiteral(" |"), 0, 0)), 20);
 }
 
 void TestCatalogue::hint_detailsAndProgress_data() {
