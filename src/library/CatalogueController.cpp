@@ -56,8 +56,7 @@ void CatalogueController::setTailKeywords(const QStringList& tailKeywords) {
 // ---------------------------------------------------------------- the list
 
 void CatalogueController::LoadList() {
-    QList<FileInfo> loaded = Catalogue::LoadBooks(db_, SQL_);
-    BookRecords_ = std::move(loaded);
+    BookRecords_ = Catalogue::LoadBooks(db_, SQL_);
     QListWidget& list = *catalogue_.bookList;
     list.setUpdatesEnabled(false);
     list.clear();
