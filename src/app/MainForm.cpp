@@ -12,6 +12,8 @@
 #include "documents/BookSession.h"
 #include "documents/ConversionController.h"
 #include "documents/EncodingController.h"
+#include "library/CatalogueController.h"
+#include "library/FileManagerForm.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
@@ -85,6 +87,7 @@ TReader::TReader(const QStringList& arguments, QWidget* parent)
     buildStatusBar();
     resize(689, 438 + toolBar->height() + 21);
     marksWindow = new TMarkF(this);
+    catalogueWindow = new TFileManager(this);
 
     createControllers();
     connectCommands();
@@ -99,6 +102,7 @@ TReader::~TReader() {
     // The controllers hold references to the reading state and the database,
     // which are members and go before the window's children do.
     delete help;
+    delete catalogue;
     delete skins;
     delete settings;
     delete shortcuts;
@@ -122,6 +126,9 @@ std::optional<int> TReader::FormCreate() {
         shortcuts->load();
         windowManager->setMemoryTrimming(state_.Settings.Memory);
         windowManager->showTrayIcon();
+        // The watched folder takes the files the plug-ins read as books too.
+        catalogue->setTailKeywords(books->plugins().TailExt());
+        catalogue->scanAfterFirstPaint(*view);
     }
     return exitCode;
 }
@@ -302,6 +309,7 @@ void TReader::buildToolBar() {
     openButton->setPopupMode(QToolButton::MenuButtonPopup);
     catalogueButton = addButton(toolBar, "bsSkinSpeedButton4", QStringLiteral("书籍管理"),
                                 QStyle::SP_FileDialogDetailedView);
+    catalogueButton->setToolTip(QStringLiteral("打开书籍管理"));
     toolBar->addSeparator();
     openBookmarkButton =
         addButton(toolBar, "oms", QStringLiteral("读取书签"), QStyle::SP_ArrowForward);
@@ -417,6 +425,7 @@ void TReader::createControllers() {
     windowParts.view = view;
     windowParts.readingClock = &progress->clockTimer();
     windowParts.marksWindow = marksWindow;
+    windowParts.catalogue = catalogueWindow;
     windowParts.fullScreen = fullScreenAction;
     windowParts.exitFullScreen = exitFullScreenAction;
     windowManager = new WindowController(windowParts, this);
@@ -429,6 +438,10 @@ void TReader::createControllers() {
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
     skins = new SkinController(state_, *view, *this, *changeSkinAction, *defaultSkinAction, this);
     connect(lifecycle, &Lifecycle::settingsLoaded, skins, &SkinController::applyStoredSkin);
+    // The plug-ins' key words join the list of book extensions once the
+    // plug-ins are known.
+    catalogue = new CatalogueController(state_, database_, *this, *catalogueWindow, *books, *view,
+                                        openDialog, QStringList(), this);
     help = new HelpController(database_, *this, this);
     connect(lifecycle, &Lifecycle::settingsLoaded, help, &HelpController::loadAddresses);
 
@@ -512,6 +525,13 @@ void TReader::connectCommands() {
     connect(contents, &ContentsController::statusChanged, progress,
             [this](const QString& text) { progress->setStatus(text, true); });
     connect(contents, &ContentsController::statusRefreshRequested, progress,
+            &ProgressController::showNextStatusMessage);
+
+    // The catalogue.
+    connect(catalogueAction, &QAction::triggered, catalogue, &CatalogueController::toggleCatalogue);
+    connect(catalogueButton, &QToolButton::clicked, catalogueAction, &QAction::trigger);
+    connect(catalogue, &CatalogueController::openBookRequested, books, &BookSession::openChosen);
+    connect(catalogue, &CatalogueController::statusResetRequested, progress,
             &ProgressController::showNextStatusMessage);
 
     // Copy and save-as.

@@ -10,6 +10,7 @@
 #include <optional>
 
 class BookSession;
+class CatalogueController;
 class ContentsController;
 class CopyController;
 class ConversionController;
@@ -32,6 +33,7 @@ class QToolButton;
 class SettingsController;
 class ShortcutController;
 class SkinController;
+class TFileManager;
 class TMarkF;
 class TReadText;
 class TurningController;
@@ -76,12 +78,14 @@ public:
     SettingsController* settings = nullptr;
     ShortcutController* shortcuts = nullptr;
     HelpController* help = nullptr;
+    CatalogueController* catalogue = nullptr;
 
     // The page.
     TReadText* view = nullptr;
     QScrollBar* edgeScrollBar = nullptr;
     FindBar* findBar = nullptr;
     TMarkF* marksWindow = nullptr;
+    TFileManager* catalogueWindow = nullptr;
     TOpenDialog openDialog;
 
     // Tool bar, left to right.

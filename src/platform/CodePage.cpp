@@ -87,7 +87,15 @@ QByteArray toGb18030(QStringView text) {
     if (text.isEmpty())
         return result;
     result.resize(text.size() * 4);
-    const iconv_t cd = openConverter("GB18030", "UTF-16LE");
+    // One converter per thread, opened once (values are bound one at a
+    // time, thousands per batch), back in its initial state for every text.
+    struct Converter {
+        iconv_t cd;
+        ~Converter() { iconv_close(cd); }
+    };
+    thread_local const Converter encoder{openConverter("GB18030", "UTF-16LE")};
+    const iconv_t cd = encoder.cd;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.data()));
     size_t inLeft = static_cast<size_t>(text.size()) * 2;
     char* outStart = result.data();
@@ -97,7 +105,6 @@ QByteArray toGb18030(QStringView text) {
         if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
             break;
         if (errno != EILSEQ && errno != EINVAL) {
-            iconv_close(cd);
             throw std::runtime_error("GB18030 encoding ran out of room");
         }
         // A lone surrogate: GB18030 has no code for it.
@@ -107,7 +114,6 @@ QByteArray toGb18030(QStringView text) {
         inLeft = inLeft >= 2 ? inLeft - 2 : 0;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
     result.resize(out - outStart);
     return result;
 }
@@ -165,7 +171,15 @@ QString fromGb18030(const char* data, qsizetype size) {
     QString result(size, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
     char16_t* out = begin;
-    Decoder("GB18030").decode(data, data + size, true, out);
+#if __has_include(<iconv.h>)
+    // One converter per thread, opened once: stored texts are decoded one
+    // short value at a time, thousands per query. A whole decode (`last`)
+    // leaves it in its initial state.
+    thread_local Decoder decoder("GB18030");
+#else
+    Decoder decoder("GB18030");
+#endif
+    decoder.decode(data, data + size, true, out);
     result.resize(out - begin);
     return result;
 }

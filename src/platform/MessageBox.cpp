@@ -1,8 +1,16 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -27,6 +35,71 @@ QString defaultCaption(MessageBox::Kind kind) {
         return QStringLiteral("确认");
     }
     return QString();
+}
+
+// A text of more lines than this goes into a scrolling pane rather than a
+// box that may grow taller than the screen.
+constexpr int kMaxPlainLines = 20;
+
+QStyle::StandardPixmap iconOf(MessageBox::Kind kind) {
+    switch (kind) {
+    case MessageBox::Kind::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case MessageBox::Kind::Information:
+        return QStyle::SP_MessageBoxInformation;
+    case MessageBox::Kind::Question:
+        break;
+    }
+    return QStyle::SP_MessageBoxQuestion;
+}
+
+// The box for a long text: icon, the text in a read-only scrolling pane at
+// most half the screen high, and the buttons. True when Yes (or OK) is
+// chosen.
+bool showScrolling(MessageBox::Kind kind, QWidget* parent, const QString& title,
+                   const QString& body, MessageBox::Default defaultButton) {
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("LongMessage"));
+    box.setWindowTitle(title);
+    auto* icon = new QLabel(&box);
+    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(iconOf(kind), nullptr, &box).pixmap(side, side));
+    icon->setAlignment(Qt::AlignTop);
+    auto* pane = new QPlainTextEdit(&box);
+    pane->setObjectName(QStringLiteral("MessageText"));
+    pane->setReadOnly(true);
+    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pane->setPlainText(body);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QFontMetrics metrics(pane->font());
+    const int lines = static_cast<int>(body.count(QLatin1Char('\n'))) + 1;
+    pane->setMinimumWidth(qMin(available.width() / 2, 60 * metrics.averageCharWidth()));
+    pane->setFixedHeight(qMin(available.height() / 2, (lines + 1) * metrics.lineSpacing()));
+
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    if (kind == MessageBox::Kind::Question) {
+        yes = buttons->addButton(QStringLiteral("是(&Y)"), QDialogButtonBox::YesRole);
+        no = buttons->addButton(QStringLiteral("否(&N)"), QDialogButtonBox::NoRole);
+        QObject::connect(no, &QPushButton::clicked, &box, &QDialog::reject);
+    } else {
+        yes = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    }
+    QObject::connect(yes, &QPushButton::clicked, &box, &QDialog::accept);
+    QPushButton* preferred = defaultButton == MessageBox::Default::Yes || !no ? yes : no;
+    preferred->setDefault(true);
+    preferred->setFocus();
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(pane, 1);
+    auto* column = new QVBoxLayout(&box);
+    column->addLayout(row);
+    column->addWidget(buttons);
+    // Esc answers No.
+    return box.exec() == QDialog::Accepted || kind != MessageBox::Kind::Question;
 }
 
 } // namespace
@@ -82,6 +155,8 @@ bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QSt
     QString body = text;
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (body.count(QLatin1Char('\n')) >= kMaxPlainLines)
+        return showScrolling(kind, parent, title, body, defaultButton);
 
     QMessageBox box(parent);
     box.setWindowTitle(title);

@@ -6,7 +6,9 @@
 class QWidget;
 
 // The one way the program shows a message box. The three kinds are an error
-// with OK, an information with OK, and a question with Yes and No.
+// with OK, an information with OK, and a question with Yes and No. A text of
+// many lines (a list of files) is shown in a scrolling pane, never in a box
+// taller than the screen.
 //
 // Tests switch the layer to scripted mode: nothing is shown and nothing
 // waits; every box is recorded, and questions take the queued answers (No

@@ -4,6 +4,7 @@
 // own, message boxes, file dialogs and the browser scripted so that nothing
 // waits and nothing is started.
 
+#include "platform/DirectoryChooser.h"
 #include "platform/FileChooser.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
@@ -25,6 +26,7 @@
         TOpenDialog::setScripted(true);                                                            \
         TSaveDialog::setScripted(true);                                                            \
         UrlOpener::setScripted(true);                                                              \
+        TSelectDirectoryDialog::setScripted(true);                                                 \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

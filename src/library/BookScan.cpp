@@ -1,0 +1,111 @@
+#include "library/BookScan.h"
+
+#include "storage/Database.h"
+#include "storage/SettingsRecord.h"
+
+#include <QDir>
+#include <QHash>
+#include <algorithm>
+
+BookScan::BookScan(Database& db, QStringList tailKeywords)
+    : db_(db), tailKeywords_(std::move(tailKeywords)) {}
+
+bool BookScan::IsBookExt(const QString& ext) const {
+    if (ext == QLatin1String(".txt"))
+        return true;
+    for (const QString& entry : tailKeywords_) {
+        // An entry may still carry its "=library" part.
+        if (entry.section(QLatin1Char('='), 0, 0) == ext)
+            return true;
+    }
+    return false;
+}
+
+QStringList BookScan::getNewFiles(const QString& folder) const {
+    const QDir dir(folder);
+    const QString prefix = folderName(folder);
+    QStringList candidates;
+    // Sorted here by code unit: the locale-aware sort of QDir costs several
+    // times the listing itself in a large folder.
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    std::sort(names.begin(), names.end());
+    for (const QString& name : std::as_const(names)) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && IsBookExt(name.mid(dot)))
+            candidates << prefix + name;
+    }
+    return checkList(std::move(candidates));
+}
+
+QStringList BookScan::checkList(QStringList names) const {
+    if (names.isEmpty())
+        return names;
+    // How many records each name has.
+    QHash<QString, int> recorded;
+    for (qsizetype from = 0; from < names.size(); from += kSlice) {
+        const qsizetype count = qMin<qsizetype>(kSlice, names.size() - from);
+        QString sql = QStringLiteral("select 文件名 from fileinfo where 文件名 in (");
+        QVariantList params;
+        params.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+            params << names.at(from + i);
+        }
+        sql += QLatin1Char(')');
+        for (const Row& row : db_.select(sql, params))
+            ++recorded[row.text(QStringLiteral("文件名"))];
+    }
+    QStringList fresh;
+    fresh.reserve(names.size());
+    for (QString& name : names) {
+        const auto known = recorded.find(name);
+        if (known != recorded.end() && *known > 0)
+            --*known;
+        else
+            fresh << std::move(name);
+    }
+    return fresh;
+}
+
+void BookScan::addRecords(const QStringList& names, const Sets& settings) const {
+    const QString sql =
+        QStringLiteral("insert into fileinfo "
+                       "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
+                       "values (?,") +
+        QString::number(settings.Color) + QLatin1Char(',') + BoolToText(settings.BgType) +
+        QLatin1Char(',') + QString::number(settings.BgMode) + QStringLiteral(",?,?,?,0,0)");
+    const QString font = FonttoString(settings.Font);
+    const QString blank = QStringLiteral(" ");
+    db_.execute(QStringLiteral("BEGIN;"));
+    try {
+        for (const QString& name : names)
+            db_.execute(sql, {name, settings.BgFile, font, blank});
+        db_.execute(QStringLiteral("COMMIT;"));
+    } catch (const DatabaseError&) {
+        // Leave the connection outside any transaction, or every later
+        // statement would become part of this one and never be kept.
+        try {
+            db_.execute(QStringLiteral("ROLLBACK;"));
+        } catch (const DatabaseError&) {
+        }
+        throw;
+    }
+}
+
+QString BookScan::folderName(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString BookScan::newFilesQuestion(const QString& folder, const QStringList& names) {
+    return QStringLiteral("目录：") + folder + QStringLiteral(" 新增了") +
+           QString::number(names.size()) + QStringLiteral("个文件\r\n") +
+           names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n是否添加这些文件？");
+}
+
+QString BookScan::watchQuestion(const QString& folder) {
+    return QStringLiteral("是否监视这个目录？\r\n") + folder;
+}
+
+QString BookScan::missingFolderQuestion() {
+    return QStringLiteral("文件夹不存在！\r\n\u3000\u3000是否取消监视目录功能？");
+}

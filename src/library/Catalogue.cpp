@@ -1,0 +1,194 @@
+#include "library/Catalogue.h"
+
+#include "documents/FileNames.h"
+#include "navigation/MarkStore.h"
+#include "storage/Database.h"
+
+namespace Catalogue {
+
+namespace {
+
+constexpr int kNameColumns = 20;
+constexpr int kAuthorColumns = 15;
+
+// The stored value of the system's window-text colour, the default colour of
+// a form's font; it reads as black.
+constexpr qint64 kWindowTextColor = -16777208;
+
+bool isWide(char32_t u) {
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0x303E) ||
+           (u >= 0x3041 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+           (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6) ||
+           (u >= 0x20000 && u <= 0x3FFFD);
+}
+
+QString padded(const QString& text, int columns) {
+    const int used = columnsOf(text);
+    return used >= columns ? text : text + QString(columns - used, QLatin1Char(' '));
+}
+
+QString num(qint64 n) {
+    return QString::number(n);
+}
+
+} // namespace
+
+QStringList filterItems() {
+    return {QStringLiteral("全部类型"), QStringLiteral("玄幻奇幻"), QStringLiteral("武侠仙侠"),
+            QStringLiteral("都市言情"), QStringLiteral("历史军事"), QStringLiteral("游戏竞技"),
+            QStringLiteral("科幻灵异"), QStringLiteral("耽美同人"), QStringLiteral("其它类型")};
+}
+
+QStringList genreItems() {
+    return {
+        QStringLiteral("请选择小说类型"), QStringLiteral("玄幻奇幻"), QStringLiteral("武侠仙侠"),
+        QStringLiteral("都市言情"),       QStringLiteral("历史军事"), QStringLiteral("游戏竞技"),
+        QStringLiteral("科幻灵异"),       QStringLiteral("耽美同人"), QStringLiteral("其他类型")};
+}
+
+QString inttotype(int i) {
+    if (i >= 1 && i <= 8)
+        return genreItems().at(i);
+    return QStringLiteral("其他类型");
+}
+
+QString filterSql(int index) {
+    if (index >= 1 && index <= 7)
+        return QStringLiteral("select * from fileinfo where 小说类型=") + num(index);
+    if (index == 8)
+        return QStringLiteral("select * from fileinfo where 小说类型<1 or 小说类型>7");
+    return QStringLiteral("select * from fileinfo");
+}
+
+QList<FileInfo> LoadBooks(Database& db, const QString& sql) {
+    const QList<Row> rows = db.select(sql);
+    QList<FileInfo> books;
+    books.reserve(rows.size());
+    for (const Row& row : rows) {
+        FileInfo b;
+        b.id = static_cast<int>(row.integer(QStringLiteral("id")));
+        b.filename = row.text(QStringLiteral("文件名"));
+        b.booktype = static_cast<int>(row.integer(QStringLiteral("小说类型")));
+        b.size = static_cast<int>(row.integer(QStringLiteral("大小")));
+        b.author = row.text(QStringLiteral("作者"));
+        books.append(std::move(b));
+    }
+    return books;
+}
+
+int columnsOf(const QString& text) {
+    int columns = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isLowSurrogate())
+            continue;
+        char32_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            u = QChar::surrogateToUcs4(c, text.at(i + 1));
+        columns += isWide(u) ? 2 : 1;
+    }
+    return columns;
+}
+
+QString shownName(const QString& fileName) {
+    const QString name = FileNames::filePart(fileName);
+    int columns = 0;
+    qsizetype length = 0;
+    while (length < name.size()) {
+        const qsizetype step =
+            name.at(length).isHighSurrogate() && length + 1 < name.size() ? 2 : 1;
+        const int width = columnsOf(name.mid(length, step));
+        if (columns + width > kNameColumns)
+            break;
+        columns += width;
+        length += step;
+    }
+    return name.left(length);
+}
+
+QStringList listLines(const QList<FileInfo>& books) {
+    QStringList lines;
+    lines.reserve(books.size() + 1);
+    const QString separator = QStringLiteral(" |");
+    lines << padded(QStringLiteral("文件名"), kNameColumns) + separator +
+                 padded(QStringLiteral("作者"), kAuthorColumns);
+    for (const FileInfo& b : books)
+        lines << padded(shownName(b.filename), kNameColumns) + separator +
+                     padded(b.author, kAuthorColumns);
+    return lines;
+}
+
+QString countText(int count) {
+    return QStringLiteral("这个分类共有文件：%1个").arg(count);
+}
+
+int readPosition(Database& db, int id) {
+    const std::optional<int> p = MarkStore::MarkPosition(db, id, 0);
+    // -1 is the unset reading position of a book never read: nothing read.
+    return p && *p > 0 ? *p : 0;
+}
+
+QString progressText(int position, int size) {
+    if (size <= 0)
+        return QStringLiteral("阅读进度未知");
+    const double percent = static_cast<double>(position) / size * 100.0;
+    return QStringLiteral("目前已阅读%1字  %2%").arg(position).arg(percent, 0, 'f', 2);
+}
+
+QString hintText(const FileInfo& book, int position) {
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("文件名：") + book.filename + crlf + QStringLiteral("作者：") +
+           book.author + crlf + QStringLiteral("小说类型：") + inttotype(book.booktype) + crlf +
+           QStringLiteral("字数：") + num(book.size) + crlf + progressText(position, book.size);
+}
+
+QString deleteQuestion(const FileInfo& book) {
+    return QStringLiteral("是否删除这条记录？\r\n") + book.filename;
+}
+
+void deleteBook(Database& db, int id) {
+    db.execute(QStringLiteral("delete from fileinfo where id=") + num(id));
+}
+
+QString formFontText() {
+    return QStringLiteral("宋体|9|0|") + num(kWindowTextColor);
+}
+
+int createBook(Database& db, const QString& fileName, const QString& author, int size,
+               int booktype) {
+    db.execute(
+        QStringLiteral("insert into fileinfo "
+                       "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
+                       "values (?,") +
+            num(kFormColor) + QStringLiteral(",0,0,?,?,?,") + num(size) + QStringLiteral(",") +
+            num(booktype) + QStringLiteral(")"),
+        {fileName, QStringLiteral(" "), formFontText(), author});
+    // The row just made, not an older one of the same name: its marks must
+    // be its own.
+    const int id = static_cast<int>(db.lastInsertId());
+    for (int n = 0; n <= 5; ++n) {
+        try {
+            db.execute(QStringLiteral("INSERT INTO markinfo (id,position,number) VALUES(") +
+                       num(id) + QStringLiteral(",-1,") + num(n) + QStringLiteral(")"));
+        } catch (const DatabaseError&) {
+            // A missing row only means that mark cannot be stored.
+        }
+    }
+    return id;
+}
+
+void updateBook(Database& db, int id, const QString& author, int size, int booktype) {
+    db.execute(QStringLiteral("update fileinfo set 作者=?,大小=") + num(size) +
+                   QStringLiteral(",小说类型=") + num(booktype) + QStringLiteral(" where id=") +
+                   num(id),
+               {author});
+}
+
+int findBook(Database& db, const QString& fileName) {
+    const QList<Row> rows =
+        db.select(QStringLiteral("select id from fileinfo where 文件名=?"), {fileName});
+    return rows.isEmpty() ? -1 : static_cast<int>(rows.first().integer(QStringLiteral("id"), -1));
+}
+
+} // namespace Catalogue

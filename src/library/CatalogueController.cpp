@@ -1,0 +1,217 @@
+#include "library/CatalogueController.h"
+
+#include "documents/BookSession.h"
+#include "library/AddBookForm.h"
+#include "library/FileManagerForm.h"
+#include "navigation/MarkForm.h"
+#include "platform/FileChooser.h"
+#include "platform/MessageBox.h"
+#include "storage/Database.h"
+#include "storage/ReadingState.h"
+#include "view/TReadText.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+CatalogueController::CatalogueController(ReadingState& state, Database& db, QWidget& window,
+                                         TFileManager& catalogue, BookSession& books,
+                                         TReadText& view, TOpenDialog& openDialog,
+                                         const QStringList& tailKeywords, QObject* parent)
+    : QObject(parent), state_(state), db_(db), window_(window), catalogue_(catalogue),
+      books_(books), view_(view), openDialog_(openDialog), scan_(db, tailKeywords),
+      SQL_(Catalogue::filterSql(0)) {
+    folderDialog_.Title = QStringLiteral("选择需要添加的目录");
+
+    TFileManager& c = catalogue_;
+    connect(c.bookTypeList, &QComboBox::activated, this, &CatalogueController::chooseFilter);
+    connect(c.bookList, &QListWidget::itemSelectionChanged, this,
+            &CatalogueController::showChosenBook);
+    connect(c.bookList, &QListWidget::itemDoubleClicked, this,
+            &CatalogueController::openChosenBook);
+    connect(c.addButton, &QPushButton::clicked, this, &CatalogueController::popUpAddMenu);
+    connect(c.modifyButton, &QPushButton::clicked, this, &CatalogueController::modifyChosenBook);
+    connect(c.deleteButton, &QPushButton::clicked, this, &CatalogueController::deleteChosenBook);
+    connect(c.refreshButton, &QPushButton::clicked, this, &CatalogueController::LoadList);
+    connect(c.addFileAction, &QAction::triggered, this, &CatalogueController::addOneFile);
+    connect(c.addFolderAction, &QAction::triggered, this, &CatalogueController::addFolder);
+}
+
+CatalogueController::~CatalogueController() {
+    if (page_)
+        page_->removeEventFilter(this);
+}
+
+void CatalogueController::setTailKeywords(const QStringList& tailKeywords) {
+    scan_.setTailKeywords(tailKeywords);
+}
+
+// ---------------------------------------------------------------- the list
+
+void CatalogueController::LoadList() {
+    BookRecords_ = Catalogue::LoadBooks(db_, SQL_);
+    QListWidget& list = *catalogue_.bookList;
+    list.setUpdatesEnabled(false);
+    list.clear();
+    list.addItems(Catalogue::listLines(BookRecords_));
+    list.setUpdatesEnabled(true);
+    clearChoice();
+    catalogue_.countLabel->setText(Catalogue::countText(static_cast<int>(BookRecords_.size())));
+}
+
+void CatalogueController::toggleCatalogue() {
+    if (catalogue_.isVisible()) {
+        catalogue_.hide();
+        return;
+    }
+    // Another filter keeps its list until it is refreshed.
+    if (catalogue_.bookTypeList->currentIndex() == 0)
+        LoadList();
+    catalogue_.show();
+    // Placed once shown, when its frame is known: the frame's right edge
+    // against the main window's left edge, same top and height.
+    const QRect main = window_.frameGeometry();
+    const QRect frame = catalogue_.frameGeometry();
+    const QRect place = TMarkF::placement(main, frame.width());
+    catalogue_.move(window_.isFullScreen() ? 0 : place.left(), place.top());
+    catalogue_.resize(catalogue_.width(), place.height() - (frame.height() - catalogue_.height()));
+}
+
+void CatalogueController::chooseFilter(int index) {
+    SQL_ = Catalogue::filterSql(index);
+    LoadList();
+}
+
+const FileInfo* CatalogueController::chosenBook() const {
+    const int line = catalogue_.selectedLine();
+    if (line < 1 || line > BookRecords_.size())
+        return nullptr;
+    return &BookRecords_.at(line - 1);
+}
+
+void CatalogueController::clearChoice() {
+    catalogue_.bookList->setToolTip(QString());
+    catalogue_.modifyButton->setEnabled(false);
+    catalogue_.deleteButton->setEnabled(false);
+}
+
+void CatalogueController::showChosenBook() {
+    const FileInfo* book = chosenBook();
+    if (!book) {
+        clearChoice();
+        return;
+    }
+    catalogue_.bookList->setToolTip(
+        Catalogue::hintText(*book, Catalogue::readPosition(db_, book->id)));
+    catalogue_.modifyButton->setEnabled(true);
+    catalogue_.deleteButton->setEnabled(true);
+}
+
+void CatalogueController::openChosenBook() {
+    if (const FileInfo* book = chosenBook())
+        emit openBookRequested(book->filename);
+}
+
+void CatalogueController::deleteChosenBook() {
+    const FileInfo* book = chosenBook();
+    if (!book || !MessageBox::question(&catalogue_, Catalogue::deleteQuestion(*book)))
+        return;
+    Catalogue::deleteBook(db_, book->id);
+    LoadList();
+}
+
+void CatalogueController::showAddDialog(TaddBook* dialog) {
+    addDialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &TaddBook::saved, this, &CatalogueController::LoadList);
+    dialog->show();
+    // Centred on the main window.
+    dialog->move(window_.frameGeometry().center() - dialog->rect().center());
+}
+
+void CatalogueController::modifyChosenBook() {
+    const FileInfo* book = chosenBook();
+    if (!book)
+        return;
+    auto* dialog = new TaddBook(db_, &catalogue_);
+    dialog->id = QString::number(book->id);
+    dialog->fileNameEdit->setText(book->filename);
+    dialog->genreList->setCurrentIndex(book->booktype >= 0 && book->booktype <= 8 ? book->booktype
+                                                                                  : 0);
+    dialog->wordCountLabel->setText(QString::number(book->size));
+    dialog->authorEdit->setText(book->author);
+    showAddDialog(dialog);
+}
+
+// ---------------------------------------------------------------- adding books
+
+void CatalogueController::popUpAddMenu() {
+    catalogue_.addMenu->popup(QCursor::pos());
+}
+
+void CatalogueController::addOneFile() {
+    if (!openDialog_.Execute(&window_)) {
+        emit statusResetRequested();
+        openDialog_.FileName = state_.CurrentFileName;
+        return;
+    }
+    if (!books_.openChosen(openDialog_.FileName))
+        return;
+    const QString name = state_.CurrentFileName;
+    auto* dialog = new TaddBook(db_, &catalogue_);
+    dialog->id = QString::number(Catalogue::findBook(db_, name));
+    dialog->fileNameEdit->setText(name);
+    dialog->wordCountLabel->setText(QString::number(view_.Length()));
+    showAddDialog(dialog);
+}
+
+void CatalogueController::addFolder() {
+    if (!folderDialog_.Execute(&window_))
+        return;
+    const QString folder = BookScan::folderName(folderDialog_.Directory);
+    if (!QFileInfo(folder).isDir()) {
+        if (MessageBox::question(&window_, BookScan::missingFolderQuestion()))
+            state_.Settings.DetectDir = QStringLiteral(" ");
+        return;
+    }
+    const QStringList fresh = scan_.getNewFiles(folder);
+    if (!fresh.isEmpty())
+        scan_.addRecords(fresh, state_.Settings);
+    LoadList();
+    if (MessageBox::question(&window_, BookScan::watchQuestion(folder)))
+        state_.Settings.DetectDir = folder;
+}
+
+void CatalogueController::scanWatchedFolder() {
+    const QString folder = state_.Settings.DetectDir;
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QStringList fresh = scan_.getNewFiles(folder);
+    if (fresh.isEmpty())
+        return;
+    if (MessageBox::question(&window_, BookScan::newFilesQuestion(folder, fresh)))
+        scan_.addRecords(fresh, state_.Settings);
+}
+
+void CatalogueController::scanAfterFirstPaint(QWidget& page) {
+    page_ = &page;
+    page.installEventFilter(this);
+}
+
+bool CatalogueController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Paint) {
+        page_->removeEventFilter(this);
+        page_ = nullptr;
+        // After the paint has reached the screen.
+        QTimer::singleShot(0, this, &CatalogueController::scanWatchedFolder);
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "library/AddBookForm.h"
+#include "library/BookScan.h"
+#include "library/Catalogue.h"
+#include "platform/DirectoryChooser.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class BookSession;
+class Database;
+class TFileManager;
+class TOpenDialog;
+class TReadText;
+class QWidget;
+struct ReadingState;
+
+// The catalogue of books: the catalogue window's list by genre with each
+// book's details and progress, opening, modifying and deleting books, adding
+// one file or a whole folder, and the watched folder whose new books are
+// offered once the reader has started.
+class CatalogueController : public QObject {
+    Q_OBJECT
+public:
+    // `window` is the main window: the catalogue docks against it, and it
+    // owns the message boxes. `books`, `view` and `openDialog` serve
+    // "添加一个文件", which opens the file in the reader first.
+    // `tailKeywords` are the key words of the plug-ins that convert whole
+    // files: those files are books too.
+    CatalogueController(ReadingState& state, Database& db, QWidget& window, TFileManager& catalogue,
+                        BookSession& books, TReadText& view, TOpenDialog& openDialog,
+                        const QStringList& tailKeywords, QObject* parent = nullptr);
+    ~CatalogueController() override;
+
+    void setTailKeywords(const QStringList& tailKeywords);
+
+    // Reads the books of the current filter into the list.
+    void LoadList();
+    // The books the list shows: line k (from 1) is books()[k - 1].
+    const QList<FileInfo>& books() const { return BookRecords_; }
+    // The add dialog while it is open.
+    TaddBook* addDialog() const { return addDialog_; }
+    TSelectDirectoryDialog& folderDialog() { return folderDialog_; }
+
+    // Runs scanWatchedFolder once the page has first been painted, so that
+    // the scan never holds back the first page.
+    void scanAfterFirstPaint(QWidget& page);
+
+public slots:
+    // The catalogue button and command: shows the window against the main
+    // window's left edge, or hides it.
+    void toggleCatalogue();
+    void chooseFilter(int index);
+    // The book on the selected line: its details as the list's hint, and
+    // the buttons that need a book.
+    void showChosenBook();
+    void openChosenBook();
+    void modifyChosenBook();
+    void deleteChosenBook();
+    void popUpAddMenu();
+    // "添加一个文件": opens the file in the reader, then the add dialog for it.
+    void addOneFile();
+    // "添加一个目录": adds the folder's new books at once, then offers to
+    // watch it; a folder that does not exist offers to stop watching.
+    void addFolder();
+    // The watched folder's new books, offered with one question.
+    void scanWatchedFolder();
+
+signals:
+    // A book of the list is to be opened in the reader.
+    void openBookRequested(const QString& fileName);
+    // "添加一个文件" was cancelled: the status line goes back to its messages.
+    void statusResetRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The record of the selected line; null for the header or no selection.
+    const FileInfo* chosenBook() const;
+    void clearChoice();
+    void showAddDialog(TaddBook* dialog);
+
+    ReadingState& state_;
+    Database& db_;
+    QWidget& window_;
+    TFileManager& catalogue_;
+    BookSession& books_;
+    TReadText& view_;
+    TOpenDialog& openDialog_;
+    BookScan scan_;
+    TSelectDirectoryDialog folderDialog_;
+    QString SQL_;
+    QList<FileInfo> BookRecords_;
+    QPointer<TaddBook> addDialog_;
+    QWidget* page_ = nullptr;
+};
