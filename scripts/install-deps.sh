@@ -8,7 +8,7 @@ PACKAGES=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev libsqlite3-0
-  libopencc-dev libuchardet-dev libespeak-ng-dev
+  libopencc-dev libuchardet-dev libespeak-ng-dev libpcaudio-dev
   # run and test
   xvfb xauth xdotool x11-utils
   fonts-noto-cjk

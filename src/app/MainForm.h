@@ -28,10 +28,14 @@ class QMenu;
 class QScrollBar;
 class QToolBar;
 class QToolButton;
+class ReadAloud;
 class SkinController;
+class SpeechController;
 class TMarkF;
 class TReadText;
 class TurningController;
+class Voice;
+class VoiceSetsController;
 class WindowController;
 
 // The main window: the composition root of the reader. It builds the tool
@@ -67,6 +71,13 @@ public:
     DatabaseUpkeep* upkeep = nullptr;
     Lifecycle* lifecycle = nullptr;
     SkinController* skins = nullptr;
+    SpeechController* speech = nullptr;
+    VoiceSetsController* voiceSets = nullptr;
+
+    // Reading aloud: the voice, started on first use, and the reading that
+    // follows it with the page.
+    Voice* speechVoice = nullptr;
+    ReadAloud* readAloud = nullptr;
 
     // The page.
     TReadText* view = nullptr;
