@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -47,13 +50,19 @@ TVoiceSets::TVoiceSets(ReadAloud& reading, Sets& settings, const QString& downlo
 
     auto* infoPanel = placed(new QFrame(this), "bsSkinPanel1", 8, 64, 311, 87);
     infoPanel->setFrameShape(QFrame::Box);
-    voiceInfo = new QLabel(infoPanel);
+    voiceInfo = new QTextEdit(infoPanel);
     voiceInfo->setObjectName(QStringLiteral("VoiceInfo"));
-    voiceInfo->setWordWrap(true);
-    voiceInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    voiceInfo->setTextFormat(Qt::PlainText);
+    voiceInfo->setReadOnly(true);
+    voiceInfo->setFrameShape(QFrame::NoFrame);
+    voiceInfo->setFocusPolicy(Qt::NoFocus);
+    voiceInfo->setTextInteractionFlags(Qt::NoTextInteraction);
+    voiceInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    voiceInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    voiceInfo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    voiceInfo->viewport()->setAutoFillBackground(false);
+    voiceInfo->document()->setDocumentMargin(1);
     auto* infoLayout = new QVBoxLayout(infoPanel);
-    infoLayout->setContentsMargins(3, 3, 3, 3);
+    infoLayout->setContentsMargins(2, 1, 2, 1);
     infoLayout->addWidget(voiceInfo);
 
     placed(new QLabel(QStringLiteral("音速(-10~10)："), this), "bsSkinStdLabel1", 8, 157, 153, 33)
@@ -112,10 +121,15 @@ void TVoiceSets::showChosenVoice() {
     voiceInfo->clear();
     if (voiceList->currentIndex() < 0)
         return;
-    // The description's lines end in LF CR; a label shows each LF as a line.
-    QString info = reading_.VoiceInformation();
-    info.remove(QLatin1Char('\r'));
-    voiceInfo->setText(info);
+    // The description's lines end in LF CR. Its seven lines fit the panel
+    // only as closely set as the form's font is elsewhere: the CJK fonts
+    // here leave more space between lines, so the pitch is the font's size.
+    voiceInfo->setPlainText(reading_.VoiceInformation().remove(QLatin1Char('\r')));
+    QTextCursor all(voiceInfo->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat pitch;
+    pitch.setLineHeight(voiceInfo->fontInfo().pixelSize(), QTextBlockFormat::FixedHeight);
+    all.mergeBlockFormat(pitch);
 }
 
 void TVoiceSets::playTrial() {

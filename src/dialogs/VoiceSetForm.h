@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTextEdit;
 class ReadAloud;
 struct Sets;
 
@@ -28,7 +29,7 @@ public:
                QWidget* parent = nullptr);
 
     QComboBox* voiceList = nullptr;
-    QLabel* voiceInfo = nullptr;
+    QTextEdit* voiceInfo = nullptr;
     QSpinBox* rateBox = nullptr;
     QSpinBox* volumeBox = nullptr;
     QLineEdit* testText = nullptr;

@@ -58,7 +58,8 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
     reader.readAloud->SetVoice(&voice);
 
     // Another book in the history beside the finished one.
-    const QString other = writeText(*tmp_, QStringLiteral("另一本.txt"), QStringLiteral("别的书。\r"));
+    const QString other =
+        writeText(*tmp_, QStringLiteral("另一本.txt"), QStringLiteral("别的书。\r"));
     const QString book = writeText(*tmp_, QStringLiteral("短篇.txt"), QStringLiteral("甲。\r乙。"));
     QVERIFY(openBook(reader, book));
     QVERIFY(openBook(reader, other));
@@ -79,10 +80,8 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
     QCOMPARE(shown.at(0).text, QStringLiteral("本书已阅读完毕，是否删除本书记录和书签？"));
     QCOMPARE(shown.at(1).text, QStringLiteral("打开一部新书？"));
 
-    const int fileRows =
-        query(QStringLiteral("select id from fileinfo where id=?"), bookId).size();
-    const int markRows =
-        query(QStringLiteral("select id from markinfo where id=?"), bookId).size();
+    const int fileRows = query(QStringLiteral("select id from fileinfo where id=?"), bookId).size();
+    const int markRows = query(QStringLiteral("select id from markinfo where id=?"), bookId).size();
     QStringList history;
     for (const Row& row : query(QStringLiteral("select 文件名 from historyinfo")))
         history << row.text(QStringLiteral("文件名"));

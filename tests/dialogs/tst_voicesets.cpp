@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextEdit>
 
 class TestVoiceSets : public QObject {
     Q_OBJECT
@@ -92,7 +93,7 @@ void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
     QCOMPARE(dialog->voiceList->count(), 3);
     QCOMPARE(dialog->voiceList->currentIndex(), 1);
     QCOMPARE(voice.selected.id, QStringLiteral("id1"));
-    QCOMPARE(dialog->voiceInfo->text(),
+    QCOMPARE(dialog->voiceInfo->toPlainText(),
              QStringLiteral("名称: voice 1\n厂商: eSpeak NG\n性别: 女\n语言: 804\n\n"
                             "语言说明:804=中文 409=英语"));
     QCOMPARE(dialog->rateBox->value(), 4);
@@ -123,7 +124,7 @@ void TestVoiceSets::choice_liveWhileOpen_okStoresCancelRestores() {
     o.dialog->voiceList->setCurrentIndex(2);
     // Live at once, before any button.
     QCOMPARE(voice.selected.id, QStringLiteral("id2"));
-    QVERIFY(o.dialog->voiceInfo->text().startsWith(QStringLiteral("名称: voice 2\n")));
+    QVERIFY(o.dialog->voiceInfo->toPlainText().startsWith(QStringLiteral("名称: voice 2\n")));
     o.dialog->rateBox->setValue(-6);
     o.dialog->volumeBox->setValue(30);
     // Rate and volume wait for "播放" or "确定".
@@ -173,7 +174,7 @@ void TestVoiceSets::noVoices_emptyListAndOkStoresNoSelection() {
     Opened o;
     QVERIFY(open(o, voice));
     QCOMPARE(o.dialog->voiceList->count(), 0);
-    QVERIFY(o.dialog->voiceInfo->text().isEmpty());
+    QVERIFY(o.dialog->voiceInfo->toPlainText().isEmpty());
     o.dialog->playButton->click();
     QCOMPARE(voice.spoken.size(), 1);
     QVERIFY(voice.selected.id.isEmpty());
