@@ -191,6 +191,10 @@ void EspeakVoice::applyVoice() {
     // the engine's tables.
     if (id == appliedVoiceId_)
         return;
+    // eSpeak NG loads a voice at once, not in turn with the text it is
+    // speaking: what is still being spoken is cut off first.
+    if (!askedAt_.isEmpty())
+        disconnectEngine();
     if (espeak_SetVoiceByName(id.toUtf8().constData()) != EE_OK && voiceId_.isEmpty())
         espeak_SetVoiceByName("en");
     appliedVoiceId_ = id;
