@@ -155,10 +155,13 @@ void EspeakVoice::setEventInterests(int) {
 }
 
 QList<VoiceToken> EspeakVoice::voices() {
+    // The engine reads its voice files again at every listing; the voices
+    // installed do not change during a run.
+    if (listed_ || !start())
+        return voices_;
+    listed_ = true;
     QList<VoiceToken> chinese;
     QList<VoiceToken> others;
-    if (!start())
-        return chinese;
     for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
         const QString code = firstLanguage(*v);
         VoiceToken token;
@@ -172,7 +175,8 @@ QList<VoiceToken> EspeakVoice::voices() {
         token.language = languageId(code);
         (isChineseLanguage(code) ? chinese : others).append(token);
     }
-    return chinese + others;
+    voices_ = chinese + others;
+    return voices_;
 }
 
 void EspeakVoice::setVoice(const VoiceToken& voice) {

@@ -64,6 +64,8 @@ private:
     bool started_ = false;
     int rate_ = 0;
     int volume_ = 100;
+    bool listed_ = false;
+    QList<VoiceToken> voices_;
     QString voiceId_;
     QString appliedVoiceId_;
     bool voiceApplied_ = false;
