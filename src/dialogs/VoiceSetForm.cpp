@@ -40,13 +40,11 @@ TVoiceSets::TVoiceSets(ReadAloud& reading, Sets& settings, const QString& downlo
     setFont(formFont);
     setFixedSize(327, 262);
 
-    auto* engineFrame =
-        placed(new QGroupBox(QStringLiteral("语音引擎(推荐使用ScanSoft引擎)"), this),
-               "bsSkinGroupBox1", 8, 8, 313, 55);
+    placed(new QGroupBox(QStringLiteral("语音引擎(推荐使用ScanSoft引擎)"), this), "bsSkinGroupBox1",
+           8, 8, 313, 55);
     voiceList = placed(new QComboBox(this), "VoiceList", 10, 32, 309, 25);
     voiceList->setEditable(false);
     voiceList->raise();
-    (void)engineFrame;
 
     auto* infoPanel = placed(new QFrame(this), "bsSkinPanel1", 8, 64, 311, 87);
     infoPanel->setFrameShape(QFrame::Box);
@@ -84,20 +82,13 @@ TVoiceSets::TVoiceSets(ReadAloud& reading, Sets& settings, const QString& downlo
     cancelButton =
         placed(new QPushButton(QStringLiteral("取消"), this), "Cancel", 246, 216, 73, 33);
 
-    downloadLink =
-        placed(new QLabel(QStringLiteral("点击这里下载中文引擎"), this), "goDown", 8, 225, 152, 13);
-    QFont linkFont = downloadLink->font();
-    linkFont.setUnderline(true);
-    downloadLink->setFont(linkFont);
-    downloadLink->setCursor(Qt::PointingHandCursor);
-    QPalette linkPalette = downloadLink->palette();
-    linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
-    downloadLink->setPalette(linkPalette);
-    downloadLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    downloadLink->setText(QStringLiteral("<a href=\"%1\" style=\"text-decoration:underline\">"
-                                         "点击这里下载中文引擎</a>")
-                              .arg(downloadPage.toHtmlEscaped()));
+    // A link: underlined, with the hand cursor over it.
+    downloadLink = placed(new QLabel(this), "goDown", 8, 225, 152, 13);
     downloadLink->setTextFormat(Qt::RichText);
+    downloadLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    downloadLink->setCursor(Qt::PointingHandCursor);
+    downloadLink->setText(QStringLiteral("<a href=\"%1\">点击这里下载中文引擎</a>")
+                              .arg(downloadPage.toHtmlEscaped()));
     connect(downloadLink, &QLabel::linkActivated, this,
             [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
 
