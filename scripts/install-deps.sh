@@ -8,7 +8,7 @@ PACKAGES=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev libsqlite3-0
-  libopencc-dev libuchardet-dev libespeak-ng-dev
+  libopencc-dev libuchardet-dev libespeak-ng-dev libpcaudio-dev
   libxcb1-dev libxcb-keysyms1-dev
   libzip-dev libxml2-dev
   # run and test

@@ -9,6 +9,7 @@
 #include "dialogs/HelpController.h"
 #include "dialogs/SettingsController.h"
 #include "dialogs/ShortcutController.h"
+#include "dialogs/VoiceSetsController.h"
 #include "documents/BookSession.h"
 #include "documents/ConversionController.h"
 #include "documents/EncodingController.h"
@@ -20,7 +21,10 @@
 #include "navigation/MarkForm.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
+#include "platform/EspeakVoice.h"
 #include "platform/ShortcutTable.h"
+#include "view/ReadAloud.h"
+#include "view/SpeechController.h"
 #include "view/TReadText.h"
 #include "view/TurningController.h"
 
@@ -103,6 +107,10 @@ TReader::~TReader() {
     // which are members and go before the window's children do.
     delete help;
     delete catalogue;
+    delete voiceSets;
+    delete speech;
+    delete readAloud;
+    delete speechVoice;
     delete skins;
     delete settings;
     delete shortcuts;
@@ -210,9 +218,9 @@ void TReader::buildActions() {
         namedAction(this, QStringLiteral("FileManager1"), QStringLiteral("书籍管理(&M)..."));
     settingsAction = namedAction(this, QStringLiteral("S1"), QStringLiteral("设置(&S)..."));
 
-    speakAction = namedAction(this, QStringLiteral("VoiceSpeak1"), QStringLiteral("开始朗读(&S)"));
+    speakAction = namedAction(this, QStringLiteral("VoiceSpeak1"), QStringLiteral("开始(&B)"));
     stopSpeakingAction =
-        namedAction(this, QStringLiteral("VoiceStop1"), QStringLiteral("停止朗读(&T)"));
+        namedAction(this, QStringLiteral("VoiceStop1"), QStringLiteral("结束(&O)"));
     voiceSettingsAction =
         namedAction(this, QStringLiteral("N14"), QStringLiteral("语音设置(&S)..."));
     fasterVoiceAction =
@@ -438,6 +446,13 @@ void TReader::createControllers() {
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
     skins = new SkinController(state_, *view, *this, *changeSkinAction, *defaultSkinAction, this);
     connect(lifecycle, &Lifecycle::settingsLoaded, skins, &SkinController::applyStoredSkin);
+    speechVoice = new EspeakVoice(EspeakVoice::Output::Automatic, this);
+    readAloud = new ReadAloud(*view, this);
+    readAloud->SetVoice(speechVoice);
+    speech = new SpeechController(state_, *readAloud, *view, *this, *turning,
+                                  {speakAction, stopSpeakingAction, voiceMenu->menuAction()}, this);
+    connect(lifecycle, &Lifecycle::settingsLoaded, speech, &SpeechController::applySettings);
+    voiceSets = new VoiceSetsController(state_, *readAloud, *this, this);
     // The plug-ins' key words join the list of book extensions once the
     // plug-ins are known.
     catalogue = new CatalogueController(state_, database_, *this, *catalogueWindow, *books, *view,
@@ -560,6 +575,22 @@ void TReader::connectCommands() {
     connect(view, &QWidget::customContextMenuRequested, contextMenu,
             [this](const QPoint& p) { contextMenu->popup(view->mapToGlobal(p)); });
 
+    // Reading aloud.
+    connect(speakAction, &QAction::triggered, speech, &SpeechController::speak);
+    connect(stopSpeakingAction, &QAction::triggered, speech, &SpeechController::stop);
+    connect(fasterVoiceAction, &QAction::triggered, speech, &SpeechController::fasterVoice);
+    connect(slowerVoiceAction, &QAction::triggered, speech, &SpeechController::slowerVoice);
+    connect(louderVoiceAction, &QAction::triggered, speech, &SpeechController::louderVoice);
+    connect(quieterVoiceAction, &QAction::triggered, speech, &SpeechController::quieterVoice);
+    connect(voiceSettingsAction, &QAction::triggered, voiceSets,
+            [this] { voiceSets->openVoiceSettings(this); });
+    connect(contextMenu, &QMenu::aboutToShow, speech, &SpeechController::updateCommands);
+    connect(speech, &SpeechController::statusChanged, progress,
+            [this](const QString& text) { progress->setStatus(text, true); });
+    connect(books, &BookSession::bookClosed, speech, &SpeechController::stop);
+    connect(speech, &SpeechController::forgetBookRequested, books, &BookSession::forgetOpenBook);
+    connect(speech, &SpeechController::openBookRequested, books, &BookSession::openWithDialog);
+
     // The window.
     connect(fullScreenAction, &QAction::triggered, windowManager,
             &WindowController::toggleFullScreen);
@@ -583,6 +614,8 @@ void TReader::connectCommands() {
     });
     connect(settings, &SettingsController::shortcutsRequested, shortcuts,
             &ShortcutController::showDialog);
+    connect(settings, &SettingsController::voiceSettingsRequested, voiceSets,
+            &VoiceSetsController::openVoiceSettings);
     connect(shortcuts, &ShortcutController::bossKeyPressed, windowManager,
             &WindowController::toggleByBossKey);
     connect(shortcuts, &ShortcutController::status, progress,

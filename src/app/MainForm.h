@@ -12,8 +12,8 @@
 class BookSession;
 class CatalogueController;
 class ContentsController;
-class CopyController;
 class ConversionController;
+class CopyController;
 class DatabaseUpkeep;
 class EncodingController;
 class FindBar;
@@ -30,13 +30,17 @@ class QMenu;
 class QScrollBar;
 class QToolBar;
 class QToolButton;
+class ReadAloud;
 class SettingsController;
 class ShortcutController;
 class SkinController;
+class SpeechController;
 class TFileManager;
 class TMarkF;
 class TReadText;
 class TurningController;
+class Voice;
+class VoiceSetsController;
 class WindowController;
 
 // The main window: the composition root of the reader. It builds the tool
@@ -79,6 +83,13 @@ public:
     ShortcutController* shortcuts = nullptr;
     HelpController* help = nullptr;
     CatalogueController* catalogue = nullptr;
+    SpeechController* speech = nullptr;
+    VoiceSetsController* voiceSets = nullptr;
+
+    // Reading aloud: the voice, started on first use, and the reading that
+    // follows it with the page.
+    Voice* speechVoice = nullptr;
+    ReadAloud* readAloud = nullptr;
 
     // The page.
     TReadText* view = nullptr;

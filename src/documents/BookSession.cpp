@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
+#include "storage/Schema.h"
 #include "view/TColor.h"
 #include "view/TReadText.h"
 
@@ -292,6 +293,43 @@ void BookSession::reopenInEncoding(const QString& encoding) {
 void BookSession::closeBookByCommand() {
     CloseBook();
     state_.ChosenFileName.clear();
+}
+
+void BookSession::forgetOpenBook() {
+    const int id = state_.Settings.FileID;
+    const QString name = state_.bookName();
+    if (!name.isEmpty()) {
+        try {
+            db_.execute(QStringLiteral("delete from historyinfo where 文件名=?"), {name});
+        } catch (const DatabaseError&) {
+        }
+        positionTimer_.stop();
+        view_.SetActive(false);
+        view_.SetText(QString());
+        view_.SetPos(1);
+        view_.SetAutoCross(false);
+        state_.CurrentFileName.clear();
+        // Nor is it the file to offer again at the next start.
+        state_.ChosenFileName.clear();
+        state_.Settings.FileID = -1;
+        history_.closeBook->setEnabled(false);
+        emit bookClosed();
+        try {
+            LoadHistory();
+        } catch (const DatabaseError&) {
+        }
+    }
+    const QString quotedId = QStringLiteral("\"%1\";").arg(id);
+    for (const QString& table : {QStringLiteral("markinfo"), QStringLiteral("fileinfo")}) {
+        try {
+            db_.execute(QStringLiteral("Delete from %1 where id=").arg(table) + quotedId);
+        } catch (const DatabaseError&) {
+        }
+    }
+    try {
+        Schema::Compact(db_);
+    } catch (const DatabaseError&) {
+    }
 }
 
 // ---------------------------------------------------------------- reading position

@@ -101,6 +101,10 @@ public slots:
     void reopenInEncoding(const QString& encoding);
     // Stores the reading position when it moved since it was last stored.
     void storePositionIfChanged();
+    // Forgets the finished book: its history entry, record and marks are
+    // deleted and the view is emptied, nothing of it stored; then data.dat
+    // is compacted. Each delete's error is ignored.
+    void forgetOpenBook();
 
 signals:
     void statusChanged(const QString& text, bool showNow);

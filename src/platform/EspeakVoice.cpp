@@ -1,0 +1,298 @@
+#include "platform/EspeakVoice.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QTimer>
+#include <atomic>
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+#include <pcaudiolib/audio.h>
+
+namespace {
+
+// What the process knows of eSpeak NG's one engine. The library keeps its
+// engine in globals of its own; this mirrors that, and is written on the
+// user-interface thread only, except `samples`, which the engine's thread
+// counts.
+struct EngineState {
+    bool started = false;
+    bool usable = false;
+    bool soundless = false;
+    int sampleRate = 22050;
+    // Samples synthesised since the last end of an utterance (soundless
+    // output only).
+    std::atomic<qint64> samples{0};
+};
+
+EngineState& engineState() {
+    static EngineState state;
+    return state;
+}
+
+// Runs on eSpeak NG's thread.
+int synthCallback(short*, int count, espeak_EVENT* events) {
+    EngineState& state = engineState();
+    if (count > 0)
+        state.samples += count;
+    for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+        if (e->type != espeakEVENT_MSG_TERMINATED || !e->user_data)
+            continue;
+        auto* voice = static_cast<EspeakVoice*>(e->user_data);
+        const unsigned id = e->unique_identifier;
+        const qint64 samples = state.samples.exchange(0);
+        QMetaObject::invokeMethod(
+            voice, [voice, id, samples] { voice->utteranceSynthesised(id, samples); },
+            Qt::QueuedConnection);
+    }
+    return 0;
+}
+
+// Whether audio can be played: the test eSpeak NG's playback would make,
+// without which it waits or reports ends at once, unheard.
+bool audioDeviceOpens() {
+    audio_object* audio = create_audio_device_object(nullptr, "Quillory", "Reading aloud");
+    if (!audio)
+        return false;
+    const bool opened = audio_object_open(audio, AUDIO_OBJECT_FORMAT_S16LE, 22050, 1) == 0;
+    if (opened)
+        audio_object_close(audio);
+    audio_object_destroy(audio);
+    return opened;
+}
+
+// The Chinese voices: Mandarin, Cantonese and the other Chinese languages.
+const QStringList& chineseLanguages() {
+    static const QStringList codes = {
+        QStringLiteral("cmn"), QStringLiteral("yue"), QStringLiteral("zh"),  QStringLiteral("hak"),
+        QStringLiteral("nan"), QStringLiteral("wuu"), QStringLiteral("gan"), QStringLiteral("hsn")};
+    return codes;
+}
+
+QString firstLanguage(const espeak_VOICE* v) {
+    // A list of (priority byte, zero-terminated code), ended by an empty code.
+    return v->languages ? QString::fromUtf8(v->languages + 1) : QString();
+}
+
+constexpr auto defaultVoice = "cmn";
+
+} // namespace
+
+EspeakVoice::EspeakVoice(Output output, QObject* parent) : Voice(parent), output_(output) {
+    clock_.start();
+}
+
+EspeakVoice::~EspeakVoice() {
+    // The engine's thread must not post to this object once it is gone.
+    if (started_)
+        espeak_ng_Cancel();
+}
+
+bool EspeakVoice::start() {
+    EngineState& state = engineState();
+    if (!state.started) {
+        state.started = true;
+        state.soundless = output_ == Output::Silent || !audioDeviceOpens();
+        espeak_ng_InitializePath(nullptr);
+        espeak_ng_ERROR_CONTEXT context = nullptr;
+        const espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+        espeak_ng_ClearErrorContext(&context);
+        if (status == ENS_OK) {
+            const auto mode =
+                state.soundless ? espeak_ng_OUTPUT_MODE(0) : ENOUTPUT_MODE_SPEAK_AUDIO;
+            state.usable = espeak_ng_InitializeOutput(mode, 0, nullptr) == ENS_OK;
+            if (!state.usable && !state.soundless) {
+                state.soundless = true;
+                state.usable =
+                    espeak_ng_InitializeOutput(espeak_ng_OUTPUT_MODE(0), 0, nullptr) == ENS_OK;
+            }
+        }
+        if (state.usable) {
+            state.sampleRate = espeak_ng_GetSampleRate();
+            espeak_SetSynthCallback(synthCallback);
+        }
+    }
+    if (!started_) {
+        started_ = true;
+        if (!state.usable)
+            emit notice(QStringLiteral("语音引擎无法启动：没有找到 eSpeak NG 的语音数据"));
+        else if (state.soundless && output_ == Output::Automatic)
+            emit notice(QStringLiteral("没有可用的声音设备，朗读无声进行"));
+    }
+    return state.usable;
+}
+
+bool EspeakVoice::available() {
+    return start();
+}
+
+bool EspeakVoice::soundless() const {
+    return engineState().soundless;
+}
+
+void EspeakVoice::connectEngine() {
+    if (!start())
+        return;
+    espeak_SetParameter(espeakRATE, engineRate(rate_), 0);
+    espeak_SetParameter(espeakVOLUME, volume_, 0);
+    if (!voiceApplied_)
+        applyVoice();
+}
+
+void EspeakVoice::disconnectEngine() {
+    if (!started_)
+        return;
+    droppedUpTo_ = lastId_;
+    askedAt_.clear();
+    if (engineState().usable)
+        espeak_ng_Cancel();
+    engineState().samples = 0;
+    soundEndsAt_ = 0;
+}
+
+void EspeakVoice::setEventInterests(int) {
+    // eSpeak NG reports every event to the callback; the end of an
+    // utterance is the one used.
+}
+
+QList<VoiceToken> EspeakVoice::voices() {
+    // The engine reads its voice files again at every listing; the voices
+    // installed do not change during a run.
+    if (listed_ || !start())
+        return voices_;
+    listed_ = true;
+    QList<VoiceToken> chinese;
+    QList<VoiceToken> others;
+    for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
+        const QString code = firstLanguage(*v);
+        VoiceToken token;
+        token.id = QString::fromUtf8((*v)->name);
+        token.name = token.id.trimmed();
+        token.description = QStringLiteral("%1 (%2)").arg(token.name, code);
+        token.vendor = QStringLiteral("eSpeak NG");
+        token.gender = (*v)->gender == 1   ? QStringLiteral("男")
+                       : (*v)->gender == 2 ? QStringLiteral("女")
+                                           : QString();
+        token.language = languageId(code);
+        (isChineseLanguage(code) ? chinese : others).append(token);
+    }
+    voices_ = chinese + others;
+    return voices_;
+}
+
+void EspeakVoice::setVoice(const VoiceToken& voice) {
+    voiceId_ = voice.id;
+    voiceApplied_ = false;
+    if (started_)
+        applyVoice();
+}
+
+void EspeakVoice::applyVoice() {
+    if (!engineState().usable)
+        return;
+    const QString id = voiceId_.isEmpty() ? QString::fromLatin1(defaultVoice) : voiceId_;
+    voiceApplied_ = true;
+    // A voice is loaded again only when it changes: loading one replaces
+    // the engine's tables.
+    if (id == appliedVoiceId_)
+        return;
+    // eSpeak NG loads a voice at once, not in turn with the text it is
+    // speaking: what is still being spoken is cut off first.
+    if (!askedAt_.isEmpty())
+        disconnectEngine();
+    if (espeak_SetVoiceByName(id.toUtf8().constData()) != EE_OK && voiceId_.isEmpty())
+        espeak_SetVoiceByName("en");
+    appliedVoiceId_ = id;
+}
+
+void EspeakVoice::setRate(int rate) {
+    rate_ = qBound(-10, rate, 10);
+    if (started_ && engineState().usable)
+        espeak_SetParameter(espeakRATE, engineRate(rate_), 0);
+}
+
+void EspeakVoice::setVolume(int volume) {
+    volume_ = qBound(0, volume, 100);
+    if (started_ && engineState().usable)
+        espeak_SetParameter(espeakVOLUME, volume_, 0);
+}
+
+void EspeakVoice::speak(const QString& text) {
+    if (!start())
+        return;
+    if (!voiceApplied_)
+        applyVoice();
+    const QByteArray bytes = text.toUtf8();
+    unsigned id = 0;
+    if (espeak_Synth(bytes.constData(), static_cast<size_t>(bytes.size()) + 1, 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8, &id, this) != EE_OK)
+        return;
+    lastId_ = id;
+    askedAt_.insert(id, clock_.elapsed());
+}
+
+void EspeakVoice::utteranceSynthesised(unsigned id, qint64 samples) {
+    if (id <= droppedUpTo_)
+        return;
+    if (!soundless()) {
+        finishUtterance(id);
+        return;
+    }
+    // The sound would have begun when it was asked for, or when the one
+    // before it ended, whichever is later.
+    const qint64 now = clock_.elapsed();
+    const qint64 begins = qMax(askedAt_.value(id, now), soundEndsAt_);
+    const qint64 duration = samples * 1000 / qMax(1, engineState().sampleRate);
+    soundEndsAt_ = begins + duration;
+    QTimer::singleShot(qMax<qint64>(0, soundEndsAt_ - now), this,
+                       [this, id] { finishUtterance(id); });
+}
+
+void EspeakVoice::finishUtterance(unsigned id) {
+    askedAt_.remove(id);
+    if (id <= droppedUpTo_)
+        return;
+    emit endStream();
+}
+
+int EspeakVoice::engineRate(int rate) {
+    rate = qBound(-10, rate, 10);
+    if (rate < 0)
+        return espeakRATE_NORMAL + (rate * (espeakRATE_NORMAL - espeakRATE_MINIMUM) - 5) / 10;
+    return espeakRATE_NORMAL + (rate * (espeakRATE_MAXIMUM - espeakRATE_NORMAL) + 5) / 10;
+}
+
+bool EspeakVoice::isChineseLanguage(const QString& code) {
+    return chineseLanguages().contains(code.section(QLatin1Char('-'), 0, 0).toLower());
+}
+
+QString EspeakVoice::languageId(const QString& code) {
+    if (isChineseLanguage(code))
+        return QStringLiteral("804");
+    const QString lower = code.toLower();
+    static const QHash<QString, QString> regional = {
+        {QStringLiteral("en-gb"), QStringLiteral("809")},
+        {QStringLiteral("pt-br"), QStringLiteral("416")},
+        {QStringLiteral("fr-be"), QStringLiteral("80c")},
+        {QStringLiteral("fr-ch"), QStringLiteral("100c")},
+        {QStringLiteral("es-419"), QStringLiteral("580a")},
+    };
+    if (const auto it = regional.constFind(lower); it != regional.constEnd())
+        return it.value();
+    // Windows language identifiers of the languages' main regions.
+    static const QHash<QString, QString> primary = {
+        {"af", "436"}, {"am", "45e"}, {"ar", "401"}, {"as", "44d"},  {"az", "42c"}, {"ba", "46d"},
+        {"be", "423"}, {"bg", "402"}, {"bn", "445"}, {"bs", "141a"}, {"ca", "403"}, {"cs", "405"},
+        {"cy", "452"}, {"da", "406"}, {"de", "407"}, {"el", "408"},  {"en", "409"}, {"es", "c0a"},
+        {"et", "425"}, {"eu", "42d"}, {"fa", "429"}, {"fi", "40b"},  {"fr", "40c"}, {"ga", "83c"},
+        {"gd", "491"}, {"gu", "447"}, {"he", "40d"}, {"hi", "439"},  {"hr", "41a"}, {"hu", "40e"},
+        {"hy", "42b"}, {"id", "421"}, {"is", "40f"}, {"it", "410"},  {"ja", "411"}, {"ka", "437"},
+        {"kk", "43f"}, {"kn", "44b"}, {"ko", "412"}, {"ky", "440"},  {"lb", "46e"}, {"lt", "427"},
+        {"lv", "426"}, {"mi", "481"}, {"mk", "42f"}, {"ml", "44c"},  {"mr", "44e"}, {"ms", "43e"},
+        {"mt", "43a"}, {"nb", "414"}, {"ne", "461"}, {"nl", "413"},  {"or", "448"}, {"pa", "446"},
+        {"pl", "415"}, {"pt", "816"}, {"ro", "418"}, {"ru", "419"},  {"sd", "859"}, {"si", "45b"},
+        {"sk", "41b"}, {"sl", "424"}, {"sq", "41c"}, {"sr", "81a"},  {"sv", "41d"}, {"sw", "441"},
+        {"ta", "449"}, {"te", "44a"}, {"th", "41e"}, {"tk", "442"},  {"tn", "432"}, {"tr", "41f"},
+        {"tt", "444"}, {"ug", "480"}, {"uk", "422"}, {"ur", "420"},  {"uz", "443"}, {"vi", "42a"},
+    };
+    return primary.value(lower.section(QLatin1Char('-'), 0, 0), code);
+}

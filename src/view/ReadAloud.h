@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Voice.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class TReadText;
+
+// Reading the view's book aloud, one paragraph per utterance, the page
+// following the voice: when an utterance ends the view moves to the start
+// of the next paragraph, unless the reader moved the page meanwhile, in
+// which case the next utterance starts wherever the page now begins.
+//
+// Positions are the view's: 1-based UTF-16 code units. A paragraph ends at a
+// carriage return (13); in text with CR LF line ends every utterance after
+// the first begins with the line feed left over.
+//
+// The voice list is read from the voice the first time it is needed, not
+// when the voice is given, so that an engine is never started by a reader
+// that does not read aloud. An index set before then is kept and applied
+// when the list is read.
+class ReadAloud : public QObject {
+    Q_OBJECT
+public:
+    // `view` outlives this object.
+    explicit ReadAloud(TReadText& view, QObject* parent = nullptr);
+
+    // The voice read with (not owned); none reads nothing.
+    Voice* voice() const { return FVoice; }
+    void SetVoice(Voice* voice);
+
+    // Descriptions of the installed voices, in the voice's order.
+    const QStringList& VoiceLists();
+    // The selected voice: beyond the list the last one; negative selects
+    // none, so the voice's default is used.
+    int VoiceIndex();
+    void SetVoiceIndex(int index);
+    // Name, vendor, gender and language of the selected voice, each line
+    // ended by LF CR, then the key to the language identifiers.
+    QString VoiceInformation();
+    // -10..10, given to the voice at the next Speak.
+    int VoiceRate() const { return FVoiceRate; }
+    void setVoiceRate(int rate) { FVoiceRate = rate; }
+    // 0..100, clamped.
+    int VoiceVol() const { return FVoiceVol; }
+    void SetVoiceVol(int value);
+
+    // Reading aloud is on.
+    bool reading() const { return FVoiceStart; }
+    // The text of the utterance being spoken.
+    const QString& utterance() const { return FReadText; }
+
+public slots:
+    // Starts reading at the view's position; while reading, starts again
+    // there (the utterance in progress is cut off).
+    void Speak();
+    void Stop();
+    void SpeakNext();
+    // The end of an utterance.
+    void VoiceEndStream();
+
+private:
+    void listVoices();
+
+    TReadText& view_;
+    QPointer<Voice> FVoice;
+    bool FVoiceListed = false;
+    QStringList FVoiceLists;
+    int FVoiceIndex = 0;
+    int FVoiceRate = 0;
+    int FVoiceVol = 100;
+    QString FVoiceInfor;
+    bool FVoiceChanged = false;
+    bool FVoiceStart = false;
+    QString FReadText;
+};

@@ -1,0 +1,96 @@
+#include "view/SpeechController.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Voice.h"
+#include "storage/ReadingState.h"
+#include "view/ReadAloud.h"
+#include "view/TReadText.h"
+#include "view/TurningController.h"
+
+#include <QAction>
+#include <QWidget>
+
+SpeechController::SpeechController(ReadingState& state, ReadAloud& reading, TReadText& view,
+                                   QWidget& window, TurningController& turning,
+                                   const Actions& actions, QObject* parent)
+    : QObject(parent), state_(state), reading_(reading), view_(view), window_(window),
+      turning_(turning), actions_(actions) {
+    connect(&view_, &TReadText::OnReadComplete, this, &SpeechController::offerToForgetBook);
+    if (Voice* voice = reading_.voice())
+        connect(voice, &Voice::notice, this, &SpeechController::statusChanged);
+}
+
+QString SpeechController::forgetQuestion() {
+    return QStringLiteral("本书已阅读完毕，是否删除本书记录和书签？");
+}
+
+QString SpeechController::openQuestion() {
+    return QStringLiteral("打开一部新书？");
+}
+
+void SpeechController::speak() {
+    reading_.Speak();
+}
+
+void SpeechController::stop() {
+    reading_.Stop();
+}
+
+void SpeechController::fasterVoice() {
+    Voice* voice = reading_.voice();
+    if (voice && voice->rate() < 10) {
+        ++state_.Settings.VoiceRate;
+        voice->setRate(voice->rate() + 1);
+    }
+}
+
+void SpeechController::slowerVoice() {
+    Voice* voice = reading_.voice();
+    if (voice && voice->rate() > -10) {
+        --state_.Settings.VoiceRate;
+        voice->setRate(voice->rate() - 1);
+    }
+}
+
+void SpeechController::louderVoice() {
+    Voice* voice = reading_.voice();
+    if (voice && voice->volume() < 100) {
+        ++state_.Settings.VoiceVol;
+        voice->setVolume(voice->volume() + 1);
+    }
+}
+
+void SpeechController::quieterVoice() {
+    Voice* voice = reading_.voice();
+    if (voice && voice->volume() > 0) {
+        --state_.Settings.VoiceVol;
+        voice->setVolume(voice->volume() - 1);
+    }
+}
+
+void SpeechController::updateCommands() {
+    const bool fileChosen = !state_.ChosenFileName.isEmpty();
+    for (QAction* action : {actions_.speak, actions_.stop, actions_.voiceMenu}) {
+        if (action)
+            action->setEnabled(fileChosen);
+    }
+}
+
+void SpeechController::applySettings() {
+    const Sets& s = state_.Settings;
+    reading_.setVoiceRate(s.VoiceRate);
+    reading_.SetVoiceVol(s.VoiceVol);
+    reading_.SetVoiceIndex(s.VoiceIndex);
+}
+
+void SpeechController::offerToForgetBook() {
+    // A button held on the page (a drag, or the press that pauses automatic
+    // turning) is over: the questions take the mouse.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    turning_.endPause();
+    if (MessageBox::question(&window_, forgetQuestion()))
+        emit forgetBookRequested();
+    if (MessageBox::question(&window_, openQuestion()))
+        emit openBookRequested();
+}

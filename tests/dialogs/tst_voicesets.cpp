@@ -1,0 +1,187 @@
+// The voice settings dialog over a voice that ends each utterance through
+// the event loop: opening it stops reading, the chosen voice is live while
+// it is open, "确定" stores and "取消" restores, the trial uses the dialog's
+// rate and volume, and an engine without voices.
+
+#include "app/MainForm.h"
+#include "dialogs/VoiceSetForm.h"
+#include "dialogs/VoiceSetsController.h"
+#include "support/AppFixtures.h"
+#include "support/FakeVoice.h"
+#include "support/ReaderFixtures.h"
+#include "support/TestMain.h"
+#include "view/ReadAloud.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+class TestVoiceSets : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void open_stopsReadingAndShowsTheStoredChoice();
+    void choice_liveWhileOpen_okStoresCancelRestores_data();
+    void choice_liveWhileOpen_okStoresCancelRestores();
+    void play_triesTheTextWithTheDialogsRateAndVolume();
+    void noVoices_emptyListAndOkStoresNoSelection();
+
+private:
+    // A shown reader with `voice` and a book open, and the dialog opened from
+    // the voice menu.
+    struct Opened {
+        TReader reader{{QStringLiteral("quillory")}};
+        QPointer<TVoiceSets> dialog;
+    };
+    bool open(Opened& o, FakeVoice& voice);
+
+    std::optional<QTemporaryDir> tmp_;
+};
+
+void TestVoiceSets::init() {
+    tmp_.emplace();
+    QVERIFY(tmp_->isValid());
+    QFile::remove(dataFile());
+}
+
+void TestVoiceSets::cleanup() {
+    MessageBox::clearShown();
+    tmp_.reset();
+}
+
+bool TestVoiceSets::open(Opened& o, FakeVoice& voice) {
+    if (!startShown(o.reader))
+        return false;
+    o.reader.readAloud->SetVoice(&voice);
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QStringLiteral("第%1段。\r").arg(i);
+    if (!openBook(o.reader, writeText(*tmp_, QStringLiteral("书.txt"), text)))
+        return false;
+    o.reader.voiceSettingsAction->trigger();
+    o.dialog = o.reader.voiceSets->dialog();
+    return o.dialog && o.dialog->isVisible();
+}
+
+void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
+    FakeVoice voice;
+    Opened o;
+    QVERIFY(startShown(o.reader));
+    o.reader.readAloud->SetVoice(&voice);
+    o.reader.state().Settings.VoiceIndex = 1;
+    o.reader.state().Settings.VoiceRate = 4;
+    o.reader.state().Settings.VoiceVol = 60;
+    QVERIFY(openBook(o.reader, writeText(*tmp_, QStringLiteral("书.txt"),
+                                         QStringLiteral("一。\r二。\r三。\r"))));
+    o.reader.speakAction->trigger();
+    QVERIFY(o.reader.readAloud->reading());
+
+    o.reader.voiceSettingsAction->trigger();
+    QPointer<TVoiceSets> dialog = o.reader.voiceSets->dialog();
+    QVERIFY(dialog);
+    QVERIFY(!o.reader.readAloud->reading());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("语音设置"));
+    QCOMPARE(dialog->size(), QSize(327, 262));
+    QVERIFY(dialog->isModal());
+    QCOMPARE(dialog->voiceList->count(), 3);
+    QCOMPARE(dialog->voiceList->currentIndex(), 1);
+    QCOMPARE(voice.selected.id, QStringLiteral("id1"));
+    QCOMPARE(dialog->voiceInfo->toPlainText(),
+             QStringLiteral("名称: voice 1\n厂商: eSpeak NG\n性别: 女\n语言: 804\n\n"
+                            "语言说明:804=中文 409=英语"));
+    QCOMPARE(dialog->rateBox->value(), 4);
+    QCOMPARE(dialog->volumeBox->value(), 60);
+    QCOMPARE(dialog->rateBox->minimum(), -10);
+    QCOMPARE(dialog->volumeBox->maximum(), 100);
+    dialog->cancelButton->click();
+    QTRY_VERIFY(!dialog);
+    // Reading does not resume.
+    QTest::qWait(20);
+    QVERIFY(!o.reader.readAloud->reading());
+    QCOMPARE(voice.spoken.size(), 1);
+}
+
+void TestVoiceSets::choice_liveWhileOpen_okStoresCancelRestores_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("确定") << true;
+    QTest::newRow("取消") << false;
+}
+
+void TestVoiceSets::choice_liveWhileOpen_okStoresCancelRestores() {
+    QFETCH(bool, ok);
+    FakeVoice voice;
+    Opened o;
+    QVERIFY(open(o, voice));
+    Sets& settings = o.reader.state().Settings;
+
+    o.dialog->voiceList->setCurrentIndex(2);
+    // Live at once, before any button.
+    QCOMPARE(voice.selected.id, QStringLiteral("id2"));
+    QVERIFY(o.dialog->voiceInfo->toPlainText().startsWith(QStringLiteral("名称: voice 2\n")));
+    o.dialog->rateBox->setValue(-6);
+    o.dialog->volumeBox->setValue(30);
+    // Rate and volume wait for "播放" or "确定".
+    QCOMPARE(voice.rate(), 0);
+    QCOMPARE(voice.volume(), 100);
+
+    (ok ? o.dialog->okButton : o.dialog->cancelButton)->click();
+    QTRY_VERIFY(!o.dialog);
+    if (ok) {
+        QCOMPARE(settings.VoiceIndex, 2);
+        QCOMPARE(settings.VoiceRate, -6);
+        QCOMPARE(settings.VoiceVol, 30);
+        QCOMPARE(voice.selected.id, QStringLiteral("id2"));
+    } else {
+        QCOMPARE(settings.VoiceIndex, 0);
+        QCOMPARE(settings.VoiceRate, 0);
+        QCOMPARE(settings.VoiceVol, 100);
+        QCOMPARE(voice.selected.id, QStringLiteral("id0"));
+    }
+    QCOMPARE(o.reader.readAloud->VoiceIndex(), settings.VoiceIndex);
+    QCOMPARE(o.reader.readAloud->VoiceRate(), settings.VoiceRate);
+    QCOMPARE(o.reader.readAloud->VoiceVol(), settings.VoiceVol);
+}
+
+void TestVoiceSets::play_triesTheTextWithTheDialogsRateAndVolume() {
+    FakeVoice voice;
+    Opened o;
+    QVERIFY(open(o, voice));
+    QCOMPARE(o.dialog->testText->text(), QStringLiteral("请在这里输入测试文本，点击播放试听效果"));
+    o.dialog->testText->setText(QStringLiteral("试听一下。"));
+    o.dialog->rateBox->setValue(7);
+    o.dialog->volumeBox->setValue(20);
+    const int pos = o.reader.view->Pos();
+    o.dialog->playButton->click();
+    QCOMPARE(voice.spoken, QStringList{QStringLiteral("试听一下。")});
+    QCOMPARE(voice.rate(), 7);
+    QCOMPARE(voice.volume(), 20);
+    // The trial's end reaches the reading, which is off: the page stays.
+    QTest::qWait(20);
+    QCOMPARE(o.reader.view->Pos(), pos);
+    o.dialog->cancelButton->click();
+    QTRY_VERIFY(!o.dialog);
+}
+
+void TestVoiceSets::noVoices_emptyListAndOkStoresNoSelection() {
+    FakeVoice voice(0);
+    Opened o;
+    QVERIFY(open(o, voice));
+    QCOMPARE(o.dialog->voiceList->count(), 0);
+    QVERIFY(o.dialog->voiceInfo->toPlainText().isEmpty());
+    o.dialog->playButton->click();
+    QCOMPARE(voice.spoken.size(), 1);
+    QVERIFY(voice.selected.id.isEmpty());
+    o.dialog->okButton->click();
+    QTRY_VERIFY(!o.dialog);
+    QCOMPARE(o.reader.state().Settings.VoiceIndex, -1);
+}
+
+QUILLORY_TEST_MAIN(TestVoiceSets)
+#include "tst_voicesets.moc"

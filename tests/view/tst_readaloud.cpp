@@ -1,0 +1,277 @@
+// Reading aloud with a voice that ends each utterance through the event
+// loop: what each utterance says, where the page goes after it, a page turn
+// in the middle, the end of the book, the voice list read only when needed,
+// and the rate and volume steps of the commands.
+
+#include "storage/ReadingState.h"
+#include "support/FakeVoice.h"
+#include "support/TestMain.h"
+#include "view/ReadAloud.h"
+#include "view/SpeechController.h"
+#include "view/TReadText.h"
+#include "view/TurningController.h"
+
+#include <QAction>
+#include <QSignalSpy>
+
+namespace {
+
+struct Reading {
+    TReadText view;
+    FakeVoice voice;
+    ReadAloud reading{view};
+    explicit Reading(const QString& text, int voices = 3) : voice(voices) {
+        QFont f(QStringLiteral("宋体"));
+        f.setPixelSize(16);
+        view.setFont(f);
+        view.resize(400, 300);
+        view.show();
+        view.SetText(text);
+        view.SetActive(true);
+        reading.SetVoice(&voice);
+    }
+    // Lets every posted end of utterance arrive, until reading stops.
+    bool readToTheEnd() {
+        return QTest::qWaitFor([this] { return !reading.reading(); }, 5000);
+    }
+};
+
+// A chapter long enough for several pages.
+QString longText() {
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。\r").arg(i);
+    return text;
+}
+
+} // namespace
+
+class TestReadAloud : public QObject {
+    Q_OBJECT
+private slots:
+    void speak_atTheLastCharacterSaysNothingAndStops();
+    void speak_paragraphByParagraph_data();
+    void speak_paragraphByParagraph();
+    void speak_pageTurnedDuringAnUtteranceStartsTheNextOneThere();
+    void speak_againWhileReadingStartsAfreshAtThePage();
+    void stop_endsReadingAndNoLaterEndMovesThePage();
+    void voiceList_readOnlyWhenNeededAndIndexKept();
+    void voiceIndex_selectsWithinTheList_data();
+    void voiceIndex_selectsWithinTheList();
+    void voiceVol_clamped_data();
+    void voiceVol_clamped();
+    void steps_stopAtTheirLimitsAndFollowTheSettings();
+    void steps_commandsEnabledWhileAFileIsChosen();
+};
+
+void TestReadAloud::speak_atTheLastCharacterSaysNothingAndStops() {
+    Reading r(QStringLiteral("一段。\r二段。"));
+    r.view.SetPos(r.view.Length());
+    r.reading.Speak();
+    QVERIFY(!r.reading.reading());
+    QVERIFY(r.voice.spoken.isEmpty());
+    QTest::qWait(20);
+    QVERIFY(r.voice.spoken.isEmpty());
+}
+
+void TestReadAloud::speak_paragraphByParagraph_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("utterances");
+    QTest::addColumn<QList<int>>("positions"); // where the page is after each end
+
+    QTest::newRow("carriage returns, last paragraph without one")
+        << QStringLiteral("甲段。\r乙段。\r丙丁")
+        << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙段。"), QStringLiteral("丙丁")}
+        << QList<int>{5, 9, 10};
+    QTest::newRow("CR LF: later utterances begin with the line feed")
+        << QStringLiteral("甲段。\r\n乙段。\r\n丙丁")
+        << QStringList{QStringLiteral("甲段。"), QStringLiteral("\n乙段。"),
+                       QStringLiteral("\n丙丁")}
+        << QList<int>{5, 10, 12};
+    QTest::newRow("text ending with a carriage return")
+        << QStringLiteral("甲段。\r乙。\r")
+        << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙。")} << QList<int>{5, 7};
+}
+
+void TestReadAloud::speak_paragraphByParagraph() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, utterances);
+    QFETCH(QList<int>, positions);
+
+    Reading r(text);
+    QList<int> moves;
+    connect(&r.view, &TReadText::OnChanged, &r.view, [&] { moves << r.view.Pos(); });
+    QSignalSpy complete(&r.view, &TReadText::OnReadComplete);
+
+    r.reading.Speak();
+    QVERIFY(r.readToTheEnd());
+
+    QCOMPARE(r.voice.spoken, utterances);
+    QCOMPARE(moves, positions);
+    // The last move lands on the end of the book: its page was shown once,
+    // and reading stopped there.
+    QCOMPARE(r.view.Pos(), r.view.Length());
+    QCOMPARE(complete.count(), 1);
+}
+
+void TestReadAloud::speak_pageTurnedDuringAnUtteranceStartsTheNextOneThere() {
+    Reading r(longText());
+    r.reading.Speak();
+    QCOMPARE(r.voice.spoken.size(), 1);
+    // The reader turns the page while the first paragraph is spoken.
+    r.view.nextPage();
+    const int turnedTo = r.view.Pos();
+    QVERIFY(turnedTo > 40);
+    QTRY_COMPARE(r.voice.spoken.size(), 2);
+    // The utterance finished without moving the page; the next one starts
+    // at the page the reader chose.
+    QVERIFY(r.voice.spoken.at(1).startsWith(r.view.Text().mid(turnedTo - 1, 5)));
+    QCOMPARE(r.view.Pos(), turnedTo);
+    r.reading.Stop();
+}
+
+void TestReadAloud::speak_againWhileReadingStartsAfreshAtThePage() {
+    Reading r(longText());
+    r.reading.Speak();
+    r.reading.Speak();
+    // The first utterance was cut off: one end, one step, not two.
+    QTRY_COMPARE(r.voice.spoken.size(), 3);
+    QCOMPARE(r.voice.spoken.at(0), r.voice.spoken.at(1));
+    QVERIFY(r.voice.spoken.at(2).startsWith(QStringLiteral("　　第1段")));
+    r.reading.Stop();
+}
+
+void TestReadAloud::stop_endsReadingAndNoLaterEndMovesThePage() {
+    Reading r(longText());
+    r.reading.Speak();
+    r.reading.Stop();
+    QVERIFY(!r.reading.reading());
+    // An utterance spoken for someone else (the dialog's trial) ends as well.
+    r.voice.speak(QStringLiteral("试听"));
+    QTest::qWait(20);
+    QCOMPARE(r.view.Pos(), 1);
+    QCOMPARE(r.voice.spoken.size(), 2);
+}
+
+void TestReadAloud::voiceList_readOnlyWhenNeededAndIndexKept() {
+    Reading r(longText());
+    // As at start-up: the stored voice is given before anything is read.
+    r.reading.setVoiceRate(3);
+    r.reading.SetVoiceVol(40);
+    r.reading.SetVoiceIndex(2);
+    QCOMPARE(r.voice.listings, 0);
+    QCOMPARE(r.voice.connects, 0);
+
+    r.reading.Speak();
+    QCOMPARE(r.voice.selected.id, QStringLiteral("id2"));
+    QCOMPARE(r.voice.rate(), 3);
+    QCOMPARE(r.voice.volume(), 40);
+    QCOMPARE(r.reading.VoiceLists(),
+             QStringList({QStringLiteral("voice 0 (cmn)"), QStringLiteral("voice 1 (cmn)"),
+                          QStringLiteral("voice 2 (cmn)")}));
+    r.reading.Stop();
+}
+
+void TestReadAloud::voiceIndex_selectsWithinTheList_data() {
+    QTest::addColumn<int>("voices");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("expectedIndex");
+    QTest::addColumn<QString>("selectedId"); // empty: the voice's default
+    QTest::newRow("within") << 3 << 1 << 1 << QStringLiteral("id1");
+    QTest::newRow("beyond the list: the last") << 3 << 7 << 2 << QStringLiteral("id2");
+    QTest::newRow("negative: none, the default") << 3 << -1 << -1 << QString();
+    QTest::newRow("no voices: nothing happens") << 0 << 2 << 0 << QString();
+}
+
+void TestReadAloud::voiceIndex_selectsWithinTheList() {
+    QFETCH(int, voices);
+    QFETCH(int, index);
+    QFETCH(int, expectedIndex);
+    QFETCH(QString, selectedId);
+
+    Reading r(longText(), voices);
+    r.reading.VoiceLists();
+    r.reading.SetVoiceIndex(index);
+    QCOMPARE(r.reading.VoiceIndex(), expectedIndex);
+    QCOMPARE(r.voice.selected.id, selectedId);
+    if (selectedId.isEmpty()) {
+        QVERIFY(r.reading.VoiceInformation().isEmpty());
+    } else {
+        const QString n = selectedId.mid(2);
+        QCOMPARE(r.reading.VoiceInformation(),
+                 QStringLiteral("名称: voice %1\n\r厂商: eSpeak NG\n\r性别: 女\n\r语言: 804\n\r\n\r"
+                                "语言说明:804=中文 409=英语")
+                     .arg(n));
+    }
+}
+
+void TestReadAloud::voiceVol_clamped_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("150") << 150 << 100;
+    QTest::newRow("-5") << -5 << 0;
+    QTest::newRow("55") << 55 << 55;
+}
+
+void TestReadAloud::voiceVol_clamped() {
+    QFETCH(int, value);
+    QFETCH(int, stored);
+    Reading r(longText());
+    r.reading.SetVoiceVol(value);
+    QCOMPARE(r.reading.VoiceVol(), stored);
+    QCOMPARE(r.voice.volume(), stored);
+}
+
+void TestReadAloud::steps_stopAtTheirLimitsAndFollowTheSettings() {
+    Reading r(longText());
+    ReadingState state;
+    QWidget window;
+    TurningController turning(r.view);
+    SpeechController speech(state, r.reading, r.view, window, turning, {});
+
+    state.Settings.VoiceRate = 9;
+    r.voice.setRate(9);
+    speech.fasterVoice();
+    speech.fasterVoice();
+    QCOMPARE(r.voice.rate(), 10);
+    QCOMPARE(state.Settings.VoiceRate, 10);
+    speech.slowerVoice();
+    QCOMPARE(r.voice.rate(), 9);
+    QCOMPARE(state.Settings.VoiceRate, 9);
+
+    state.Settings.VoiceVol = 1;
+    r.voice.setVolume(1);
+    speech.quieterVoice();
+    speech.quieterVoice();
+    QCOMPARE(r.voice.volume(), 0);
+    QCOMPARE(state.Settings.VoiceVol, 0);
+    speech.louderVoice();
+    QCOMPARE(r.voice.volume(), 1);
+
+    // The steps act on the voice only: the next start of reading gives it
+    // the reading's own rate and volume again.
+    r.reading.setVoiceRate(-2);
+    r.reading.SetVoiceVol(70);
+    speech.fasterVoice();
+    speech.speak();
+    QCOMPARE(r.voice.rate(), -2);
+    QCOMPARE(r.voice.volume(), 70);
+    speech.stop();
+}
+
+void TestReadAloud::steps_commandsEnabledWhileAFileIsChosen() {
+    Reading r(longText());
+    ReadingState state;
+    QWidget window;
+    TurningController turning(r.view);
+    QAction speak, stop, menu;
+    SpeechController speech(state, r.reading, r.view, window, turning, {&speak, &stop, &menu});
+    speech.updateCommands();
+    QVERIFY(!speak.isEnabled() && !stop.isEnabled() && !menu.isEnabled());
+    state.ChosenFileName = QStringLiteral("/tmp/书.txt");
+    speech.updateCommands();
+    QVERIFY(speak.isEnabled() && stop.isEnabled() && menu.isEnabled());
+}
+
+QUILLORY_TEST_MAIN(TestReadAloud)
+#include "tst_readaloud.moc"
