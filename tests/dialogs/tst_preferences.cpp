@@ -8,6 +8,8 @@
 #include "dialogs/SettingsForm.h"
 #include "dialogs/ShortCutForm.h"
 #include "dialogs/ShortcutController.h"
+#include "dialogs/VoiceSetForm.h"
+#include "dialogs/VoiceSetsController.h"
 #include "navigation/MarksController.h"
 #include "platform/MessageBox.h"
 #include "platform/ShortcutValue.h"
@@ -133,6 +135,11 @@ void PreferencesTest::settingsDialog_opensFilledAfterTheToolBarHides() {
     QVERIFY(dialog->colorBackground->isChecked());
     QVERIFY(!dialog->pictureFile->isEnabled());
     QVERIFY(!dialog->oneInstance->isVisible());
+    // Its two buttons open the voice and shortcut dialogs, owned by it.
+    dialog->voiceButton->click();
+    QVERIFY(reader_->voiceSets->dialog());
+    QCOMPARE(reader_->voiceSets->dialog()->parent(), dialog);
+    reader_->voiceSets->dialog()->close();
     dialog->cancelButton->click();
     QTRY_VERIFY(!reader_->settings->dialog());
 }
