@@ -425,6 +425,15 @@ void TReader::createControllers() {
     lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
     skins = new SkinController(state_, *view, *this, *changeSkinAction, *defaultSkinAction, this);
     connect(lifecycle, &Lifecycle::settingsLoaded, skins, &SkinController::applyStoredSkin);
+    // A second start handed its book over: it opens here, in front.
+    connect(lifecycle, &Lifecycle::bookHandedOver, this, [this](const QString& book) {
+        if (isHidden() || isMinimized())
+            windowManager->showHide();
+        raise();
+        activateWindow();
+        if (!book.isEmpty())
+            books->openFirstBook(book);
+    });
 
     // The commands of the rebindable shortcuts, by id; id 1 is the boss key.
     std::array<QAction*, ShortcutTable::Count> bound{};
