@@ -220,7 +220,7 @@ QString Lifecycle::damagedText(const QString& path, const QString& aside) {
     return QStringLiteral("数据库文件 %1 已损坏，无法读取。\r\r"
                           "是否将它改名为 %2 保留下来，并新建一个数据库？"
                           "（新数据库中没有原来的设置、书签和历史记录。）")
-        .arg(path, aside);
+        .arg(path, QFileInfo(aside).fileName());
 }
 
 void Lifecycle::readSettings(QStringList& problems) {

@@ -114,7 +114,7 @@ DatabaseError Database::failure(const QString& sqlText) const {
     // the way to repair it, rather than in SQLite's words.
     static const QRegularExpression missing(QStringLiteral("^no such table: (?:main\\.)?(\\w+)$"));
     const QRegularExpressionMatch m = missing.match(message);
-    if (m.hasMatch())
+    if (m.hasMatch() && Schema::tableNames().contains(m.captured(1)))
         return DatabaseError(Schema::tableProblemText(m.captured(1)), code);
     return DatabaseError(message + QStringLiteral(": ") + sqlText, code);
 }

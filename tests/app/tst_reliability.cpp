@@ -24,6 +24,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,7 +59,7 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 QStringList setAside() {
     return QDir(Paths::dataFolder())
         .entryList({QStringLiteral("data.dat.bad-*")},
-                   QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+                   QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // A sound data.dat with a book in it, as bytes.
@@ -125,7 +126,8 @@ private slots:
     }
     void init() {
         QDir data(Paths::dataFolder());
-        for (const QString& name : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        for (const QString& name :
+             data.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             const QString path = data.filePath(name);
             if (QFileInfo(path).isDir())
                 QDir(path).removeRecursively();
@@ -139,7 +141,7 @@ private slots:
     void damaged_setAsideOnlyWhenAsked_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("yes");
-        for (const char* kind : {"random", "truncated", "folder", "overwritten"}) {
+        for (const char* kind : {"random", "truncated", "folder", "pipe", "overwritten"}) {
             QTest::addRow("%s, yes", kind) << QString::fromLatin1(kind) << true;
             QTest::addRow("%s, no", kind) << QString::fromLatin1(kind) << false;
         }
@@ -151,6 +153,9 @@ private slots:
         if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(dataFile()));
             writeAll(dataFile() + QStringLiteral("/inside"), "kept");
+        } else if (kind == QLatin1String("pipe")) {
+            // Never opened: reading a pipe with no writer would wait forever.
+            QCOMPARE(::mkfifo(QFile::encodeName(dataFile()).constData(), 0600), 0);
         } else {
             if (kind == QLatin1String("random")) {
                 before.resize(64 * 1024);
@@ -182,6 +187,8 @@ private slots:
             QVERIFY(setAside().isEmpty());
             if (kind == QLatin1String("folder"))
                 QCOMPARE(readAll(dataFile() + QStringLiteral("/inside")), QByteArray("kept"));
+            else if (kind == QLatin1String("pipe"))
+                QVERIFY(QFileInfo(dataFile()).exists() && !QFileInfo(dataFile()).isFile());
             else
                 QCOMPARE(readAll(dataFile()), before);
             return;
@@ -196,6 +203,8 @@ private slots:
         const QString kept = Paths::dataFolder() + aside.first();
         if (kind == QLatin1String("folder"))
             QCOMPARE(readAll(kept + QStringLiteral("/inside")), QByteArray("kept"));
+        else if (kind == QLatin1String("pipe"))
+            QVERIFY(QFileInfo(kept).exists() && !QFileInfo(kept).isFile());
         else
             QCOMPARE(readAll(kept), before);
         // A new data.dat serves this run and the next.
@@ -314,6 +323,12 @@ private slots:
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
         ::close(fd);
+
+        // The temporary folder's clean-up goes by names and cannot reach it.
+        struct Unlink {
+            QByteArray path;
+            ~Unlink() { ::unlink(path.constData()); }
+        } unlink{raw};
 
         const QString name = NativeNames::fromNative(raw);
         Run run({QStringLiteral("quillory"), name});
