@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +15,14 @@ constexpr int kConnectMs = 1000;
 constexpr int kAnswerMs = 5000;
 
 const QByteArray kTaken = QByteArrayLiteral("taken\n");
+
+bool peerIsThisProcess(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) ==
+               0 &&
+           peer.pid == ::getpid();
+}
 
 } // namespace
 
@@ -36,7 +46,9 @@ InstanceChannel::Outcome InstanceChannel::claim(const QString& dataFolder, bool 
         QLocalSocket socket;
         socket.connectToServer(name);
         if (socket.waitForConnected(kConnectMs)) {
-            if (!oneInstance)
+            // A reader never hands a book to itself (two windows of one
+            // process, as in tests).
+            if (!oneInstance || peerIsThisProcess(socket))
                 return Outcome::Alongside;
             QByteArray message;
             QDataStream out(&message, QIODevice::WriteOnly);

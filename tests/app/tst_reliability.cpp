@@ -15,6 +15,7 @@
 #include "view/TReadText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -400,6 +401,24 @@ private slots:
                          .text(QStringLiteral("最后打开")),
                      second + QLatin1Char(' '));
         }
+    }
+
+    void instance_neverHandsOverToItself() {
+        // Two windows of one process (as in tests): the second neither waits
+        // for an answer the first cannot give nor sends it its book.
+        const QString folder = Paths::dataFolder();
+        InstanceChannel first;
+        QCOMPARE(first.claim(folder, true, QString()), InstanceChannel::Outcome::Listening);
+        QStringList handed;
+        connect(&first, &InstanceChannel::bookHandedOver, this,
+                [&](const QString& book) { handed << book; });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(InstanceChannel().claim(folder, true, QStringLiteral("/书.txt")),
+                 InstanceChannel::Outcome::Alongside);
+        QVERIFY(clock.elapsed() < 2000);
+        QTest::qWait(200);
+        QVERIFY(handed.isEmpty());
     }
 
     void instance_leftoverSocketIsTakenOver() {
