@@ -21,6 +21,8 @@ PACKAGES=(
   imagemagick
   # drawing the icon's PNG sizes again (scripts/render-icons.sh)
   librsvg2-bin
+  # the fuzz targets (scripts/test.sh --fuzz): clang and its libFuzzer runtime
+  clang libclang-rt-14-dev
 )
 
 missing=()

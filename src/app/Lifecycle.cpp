@@ -1,7 +1,9 @@
 #include "app/Lifecycle.h"
 
+#include "app/InstanceChannel.h"
 #include "app/PluginPlaces.h"
 #include "documents/BookSession.h"
+#include "documents/FileNames.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
@@ -13,6 +15,7 @@
 #include "storage/SqliteLibrary.h"
 #include "view/TReadText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,19 +25,12 @@
 
 namespace {
 
-// The tables start-up reads, with the names the reader knows them by.
-QString tableCaption(const QString& table) {
-    if (table == QLatin1String("systeminfo"))
-        return QStringLiteral("设置表");
-    if (table == QLatin1String("systeminfo2"))
-        return QStringLiteral("附加设置表");
-    if (table == QLatin1String("historyinfo"))
-        return QStringLiteral("历史记录表");
-    return QStringLiteral("数据表");
-}
-
 QString problem(const QString& table, const DatabaseError& e) {
-    return Lifecycle::tableProblemText(table, QString::fromUtf8(e.what()));
+    // A missing table already names itself in the reader's words.
+    const QString detail = QString::fromUtf8(e.what());
+    if (detail.startsWith(Schema::tableProblemText(table)))
+        return detail;
+    return Lifecycle::tableProblemText(table, detail);
 }
 
 } // namespace
@@ -43,7 +39,9 @@ Lifecycle::Lifecycle(ReadingState& state, Database& db, TReadText& view, QWidget
                      BookSession& books, MarksController& marks, ProgressController& progress,
                      QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window), books_(books),
-      marks_(marks), progress_(progress) {}
+      marks_(marks), progress_(progress), instance_(new InstanceChannel(this)) {
+    connect(instance_, &InstanceChannel::bookHandedOver, this, &Lifecycle::bookHandedOver);
+}
 
 QString Lifecycle::usageText() {
     return QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件");
@@ -56,19 +54,37 @@ QString Lifecycle::driverMissingText() {
 }
 
 QString Lifecycle::tableProblemText(const QString& table, const QString& detail) {
-    QString text = QStringLiteral("数据库中的%1（%2）丢失或已损坏，无法读取。"
-                                  "可用右键菜单“其它功能”中的“重建数据库”修复。")
-                       .arg(tableCaption(table), table);
-    if (!detail.isEmpty())
-        text += QLatin1Char('\r') + detail;
-    return text;
+    return Schema::tableProblemText(table, detail);
+}
+
+Lifecycle::CommandLine Lifecycle::parseCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (!optionsEnded && a == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        // "-name.txt" that exists is a book, not an option.
+        const bool option =
+            !optionsEnded && a.startsWith(QLatin1Char('-')) && !QFileInfo::exists(a);
+        if (option) {
+            if (line.option.isEmpty() && line.file.isEmpty())
+                line.option = a;
+        } else if (line.file.isEmpty() && !a.isEmpty()) {
+            line.file = a;
+        }
+    }
+    return line;
 }
 
 std::optional<int> Lifecycle::start(const QStringList& arguments) {
     // A folder that cannot be made shows up as a database that cannot be
     // opened, below.
     QDir().mkpath(Paths::dataFolder());
-    const QString first = arguments.size() > 1 ? arguments.at(1) : QString();
+    const CommandLine line = parseCommandLine(arguments);
+    const QString& first = line.option;
 
     if (!SqliteLibrary::load()) {
         MessageBox::error(&window_, driverMissingText());
@@ -87,6 +103,12 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     // what it holds, and is named to the reader, who can rebuild the file.
     QStringList problems;
     readSettings(problems);
+    // With one reader to a data folder, a reader already running takes the
+    // book, and this start ends before it shows anything.
+    const QString book = FileNames::absolute(FileNames::trimmed(line.file));
+    if (instance_->claim(Paths::dataFolder(), state_.Settings.OnyOne, book) ==
+        InstanceChannel::Outcome::HandedOver)
+        return 0;
     try {
         books_.LoadHistory();
     } catch (const DatabaseError& e) {
@@ -106,7 +128,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     books_.discoverPlugins(PluginPlaces::forProgram());
     progress_.setStatus(QStringLiteral("程序启动完成！"));
 
-    books_.openFirstBook(first);
+    books_.openFirstBook(line.file);
     // The idle-pointer clock starts with the window.
     progress_.setLastMouseMove(progress_.now());
 
@@ -130,19 +152,78 @@ std::optional<int> Lifecycle::openDatabase(const QString& first) {
             MessageBox::information(&window_, QStringLiteral("重建数据库成功！"));
             return 0;
         }
-        if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
-            QFile::remove(path);
-        const bool existed = QFile::exists(path);
-        db_.open(path);
-        if (!existed)
-            Schema::CreateTables(db_);
-        Schema::CheckSysteminfo2(db_);
+        openOrCreate(path);
+    } catch (const DatabaseError& e) {
+        const QFileInfo info(path);
+        const bool damaged = e.damaged() || (info.exists() && !info.isFile());
+        if (!damaged) {
+            MessageBox::error(&window_, QStringLiteral("无法打开或创建数据库文件 %1：\r%2")
+                                            .arg(path, QString::fromUtf8(e.what())));
+            return 1;
+        }
+        return replaceDamaged(path);
+    }
+    return std::nullopt;
+}
+
+void Lifecycle::openOrCreate(const QString& path) {
+    const QFileInfo info(path);
+    // Something that is not a plain file (a folder, a pipe) is not opened at
+    // all: SQLite would block reading a pipe.
+    if (info.exists() && !info.isFile())
+        throw DatabaseError(QStringLiteral("%1 不是文件").arg(path));
+    if (info.isFile() && info.size() == 0)
+        QFile::remove(path);
+    const bool existed = QFile::exists(path);
+    db_.open(path);
+    if (!existed)
+        Schema::CreateTables(db_);
+    Schema::CheckSysteminfo2(db_);
+    // Random bytes fail on the first statement; a cut or overwritten file
+    // may pass it and fail only on the pages it lost.
+    const QList<Row> check = db_.select(QStringLiteral("pragma quick_check"));
+    if (check.isEmpty() ||
+        check.first().value(QStringLiteral("quick_check")) != QStringLiteral("ok"))
+        throw DatabaseError(QStringLiteral("数据库文件已损坏：%1").arg(path),
+                            DatabaseError::Corrupt);
+}
+
+std::optional<int> Lifecycle::replaceDamaged(const QString& path) {
+    db_.close();
+    const QString base = path + QStringLiteral(".bad-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = base + QStringLiteral("-%1").arg(n);
+    if (!MessageBox::question(&window_, damagedText(path, aside)))
+        return 1;
+    // The file is set aside with its journal, so that a new file never
+    // takes the old one's half-written pages for its own.
+    if (!QDir().rename(path, aside)) {
+        MessageBox::error(&window_,
+                          QStringLiteral("无法将 %1 改名为 %2，数据库未重建。").arg(path, aside));
+        return 1;
+    }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString extra = path + QLatin1String(suffix);
+        if (QFileInfo::exists(extra))
+            QDir().rename(extra, aside + QLatin1String(suffix));
+    }
+    try {
+        openOrCreate(path);
     } catch (const DatabaseError& e) {
         MessageBox::error(&window_, QStringLiteral("无法打开或创建数据库文件 %1：\r%2")
                                         .arg(path, QString::fromUtf8(e.what())));
         return 1;
     }
     return std::nullopt;
+}
+
+QString Lifecycle::damagedText(const QString& path, const QString& aside) {
+    return QStringLiteral("数据库文件 %1 已损坏，无法读取。\r\r"
+                          "是否将它改名为 %2 保留下来，并新建一个数据库？"
+                          "（新数据库中没有原来的设置、书签和历史记录。）")
+        .arg(path, QFileInfo(aside).fileName());
 }
 
 void Lifecycle::readSettings(QStringList& problems) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 class BookSession;
+class InstanceChannel;
 class Database;
 class MarksController;
 class ProgressController;
@@ -34,18 +35,35 @@ public:
     // The close that follows is a termination signal's: no boxes, and locks
     // held by other processes are waited for briefly.
     void setClosingBySignal();
+
+    // The command line: "-h" or "-r" before any book, and the book. "--"
+    // ends the options; a name that starts with "-" and exists is a book.
+    struct CommandLine {
+        QString option;
+        QString file;
+    };
+    static CommandLine parseCommandLine(const QStringList& arguments);
+
     static QString usageText();
     static QString driverMissingText();
     // What the reader is told when a table cannot be read at start-up.
     static QString tableProblemText(const QString& table, const QString& detail);
+    // The question asked when data.dat cannot be read at all.
+    static QString damagedText(const QString& path, const QString& aside);
 
 signals:
     // Start-up has read the settings row: what depends on it alone, such
     // as the skin, can follow now, before the first book opens.
     void settingsLoaded();
+    // Another start on this data folder handed over its book (empty: it
+    // only asks for the window).
+    void bookHandedOver(const QString& book);
 
 private:
     std::optional<int> openDatabase(const QString& first);
+    void openOrCreate(const QString& path);
+    // Offers to set a damaged data.dat aside and start with a new one.
+    std::optional<int> replaceDamaged(const QString& path);
     void readSettings(QStringList& problems);
 
     ReadingState& state_;
@@ -56,4 +74,5 @@ private:
     MarksController& marks_;
     ProgressController& progress_;
     bool closingBySignal_ = false;
+    InstanceChannel* instance_;
 };

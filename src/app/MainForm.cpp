@@ -162,6 +162,15 @@ void TReader::createControllers() {
                                         openDialog, QStringList(), this);
     help = new HelpController(database_, *this, this);
     connect(lifecycle, &Lifecycle::settingsLoaded, help, &HelpController::loadAddresses);
+    // A second start handed its book over: it opens here, in front.
+    connect(lifecycle, &Lifecycle::bookHandedOver, this, [this](const QString& book) {
+        if (isHidden() || isMinimized())
+            windowManager->showHide();
+        raise();
+        activateWindow();
+        if (!book.isEmpty())
+            books->openFirstBook(book);
+    });
 
     // The commands of the rebindable shortcuts, by id; id 1 is the boss key.
     std::array<QAction*, ShortcutTable::Count> bound{};

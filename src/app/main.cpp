@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "app/TApplication.h"
 #include "platform/Fonts.h"
+#include "platform/NativeNames.h"
 #include "platform/TerminationSignals.h"
 
 #include <chrono>
@@ -12,7 +13,12 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     Fonts::installSubstitutions();
 
-    TReader reader(QApplication::arguments());
+    // The command line as bytes: a name that is not UTF-8 still leads to its
+    // file (QApplication::arguments() would have lost its bytes).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << NativeNames::fromNative(QByteArray(argv[i]));
+    TReader reader(arguments);
     if (const std::optional<int> exitCode = reader.FormCreate())
         return *exitCode;
 

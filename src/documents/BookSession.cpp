@@ -200,7 +200,7 @@ bool BookSession::openChosen(const QString& fileName) {
 
 void BookSession::openFirstBook(const QString& firstArgument) {
     QString name;
-    if (!firstArgument.isEmpty() && !firstArgument.startsWith(QLatin1Char('-'))) {
+    if (!firstArgument.isEmpty()) {
         // A relative name means the folder the reader was started in; the
         // book is kept under its full name.
         name = FileNames::absolute(FileNames::trimmed(firstArgument));

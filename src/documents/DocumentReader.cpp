@@ -1,6 +1,7 @@
 #include "documents/DocumentReader.h"
 
 #include "documents/TextDecoder.h"
+#include "platform/NativeNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,8 @@ namespace {
 // read on several threads at once.
 class FileSource : public TextDecoder::ByteSource {
 public:
-    FileSource(const QString& name, qint64 begin, qint64 end) : file_(name), left_(end - begin) {
-        ok_ = file_.open(QIODevice::ReadOnly) && file_.seek(begin);
+    FileSource(const QString& name, qint64 begin, qint64 end) : left_(end - begin) {
+        ok_ = NativeNames::openForReading(file_, name) && file_.seek(begin);
     }
     bool ok() const { return ok_; }
     qint64 read(char* into, qint64 max) override {
@@ -42,7 +43,7 @@ bool notAFile(const QString& fileName) {
 
 Result read(const QString& fileName, const QString& encoding) {
     Result result;
-    QFile file(fileName);
+    QFile file;
     const QFileInfo info(fileName);
     if (info.isDir())
         return result;
@@ -50,7 +51,7 @@ Result read(const QString& fileName, const QString& encoding) {
         result.status = Status::NotAFile;
         return result;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (!NativeNames::openForReading(file, fileName))
         return result;
     const qint64 size = file.size();
     file.close();

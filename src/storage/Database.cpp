@@ -1,9 +1,11 @@
 #include "storage/Database.h"
 
 #include "platform/CodePage.h"
+#include "storage/Schema.h"
 #include "storage/SqliteLibrary.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace {
@@ -19,6 +21,10 @@ QString fromGbk(const char* bytes, int size) {
 }
 
 } // namespace
+
+bool DatabaseError::damaged() const {
+    return code_ == SQLITE_CORRUPT || code_ == SQLITE_NOTADB;
+}
 
 QVariant Row::value(const QString& column) const {
     const qsizetype i = names_.indexOf(column);
@@ -79,7 +85,7 @@ void Database::open(const QString& path) {
         const QString message = db ? QString::fromUtf8(sql().errmsg(db)) : QString();
         if (db)
             sql().close_v2(db);
-        throw DatabaseError(QStringLiteral("无法打开数据库 %1：%2").arg(path, message));
+        throw DatabaseError(QStringLiteral("无法打开数据库 %1：%2").arg(path, message), rc & 0xff);
     }
     sql().busy_timeout(db, 5000);
     db_ = db;
@@ -111,6 +117,18 @@ QString Database::lastError() const {
     return fromGbk(msg, static_cast<int>(qstrlen(msg)));
 }
 
+DatabaseError Database::failure(const QString& sqlText) const {
+    const QString message = lastError();
+    const int code = sql().errcode(db_) & 0xff;
+    // A table gone from an otherwise sound file is named to the reader, with
+    // the way to repair it, rather than in SQLite's words.
+    static const QRegularExpression missing(QStringLiteral("^no such table: (?:main\\.)?(\\w+)$"));
+    const QRegularExpressionMatch m = missing.match(message);
+    if (m.hasMatch() && Schema::tableNames().contains(m.captured(1)))
+        return DatabaseError(Schema::tableProblemText(m.captured(1)), code);
+    return DatabaseError(message + QStringLiteral(": ") + sqlText, code);
+}
+
 void Database::execute(const QString& sqlText, const QVariantList& params) {
     run(sqlText, params, false);
 }
@@ -130,7 +148,7 @@ QList<Row> Database::run(const QString& sqlText, const QVariantList& params, boo
     sqlite3_stmt* stmt = nullptr;
     if (api.prepare_v2(db_, statement.constData(), static_cast<int>(statement.size()), &stmt,
                        nullptr) != SQLITE_OK) {
-        throw DatabaseError(lastError() + QStringLiteral(": ") + sqlText);
+        throw failure(sqlText);
     }
     struct Finalizer {
         const SqliteLibrary::Api& api;
@@ -165,7 +183,7 @@ QList<Row> Database::run(const QString& sqlText, const QVariantList& params, boo
         }
         }
         if (rc != SQLITE_OK)
-            throw DatabaseError(lastError() + QStringLiteral(": ") + sqlText);
+            throw failure(sqlText);
     }
 
     QList<Row> rows;
@@ -180,7 +198,7 @@ QList<Row> Database::run(const QString& sqlText, const QVariantList& params, boo
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw DatabaseError(lastError() + QStringLiteral(": ") + sqlText);
+            throw failure(sqlText);
         if (!wantRows)
             continue;
         QList<QVariant> values;

@@ -8,10 +8,21 @@
 
 struct sqlite3;
 
-// A failed statement. what() is UTF-8.
+// A failed statement. what() is UTF-8. code() is SQLite's primary result
+// code (0 when the failure did not come from SQLite).
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // SQLite's code for a damaged file.
+    static constexpr int Corrupt = 11;
+    explicit DatabaseError(const QString& message, int code = 0)
+        : std::runtime_error(message.toStdString()), code_(code) {}
+    int code() const { return code_; }
+    // The file is no database, or its pages are damaged: no statement will
+    // succeed on it, unlike a busy or read-only file.
+    bool damaged() const;
+
+private:
+    int code_ = 0;
 };
 
 // One row of a result, its values read by column name.
@@ -70,6 +81,8 @@ private:
     QList<Row> run(const QString& sql, const QVariantList& params, bool wantRows);
     void ensureOpen();
     QString lastError() const;
+    // The error of the statement that just failed.
+    DatabaseError failure(const QString& sqlText) const;
 
     sqlite3* db_ = nullptr;
     QString path_;

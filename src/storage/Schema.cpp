@@ -38,6 +38,28 @@ const char* const kDefaultRow =
 
 } // namespace
 
+QString tableProblemText(const QString& table, const QString& detail) {
+    QString caption = QStringLiteral("数据表");
+    if (table == QLatin1String("systeminfo"))
+        caption = QStringLiteral("设置表");
+    else if (table == QLatin1String("systeminfo2"))
+        caption = QStringLiteral("附加设置表");
+    else if (table == QLatin1String("historyinfo"))
+        caption = QStringLiteral("历史记录表");
+    else if (table == QLatin1String("markinfo"))
+        caption = QStringLiteral("书签表");
+    else if (table == QLatin1String("fileinfo"))
+        caption = QStringLiteral("书籍表");
+    else if (table == QLatin1String("shortcutinfo"))
+        caption = QStringLiteral("快捷键表");
+    QString text = QStringLiteral("数据库中的%1（%2）丢失或已损坏，无法读取。"
+                                  "可用右键菜单“其它功能”中的“重建数据库”修复。")
+                       .arg(caption, table);
+    if (!detail.isEmpty())
+        text += QLatin1Char('\r') + detail;
+    return text;
+}
+
 QStringList tableNames() {
     return {QStringLiteral("systeminfo"),  QStringLiteral("systeminfo2"),
             QStringLiteral("markinfo"),    QStringLiteral("fileinfo"),

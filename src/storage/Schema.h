@@ -30,4 +30,8 @@ void Compact(Database& db);
 // The names of the tables a new database has, in the order they are made.
 QStringList tableNames();
 
+// What the reader is told when a table cannot be read: the table by its
+// Chinese name, and the rebuild that repairs the file; `detail` follows.
+QString tableProblemText(const QString& table, const QString& detail = QString());
+
 } // namespace Schema

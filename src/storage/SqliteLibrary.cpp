@@ -40,6 +40,7 @@ bool SqliteLibrary::load(const QString& path) {
                     resolve(*lib, "sqlite3_close_v2", api.close_v2) &&
                     resolve(*lib, "sqlite3_busy_timeout", api.busy_timeout) &&
                     resolve(*lib, "sqlite3_errmsg", api.errmsg) &&
+                    resolve(*lib, "sqlite3_errcode", api.errcode) &&
                     resolve(*lib, "sqlite3_prepare_v2", api.prepare_v2) &&
                     resolve(*lib, "sqlite3_step", api.step) &&
                     resolve(*lib, "sqlite3_finalize", api.finalize) &&

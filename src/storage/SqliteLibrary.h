@@ -22,6 +22,7 @@ public:
         int (*close_v2)(sqlite3*);
         int (*busy_timeout)(sqlite3*, int);
         const char* (*errmsg)(sqlite3*);
+        int (*errcode)(sqlite3*);
         int (*prepare_v2)(sqlite3*, const char*, int, sqlite3_stmt**, const char**);
         int (*step)(sqlite3_stmt*);
         int (*finalize)(sqlite3_stmt*);

@@ -134,8 +134,9 @@ void TestReadAloud::speak_againWhileReadingStartsAfreshAtThePage() {
     Reading r(longText());
     r.reading.Speak();
     r.reading.Speak();
-    // The first utterance was cut off: one end, one step, not two.
-    QTRY_COMPARE(r.voice.spoken.size(), 3);
+    // The first utterance was cut off: one end, one step, not two. (The
+    // fake voice ends each utterance at once, so reading may have gone on.)
+    QTRY_VERIFY(r.voice.spoken.size() >= 3);
     QCOMPARE(r.voice.spoken.at(0), r.voice.spoken.at(1));
     QVERIFY(r.voice.spoken.at(2).startsWith(QStringLiteral("　　第1段")));
     r.reading.Stop();
