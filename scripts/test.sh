@@ -32,7 +32,7 @@ fi
 if [ "$mode" = "--sanitize" ] || [ "$mode" = "--fuzz" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLORY_FUZZ=ON -DQUILLORY_BUILD_TESTS=OFF -DQUILLORY_BUILD_BENCH=OFF >/dev/null
-  targets=(decode layout font regexp)
+  targets=(decode layout font regexp update pluginsini epub)
   cmake --build "$root/build-fuzz" -j"$jobs" --target "${targets[@]/#/fuzz_}"
   seconds="${QUILLORY_FUZZ_SECONDS:-60}"
   for t in "${targets[@]}"; do
