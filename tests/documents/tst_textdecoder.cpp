@@ -6,8 +6,8 @@
 #include "support/TestMain.h"
 
 #include <QFile>
-#include <QStringEncoder>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 
 namespace {
 
