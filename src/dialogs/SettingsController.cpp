@@ -1,7 +1,7 @@
 #include "dialogs/SettingsController.h"
 
+#include "documents/BookSession.h"
 #include "storage/ReadingState.h"
-#include "view/TColor.h"
 #include "view/TReadText.h"
 
 #include <QMargins>
@@ -36,23 +36,11 @@ void SettingsController::apply() {
     Sets& s = state_.Settings;
     dialog_->writeTo(s);
 
-    view_.setCrossTime(s.CrossTime);
-    view_.setCrossType(s.CrossType);
-    view_.SetAutoCross(s.AutoCrossPage);
-
-    view_.setColor(colorFromTColor(s.Color));
-    view_.setBgFile(s.BgFile);
-    view_.setBgMode(s.BgMode);
     // The page tells the reader when the picture cannot be shown and falls
     // back to the colour; the record follows it.
-    view_.SetBgType(s.BgType);
+    BookSession::giveLookToView(s, view_, true);
     s.BgFile = view_.BgFile();
     s.BgType = view_.BgType();
-
-    view_.setFont(s.Font.toQFont());
-    view_.setFontColor(colorFromTColor(s.Font.Color));
-    view_.setCols(s.ListSpacing);
-    view_.setRows(s.RowSpacing);
     view_.setMargins(QMargins(s.MarginLeft, s.MarginTop, s.MarginRight, s.MarginBottom));
     view_.setPunctuationRules(s.PunctuationRules);
     emit applied();

@@ -44,8 +44,7 @@ bool notAFile(const QString& fileName) {
 Result read(const QString& fileName, const QString& encoding) {
     Result result;
     QFile file;
-    const QFileInfo info(fileName);
-    if (info.isDir())
+    if (QFileInfo(fileName).isDir())
         return result;
     if (notAFile(fileName)) {
         result.status = Status::NotAFile;

@@ -118,7 +118,7 @@ void terminate(QProcess& p) {
 
 } // namespace
 
-class TestReliability : public QObject {
+class TestHostileStart : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
@@ -434,6 +434,6 @@ private slots:
     }
 };
 
-QUILLORY_TEST_MAIN(TestReliability)
+QUILLORY_TEST_MAIN(TestHostileStart)
 
 #include "tst_hostilestart.moc"

@@ -10,6 +10,7 @@
 #include "storage/ReadingState.h"
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
+#include "support/SessionFixture.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
@@ -49,32 +50,18 @@ private:
     int storedPosition();
 
     TempDatabase temp_;
+    SessionFixture s_;
     QTemporaryDir files_;
-    ReadingState state_;
-    std::unique_ptr<QWidget> window_;
-    TReadText* view_ = nullptr;
-    TOpenDialog dialog_;
-    BookSession::HistoryActions history_;
-    std::unique_ptr<BookSession> session_;
 };
 
 void TestBookSession::init() {
     temp_.reset();
     MessageBox::clearShown();
-    state_ = ReadingState();
-    window_ = std::make_unique<QWidget>();
-    window_->resize(600, 400);
-    view_ = new TReadText(window_.get());
-    view_->resize(600, 400);
-    for (QAction*& entry : history_.entries)
-        entry = new QAction(window_.get());
-    history_.closeBook = new QAction(window_.get());
-    session_ = std::make_unique<BookSession>(state_, temp_.db, *view_, *window_, dialog_, history_);
+    s_.build(temp_.db);
 }
 
 void TestBookSession::cleanup() {
-    session_.reset();
-    window_.reset();
+    s_.tearDown();
 }
 
 int TestBookSession::storedPosition() {
@@ -82,46 +69,46 @@ int TestBookSession::storedPosition() {
     other.open(temp_.path);
     const QList<Row> rows =
         other.select(QStringLiteral("select position from markinfo where number=0 and id=?"),
-                     {state_.Settings.FileID});
+                     {s_.state.Settings.FileID});
     return rows.isEmpty() ? -2 : static_cast<int>(rows.first().integer(QStringLiteral("position")));
 }
 
 void TestBookSession::open_restoresThePositionAfterTheTextIsShown() {
     const QString book = writeText(files_, QStringLiteral("书.txt"), paragraphs(300));
-    QVERIFY(session_->openChosen(book));
-    view_->SetPos(4321);
-    QCOMPARE(session_->CloseBook(), 1);
-    QCOMPARE(view_->Length(), 1);
+    QVERIFY(s_.session->openChosen(book));
+    s_.view->SetPos(4321);
+    QCOMPARE(s_.session->CloseBook(), 1);
+    QCOMPARE(s_.view->Length(), 1);
 
     QStringList order;
-    connect(session_.get(), &BookSession::bookTextShown, this, [&](int length) {
-        order << QStringLiteral("text %1 at %2").arg(length).arg(view_->Pos());
+    connect(s_.session.get(), &BookSession::bookTextShown, this, [&](int length) {
+        order << QStringLiteral("text %1 at %2").arg(length).arg(s_.view->Pos());
     });
-    connect(session_.get(), &BookSession::bookOpened, this,
-            [&] { order << QStringLiteral("opened at %1").arg(view_->Pos()); });
-    QVERIFY(session_->openChosen(book));
-    const int length = view_->Length();
+    connect(s_.session.get(), &BookSession::bookOpened, this,
+            [&] { order << QStringLiteral("opened at %1").arg(s_.view->Pos()); });
+    QVERIFY(s_.session->openChosen(book));
+    const int length = s_.view->Length();
     QCOMPARE(order, (QStringList{QStringLiteral("text %1 at 1").arg(length),
                                  QStringLiteral("opened at 4321")}));
-    QCOMPARE(state_.CurrentFileName, book);
-    QVERIFY(history_.closeBook->isEnabled());
+    QCOMPARE(s_.state.CurrentFileName, book);
+    QVERIFY(s_.history.closeBook->isEnabled());
 }
 
 void TestBookSession::open_failureLeavesNoBookAndNoChosenName() {
     const QString book = writeText(files_, QStringLiteral("在.txt"), paragraphs(20));
-    QVERIFY(session_->openChosen(book));
-    QSignalSpy closed(session_.get(), &BookSession::bookClosed);
+    QVERIFY(s_.session->openChosen(book));
+    QSignalSpy closed(s_.session.get(), &BookSession::bookClosed);
 
-    QVERIFY(!session_->openChosen(files_.filePath(QStringLiteral("不在.txt"))));
+    QVERIFY(!s_.session->openChosen(files_.filePath(QStringLiteral("不在.txt"))));
     QCOMPARE(MessageBox::shown().last().text, BookSession::readErrorText());
     QCOMPARE(closed.size(), 1); // the book open before is closed all the same
-    QVERIFY(state_.ChosenFileName.isEmpty());
-    QVERIFY(state_.CurrentFileName.isEmpty());
-    QCOMPARE(state_.Settings.FileID, -1);
-    QVERIFY(!history_.closeBook->isEnabled());
+    QVERIFY(s_.state.ChosenFileName.isEmpty());
+    QVERIFY(s_.state.CurrentFileName.isEmpty());
+    QCOMPARE(s_.state.Settings.FileID, -1);
+    QVERIFY(!s_.history.closeBook->isEnabled());
     // Closing again stores nothing under the failed name.
-    QCOMPARE(session_->CloseBook(), 0);
-    QCOMPARE(session_->historyNames(), QStringList{book});
+    QCOMPARE(s_.session->CloseBook(), 0);
+    QCOMPARE(s_.session->historyNames(), QStringList{book});
 }
 
 void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntilAutomatic() {
@@ -133,9 +120,10 @@ void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntil
         f.write("\xA4\xA4\xA4\xE5\xA4\x70\xBB\xA1\n"); // 中文小說
     }
     QMenu menu;
-    EncodingController encodings(*session_, menu);
+    EncodingController encodings(*s_.session, menu);
     QVERIFY(!menu.isEnabled());
-    connect(session_.get(), &BookSession::bookOpened, &encodings, &EncodingController::updateMenu);
+    connect(s_.session.get(), &BookSession::bookOpened, &encodings,
+            &EncodingController::updateMenu);
     const auto item = [&](const QString& id) {
         for (QAction* a : encodings.actions())
             if (a->data().toString() == id)
@@ -143,62 +131,64 @@ void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntil
         return static_cast<QAction*>(nullptr);
     };
 
-    QVERIFY(session_->openChosen(path));
-    QCOMPARE(session_->encoding(), QStringLiteral("GB18030"));
+    QVERIFY(s_.session->openChosen(path));
+    QCOMPARE(s_.session->encoding(), QStringLiteral("GB18030"));
     QVERIFY(menu.isEnabled());
     QVERIFY(item(QString())->isChecked());
     QCOMPARE(item(QString())->text(), QStringLiteral("自动检测（GB18030）"));
-    view_->SetPos(3);
+    s_.view->SetPos(3);
 
     item(QStringLiteral("BIG5"))->trigger();
-    QCOMPARE(view_->Text(), QStringLiteral("中文小說\r"));
-    QCOMPARE(view_->Pos(), 3);
-    QCOMPARE(session_->encoding(), QStringLiteral("BIG5"));
+    QCOMPARE(s_.view->Text(), QStringLiteral("中文小說\r"));
+    QCOMPARE(s_.view->Pos(), 3);
+    QCOMPARE(s_.session->encoding(), QStringLiteral("BIG5"));
     QVERIFY(item(QStringLiteral("BIG5"))->isChecked());
 
     // Another run, the same data.dat: the choice holds.
-    session_.reset();
-    session_ = std::make_unique<BookSession>(state_, temp_.db, *view_, *window_, dialog_, history_);
-    QVERIFY(session_->openChosen(path));
-    QCOMPARE(session_->encoding(), QStringLiteral("BIG5"));
-    QCOMPARE(view_->Text(), QStringLiteral("中文小說\r"));
+    s_.session.reset();
+    s_.session = std::make_unique<BookSession>(s_.state, temp_.db, *s_.view, *s_.window, s_.dialog,
+                                               s_.history);
+    QVERIFY(s_.session->openChosen(path));
+    QCOMPARE(s_.session->encoding(), QStringLiteral("BIG5"));
+    QCOMPARE(s_.view->Text(), QStringLiteral("中文小說\r"));
 
     // 自动检测 forgets it.
-    session_->reopenInEncoding(QString());
-    QCOMPARE(session_->encoding(), QStringLiteral("GB18030"));
-    session_.reset();
-    session_ = std::make_unique<BookSession>(state_, temp_.db, *view_, *window_, dialog_, history_);
-    QVERIFY(session_->openChosen(path));
-    QCOMPARE(session_->encoding(), QStringLiteral("GB18030"));
+    s_.session->reopenInEncoding(QString());
+    QCOMPARE(s_.session->encoding(), QStringLiteral("GB18030"));
+    s_.session.reset();
+    s_.session = std::make_unique<BookSession>(s_.state, temp_.db, *s_.view, *s_.window, s_.dialog,
+                                               s_.history);
+    QVERIFY(s_.session->openChosen(path));
+    QCOMPARE(s_.session->encoding(), QStringLiteral("GB18030"));
     QCOMPARE(BookRecords::ChosenEncoding(temp_.db, path), QString());
 }
 
 void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
     const QString book = writeText(files_, QStringLiteral("书.txt"), paragraphs(300));
-    QVERIFY(!session_->positionTimer().isActive());
-    QVERIFY(session_->openChosen(book));
-    QVERIFY(session_->positionTimer().isActive());
-    QCOMPARE(session_->positionTimer().interval(), 30000);
+    QVERIFY(!s_.session->positionTimer().isActive());
+    QVERIFY(s_.session->openChosen(book));
+    QVERIFY(s_.session->positionTimer().isActive());
+    QCOMPARE(s_.session->positionTimer().interval(), 30000);
     QCOMPARE(storedPosition(), -1);
 
     // Not moved since it was opened: nothing is written.
-    session_->storePositionIfChanged();
+    s_.session->storePositionIfChanged();
     QCOMPARE(storedPosition(), -1);
 
-    view_->nextPage();
-    view_->nextPage();
-    const int page = view_->Pos();
+    s_.view->nextPage();
+    s_.view->nextPage();
+    const int page = s_.view->Pos();
     QVERIFY(page > 1);
-    session_->storePositionIfChanged();
+    s_.session->storePositionIfChanged();
     QCOMPARE(storedPosition(), page); // seen by another connection, as after kill -9
 
     // Written only when it moved again since.
     temp_.db.execute(QStringLiteral("update markinfo set position=7 where number=0"));
-    session_->storePositionIfChanged();
+    s_.session->storePositionIfChanged();
     QCOMPARE(storedPosition(), 7);
 
-    session_->CloseBook();
-    QVERIFY(!session_->positionTimer().isActive());
+    s_.session->CloseBook();
+    QVERIFY(!s_.session->positionTimer().isActive());
 }
 
 void TestBookSession::look_unavailablePictureStaysInTheRecord_data() {
@@ -213,15 +203,15 @@ void TestBookSession::look_unavailablePictureStaysInTheRecord() {
     const QString picture =
         fileExists ? writeText(files_, QStringLiteral("坏.png"), QStringLiteral("不是图片"))
                    : files_.filePath(QStringLiteral("没有.png"));
-    state_.Settings.BgType = true;
-    state_.Settings.BgFile = picture;
+    s_.state.Settings.BgType = true;
+    s_.state.Settings.BgFile = picture;
 
-    QVERIFY(session_->openChosen(book));
-    QVERIFY(!view_->BgType()); // the colour serves for this run
-    QVERIFY(state_.Settings.BgType);
-    QCOMPARE(state_.Settings.BgFile, picture);
-    const int id = state_.Settings.FileID;
-    session_->CloseBook();
+    QVERIFY(s_.session->openChosen(book));
+    QVERIFY(!s_.view->BgType()); // the colour serves for this run
+    QVERIFY(s_.state.Settings.BgType);
+    QCOMPARE(s_.state.Settings.BgFile, picture);
+    const int id = s_.state.Settings.FileID;
+    s_.session->CloseBook();
 
     const Row record =
         temp_.db.select(QStringLiteral("select * from fileinfo where id=?"), {id}).first();

@@ -10,6 +10,7 @@
 #include "storage/ReadingState.h"
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
+#include "support/SessionFixture.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
@@ -66,12 +67,7 @@ private:
     QTemporaryDir dir_;
     QString log_;
     TempDatabase temp_;
-    ReadingState state_;
-    std::unique_ptr<QWidget> window_;
-    TReadText* view_ = nullptr;
-    TOpenDialog dialog_;
-    BookSession::HistoryActions history_;
-    std::unique_ptr<BookSession> session_;
+    SessionFixture s_;
 };
 
 void TestPluginHost::initTestCase() {
@@ -86,20 +82,11 @@ void TestPluginHost::init() {
     QFile::remove(dir_.filePath(QStringLiteral("plugins.ini")));
     temp_.reset();
     MessageBox::clearShown();
-    state_ = ReadingState();
-    window_ = std::make_unique<QWidget>();
-    view_ = new TReadText(window_.get());
-    view_->resize(600, 400);
-    for (QAction*& entry : history_.entries)
-        entry = new QAction(window_.get());
-    history_.closeBook = new QAction(window_.get());
-    dialog_.Filter = kDesignFilter;
-    session_ = std::make_unique<BookSession>(state_, temp_.db, *view_, *window_, dialog_, history_);
+    s_.build(temp_.db, kDesignFilter);
 }
 
 void TestPluginHost::cleanup() {
-    session_.reset();
-    window_.reset();
+    s_.tearDown();
 }
 
 PluginHost::Places TestPluginHost::places() const {
@@ -112,7 +99,7 @@ void TestPluginHost::discover(const QStringList& variants) {
     for (const QString& v : variants)
         names << library(v);
     writeIni(places().iniFile, names);
-    session_->discoverPlugins(places());
+    s_.session->discoverPlugins(places());
 }
 
 // The plug-ins that were given a file, in order.
@@ -178,10 +165,10 @@ void TestPluginHost::discover_listsAndFilter() {
     QFETCH(QStringList, head);
     QFETCH(QStringList, tail);
     QFETCH(QString, filter);
-    session_->discoverPlugins(places());
-    QCOMPARE(session_->plugins().HeadExt(), head);
-    QCOMPARE(session_->plugins().TailExt(), tail);
-    QCOMPARE(dialog_.Filter, filter);
+    s_.session->discoverPlugins(places());
+    QCOMPARE(s_.session->plugins().HeadExt(), head);
+    QCOMPARE(s_.session->plugins().TailExt(), tail);
+    QCOMPARE(s_.dialog.Filter, filter);
 }
 
 void TestPluginHost::offer_triesMatchingPluginsInOrder_data() {
@@ -214,7 +201,7 @@ void TestPluginHost::offer_triesMatchingPluginsInOrder() {
     QFETCH(QString, name);
     QFETCH(QStringList, tried);
     discover(variants);
-    QVERIFY(session_->plugins().offer(name).isEmpty());
+    QVERIFY(s_.session->plugins().offer(name).isEmpty());
     QCOMPARE(this->tried(), tried);
 }
 
@@ -226,9 +213,9 @@ void TestPluginHost::open_convertedFileIsShownUnderTheChosenNameAndDeleted() {
     const QString book =
         writeText(dir_, QStringLiteral("Book.QDM"), QStringLiteral("QDM1\n第一章 开始\n正文。\n"));
 
-    QVERIFY(session_->openChosen(book));
-    QCOMPARE(view_->Text(), QStringLiteral("第一章 开始\r正文。\r"));
-    QCOMPARE(state_.CurrentFileName, book);
+    QVERIFY(s_.session->openChosen(book));
+    QCOMPARE(s_.view->Text(), QStringLiteral("第一章 开始\r正文。\r"));
+    QCOMPARE(s_.state.CurrentFileName, book);
     const QList<Row> rows = temp_.db.select(QStringLiteral("select 文件名 from fileinfo"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text(QStringLiteral("文件名")), book);
@@ -248,9 +235,9 @@ void TestPluginHost::open_convertedFileIsShownUnderTheChosenNameAndDeleted() {
 void TestPluginHost::open_pluginReturningTheChosenFileDoesNotDeleteIt() {
     discover({QStringLiteral("tp_echo")});
     const QString book = writeText(dir_, QStringLiteral("a.echo"), QStringLiteral("原文\n"));
-    QVERIFY(session_->openChosen(book));
+    QVERIFY(s_.session->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_echo")});
-    QCOMPARE(view_->Text(), QStringLiteral("原文\r"));
+    QCOMPARE(s_.view->Text(), QStringLiteral("原文\r"));
     QVERIFY(QFile::exists(book));
 }
 
@@ -259,19 +246,19 @@ void TestPluginHost::open_unclaimedFileIsReadAsItIs() {
     discover({QStringLiteral("tp_qdm")});
     const QString book =
         writeText(dir_, QStringLiteral("plain.qdm.txt"), QStringLiteral("纯文本\n"));
-    QVERIFY(session_->openChosen(book));
+    QVERIFY(s_.session->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_qdm")});
-    QCOMPARE(view_->Text(), QStringLiteral("纯文本\r"));
+    QCOMPARE(s_.view->Text(), QStringLiteral("纯文本\r"));
 }
 
 void TestPluginHost::open_fileOfAPluginFormatNotConvertedIsNotShown() {
     // Its raw bytes are no book: the reader says so instead of showing them.
     discover({QStringLiteral("tp_umd")});
     const QString book = writeText(dir_, QStringLiteral("damaged.UMD"), QStringLiteral("乱码"));
-    QVERIFY(!session_->openChosen(book));
+    QVERIFY(!s_.session->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_umd")});
     QCOMPARE(MessageBox::shown().last().text, BookSession::unconvertedText());
-    QVERIFY(!state_.bookOpen());
+    QVERIFY(!s_.state.bookOpen());
 }
 
 QUILLORY_TEST_MAIN(TestPluginHost)

@@ -7,6 +7,7 @@
 // "qdm:<file name>". Every call of ReadExtFile is appended to the file named
 // by QUILLORY_TEST_PLUGIN_LOG as "<variant>\t<name given>\t<name returned>".
 
+#include "PluginText.h"
 #include "QuilloryPlugin.h"
 
 #include <cstdio>
@@ -22,33 +23,6 @@
 #define TP_ECHO 2
 
 namespace {
-
-std::string toUtf8(const char16_t* s) {
-    std::string out;
-    for (; *s; ++s) {
-        char32_t c = *s;
-        if (c >= 0xD800 && c < 0xDC00 && s[1] >= 0xDC00 && s[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[1] - 0xDC00);
-            ++s;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // Names are ASCII in the tests' temporary folders, but the given name is not.
 std::u16string fromAscii(const std::string& s) {

@@ -7,6 +7,7 @@
 #include "storage/ReadingState.h"
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
+#include "support/SessionFixture.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
 #include "view/TReadText.h"
@@ -126,12 +127,7 @@ private:
     QTemporaryDir dir_;
     QTemporaryDir tmp_; // the plug-in's temporary folder (TMPDIR)
     TempDatabase temp_;
-    ReadingState state_;
-    std::unique_ptr<QWidget> window_;
-    TReadText* view_ = nullptr;
-    TOpenDialog dialog_;
-    BookSession::HistoryActions history_;
-    std::unique_ptr<BookSession> session_;
+    SessionFixture s_;
 };
 
 void TestEpub::initTestCase() {
@@ -144,24 +140,15 @@ void TestEpub::initTestCase() {
 void TestEpub::init() {
     temp_.reset();
     MessageBox::clearShown();
-    state_ = ReadingState();
-    window_ = std::make_unique<QWidget>();
-    view_ = new TReadText(window_.get());
-    view_->resize(600, 400);
-    for (QAction*& entry : history_.entries)
-        entry = new QAction(window_.get());
-    history_.closeBook = new QAction(window_.get());
-    dialog_.Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
-    session_ = std::make_unique<BookSession>(state_, temp_.db, *view_, *window_, dialog_, history_);
+    s_.build(temp_.db, QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*"));
     // The build's own layout: the plug-in in plugins/ below the program's
     // folder.
-    session_->discoverPlugins(
+    s_.session->discoverPlugins(
         {dir_.filePath(QStringLiteral("plugins.ini")), {QStringLiteral(QUILLORY_BUILD_DIR)}});
 }
 
 void TestEpub::cleanup() {
-    session_.reset();
-    window_.reset();
+    s_.tearDown();
     QVERIFY2(temporaryFiles().isEmpty(), qPrintable(temporaryFiles().join(u' ')));
 }
 
@@ -170,15 +157,15 @@ QStringList TestEpub::temporaryFiles() const {
 }
 
 void TestEpub::open_bookShowsItsChaptersUnderItsOwnName() {
-    QCOMPARE(session_->plugins().TailExt().size(), 1);
-    QVERIFY(dialog_.Filter.startsWith(
+    QCOMPARE(s_.session->plugins().TailExt().size(), 1);
+    QVERIFY(s_.dialog.Filter.startsWith(
         QStringLiteral("所有支持的格式|*.txt;*.epub|epub文件(*.epub)|*.epub|")));
     const QString book = dir_.filePath(QStringLiteral("山路.EPUB"));
     writeZip(book, smallBook());
 
-    QVERIFY(session_->openChosen(book));
-    QCOMPARE(view_->Text(), kSmallBookText);
-    QCOMPARE(state_.CurrentFileName, book);
+    QVERIFY(s_.session->openChosen(book));
+    QCOMPARE(s_.view->Text(), kSmallBookText);
+    QCOMPARE(s_.state.CurrentFileName, book);
     QCOMPARE(temp_.db.select(QStringLiteral("select 文件名 from fileinfo"))
                  .first()
                  .text(QStringLiteral("文件名")),
@@ -240,7 +227,7 @@ void TestEpub::convert_damagedBooks() {
     else
         writeZip(book, entries);
 
-    const QString converted = session_->plugins().offer(book);
+    const QString converted = s_.session->plugins().offer(book);
     if (text.isEmpty()) {
         QVERIFY2(converted.isEmpty(), qPrintable(converted));
         return;
@@ -260,10 +247,10 @@ void TestEpub::open_corruptBookGivesTheReadError() {
     entries.removeFirst(); // no container
     writeZip(book, entries);
 
-    QVERIFY(!session_->openChosen(book));
+    QVERIFY(!s_.session->openChosen(book));
     QCOMPARE(MessageBox::shown().last().text, BookSession::unconvertedText());
-    QVERIFY(!state_.bookOpen());
-    QVERIFY(state_.ChosenFileName.isEmpty());
+    QVERIFY(!s_.state.bookOpen());
+    QVERIFY(s_.state.ChosenFileName.isEmpty());
 }
 
 QUILLORY_TEST_MAIN(TestEpub)
