@@ -4,6 +4,7 @@
 // reads it. The conversion runs while the reader waits for the book.
 //   bench_epub [KEEP.epub]   also keeps the one-copy book at KEEP.epub
 
+#include "Novel.h"
 #include "documents/DocumentReader.h"
 #include "documents/PluginHost.h"
 
@@ -95,9 +96,9 @@ bool writeEpub(const QString& path, const QString& text, int copies) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QFile source(QStringLiteral(QUILLORY_CORPUS_DIR "/utf8-crlf-simplified/西游记.txt"));
+    QFile source(novelSource("utf8-crlf-simplified/西游记.txt"));
     if (!source.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "no corpus novel\n");
+        std::fprintf(stderr, "no novel to make the book from\n");
         return 1;
     }
     const QString text = QString::fromUtf8(source.readAll());

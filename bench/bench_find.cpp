@@ -3,7 +3,7 @@
 //   bench_find [size_mb] [source_file]
 //
 // A novel of size_mb MiB of GBK (default 50) is made by repeating source_file
-// (default the GBK 红楼梦 of the corpus) and read as the reader reads it. For
+// (default the GBK 红楼梦, see novelSource) and read as the reader reads it. For
 // each pattern the reader's whole search (TRegExp over the text, every match
 // kept) is timed against `grep -oP` over the same text in UTF-8 with LF line
 // ends, its output written to a file; a pattern with "\n" runs grep with -z, so that
@@ -59,9 +59,8 @@ double grepMs(const QString& pattern, const QString& utf8File) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double sizeMb = argc > 1 ? std::atof(argv[1]) : 50.0;
-    const QString source = argc > 2
-                               ? QString::fromLocal8Bit(argv[2])
-                               : QStringLiteral(QUILLORY_CORPUS_DIR "/gbk-simplified/红楼梦.txt");
+    const QString source =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : novelSource("gbk-simplified/红楼梦.txt");
     QTemporaryDir dir;
     const QString gbkFile = dir.filePath(QStringLiteral("novel.txt"));
     if (!makeNovel(source, gbkFile, qint64(sizeMb * 1024 * 1024))) {

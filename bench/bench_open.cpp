@@ -5,7 +5,8 @@
 //   bench_open [size_mb] [source_file] [--open-only]
 //
 // A novel of size_mb MiB (default 50) is made in a temporary folder by
-// repeating source_file (default the GBK 红楼梦 of the corpus). Every figure
+// repeating source_file (default the GBK 红楼梦: the whole novel of the
+// shared corpus when it is beside the project, else the excerpt in tests/data). Every figure
 // is printed as one "<name> <value> <unit>" line; the target lines print 1
 // (met) or 0 (not met). Runs headless unless QT_QPA_PLATFORM says otherwise.
 // --open-only stops after the open, the page turns and the memory figures, so
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
 
     double sizeMb = 50;
     bool openOnly = false;
-    QString source = QStringLiteral(QUILLORY_CORPUS_DIR "/gbk-simplified/红楼梦.txt");
+    QString source;
     for (int i = 1; i < argc; ++i) {
         char* end = nullptr;
         const double v = std::strtod(argv[i], &end);
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
         else
             source = QFile::decodeName(argv[i]);
     }
+    if (source.isEmpty())
+        source = novelSource("gbk-simplified/红楼梦.txt");
     const QString path = tmp.filePath(QStringLiteral("novel.txt"));
     if (!makeNovel(source, path, static_cast<qint64>(sizeMb * MiB))) {
         std::fprintf(stderr, "cannot make the novel from %s\n", qPrintable(source));

@@ -145,7 +145,7 @@ void ConversionTest::shown() {
 }
 
 void ConversionTest::asStored_showsTheStoredPageAtTheSamePlace() {
-    TReader reader(argsFor(corpusPath(QStringLiteral("gbk-simplified/红楼梦.txt"))));
+    TReader reader(argsFor(testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt"))));
     QVERIFY(startShown(reader));
     QVERIFY(reader.view->Active());
     reader.view->SetPos(reader.view->Length() / 2);

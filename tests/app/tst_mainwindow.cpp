@@ -156,7 +156,7 @@ private slots:
     void navigation_ignoredWhileFindBoxHasFocus_data();
     void navigation_ignoredWhileFindBoxHasFocus();
     void navigation_ignoredWhileAnotherWindowIsActive();
-    void navigation_pagesThroughCorpusNovel();
+    void navigation_pagesThroughRealNovel();
 
     // Find and the table of contents
     void find_ctrlFEnterStepsAndAnotherBookSearchesAnew();
@@ -849,10 +849,8 @@ void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
     QCOMPARE(reader.view->Pos(), second);
 }
 
-void MainWindowTest::navigation_pagesThroughCorpusNovel() {
-    const QString novel = corpusPath(QStringLiteral("gbk-simplified/红楼梦.txt"));
-    if (!QFileInfo::exists(novel))
-        QSKIP("corpus novel not available");
+void MainWindowTest::navigation_pagesThroughRealNovel() {
+    const QString novel = testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt"));
     TReader reader(argsFor(novel));
     QCOMPARE(reader.FormCreate(), std::nullopt);
     reader.show();
@@ -861,7 +859,7 @@ void MainWindowTest::navigation_pagesThroughCorpusNovel() {
     QCoreApplication::processEvents();
     QVERIFY(MessageBox::shown().isEmpty());
     QCOMPARE(reader.state().CurrentFileName, novel);
-    QVERIFY(reader.view->Length() > 500000);
+    QVERIFY(reader.view->Length() > 30000);
     QCOMPARE(reader.progressBar->maximum(), reader.view->Length());
 
     // Ten pages forward, each onto the line cut at the bottom of the page before.

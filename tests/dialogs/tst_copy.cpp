@@ -243,15 +243,15 @@ void CopyTest::dialog_copiesTheSelectionAsEditedOrNothing() {
 // ---------------------------------------------------------------- save as
 
 void CopyTest::saveAs_bookIsWrittenAsGb18030WithCrLfLines_data() {
-    QTest::addColumn<QString>("source");   // a corpus file, or one written here
+    QTest::addColumn<QString>("source");   // a file of tests/data, or one written here
     QTest::addColumn<QByteArray>("bytes"); // what is written here
     QTest::newRow("UTF-8 novel, CR LF")
-        << corpusPath(QStringLiteral("utf8-crlf-simplified/西游记.txt")) << QByteArray();
+        << testDataPath(QStringLiteral("utf8-crlf-simplified/西游记.txt")) << QByteArray();
     QTest::newRow("UTF-16 article, LF")
-        << corpusPath(QStringLiteral("encdet-unicode-lipsum/wikipedia_mars/chinese.utf16.txt"))
+        << testDataPath(QStringLiteral("encdet-unicode-lipsum/wikipedia_mars/chinese.utf16.txt"))
         << QByteArray();
     QTest::newRow("GBK novel with user-defined codes, LF")
-        << corpusPath(QStringLiteral("gbk-simplified/红楼梦.txt")) << QByteArray();
+        << testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt")) << QByteArray();
     // Outside GBK, and the last line without a line end.
     QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     QTest::newRow("UTF-16, characters outside GBK")

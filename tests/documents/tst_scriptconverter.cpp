@@ -78,7 +78,7 @@ void ScriptConverterTest::convert_keepsTheLengthOfEveryParagraphOfARealNovel_dat
 void ScriptConverterTest::convert_keepsTheLengthOfEveryParagraphOfARealNovel() {
     QFETCH(QString, file);
     QFETCH(bool, toTraditional);
-    const DocumentReader::Result doc = DocumentReader::read(corpusPath(file));
+    const DocumentReader::Result doc = DocumentReader::read(testDataPath(file));
     QCOMPARE(doc.status, DocumentReader::Status::Ok);
 
     // Paragraphs with their line ends: longer than the lines of a page, so

@@ -28,8 +28,8 @@ class TestTextDecoder : public QObject {
 private slots:
     void decode_bytes_data();
     void decode_bytes();
-    void decode_corpus_data();
-    void decode_corpus();
+    void decode_realTexts_data();
+    void decode_realTexts();
     void decode_chosenEncodingOverridesDetection_data();
     void decode_chosenEncodingOverridesDetection();
     void detect_gbkTextIsNeverTakenForBig5();
@@ -83,7 +83,7 @@ void TestTextDecoder::decode_bytes() {
     QCOMPARE(TextDecoder::decode(bytes), text);
 }
 
-void TestTextDecoder::decode_corpus_data() {
+void TestTextDecoder::decode_realTexts_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("contains");
     QTest::addColumn<QString>("encoding");
@@ -92,10 +92,10 @@ void TestTextDecoder::decode_corpus_data() {
 
     QTest::newRow("GBK 红楼梦") << "gbk-simplified/红楼梦.txt"
                                 << "第一回  甄士隐梦幻识通灵"
-                                << "GB18030" << 29 << 0;
+                                << "GB18030" << 1 << 0;
     QTest::newRow("GBK 西游记") << "gbk-simplified/西游记.txt"
                                 << "第001回　灵根育孕源流出　　　心性修持大道生"
-                                << "GB18030" << 5 << 0;
+                                << "GB18030" << 2 << 0;
     // Four pairs are Big5-HKSCS characters beyond the base set (鮎, 陻, 軃,
     // 𩥈); one pair (90 7A) is none at all.
     QTest::newRow("Big5 西遊記") << "big5-traditional/西遊記.txt"
@@ -103,7 +103,7 @@ void TestTextDecoder::decode_corpus_data() {
                                  << "BIG5" << 0 << 1;
     QTest::newRow("UTF-8 CRLF") << "utf8-crlf-simplified/西游记.txt"
                                 << "第一回 灵根育孕源流出 心性修持大道生"
-                                << "UTF-8" << 4 << 0;
+                                << "UTF-8" << 1 << 0;
     QTest::newRow("UTF-8 Traditional") << "utf8-traditional-gutenberg/24264-0.txt"
                                        << "第一回　甄士隱夢幻識通靈"
                                        << "UTF-8" << 0 << 0;
@@ -127,16 +127,15 @@ void TestTextDecoder::decode_corpus_data() {
                                 << "UTF-8" << 0 << 0;
 }
 
-void TestTextDecoder::decode_corpus() {
+void TestTextDecoder::decode_realTexts() {
     QFETCH(QString, file);
     QFETCH(QString, contains);
     QFETCH(QString, encoding);
     QFETCH(int, privateUse);
     QFETCH(int, replaced);
 
-    QFile f(corpusPath(file));
-    if (!f.open(QIODevice::ReadOnly))
-        QSKIP("corpus file not available");
+    QFile f(testDataPath(file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QString used;
     const QString text = TextDecoder::decode(bytes, QString(), &used);
@@ -189,11 +188,10 @@ void TestTextDecoder::decode_chosenEncodingOverridesDetection() {
 void TestTextDecoder::detect_gbkTextIsNeverTakenForBig5() {
     // Pieces of every size, from anywhere in the GBK novels, whole lines.
     for (const char* name : {"gbk-simplified/红楼梦.txt", "gbk-simplified/西游记.txt"}) {
-        QFile f(corpusPath(QString::fromUtf8(name)));
-        if (!f.open(QIODevice::ReadOnly))
-            QSKIP("corpus file not available");
+        QFile f(testDataPath(QString::fromUtf8(name)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray book = f.readAll();
-        for (qsizetype size : {300, 2000, 20000, 256 * 1024}) {
+        for (qsizetype size : {300, 2000, 20000, 50000}) {
             for (qsizetype at = 0; at + size < book.size(); at += book.size() / 7) {
                 const qsizetype from = at == 0 ? 0 : book.indexOf('\n', at) + 1;
                 const QByteArray piece = book.mid(from, size);
@@ -233,7 +231,7 @@ private:
 void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads_data() {
     QTest::addColumn<QByteArray>("bytes");
     auto file = [](const char* name) {
-        QFile f(corpusPath(QString::fromUtf8(name)));
+        QFile f(testDataPath(QString::fromUtf8(name)));
         return f.open(QIODevice::ReadOnly) ? f.read(300000) : QByteArray();
     };
     QTest::newRow("GBK") << file("gbk-simplified/西游记.txt");
@@ -254,8 +252,7 @@ void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads_data() {
 
 void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads() {
     QFETCH(QByteArray, bytes);
-    if (bytes.isEmpty())
-        QSKIP("corpus file not available");
+    QVERIFY(!bytes.isEmpty());
     const QString whole = TextDecoder::decode(bytes);
     const char* data = bytes.constData();
     const TextDecoder::SourceFactory trickle = [data](qint64 begin, qint64 end) {

@@ -1,6 +1,6 @@
 // The table of contents: the built-in patterns over CR and CR LF text, the
 // dialog's listing, pruning and going to a heading, storing the headings as
-// free marks in a real data.dat, and our pattern on the corpus novels.
+// free marks in a real data.dat, and our pattern on real novels.
 
 #include "documents/BookRecords.h"
 #include "documents/DocumentReader.h"
@@ -107,8 +107,8 @@ private slots:
     void list_longListingRunsInSlicesAndEscStopsIt();
     void click_goesToTheHeadingClickedAfterADeletion();
     void add_storesEveryHeadingAsAFreeMarkEachTime();
-    void ourPattern_findsEveryHeadingOfTheCorpusNovels_data();
-    void ourPattern_findsEveryHeadingOfTheCorpusNovels();
+    void ourPattern_findsEveryHeadingOfRealNovels_data();
+    void ourPattern_findsEveryHeadingOfRealNovels();
 
 private:
     TReadText& view() { return *view_; }
@@ -270,7 +270,8 @@ void TestContents::list_longListingRunsInSlicesAndEscStopsIt() {
     QVERIFY(dialog->isVisible());
     const int kept = dialog->headingList->model()->rowCount();
     QCOMPARE(dialog->countLabel->text(), QStringLiteral("已停止：%1处").arg(kept));
-    QTest::qWait(50);
+    // A slice already due would run now.
+    QCoreApplication::processEvents();
     QCOMPARE(dialog->headingList->model()->rowCount(), kept);
     QCOMPARE(dialog->Positions().last(), 4 * (kept - 1) + 1);
 
@@ -350,26 +351,26 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     QCOMPARE(MarkStore::LoadMarks(temp_.db, state_.Settings.FileID).free, expected);
 }
 
-void TestContents::ourPattern_findsEveryHeadingOfTheCorpusNovels_data() {
+void TestContents::ourPattern_findsEveryHeadingOfRealNovels_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("matches");
     QTest::addColumn<int>("chapters");
-    // 西游记 (GBK) lists its 100 headings twice: a contents block, then the
-    // chapters. The Gutenberg 紅樓夢 repeats the heading of 第四十五回.
-    QTest::newRow("红楼梦 GBK, indented") << "gbk-simplified/红楼梦.txt" << 120 << 120;
-    QTest::newRow("西游记 GBK, zero-padded, U+3000") << "gbk-simplified/西游记.txt" << 200 << 100;
-    QTest::newRow("西遊記 Big5, two U+3000") << "big5-traditional/西遊記.txt" << 100 << 100;
-    QTest::newRow("西游记 UTF-8 CR LF") << "utf8-crlf-simplified/西游记.txt" << 100 << 100;
+    // 西游记 (GBK) lists its 100 headings in a contents block before the
+    // chapters.
+    QTest::newRow("红楼梦 GBK, indented") << "gbk-simplified/红楼梦.txt" << 5 << 5;
+    QTest::newRow("西游记 GBK, zero-padded, U+3000") << "gbk-simplified/西游记.txt" << 104 << 100;
+    QTest::newRow("西遊記 Big5, two U+3000") << "big5-traditional/西遊記.txt" << 6 << 6;
+    QTest::newRow("西游记 UTF-8 CR LF") << "utf8-crlf-simplified/西游记.txt" << 3 << 3;
     QTest::newRow("紅樓夢 digit by digit, bare")
-        << "utf8-traditional-gutenberg/24264-0.txt" << 121 << 120;
+        << "utf8-traditional-gutenberg/24264-0.txt" << 5 << 5;
     QTest::newRow("水滸傳 full stop") << "fragment-utf8-bom/水滸傳.txt" << 1 << 1;
 }
 
-void TestContents::ourPattern_findsEveryHeadingOfTheCorpusNovels() {
+void TestContents::ourPattern_findsEveryHeadingOfRealNovels() {
     QFETCH(QString, file);
     QFETCH(int, matches);
     QFETCH(int, chapters);
-    const DocumentReader::Result book = DocumentReader::read(corpusPath(file));
+    const DocumentReader::Result book = DocumentReader::read(testDataPath(file));
     QCOMPARE(book.status, DocumentReader::Status::Ok);
     TRegExp re;
     QVERIFY(re.SetPattern(TgetMenu::BuiltInPatterns().at(2)));

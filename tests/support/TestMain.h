@@ -32,7 +32,7 @@
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
-// The folder of real novels shared with the project, or an empty string.
-inline QString corpusPath(const QString& relative) {
-    return QStringLiteral(QUILLORY_CORPUS_DIR "/") + relative;
+// A text of tests/data/, named relative to that folder.
+inline QString testDataPath(const QString& relative) {
+    return QStringLiteral(QUILLORY_TEST_DATA_DIR "/") + relative;
 }

@@ -1,4 +1,4 @@
-// Whole novels of the corpus paged forward and back with the layout
+// Real novels paged forward and back with the layout
 // arithmetic, at several page geometries: paging back meets every page start
 // that paging forward met, and every character is on exactly one page.
 
@@ -65,9 +65,8 @@ void TestPaging::novel_backwardMeetsEveryForwardPageStart() {
     const PageLayout layout(s.metrics, s.geometry);
     QVERIFY(layout.fullLines() > 0);
 
-    const DocumentReader::Result doc = DocumentReader::read(corpusPath(file));
-    if (doc.status != DocumentReader::Status::Ok)
-        QSKIP("the corpus is not beside the project");
+    const DocumentReader::Result doc = DocumentReader::read(testDataPath(file));
+    QCOMPARE(doc.status, DocumentReader::Status::Ok);
     const QString& text = doc.text;
     const int length = static_cast<int>(text.size());
 
@@ -83,7 +82,7 @@ void TestPaging::novel_backwardMeetsEveryForwardPageStart() {
             break;
         pos = next;
     }
-    QVERIFY(pages.size() > 100);
+    QVERIFY(pages.size() > 30);
 
     // Back from the last page: every page start again, in reverse. A page
     // laid out from the start found ends where the later page begins, so no
