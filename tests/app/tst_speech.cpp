@@ -1,5 +1,5 @@
-// Reading aloud in the main window, with a voice that ends each utterance
-// through the event loop: reading to the end of a book and the two questions
+// Reading aloud in the main window, with a voice whose utterances end when the
+// test says so: reading to the end of a book and the two questions
 // there (the records kept or forgotten), closing a book mid-sentence, the
 // voice menu's enabling and captions, and the stored voice given at start.
 
@@ -71,7 +71,8 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
     MessageBox::setNextAnswer(forget);
     MessageBox::setNextAnswer(false);
     reader.speakAction->trigger();
-    QTRY_VERIFY(!reader.readAloud->reading());
+    QCOMPARE(voice.finishAll(), 2);
+    QVERIFY(!reader.readAloud->reading());
 
     QCOMPARE(voice.spoken, QStringList({QStringLiteral("甲。"), QStringLiteral("乙。")}));
     const QList<MessageBox::Shown> shown = MessageBox::shown();
@@ -119,7 +120,7 @@ void TestSpeech::closeBook_stopsReading() {
     QVERIFY(reader.readAloud->reading());
     reader.closeBookAction->trigger();
     QVERIFY(!reader.readAloud->reading());
-    QTest::qWait(20);
+    QVERIFY(!voice.finishUtterance());
     QCOMPARE(voice.spoken.size(), 1);
     QVERIFY(MessageBox::shown().isEmpty());
 }

@@ -103,7 +103,7 @@ void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
     dialog->cancelButton->click();
     QTRY_VERIFY(!dialog);
     // Reading does not resume.
-    QTest::qWait(20);
+    QVERIFY(!voice.finishUtterance());
     QVERIFY(!o.reader.readAloud->reading());
     QCOMPARE(voice.spoken.size(), 1);
 }
@@ -163,7 +163,7 @@ void TestVoiceSets::play_triesTheTextWithTheDialogsRateAndVolume() {
     QCOMPARE(voice.rate(), 7);
     QCOMPARE(voice.volume(), 20);
     // The trial's end reaches the reading, which is off: the page stays.
-    QTest::qWait(20);
+    QVERIFY(voice.finishUtterance());
     QCOMPARE(o.reader.view->Pos(), pos);
     o.dialog->cancelButton->click();
     QTRY_VERIFY(!o.dialog);

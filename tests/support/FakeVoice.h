@@ -1,13 +1,12 @@
 #pragma once
 
-// A voice for tests: it records what it is asked and ends each utterance
-// through the event loop, as a real engine's thread would post it. Nothing
-// is heard and nothing waits.
+// A voice for tests: it records what it is asked, and an utterance ends
+// only when the test ends it (finishUtterance), so nothing depends on how
+// fast the event loop runs. Nothing is heard and nothing waits.
 
 #include "platform/Voice.h"
 
 #include <QStringList>
-#include <QTimer>
 
 // No Q_OBJECT: it adds no signals, and test headers are not run through moc.
 class FakeVoice : public Voice {
@@ -29,7 +28,7 @@ public:
     void connectEngine() override { ++connects; }
     void disconnectEngine() override {
         ++disconnects;
-        ++generation_;
+        speaking_ = false;
     }
     void setEventInterests(int mask) override { interests = mask; }
     QList<VoiceToken> voices() override {
@@ -43,12 +42,28 @@ public:
     void setVolume(int volume) override { volume_ = volume; }
     void speak(const QString& text) override {
         spoken << text;
-        const int generation = generation_;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == generation_)
-                emit endStream();
-        });
+        speaking_ = true;
     }
+
+    // Ends the utterance being spoken, as the engine does when it has said
+    // it; false when nothing is being spoken (none started, or the engine
+    // was disconnected since).
+    bool finishUtterance() {
+        if (!speaking_)
+            return false;
+        speaking_ = false;
+        emit endStream();
+        return true;
+    }
+    // Ends utterance after utterance until the voice falls silent, at most
+    // `limit` of them; returns how many were ended.
+    int finishAll(int limit = 100000) {
+        int ended = 0;
+        while (ended < limit && finishUtterance())
+            ++ended;
+        return ended;
+    }
+    bool speaking() const { return speaking_; }
 
     QList<VoiceToken> tokens;
     QStringList spoken;
@@ -61,5 +76,5 @@ public:
 private:
     int rate_ = 0;
     int volume_ = 100;
-    int generation_ = 0;
+    bool speaking_ = false;
 };

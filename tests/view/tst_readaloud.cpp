@@ -1,7 +1,6 @@
-// Reading aloud with a voice that ends each utterance through the event
-// loop: what each utterance says, where the page goes after it, a page turn
-// in the middle, the end of the book, the voice list read only when needed,
-// and the rate and volume steps of the commands.
+// Reading aloud with a voice whose utterances end when the test says so: what each utterance says,
+// where the page goes after it, a page turn in the middle, the end of the book, the voice list read
+// only when needed, and the rate and volume steps of the commands.
 
 #include "storage/ReadingState.h"
 #include "support/FakeVoice.h"
@@ -30,9 +29,10 @@ struct Reading {
         view.SetActive(true);
         reading.SetVoice(&voice);
     }
-    // Lets every posted end of utterance arrive, until reading stops.
+    // Ends utterance after utterance until reading stops.
     bool readToTheEnd() {
-        return QTest::qWaitFor([this] { return !reading.reading(); }, 5000);
+        voice.finishAll();
+        return !reading.reading();
     }
 };
 
@@ -69,8 +69,7 @@ void TestReadAloud::speak_atTheLastCharacterSaysNothingAndStops() {
     r.view.SetPos(r.view.Length());
     r.reading.Speak();
     QVERIFY(!r.reading.reading());
-    QVERIFY(r.voice.spoken.isEmpty());
-    QTest::qWait(20);
+    QVERIFY(!r.voice.speaking());
     QVERIFY(r.voice.spoken.isEmpty());
 }
 
@@ -122,7 +121,8 @@ void TestReadAloud::speak_pageTurnedDuringAnUtteranceStartsTheNextOneThere() {
     r.view.nextPage();
     const int turnedTo = r.view.Pos();
     QVERIFY(turnedTo > 40);
-    QTRY_COMPARE(r.voice.spoken.size(), 2);
+    QVERIFY(r.voice.finishUtterance());
+    QCOMPARE(r.voice.spoken.size(), 2);
     // The utterance finished without moving the page; the next one starts
     // at the page the reader chose.
     QVERIFY(r.voice.spoken.at(1).startsWith(r.view.Text().mid(turnedTo - 1, 5)));
@@ -134,9 +134,10 @@ void TestReadAloud::speak_againWhileReadingStartsAfreshAtThePage() {
     Reading r(longText());
     r.reading.Speak();
     r.reading.Speak();
-    // The first utterance was cut off: one end, one step, not two. (The
-    // fake voice ends each utterance at once, so reading may have gone on.)
-    QTRY_VERIFY(r.voice.spoken.size() >= 3);
+    // The first utterance was cut off: its end never comes, and the one
+    // end that does moves the page one paragraph, not two.
+    QVERIFY(r.voice.finishUtterance());
+    QCOMPARE(r.voice.spoken.size(), 3);
     QCOMPARE(r.voice.spoken.at(0), r.voice.spoken.at(1));
     QVERIFY(r.voice.spoken.at(2).startsWith(QStringLiteral("　　第1段")));
     r.reading.Stop();
@@ -149,7 +150,7 @@ void TestReadAloud::stop_endsReadingAndNoLaterEndMovesThePage() {
     QVERIFY(!r.reading.reading());
     // An utterance spoken for someone else (the dialog's trial) ends as well.
     r.voice.speak(QStringLiteral("试听"));
-    QTest::qWait(20);
+    QVERIFY(r.voice.finishUtterance());
     QCOMPARE(r.view.Pos(), 1);
     QCOMPARE(r.voice.spoken.size(), 2);
 }
