@@ -111,6 +111,7 @@ QStringList booksIn(const QString& dataHome) {
 void terminate(QProcess& p) {
     if (p.state() == QProcess::NotRunning)
         return;
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(p, SIGTERM) || p.state() == QProcess::NotRunning, 10000);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     if (!p.waitForFinished(10000))
         p.kill();

@@ -232,7 +232,7 @@ void ReliabilityTest::terminationSignal_endsTheProgramWhateverTheStoreMeets() {
         }
     };
     QTRY_VERIFY_WITH_TIMEOUT(bookOpened(), 10000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(reader, SIGTERM), 10000);
 
     Database other;
     other.open(dataFile());

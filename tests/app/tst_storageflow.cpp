@@ -415,7 +415,7 @@ void TestStorageFlow::signal_sigtermStoresTheOpenBook() {
         }
     };
     QTRY_VERIFY_WITH_TIMEOUT(bookOpened(), 10000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(reader, SIGTERM), 10000);
     ::kill(static_cast<pid_t>(reader.processId()), SIGTERM);
     QVERIFY(reader.waitForFinished(10000));
     QCOMPARE(reader.exitStatus(), QProcess::NormalExit);

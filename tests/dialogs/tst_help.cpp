@@ -36,6 +36,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -54,6 +55,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1/reader/version.txt").arg(server_.serverPort());
     }
     int requests() const { return requests_.size(); }
+    // Called as each request has arrived.
+    std::function<void()> onRequest;
     const QByteArray& lastRequest() const { return requests_.last(); }
 
 private:
@@ -65,6 +68,8 @@ private:
                 if (!buffer->contains("\r\n\r\n"))
                     return;
                 requests_ << *buffer;
+                if (onRequest)
+                    onRequest();
                 if (stall_)
                     return;
                 socket->write("HTTP/1.1 " + QByteArray::number(status_) +
@@ -96,9 +101,15 @@ QString deadAddress() {
 class PaintCounter : public QWidget {
 public:
     int paints = 0;
+    // Called after each paint.
+    std::function<void()> onPaint;
 
 protected:
-    void paintEvent(QPaintEvent*) override { ++paints; }
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        if (onPaint)
+            onPaint();
+    }
 };
 
 // A data.dat with the given help-menu addresses, and the controller on it.
@@ -300,17 +311,22 @@ void HelpTest::check_windowPaintsAndASecondClickDoesNothing() {
     bool checkingDuring = false;
     int finishedDuring = -1;
     QSignalSpy finished(f.controller.get(), &HelpController::updateCheckFinished);
-    QTimer::singleShot(100, &page, [&] {
+    // Once the request is out, the check is waiting: the page is asked to
+    // paint, and the paint that follows is the proof the window lives.
+    server.onRequest = [&] {
         paintsBefore = page.paints;
+        page.onPaint = [&] {
+            page.onPaint = nullptr;
+            QTimer::singleShot(0, &page, [&] {
+                paintsDuring = page.paints;
+                checkingDuring = f.controller->checking();
+                // The second click: back at once, no request, no message.
+                f.controller->checkForUpdate();
+                finishedDuring = finished.count();
+            });
+        };
         page.update();
-    });
-    QTimer::singleShot(400, &page, [&] {
-        paintsDuring = page.paints;
-        checkingDuring = f.controller->checking();
-        // The second click: back at once, no request, no message.
-        f.controller->checkForUpdate();
-        finishedDuring = finished.count();
-    });
+    };
     f.controller->checkForUpdate();
 
     QVERIFY(paintsDuring > paintsBefore);

@@ -127,7 +127,10 @@ void BossKeyTest::mainWindow_hidesAndComesBackAndFollowsTheDialog() {
     QProcess other;
     other.start(QStringLiteral("xmessage"), {QStringLiteral("another program")});
     QVERIFY(other.waitForStarted());
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute(QStringLiteral("xdotool"),
+                                               {QStringLiteral("search"), QStringLiteral("--name"),
+                                                QStringLiteral("^xmessage$")}) == 0,
+                             10000);
 
     QSignalSpy spy(reader.shortcuts, &ShortcutController::bossKeyPressed);
     QVERIFY(reaches(spy, QStringLiteral("ctrl+q")));

@@ -7,6 +7,7 @@
 #include "storage/Database.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -34,4 +35,19 @@ inline QList<Row> query(const QString& sql, const QVariantList& params = {}) {
     Database db;
     db.open(dataFile());
     return db.select(sql, params);
+}
+
+// True once the program `process` runs has its own handler for signal
+// `number` (Linux: the SigCgt mask of /proc/PID/status). A reader started
+// by a test handles SIGTERM only from late in its start-up on; a test that
+// ends it by signal waits for this first.
+inline bool catchesSignal(const QProcess& process, int number) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1;
+    }
+    return false;
 }

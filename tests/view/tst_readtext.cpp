@@ -386,7 +386,6 @@ void TestReadText::autoCross_zeroIntervalNeverTicks() {
     v.read.SetAutoCross(true);
     QVERIFY(v.read.AutoCross());
     QVERIFY(!v.read.crossTimer()->isActive());
-    QTest::qWait(20);
     QCOMPARE(v.read.Pos(), 1);
     QCOMPARE(v.read.CorrectY(), 0);
 }
