@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake g++ make pkg-config clang-format
+  cmake g++ make pkg-config clang-format ccache
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev libsqlite3-0
   libopencc-dev libuchardet-dev libespeak-ng-dev libpcaudio-dev

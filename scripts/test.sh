@@ -12,6 +12,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
+# A compiler cache makes the second and later builds of a machine quick.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+  # The same sources in another clone hit the same cache.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+fi
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs"
