@@ -62,6 +62,10 @@ int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool use
         rows = findBook(db, fileName);
         if (rows.isEmpty())
             throw DatabaseError(QStringLiteral("无法建立书籍记录：") + fileName);
+        // A new record may get the id of a book deleted by an older reader,
+        // which left that book's marks behind: they are not this book's.
+        db.execute(QStringLiteral("delete from markinfo where id=") +
+                   num(rows.first().integer(QStringLiteral("id"))));
     }
     const Row& row = rows.first();
     const int id = static_cast<int>(row.integer(QStringLiteral("id")));

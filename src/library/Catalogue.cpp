@@ -148,6 +148,15 @@ QString deleteQuestion(const FileInfo& book) {
 }
 
 void deleteBook(Database& db, int id) {
+    // The book's marks and history go with it: a later book given the same
+    // id must start with nothing of this one's. The record goes last, so a
+    // failure part way leaves it listed for another try.
+    const QList<Row> rows =
+        db.select(QStringLiteral("select 文件名 from fileinfo where id=") + num(id));
+    if (!rows.isEmpty())
+        db.execute(QStringLiteral("delete from historyinfo where 文件名=?"),
+                   {rows.first().text(QStringLiteral("文件名"))});
+    db.execute(QStringLiteral("delete from markinfo where id=") + num(id));
     db.execute(QStringLiteral("delete from fileinfo where id=") + num(id));
 }
 
@@ -165,8 +174,9 @@ int createBook(Database& db, const QString& fileName, const QString& author, int
             num(booktype) + QStringLiteral(")"),
         {fileName, QStringLiteral(" "), formFontText(), author});
     // The row just made, not an older one of the same name: its marks must
-    // be its own.
+    // be its own, not rows an older reader left behind under the same id.
     const int id = static_cast<int>(db.lastInsertId());
+    db.execute(QStringLiteral("delete from markinfo where id=") + num(id));
     for (int n = 0; n <= 5; ++n) {
         try {
             db.execute(QStringLiteral("INSERT INTO markinfo (id,position,number) VALUES(") +

@@ -57,7 +57,7 @@ QString progressText(int position, int size);
 QString hintText(const FileInfo& book, int position);
 
 QString deleteQuestion(const FileInfo& book);
-// Deletes the book's record; its marks, history and file stay.
+// Deletes the book's record with its marks and history rows; its file stays.
 void deleteBook(Database& db, int id);
 
 // The look a record made by the add dialog gets: the main window's own form

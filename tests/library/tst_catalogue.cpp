@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "documents/BookSession.h"
 #include "library/AddBookForm.h"
+#include "library/Catalogue.h"
 #include "library/CatalogueController.h"
 #include "library/FileManagerForm.h"
 #include "platform/DirectoryChooser.h"
@@ -96,6 +97,9 @@ private slots:
     void hint_detailsAndProgress_data();
     void hint_detailsAndProgress();
     void delete_askedFirstAndTheLastOfAGenreLeavesTheHeader();
+    void delete_nextNewBookInheritsNothing();
+    void create_leftoverMarksOfAnOlderFileAreCleared_data();
+    void create_leftoverMarksOfAnOlderFileAreCleared();
     void openOnDoubleClick_onlyForABookLine();
     void modify_storesAuthorSizeAndGenreExactly_data();
     void modify_storesAuthorSizeAndGenreExactly();
@@ -275,8 +279,70 @@ void TestCatalogue::delete_askedFirstAndTheLastOfAGenreLeavesTheHeader() {
     QCOMPARE(catalogue_->bookList->count(), 1);
     QCOMPARE(catalogue_->countLabel->text(), QStringLiteral("这个分类共有文件：0个"));
     QVERIFY(temp_.db.select(QStringLiteral("select * from fileinfo")).isEmpty());
-    // Its marks stay.
-    QCOMPARE(temp_.db.select(QStringLiteral("select * from markinfo")).size(), 1);
+    // Its marks go with it.
+    QVERIFY(temp_.db.select(QStringLiteral("select * from markinfo")).isEmpty());
+}
+
+void TestCatalogue::delete_nextNewBookInheritsNothing() {
+    // Read to a place with a bookmark, in the history; then deleted.
+    const QString old = writeBook(QStringLiteral("旧书.txt"), QString(3000, QChar(0x6587)));
+    const QString fresh = writeBook(QStringLiteral("新书.txt"), QString(3000, QChar(0x5B57)));
+    QVERIFY(session_->openChosen(old));
+    const int oldId = state_.Settings.FileID;
+    view_->SetPos(2500);
+    temp_.db.execute(QStringLiteral("update markinfo set position=900 where id=? and number=1"),
+                     {oldId});
+    session_->CloseBook();
+    QCOMPARE(session_->historyNames(), QStringList{old});
+    controller_->LoadList();
+    selectLine(*catalogue_->bookList, 1);
+    MessageBox::setNextAnswer(true);
+    catalogue_->deleteButton->click();
+    QVERIFY(
+        temp_.db.select(QStringLiteral("select * from markinfo where id=?"), {oldId}).isEmpty());
+    QVERIFY(temp_.db.select(QStringLiteral("select * from historyinfo where 文件名=?"), {old})
+                .isEmpty());
+
+    // The next new book takes the freed id, and nothing of the old one.
+    QVERIFY(session_->openChosen(fresh));
+    QCOMPARE(state_.Settings.FileID, oldId);
+    QCOMPARE(view_->Pos(), 1);
+    const QList<Row> marks = temp_.db.select(
+        QStringLiteral("select position from markinfo where id=? order by number"), {oldId});
+    QCOMPARE(marks.size(), 6);
+    for (const Row& m : marks)
+        QCOMPARE(m.integer(QStringLiteral("position")), -1);
+}
+
+void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared_data() {
+    QTest::addColumn<bool>("byDialog");
+    QTest::newRow("opened") << false;
+    QTest::newRow("added in the catalogue") << true;
+}
+
+void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared() {
+    // An older reader deleted book 1's record and left its marks: a new
+    // record, made by opening or by the add dialog, starts clean.
+    QFETCH(bool, byDialog);
+    for (int n = 0; n <= 5; ++n)
+        temp_.db.execute(QStringLiteral("insert into markinfo (id,position,number) values (1,?,?)"),
+                         {700 + n, n});
+    temp_.db.execute(QStringLiteral("insert into markinfo (id,position,number) values (1,1234,6)"));
+    const QString book = writeBook(QStringLiteral("新.txt"), QString(3000, QChar(0x5B57)));
+    int id = -1;
+    if (byDialog) {
+        id = Catalogue::createBook(temp_.db, book, QStringLiteral("某"), 3000, 1);
+    } else {
+        QVERIFY(session_->openChosen(book));
+        id = state_.Settings.FileID;
+        QCOMPARE(view_->Pos(), 1);
+    }
+    QCOMPARE(id, 1);
+    const QList<Row> marks =
+        temp_.db.select(QStringLiteral("select position from markinfo where id=1"));
+    QCOMPARE(marks.size(), 6);
+    for (const Row& m : marks)
+        QCOMPARE(m.integer(QStringLiteral("position")), -1);
 }
 
 void TestCatalogue::openOnDoubleClick_onlyForABookLine() {
