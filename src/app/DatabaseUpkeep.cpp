@@ -22,7 +22,7 @@ void DatabaseUpkeep::rebuild() {
     } catch (const DatabaseError& e) {
         // The connection keeps its path: the next statement opens the file
         // again, so that closing still stores the settings.
-        detail = QString::fromUtf8(e.what());
+        detail = e.readerText();
     }
     if (done)
         MessageBox::information(&window_, QStringLiteral("重建数据库完成！"));

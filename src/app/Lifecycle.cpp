@@ -26,6 +26,10 @@
 namespace {
 
 QString problem(const QString& table, const DatabaseError& e) {
+    // A sound file that cannot be read now (locked, unreadable) needs no
+    // repair: the cause is said, not the rebuild.
+    if (!e.damaged() && !e.cause().isEmpty())
+        return QStringLiteral("无法读取数据库中的 %1 表：%2。").arg(table, e.readerText());
     // A missing table already names itself in the reader's words.
     const QString detail = QString::fromUtf8(e.what());
     if (detail.startsWith(Schema::tableProblemText(table)))
@@ -157,8 +161,9 @@ std::optional<int> Lifecycle::openDatabase(const QString& first) {
         const QFileInfo info(path);
         const bool damaged = e.damaged() || (info.exists() && !info.isFile());
         if (!damaged) {
-            MessageBox::error(&window_, QStringLiteral("无法打开或创建数据库文件 %1：\r%2")
-                                            .arg(path, QString::fromUtf8(e.what())));
+            MessageBox::error(
+                &window_,
+                QStringLiteral("无法打开或创建数据库文件 %1：\r%2").arg(path, e.readerText()));
             return 1;
         }
         return replaceDamaged(path);
@@ -212,8 +217,9 @@ std::optional<int> Lifecycle::replaceDamaged(const QString& path) {
     try {
         openOrCreate(path);
     } catch (const DatabaseError& e) {
-        MessageBox::error(&window_, QStringLiteral("无法打开或创建数据库文件 %1：\r%2")
-                                        .arg(path, QString::fromUtf8(e.what())));
+        MessageBox::error(
+            &window_,
+            QStringLiteral("无法打开或创建数据库文件 %1：\r%2").arg(path, e.readerText()));
         return 1;
     }
     return std::nullopt;
@@ -254,6 +260,26 @@ void Lifecycle::setClosingBySignal() {
 }
 
 void Lifecycle::storeAtClose(const QRect& normalBounds) {
+    for (;;) {
+        const QStringList failures = storeEverything(normalBounds);
+        if (failures.isEmpty())
+            return;
+        for (const QString& failure : failures)
+            std::fprintf(stderr, "quillory: 保存数据出错：%s\n", failure.toUtf8().constData());
+        // A signal gives no time to ask; a normal close asks until it is
+        // stored or given up.
+        if (closingBySignal_ || !MessageBox::retry(&window_, storeFailedText(failures.first())))
+            return;
+    }
+}
+
+QString Lifecycle::storeFailedText(const QString& cause) {
+    return QStringLiteral("阅读位置和设置未能保存：%1。\r"
+                          "请排除问题后点“重试”；点“放弃”将丢失这次的阅读位置。")
+        .arg(cause);
+}
+
+QStringList Lifecycle::storeEverything(const QRect& normalBounds) {
     QStringList failures;
     books_.CloseBook();
     if (!books_.lastStoreError().isEmpty())
@@ -261,7 +287,7 @@ void Lifecycle::storeAtClose(const QRect& normalBounds) {
     // Start-up ended before data.dat was opened: there is nothing to store
     // into. A connection closed since (a failed rebuild) opens again.
     if (db_.path().isEmpty())
-        return;
+        return failures;
     WindowState window;
     window.Caption = window_.windowTitle();
     window.Left = normalBounds.x();
@@ -272,12 +298,7 @@ void Lifecycle::storeAtClose(const QRect& normalBounds) {
     try {
         SettingsStore::StoreSettings(db_, state_.Settings, window, state_.ChosenFileName);
     } catch (const DatabaseError& e) {
-        failures << QString::fromUtf8(e.what());
+        failures << e.readerText();
     }
-    if (failures.isEmpty())
-        return;
-    for (const QString& failure : failures)
-        std::fprintf(stderr, "quillory: 保存数据出错：%s\n", failure.toUtf8().constData());
-    if (!closingBySignal_)
-        MessageBox::error(&window_, QStringLiteral("保存数据出错，请尝试修复数据库！"));
+    return failures;
 }

@@ -32,6 +32,8 @@ public:
     // What failed is reported: in a box at a normal close, on stderr at a
     // close by a termination signal, which must never wait for anyone.
     void storeAtClose(const QRect& normalBounds);
+    // The box at a normal close when something could not be stored.
+    static QString storeFailedText(const QString& cause);
     // The close that follows is a termination signal's: no boxes, and locks
     // held by other processes are waited for briefly.
     void setClosingBySignal();
@@ -60,6 +62,9 @@ signals:
     void bookHandedOver(const QString& book);
 
 private:
+    // One try at storing the book, the position and the settings; the
+    // causes of what failed.
+    QStringList storeEverything(const QRect& normalBounds);
     std::optional<int> openDatabase(const QString& first);
     void openOrCreate(const QString& path);
     // Offers to set a damaged data.dat aside and start with a new one.

@@ -1,6 +1,7 @@
 #include "app/TApplication.h"
 
 #include "platform/MessageBox.h"
+#include "storage/Database.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -36,6 +37,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
         MessageBox::error(nullptr, QStringLiteral("内存不足！"));
+    } catch (const DatabaseError& e) {
+        MessageBox::error(nullptr, e.readerText());
     } catch (const std::exception& e) {
         MessageBox::error(nullptr, QString::fromUtf8(e.what()));
     } catch (...) {

@@ -33,6 +33,8 @@ QString defaultCaption(MessageBox::Kind kind) {
         return QStringLiteral("信息");
     case MessageBox::Kind::Question:
         return QStringLiteral("确认");
+    case MessageBox::Kind::Retry:
+        return QStringLiteral("错误");
     }
     return QString();
 }
@@ -47,6 +49,8 @@ QStyle::StandardPixmap iconOf(MessageBox::Kind kind) {
         return QStyle::SP_MessageBoxCritical;
     case MessageBox::Kind::Information:
         return QStyle::SP_MessageBoxInformation;
+    case MessageBox::Kind::Retry:
+        return QStyle::SP_MessageBoxWarning;
     case MessageBox::Kind::Question:
         break;
     }
@@ -80,9 +84,12 @@ bool showScrolling(MessageBox::Kind kind, QWidget* parent, const QString& title,
     auto* buttons = new QDialogButtonBox(&box);
     QPushButton* yes = nullptr;
     QPushButton* no = nullptr;
-    if (kind == MessageBox::Kind::Question) {
-        yes = buttons->addButton(QStringLiteral("是(&Y)"), QDialogButtonBox::YesRole);
-        no = buttons->addButton(QStringLiteral("否(&N)"), QDialogButtonBox::NoRole);
+    const bool retry = kind == MessageBox::Kind::Retry;
+    if (kind == MessageBox::Kind::Question || retry) {
+        yes = buttons->addButton(retry ? QStringLiteral("重试(&R)") : QStringLiteral("是(&Y)"),
+                                 QDialogButtonBox::YesRole);
+        no = buttons->addButton(retry ? QStringLiteral("放弃(&A)") : QStringLiteral("否(&N)"),
+                                QDialogButtonBox::NoRole);
         QObject::connect(no, &QPushButton::clicked, &box, &QDialog::reject);
     } else {
         yes = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
@@ -99,7 +106,7 @@ bool showScrolling(MessageBox::Kind kind, QWidget* parent, const QString& title,
     column->addLayout(row);
     column->addWidget(buttons);
     // Esc answers No.
-    return box.exec() == QDialog::Accepted || kind != MessageBox::Kind::Question;
+    return box.exec() == QDialog::Accepted || !no;
 }
 
 } // namespace
@@ -115,6 +122,10 @@ void MessageBox::information(QWidget* parent, const QString& text, const QString
 bool MessageBox::question(QWidget* parent, const QString& text, const QString& caption,
                           Default defaultButton) {
     return show(Kind::Question, parent, text, caption, defaultButton);
+}
+
+bool MessageBox::retry(QWidget* parent, const QString& text, const QString& caption) {
+    return show(Kind::Retry, parent, text, caption);
 }
 
 void MessageBox::setScripted(bool scripted) {
@@ -144,7 +155,7 @@ bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QSt
     const QString title = caption.isEmpty() ? defaultCaption(kind) : caption;
     if (script().on) {
         script().shown.append({kind, title, text, defaultButton == Default::Yes});
-        if (kind != Kind::Question)
+        if (kind != Kind::Question && kind != Kind::Retry)
             return true;
         return script().answers.isEmpty() ? false : script().answers.takeFirst();
     }
@@ -172,10 +183,16 @@ bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QSt
     case Kind::Question:
         box.setIcon(QMessageBox::Question);
         break;
+    case Kind::Retry:
+        box.setIcon(QMessageBox::Warning);
+        break;
     }
-    if (kind == Kind::Question) {
-        QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+    if (kind == Kind::Question || kind == Kind::Retry) {
+        const bool retry = kind == Kind::Retry;
+        QPushButton* yes = box.addButton(
+            retry ? QStringLiteral("重试(&R)") : QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(
+            retry ? QStringLiteral("放弃(&A)") : QStringLiteral("否(&N)"), QMessageBox::NoRole);
         box.setDefaultButton(defaultButton == Default::Yes ? yes : no);
         box.setEscapeButton(no);
         box.exec();

@@ -6,7 +6,8 @@
 class QWidget;
 
 // The one way the program shows a message box. The three kinds are an error
-// with OK, an information with OK, and a question with Yes and No. A text of
+// with OK, an information with OK, a question with Yes and No, and a failure
+// that can be tried again, with Retry and Abandon. A text of
 // many lines (a list of files) is shown in a scrolling pane, never in a box
 // taller than the screen.
 //
@@ -15,7 +16,7 @@ class QWidget;
 // when none is queued).
 class MessageBox {
 public:
-    enum class Kind { Error, Information, Question };
+    enum class Kind { Error, Information, Question, Retry };
     struct Shown {
         Kind kind;
         QString caption;
@@ -32,6 +33,9 @@ public:
     // makes No the default button.
     static bool question(QWidget* parent, const QString& text, const QString& caption = QString(),
                          Default defaultButton = Default::Yes);
+
+    // True when the user answers Retry (the default button).
+    static bool retry(QWidget* parent, const QString& text, const QString& caption = QString());
 
     static void setScripted(bool scripted);
     static bool isScripted();

@@ -8,6 +8,10 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const SqliteLibrary::Api& sql() {
@@ -24,6 +28,44 @@ QString fromGbk(const char* bytes, int size) {
 
 bool DatabaseError::damaged() const {
     return code_ == SQLITE_CORRUPT || code_ == SQLITE_NOTADB;
+}
+
+QString DatabaseError::cause() const {
+    switch (code_) {
+    case Full:
+        return QStringLiteral("磁盘已满");
+    case ReadOnly:
+    case Permission:
+        return QStringLiteral("文件只读（文件或所在文件夹不允许写入）");
+    case Busy:
+    case Locked:
+        return QStringLiteral("正被其它程序使用");
+    case Corrupt:
+    case NotADatabase:
+        return QStringLiteral("已损坏");
+    case CannotOpen:
+        return QStringLiteral("无法打开（文件夹不存在或没有权限）");
+    case IoError:
+        return QStringLiteral("读写出错（磁盘或网络故障）");
+    case Gone:
+        return QStringLiteral("已被移走或删除");
+    default:
+        return QString();
+    }
+}
+
+QString DatabaseError::readerText() const {
+    const QString c = cause();
+    if (!c.isEmpty())
+        return QStringLiteral("数据文件 data.dat ") + c;
+    const QString message = QString::fromUtf8(what());
+    // Messages of the reader's own (a missing table, say) are Chinese
+    // already; SQLite's are English and mean nothing to a reader.
+    for (const QChar ch : message) {
+        if (ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF)
+            return message;
+    }
+    return QStringLiteral("数据文件 data.dat 出错（错误码 %1）").arg(code_);
 }
 
 QVariant Row::value(const QString& column) const {
@@ -87,11 +129,34 @@ void Database::open(const QString& path) {
             sql().close_v2(db);
         throw DatabaseError(QStringLiteral("无法打开数据库 %1：%2").arg(path, message), rc & 0xff);
     }
-    sql().busy_timeout(db, 5000);
+    sql().busy_timeout(db, busyTimeout_);
     db_ = db;
+    rememberIdentity();
+}
+
+void Database::rememberIdentity() {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) == 0) {
+        device_ = static_cast<quint64>(st.st_dev);
+        inode_ = static_cast<quint64>(st.st_ino);
+    }
+#endif
+}
+
+bool Database::replacedOnDisk() const {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+        throw DatabaseError(QStringLiteral("data.dat 已被移走或删除"), DatabaseError::Gone);
+    return static_cast<quint64>(st.st_dev) != device_ || static_cast<quint64>(st.st_ino) != inode_;
+#else
+    return false;
+#endif
 }
 
 void Database::setBusyTimeout(int milliseconds) {
+    busyTimeout_ = milliseconds;
     if (db_)
         sql().busy_timeout(db_, milliseconds);
 }
@@ -142,6 +207,10 @@ qint64 Database::lastInsertId() const {
 }
 
 QList<Row> Database::run(const QString& sqlText, const QVariantList& params, bool wantRows) {
+    // Writing on into a file that was replaced would lose everything
+    // written: the file now at the path is opened instead.
+    if (db_ && replacedOnDisk())
+        close();
     ensureOpen();
     const auto& api = sql();
     const QByteArray statement = CodePage::toGb18030(sqlText);

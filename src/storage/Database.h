@@ -12,14 +12,30 @@ struct sqlite3;
 // code (0 when the failure did not come from SQLite).
 class DatabaseError : public std::runtime_error {
 public:
-    // SQLite's code for a damaged file.
+    // SQLite's codes the reader tells apart, and one of its own.
+    static constexpr int Permission = 3;
+    static constexpr int Busy = 5;
+    static constexpr int Locked = 6;
+    static constexpr int ReadOnly = 8;
+    static constexpr int IoError = 10;
     static constexpr int Corrupt = 11;
+    static constexpr int Full = 13;
+    static constexpr int CannotOpen = 14;
+    static constexpr int NotADatabase = 26;
+    // The file was moved away or deleted while the reader had it open.
+    static constexpr int Gone = 1000;
     explicit DatabaseError(const QString& message, int code = 0)
         : std::runtime_error(message.toStdString()), code_(code) {}
     int code() const { return code_; }
     // The file is no database, or its pages are damaged: no statement will
     // succeed on it, unlike a busy or read-only file.
     bool damaged() const;
+    // The cause in the reader's words ("磁盘已满", "文件只读", ...), empty
+    // for a failure these codes do not explain.
+    QString cause() const;
+    // What a message box or the status line says: "data.dat" and the cause,
+    // or the message when it is already Chinese; never SQLite's English.
+    QString readerText() const;
 
 private:
     int code_ = 0;
@@ -63,12 +79,14 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file, creating it when missing. Another process writing the
-    // file makes a statement wait up to five seconds before it fails.
+    // file makes a statement wait up to two seconds before it fails. A file
+    // replaced on disk since (a copy moved over it) is opened anew before
+    // the next statement; one moved away fails it (DatabaseError::Gone).
     void open(const QString& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     // How long a statement waits for another process's lock before it fails
-    // (5 s from open).
+    // (2 s unless set).
     void setBusyTimeout(int milliseconds);
     QString path() const { return path_; }
 
@@ -84,6 +102,17 @@ private:
     // The error of the statement that just failed.
     DatabaseError failure(const QString& sqlText) const;
 
+    // True when the path now names another file than the one open (a copy
+    // moved over it); throws when nothing is there any more.
+    bool replacedOnDisk() const;
+    void rememberIdentity();
+
     sqlite3* db_ = nullptr;
     QString path_;
+    // The open file's device and inode, to see it replaced.
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
+    // A lock held elsewhere is waited for this long, then reported; the
+    // caller offers to try again.
+    int busyTimeout_ = 2000;
 };

@@ -2,6 +2,7 @@
 // what the settings dialog allows, files that are no regular files, stores
 // that fail, and views too small for one line.
 
+#include "app/Lifecycle.h"
 #include "app/MainForm.h"
 #include "documents/BookSession.h"
 #include "navigation/ProgressController.h"
@@ -196,14 +197,26 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
              position);
     QCOMPARE(query(QStringLiteral("select * from historyinfo")).size(), 1);
 
-    // At a normal close the reader is told in a box.
+    // At a normal close the reader is told why and may try again: the
+    // first try meets the lock, the second (the lock gone) stores.
     QVERIFY(openBook(reader, book));
+    reader.view->nextPage();
+    const int later = reader.view->Pos();
     other->execute(QStringLiteral("begin exclusive"));
     MessageBox::clearShown();
+    QObject::connect(reader.books, &BookSession::storeFailed, reader.books,
+                     [&] { other->execute(QStringLiteral("rollback")); });
+    MessageBox::setNextAnswer(true);
     reader.close();
-    QVERIFY(!MessageBox::shown().isEmpty());
-    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("保存数据出错，请尝试修复数据库！"));
-    other->execute(QStringLiteral("rollback"));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown box = MessageBox::shown().first();
+    QCOMPARE(box.kind, MessageBox::Kind::Retry);
+    QCOMPARE(box.text,
+             Lifecycle::storeFailedText(QStringLiteral("数据文件 data.dat 正被其它程序使用")));
+    QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
+                 .first()
+                 .integer(QStringLiteral("position")),
+             later);
 }
 
 void ReliabilityTest::terminationSignal_endsTheProgramWhateverTheStoreMeets_data() {

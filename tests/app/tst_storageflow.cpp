@@ -375,7 +375,10 @@ void TestStorageFlow::exit_storeFailureIsReported() {
     Run run;
     run.reader.database().execute(QStringLiteral("drop table systeminfo2"));
     run.showAndExit();
-    QVERIFY(asked(QStringLiteral("保存数据出错，请尝试修复数据库！")));
+    // Said in the reader's words, with 重试 and 放弃 (the script answers 放弃).
+    QCOMPARE(MessageBox::shown().last().kind, MessageBox::Kind::Retry);
+    QVERIFY(MessageBox::shown().last().text.startsWith(QStringLiteral("阅读位置和设置未能保存：")));
+    QVERIFY(MessageBox::shown().last().text.contains(QStringLiteral("systeminfo2")));
 }
 
 void TestStorageFlow::maintenance_rebuildAndCompactFromTheMenu() {

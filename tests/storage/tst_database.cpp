@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -30,6 +31,9 @@ private slots:
     void rebuild_replacesTheFileAndCompactWorksOnEmpty();
     void errors_areReportedWithTheStatement();
     void busy_aSecondWriterWaitsForTheFirst();
+    void errors_saidInTheReadersWords_data();
+    void errors_saidInTheReadersWords();
+    void replaced_fileMovedOverIsOpenedAnew();
     void library_missingPathDoesNotLoad();
 
 private:
@@ -183,6 +187,73 @@ void TestDatabase::busy_aSecondWriterWaitsForTheFirst() {
     other.join();
     QVERIFY(waited.elapsed() >= 300);
     QCOMPARE(db_.select(QStringLiteral("select * from historyinfo")).size(), 2);
+}
+
+void TestDatabase::errors_saidInTheReadersWords_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("disk full") << "full" << int(DatabaseError::Full) << "磁盘已满";
+    QTest::newRow("read-only") << "read-only" << int(DatabaseError::ReadOnly) << "文件只读";
+    QTest::newRow("locked by another program")
+        << "locked" << int(DatabaseError::Busy) << "正被其它程序使用";
+    QTest::newRow("moved away") << "gone" << int(DatabaseError::Gone) << "已被移走或删除";
+}
+
+void TestDatabase::errors_saidInTheReadersWords() {
+    QFETCH(QString, trouble);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    Schema::CreateTables(db_);
+    Database other;
+    if (trouble == QLatin1String("full")) {
+        // No page more than the file has now.
+        const qint64 pages = db_.select(QStringLiteral("pragma page_count"))
+                                 .first()
+                                 .integer(QStringLiteral("page_count"));
+        db_.select(QStringLiteral("pragma max_page_count=") + QString::number(pages));
+    } else if (trouble == QLatin1String("read-only")) {
+        db_.select(QStringLiteral("pragma query_only=1"));
+    } else if (trouble == QLatin1String("locked")) {
+        db_.setBusyTimeout(50);
+        other.open(path_);
+        other.execute(QStringLiteral("begin exclusive"));
+    } else {
+        QVERIFY(QFile::rename(path_, path_ + QStringLiteral(".moved")));
+    }
+    try {
+        db_.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"),
+                    {QString(5000, QChar(0x4E66))});
+        QFAIL("the statement went through");
+    } catch (const DatabaseError& e) {
+        QCOMPARE(e.code(), code);
+        QVERIFY2(e.readerText().contains(said), qPrintable(e.readerText()));
+        QVERIFY(e.readerText().contains(QStringLiteral("data.dat")));
+        QVERIFY(!e.damaged());
+    }
+}
+
+void TestDatabase::replaced_fileMovedOverIsOpenedAnew() {
+    Schema::CreateTables(db_);
+    db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('旧')"));
+    // A copy made elsewhere, then moved over the open file (a sync, a
+    // restore): the next statement writes into the copy, not the old file.
+    const QString copy = dir_.filePath(QStringLiteral("copy.dat"));
+    {
+        Database c;
+        c.open(copy);
+        Schema::CreateTables(c);
+        c.execute(QStringLiteral("insert into historyinfo (文件名) values ('副本')"));
+    }
+    QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path_).constData()) ==
+            0);
+    db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('新')"));
+    Database check;
+    check.open(path_);
+    QStringList names;
+    for (const Row& r : check.select(QStringLiteral("select 文件名 from historyinfo")))
+        names << r.text(QStringLiteral("文件名"));
+    QCOMPARE(names, (QStringList{QStringLiteral("副本"), QStringLiteral("新")}));
 }
 
 void TestDatabase::library_missingPathDoesNotLoad() {
