@@ -40,6 +40,24 @@ BookSession::BookSession(ReadingState& state, Database& db, TReadText& view, QWi
       openDialog_(openDialog), history_(history) {
     positionTimer_.setInterval(kPositionStoreMs);
     connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
+    connect(&view_, &TReadText::backgroundPictureUnreadable, this,
+            &BookSession::turnBackgroundPictureOff);
+}
+
+void BookSession::turnBackgroundPictureOff() {
+    // Said once: the colour is stored, in the settings and in the open
+    // book's record, so neither the next book nor the next start says it
+    // again.
+    state_.Settings.BgType = false;
+    try {
+        db_.execute(QStringLiteral("update systeminfo set 背景类型=? where rowid=?"),
+                    {BoolToText(false), state_.SettingsRowId});
+        if (state_.Settings.FileID >= 0)
+            db_.execute(QStringLiteral("update fileinfo set 背景类型=0 where id=?"),
+                        {state_.Settings.FileID});
+    } catch (const DatabaseError&) {
+        // Stored with the rest at the next close.
+    }
 }
 
 QString BookSession::readErrorText() {
@@ -53,6 +71,10 @@ QString BookSession::notAFileText(const QString& fileName) {
 
 QString BookSession::unconvertedText() {
     return QStringLiteral("读取文件出错，此文件已损坏，或者不是插件能够读取的格式！");
+}
+
+QString BookSession::changedFileText() {
+    return QStringLiteral("此文件在上次阅读后已改变，已从开头打开；书签都还在。");
 }
 
 QString BookSession::tooLargeText() {
@@ -170,8 +192,17 @@ bool BookSession::OpenFile(const QString& Filename) {
     emit bookTextShown(view_.Length());
 
     state_.CurrentFileName = chosen;
-    if (const std::optional<int> pos = MarkStore::MarkPosition(db_, settings.FileID, 0))
-        view_.SetPos(*pos);
+    // A stored place past the end means the file changed since it was read
+    // (cut short, replaced): the book opens at its start and every mark is
+    // kept, rather than taking the book for finished.
+    placePastTheEnd_.reset();
+    if (const std::optional<int> pos = MarkStore::MarkPosition(db_, settings.FileID, 0)) {
+        if (*pos > view_.Length())
+            placePastTheEnd_ = *pos;
+        else
+            view_.SetPos(*pos);
+    }
+    const bool fileChanged = placePastTheEnd_.has_value();
     storedPosition_ = view_.Pos();
     history_.closeBook->setEnabled(true);
     emit bookOpened();
@@ -181,10 +212,13 @@ bool BookSession::OpenFile(const QString& Filename) {
 
     if (settings.AutoFullScreen)
         emit fullScreenRequested();
-    emit statusChanged(
-        QStringLiteral("打开文件") + FileNames::filePart(chosen) +
-            QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding_)),
-        false);
+    if (fileChanged)
+        emit statusChanged(changedFileText(), false);
+    else
+        emit statusChanged(
+            QStringLiteral("打开文件") + FileNames::filePart(chosen) +
+                QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding_)),
+            false);
     return true;
 }
 
@@ -212,6 +246,9 @@ void BookSession::openFirstBook(const QString& firstArgument) {
     }
     try {
         openChosen(name);
+    } catch (const DatabaseError& e) {
+        MessageBox::error(&window_, e.readerText());
+        state_.ChosenFileName.clear();
     } catch (const std::exception& e) {
         MessageBox::error(&window_, QString::fromUtf8(e.what()));
         state_.ChosenFileName.clear();
@@ -245,7 +282,11 @@ int BookSession::CloseBook() {
     if (state_.Settings.FileID >= 0) {
         ClosedBook book;
         book.fileId = state_.Settings.FileID;
-        book.position = view_.Pos();
+        // Until the reader moves, the place past the end is kept: the file
+        // may be whole again next time (a download still running).
+        book.position =
+            placePastTheEnd_ && view_.Pos() == storedPosition_ ? *placePastTheEnd_ : view_.Pos();
+        placePastTheEnd_.reset();
         book.look = lookFromSettings();
         book.length = view_.Length();
         book.name = name;
@@ -281,8 +322,7 @@ void BookSession::reopenInEncoding(const QString& encoding) {
     try {
         BookRecords::StoreChosenEncoding(db_, book, encoding);
     } catch (const DatabaseError& e) {
-        MessageBox::error(&window_,
-                          QStringLiteral("无法保存所选的编码：") + QString::fromUtf8(e.what()));
+        MessageBox::error(&window_, QStringLiteral("无法保存所选的编码：") + e.readerText());
         return;
     }
     // Closing stores the reading position; opening returns to it, within
@@ -374,7 +414,8 @@ void BookSession::retryPendingStores() {
 }
 
 void BookSession::reportStoreFailure(const std::exception& e) {
-    storeError_ = QString::fromUtf8(e.what());
+    const auto* failure = dynamic_cast<const DatabaseError*>(&e);
+    storeError_ = failure ? failure->readerText() : QString::fromUtf8(e.what());
     emit storeFailed(QStringLiteral("阅读进度未能保存，稍后将重试（%1）").arg(storeError_));
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <optional>
 #include <vector>
 
 class Database;
@@ -82,6 +83,8 @@ public:
     static QString readErrorText();
     static QString notAFileText(const QString& fileName);
     static QString tooLargeText();
+    // The status line when the stored place lies past the end of the file.
+    static QString changedFileText();
     // A file of a plug-in's format that no plug-in converted.
     static QString unconvertedText();
 
@@ -124,6 +127,7 @@ private:
     BookLook lookFromSettings() const;
     void applyBookLook(const BookLook& look);
     void storePosition();
+    void turnBackgroundPictureOff();
     // A closed book's record, stored when the book closes.
     struct ClosedBook {
         int fileId = -1;
@@ -148,6 +152,8 @@ private:
     QString encoding_;
     QString chosenEncoding_;
     int storedPosition_ = 0; // the reading position data.dat holds for the book
+    // The stored place of a book whose file is now shorter than it.
+    std::optional<int> placePastTheEnd_;
     std::vector<ClosedBook> pending_;
     QString storeError_;
 };

@@ -84,12 +84,17 @@ void SpeechController::applySettings() {
 }
 
 void SpeechController::offerToForgetBook() {
+    // A book opened at its last character during start-up was finished
+    // before: nothing is asked before the window is there.
+    if (!window_.isVisible())
+        return;
     // A button held on the page (a drag, or the press that pauses automatic
     // turning) is over: the questions take the mouse.
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     turning_.endPause();
-    if (MessageBox::question(&window_, forgetQuestion()))
+    // Enter must never delete the records.
+    if (MessageBox::question(&window_, forgetQuestion(), QString(), MessageBox::Default::No))
         emit forgetBookRequested();
     if (MessageBox::question(&window_, openQuestion()))
         emit openBookRequested();

@@ -289,6 +289,7 @@ void TReadText::SetBgType(bool value) {
                               QStringLiteral("背景图片打开失败，请重新设置背景图片！"),
                               QStringLiteral("错误"));
             SetBgType(false);
+            emit backgroundPictureUnreadable();
             return;
         }
         Pic = std::move(picture);

@@ -115,6 +115,9 @@ signals:
     void OnChanged();
     void OnPaint();
     void OnReadComplete();
+    // The background picture exists but cannot be read; the page fell back
+    // to the colour.
+    void backgroundPictureUnreadable();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -24,6 +24,7 @@ private slots:
 
     void endOfBook_questionsAfterReadingToTheEnd_data();
     void endOfBook_questionsAfterReadingToTheEnd();
+    void endOfBook_bookLeftAtItsEndAsksNothingAtStart();
     void closeBook_stopsReading();
     void commands_captionsAndEnablingByTheChosenFile();
     void startUp_storedVoiceReachesTheReading();
@@ -79,6 +80,7 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).kind, MessageBox::Kind::Question);
     QCOMPARE(shown.at(0).text, QStringLiteral("本书已阅读完毕，是否删除本书记录和书签？"));
+    QVERIFY(!shown.at(0).defaultYes); // Enter keeps the records
     QCOMPARE(shown.at(1).text, QStringLiteral("打开一部新书？"));
 
     const int fileRows = query(QStringLiteral("select id from fileinfo where id=?"), bookId).size();
@@ -104,6 +106,26 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
         QVERIFY(reader.state().bookOpen());
         QCOMPARE(reader.view->Pos(), reader.view->Length());
     }
+}
+
+void TestSpeech::endOfBook_bookLeftAtItsEndAsksNothingAtStart() {
+    const QString book = writeText(*tmp_, QStringLiteral("读完.txt"), QStringLiteral("甲。\r乙。"));
+    {
+        TReader reader(argsFor(book));
+        QVERIFY(startShown(reader));
+        MessageBox::setNextAnswer(false);
+        MessageBox::setNextAnswer(false);
+        reader.view->SetPos(reader.view->Length());
+        QTRY_COMPARE(MessageBox::shown().size(), 2); // asked once, when it was read
+        reader.close();
+    }
+    MessageBox::clearShown();
+    TReader reader(argsFor(book));
+    QCOMPARE(reader.FormCreate(), std::nullopt);
+    QCOMPARE(reader.view->Pos(), reader.view->Length());
+    reader.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reader));
+    QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TestSpeech::closeBook_stopsReading() {

@@ -43,8 +43,9 @@ private slots:
     void open_failureLeavesNoBookAndNoChosenName();
     void position_storedEveryThirtySecondsWhenItMoved();
     void encoding_chosenOneRereadsAtThePositionAndIsRememberedUntilAutomatic();
-    void look_unavailablePictureStaysInTheRecord_data();
-    void look_unavailablePictureStaysInTheRecord();
+    void look_goneOrUnreadablePicture_data();
+    void look_goneOrUnreadablePicture();
+    void open_fileShorterThanTheStoredPlaceKeepsEveryMark();
 
 private:
     int storedPosition();
@@ -191,32 +192,83 @@ void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
     QVERIFY(!s_.session->positionTimer().isActive());
 }
 
-void TestBookSession::look_unavailablePictureStaysInTheRecord_data() {
+void TestBookSession::look_goneOrUnreadablePicture_data() {
     QTest::addColumn<bool>("fileExists");
+    // A picture that is gone may come back: the record keeps it, silently.
     QTest::newRow("picture file gone") << false;
+    // One that is there but unreadable is said once and switched off for good.
     QTest::newRow("picture file unreadable") << true;
 }
 
-void TestBookSession::look_unavailablePictureStaysInTheRecord() {
+void TestBookSession::look_goneOrUnreadablePicture() {
     QFETCH(bool, fileExists);
     const QString book = writeText(files_, QStringLiteral("图.txt"), paragraphs(20));
+    const QString other = writeText(files_, QStringLiteral("另.txt"), paragraphs(20));
     const QString picture =
         fileExists ? writeText(files_, QStringLiteral("坏.png"), QStringLiteral("不是图片"))
                    : files_.filePath(QStringLiteral("没有.png"));
+    temp_.db.execute(QStringLiteral("insert into systeminfo (背景类型) values ('1')"));
+    s_.state.SettingsRowId = temp_.db.lastInsertId();
     s_.state.Settings.BgType = true;
     s_.state.Settings.BgFile = picture;
 
     QVERIFY(s_.session->openChosen(book));
     QVERIFY(!s_.view->BgType()); // the colour serves for this run
-    QVERIFY(s_.state.Settings.BgType);
-    QCOMPARE(s_.state.Settings.BgFile, picture);
     const int id = s_.state.Settings.FileID;
+    QVERIFY(s_.session->openChosen(other));
+    QVERIFY(s_.session->openChosen(book));
     s_.session->CloseBook();
 
+    const bool keptOn = !fileExists;
+    QCOMPARE(MessageBox::shown().size(), keptOn ? 0 : 1);
+    QCOMPARE(s_.state.Settings.BgType, keptOn);
+    QCOMPARE(s_.state.Settings.BgFile, picture);
     const Row record =
         temp_.db.select(QStringLiteral("select * from fileinfo where id=?"), {id}).first();
-    QCOMPARE(record.integer(QStringLiteral("背景类型")), 1);
+    QCOMPARE(record.integer(QStringLiteral("背景类型")), keptOn ? 1 : 0);
     QCOMPARE(record.text(QStringLiteral("背景图片")), picture);
+    const Row settings =
+        temp_.db
+            .select(QStringLiteral("select 背景类型 from systeminfo where rowid=?"),
+                    {s_.state.SettingsRowId})
+            .first();
+    QCOMPARE(settings.text(QStringLiteral("背景类型")),
+             keptOn ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TestBookSession::open_fileShorterThanTheStoredPlaceKeepsEveryMark() {
+    const QString book = writeText(files_, QStringLiteral("下载中.txt"), paragraphs(300));
+    QVERIFY(s_.session->openChosen(book));
+    const int id = s_.state.Settings.FileID;
+    s_.view->SetPos(9000);
+    const int place = s_.view->Pos();
+    QVERIFY(place > 8000);
+    temp_.db.execute(QStringLiteral("update markinfo set position=8000 where id=? and number=1"),
+                     {id});
+    s_.session->CloseBook();
+
+    // The download starts again: the file is a tenth of what it was.
+    writeText(files_, QStringLiteral("下载中.txt"), paragraphs(30));
+    QSignalSpy status(s_.session.get(), &BookSession::statusChanged);
+    QVERIFY(s_.session->openChosen(book));
+    QCOMPARE(s_.view->Pos(), 1);
+    QVERIFY(MessageBox::shown().isEmpty()); // not taken for finished
+    QCOMPARE(status.last().first().toString(), BookSession::changedFileText());
+    s_.session->CloseBook();
+    const auto placeOf = [&](int number) {
+        return temp_.db
+            .select(QStringLiteral("select position from markinfo where id=? and number=?"),
+                    {id, number})
+            .first()
+            .integer(QStringLiteral("position"));
+    };
+    QCOMPARE(placeOf(0), place);
+
+    // Whole again: the place and the bookmark are where they were.
+    writeText(files_, QStringLiteral("下载中.txt"), paragraphs(300));
+    QVERIFY(s_.session->openChosen(book));
+    QCOMPARE(s_.view->Pos(), place);
+    QCOMPARE(placeOf(1), 8000);
 }
 
 QUILLORY_TEST_MAIN(TestBookSession)
