@@ -41,7 +41,17 @@
  *       is read as it is. The reader reads the named file and then DELETES
  *       it: return a temporary file of your own, never the file given.
  *
- * The reader passes 3 as `kind` to the first three functions.
+ * One more function is optional:
+ *
+ *   const char16_t* ReadExtFileError(int kind);
+ *       Called after ReadExtFile returned nothing: why the file could not be
+ *       converted, as a sentence the reader shows its user (Chinese), or a
+ *       null pointer or empty text when there is nothing more to say than
+ *       that the file is damaged or not of this format (an encrypted book,
+ *       for instance, is worth saying).
+ *
+ * The reader passes 3 as `kind` to the first three functions and to
+ * ReadExtFileError.
  *
  * Ownership: every returned text belongs to the plug-in. It must stay valid
  * until the function has returned to the reader, which copies it at once and
@@ -79,6 +89,7 @@ QUILLORY_PLUGIN_EXPORT const char16_t* PluginType(int kind);
 QUILLORY_PLUGIN_EXPORT const char16_t* UrlPosition(int kind);
 QUILLORY_PLUGIN_EXPORT const char16_t* UrlKeyWord(int kind);
 QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFile(const char16_t* fileName);
+QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFileError(int kind);
 
 /* The same signatures as pointer types, for the reader's look-ups. */
 typedef const char16_t* (*QuilloryPluginTextFn)(int kind);

@@ -103,8 +103,10 @@ std::string writeTemporary(const std::string& text) {
 #endif
 }
 
-// The returned name; calls come one at a time from the reader's UI thread.
+// The returned name and why the last file gave none; calls come one at a
+// time from the reader's UI thread.
 std::u16string convertedName;
+const char16_t* refusal = nullptr;
 
 } // namespace
 
@@ -125,10 +127,14 @@ QUILLORY_PLUGIN_EXPORT const char16_t* UrlKeyWord(int) {
 QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFile(const char16_t* fileName) {
     // Nothing may leave this function as an exception: it would cross into
     // the reader and end it.
+    refusal = nullptr;
     try {
         if (!fileName)
             return nullptr;
-        const std::string text = EpubText::extract(toUtf8(fileName));
+        bool protectedBook = false;
+        const std::string text = EpubText::extract(toUtf8(fileName), &protectedBook);
+        if (protectedBook)
+            refusal = u"此书受数字版权保护（章节已加密），无法打开！";
         if (text.empty())
             return nullptr;
         const std::string path = writeTemporary(text);
@@ -139,6 +145,10 @@ QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFile(const char16_t* fileName) {
     } catch (...) {
         return nullptr;
     }
+}
+
+QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFileError(int) {
+    return refusal;
 }
 
 } // extern "C"

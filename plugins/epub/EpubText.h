@@ -16,7 +16,9 @@ constexpr std::uint64_t MaxUncompressedBytes = 128ull << 20;
 // other block on a line of its own, paragraphs indented with two ideographic
 // spaces, an empty line between documents. UTF-8, lines ending in "\n".
 // Empty when the file is no EPUB or holds no text; what could be read when
-// it is damaged part of the way.
-std::string extract(const std::string& path);
+// it is damaged part of the way. A book whose chapters are encrypted
+// (listed in META-INF/encryption.xml) gives nothing, and `protectedBook`,
+// when given, says so.
+std::string extract(const std::string& path, bool* protectedBook = nullptr);
 
 } // namespace EpubText

@@ -336,6 +336,8 @@ void TReader::connectCommands() {
     connect(helpButton, &QToolButton::clicked, helpButton, &QToolButton::showMenu);
     connect(helpPageAction, &QAction::triggered, help, &HelpController::showHelpPage);
     connect(checkUpdateAction, &QAction::triggered, help, &HelpController::checkForUpdate);
+    connect(help, &HelpController::statusChanged, progress,
+            [this](const QString& text) { progress->setStatus(text, true); });
     connect(aboutAction, &QAction::triggered, help, &HelpController::showAbout);
 
     // The program.

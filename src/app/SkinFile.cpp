@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QWidget>
 
@@ -40,12 +41,24 @@ void listenForParseFailure(QtMsgType type, const QMessageLogContext& context, co
 
 Loaded read(const QString& path) {
     Loaded loaded;
+    // A pipe or a device would block or never end.
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile()) {
+        loaded.problem = QStringLiteral("这不是普通文件。");
+        return loaded;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         loaded.problem = QStringLiteral("无法读取这个文件。");
         return loaded;
     }
-    const QString sheet = decode(file.readAll());
+    // Read one byte past the limit: a file that grows while it is read is
+    // refused as well.
+    const QByteArray bytes = file.read(MaxBytes + 1);
+    if (bytes.size() > MaxBytes) {
+        loaded.problem = QStringLiteral("这个文件太大了：皮肤文件不能超过 1 MB。");
+        return loaded;
+    }
+    const QString sheet = decode(bytes);
     if (sheet.trimmed().isEmpty()) {
         loaded.problem = QStringLiteral("这个文件是空的。");
         return loaded;

@@ -31,8 +31,14 @@ struct Loaded {
     bool ok() const { return problem.isEmpty(); }
 };
 
+// The largest skin read, in bytes. The shipped skins are a few KB; Qt
+// keeps many copies of a sheet's parsed rules, so a sheet of tens of MB
+// costs gigabytes.
+constexpr qint64 MaxBytes = 1024 * 1024;
+
 // Reads the file at `path` (UTF-8, or GB18030 when it is not valid UTF-8)
-// and checks it: not empty, no syntax fault found by syntaxProblem.
+// and checks it: a regular file of at most MaxBytes, not empty, no syntax
+// fault found by syntaxProblem.
 Loaded read(const QString& path);
 
 // Faults that keep a text from being a style sheet: a comment or a quoted

@@ -6,7 +6,9 @@
 #include "platform/UrlOpener.h"
 #include "storage/Database.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 
 HelpController::HelpController(Database& db, QWidget& window, QObject* parent)
@@ -16,6 +18,26 @@ HelpController::HelpController(Database& db, QWidget& window, QObject* parent)
 
 QString HelpController::upToDateText() {
     return QStringLiteral("您使用的已经是最新版了，无需更新");
+}
+
+QString HelpController::unreachableText() {
+    return QStringLiteral("无法连接到更新服务器，请稍后再试。");
+}
+
+QString HelpController::checkingText() {
+    return QStringLiteral("正在检查更新...");
+}
+
+QString HelpController::refusedAddressText(const QString& address) {
+    return QStringLiteral("“%1”不是网页地址，不能打开。请在设置中改为以 http:// 或 https:// "
+                          "开头的地址。")
+        .arg(address.left(200));
+}
+
+bool HelpController::isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString HelpController::newerVersionText(const QString& version) {
@@ -30,19 +52,47 @@ void HelpController::loadAddresses() {
     }
 }
 
+namespace {
+
+// A local help page is a web page: the desktop opens it in the browser. Any
+// other file (a program, a desktop entry) could be run by the opener.
+bool isPageFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("html") || suffix == QLatin1String("htm");
+}
+
+} // namespace
+
 QUrl HelpController::helpPageAddress() const {
     const QString value = addresses_.HelpPageUrl.trimmed();
-    if (QDir::isAbsolutePath(value))
-        return QUrl::fromLocalFile(value);
-    const QUrl url(value);
-    if (!url.isRelative())
-        return url;
-    const QString shipped = Paths::shippedFile(value);
-    return shipped.isEmpty() ? QUrl() : QUrl::fromLocalFile(shipped);
+    QString file;
+    if (QDir::isAbsolutePath(value)) {
+        file = value;
+    } else {
+        const QUrl url(value);
+        if (url.isLocalFile())
+            file = url.toLocalFile();
+        else if (!url.isRelative())
+            return isWebAddress(url) ? url : QUrl();
+        else
+            file = Paths::shippedFile(value);
+    }
+    return !file.isEmpty() && isPageFile(file) ? QUrl::fromLocalFile(file) : QUrl();
 }
 
 void HelpController::showHelpPage() {
     const QUrl url = helpPageAddress();
+    // A web page file that is missing is the installation's fault; any
+    // other address is refused.
+    const QString value = addresses_.HelpPageUrl.trimmed();
+    const QUrl asUrl(value);
+    const bool missingPage =
+        isPageFile(asUrl.isLocalFile() ? asUrl.toLocalFile() : value) &&
+        (QDir::isAbsolutePath(value) || asUrl.isLocalFile() || asUrl.isRelative());
+    if (url.isEmpty() && !missingPage) {
+        MessageBox::error(&window_, refusedAddressText(addresses_.HelpPageUrl));
+        return;
+    }
     if (url.isEmpty()) {
         MessageBox::error(
             &window_,
@@ -55,16 +105,28 @@ void HelpController::showHelpPage() {
 void HelpController::checkForUpdate() {
     if (check_.Running())
         return;
+    emit statusChanged(checkingText());
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     const UpdateCheck::Result result = check_.Run(QUrl(addresses_.UpdateInfoUrl.trimmed()));
+    QApplication::restoreOverrideCursor();
+    emit statusChanged(QString());
     switch (result.outcome) {
     case UpdateCheck::Outcome::Abandoned:
         return;
     case UpdateCheck::Outcome::UpToDate:
         MessageBox::information(&window_, upToDateText());
         break;
+    case UpdateCheck::Outcome::Unreachable:
+        MessageBox::error(&window_, unreachableText());
+        break;
     case UpdateCheck::Outcome::NewerVersion:
-        if (MessageBox::question(&window_, newerVersionText(result.version)))
-            UrlOpener::OpenUrl(QUrl(addresses_.DownloadPageUrl.trimmed()));
+        if (MessageBox::question(&window_, newerVersionText(result.version))) {
+            const QUrl download(addresses_.DownloadPageUrl.trimmed());
+            if (isWebAddress(download))
+                UrlOpener::OpenUrl(download);
+            else
+                MessageBox::error(&window_, refusedAddressText(addresses_.DownloadPageUrl));
+        }
         break;
     }
     emit updateCheckFinished();

@@ -22,14 +22,24 @@ public:
 
     static QString upToDateText();
     static QString newerVersionText(const QString& version);
+    static QString unreachableText();
+    // The status line while a check runs.
+    static QString checkingText();
+    // An address of data.dat that is not opened.
+    static QString refusedAddressText(const QString& address);
+    // Whether `url` is one the desktop's opener may get from data.dat: an
+    // http or https address with a host.
+    static bool isWebAddress(const QUrl& url);
 
     const WebAddresses& addresses() const { return addresses_; }
     TAboutBox* aboutBox() const { return aboutBox_; }
     // True while an update check waits for its reply.
     bool checking() const { return check_.Running(); }
-    // What the help command opens for HelpPageUrl: a web address as it is;
-    // a file name relative to the files that come with the program (or an
-    // absolute one) as a file address. Empty when that file is missing.
+    // What the help command opens for HelpPageUrl: an http or https
+    // address as it is; a web page file (.html, .htm) named relative to the
+    // files that come with the program, absolutely or by a file: address,
+    // as a file address. Empty when that file is missing or is no web page,
+    // and for any other address.
     QUrl helpPageAddress() const;
 
 public slots:
@@ -47,6 +57,9 @@ public slots:
 signals:
     // A check has ended, its message shown and answered.
     void updateCheckFinished();
+    // What the status line says: checkingText() while a check runs, empty
+    // when it has ended.
+    void statusChanged(const QString& text);
 
 private:
     Database& db_;

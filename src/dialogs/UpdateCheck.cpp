@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
+#include <algorithm>
 
 namespace UpdateInfo {
 
@@ -52,6 +54,29 @@ UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {
     manager_.setProxy(QNetworkProxy::NoProxy);
 }
 
+namespace {
+
+// A version from the page, fit for a message box line.
+QString shownVersion(QString version) {
+    for (QChar& c : version) {
+        if (!c.isPrint() && !c.isSpace())
+            c = u' ';
+        else if (c.isSpace())
+            c = u' ';
+    }
+    version = version.trimmed();
+    if (version.size() > UpdateCheck::MaxVersionChars) {
+        qsizetype cut = UpdateCheck::MaxVersionChars;
+        // A surrogate pair is never cut in half.
+        if (version.at(cut - 1).isHighSurrogate())
+            --cut;
+        version = version.left(cut) + QStringLiteral("…");
+    }
+    return version;
+}
+
+} // namespace
+
 UpdateCheck::Result UpdateCheck::Run(const QUrl& url) {
     Result result;
     bool abandoned = false;
@@ -60,10 +85,14 @@ UpdateCheck::Result UpdateCheck::Run(const QUrl& url) {
         result.outcome = Outcome::Abandoned;
         return result;
     }
-    if (!page || UpdateInfo::PublishedBuild(*page) <= UpdateInfo::BuildNumber)
+    if (!page) {
+        result.outcome = Outcome::Unreachable;
+        return result;
+    }
+    if (UpdateInfo::PublishedBuild(*page) <= UpdateInfo::BuildNumber)
         return result;
     result.outcome = Outcome::NewerVersion;
-    result.version = UpdateInfo::Value(*page, u"version").value_or(QString());
+    result.version = shownVersion(UpdateInfo::Value(*page, u"version").value_or(QString()));
     return result;
 }
 
@@ -74,31 +103,66 @@ std::optional<QString> UpdateCheck::Fetch(const QUrl& url, bool* abandoned) {
         *abandoned = running_;
     if (running_ || !url.isValid() || url.isRelative())
         return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
 
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "text/html, */*");
     // Counted from the last data received, not from the start.
     request.setTransferTimeout(TransferTimeoutMs);
+    request.setMaximumRedirectsAllowed(MaxRedirects);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
 
     running_ = true;
     QNetworkReply* reply = manager_.get(request);
+    // Qt buffers no more than this ahead of the reads below.
+    reply->setReadBufferSize(MaxPageBytes);
+    QByteArray bytes;
+    bool cut = false;
+    bool late = false;
     QEventLoop loop;
+    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        bytes += reply->read(MaxPageBytes + 1 - bytes.size());
+        if (bytes.size() > MaxPageBytes) {
+            cut = true;
+            loop.quit();
+        }
+    });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, [&] {
+        late = true;
+        loop.quit();
+    });
+    deadline.start(DeadlineMs);
     if (!reply->isFinished())
         loop.exec();
     running_ = false;
+    deadline.stop();
 
-    // The loop also ends when the application quits while it waits.
-    if (!reply->isFinished()) {
+    std::optional<QString> page;
+    if (cut) {
+        // A page longer than an update page ever is: its whole lines count.
+        bytes.truncate(MaxPageBytes);
+        const qsizetype end = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        bytes.truncate(std::max<qsizetype>(end, 0));
+        if (reply->error() == QNetworkReply::NoError &&
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2)
+            page = UpdateInfo::Decode(bytes);
+    } else if (!late && !reply->isFinished()) {
+        // The loop also ends when the application quits while it waits.
         if (abandoned)
             *abandoned = true;
-        reply->abort();
-        reply->deleteLater();
-        return std::nullopt;
+    } else if (!late && reply->error() == QNetworkReply::NoError) {
+        bytes += reply->read(MaxPageBytes + 1 - bytes.size());
+        if (bytes.size() <= MaxPageBytes)
+            page = UpdateInfo::Decode(bytes);
     }
-    std::optional<QString> page;
-    if (reply->error() == QNetworkReply::NoError)
-        page = UpdateInfo::Decode(reply->readAll());
+    if (!reply->isFinished())
+        reply->abort();
     reply->deleteLater();
     return page;
 }

@@ -31,16 +31,29 @@ QString Decode(const QByteArray& bytes);
 
 // One check of the update-information page. The request runs while a local
 // event loop waits for it, so the window keeps painting and taking input;
-// the caller is back when the reply is in or has failed.
+// the caller is back when the reply is in, has failed, or the deadline has
+// passed. Nothing the server sends is trusted: at most MaxPageBytes are
+// read, redirects are few, and the whole check ends by its deadline.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
     // Milliseconds without any data after which the request is given up.
     static constexpr int TransferTimeoutMs = 1000;
+    // Milliseconds the whole check may take, however the server trickles.
+    static constexpr int DeadlineMs = 5000;
+    // The most of the page that is read; the rest is never asked for. An
+    // update page is a few lines.
+    static constexpr qint64 MaxPageBytes = 16 * 1024;
+    // Redirects followed before the server counts as unreachable.
+    static constexpr int MaxRedirects = 5;
+    // The longest version shown; a longer one is cut.
+    static constexpr qsizetype MaxVersionChars = 40;
 
     enum class Outcome {
-        UpToDate,     // a build of BuildNumber or less, or any failure
+        UpToDate,     // a build of BuildNumber or less, or a page without one
         NewerVersion, // a newer build is published; `version` names it
+        Unreachable,  // no page: no connection, an HTTP error, too many
+                      // redirects, a time-out or the deadline
         Abandoned,    // the wait was ended from outside (the program quits), or
                       // another check was still running
     };
@@ -51,11 +64,13 @@ public:
 
     explicit UpdateCheck(QObject* parent = nullptr);
 
-    // GETs `url` and reads the page. Any failure (no connection, time-out,
-    // an HTTP error, no `id`, an `id` that is no integer) is UpToDate; a
-    // newer build without a `version` line has an empty version.
+    // GETs `url` and reads the page. A newer build without a `version` line
+    // has an empty version; a version longer than MaxVersionChars is cut,
+    // and characters that are no text (controls, line separators) become
+    // blanks.
     Result Run(const QUrl& url);
-    // The page at `url` as text; nothing on any failure, and nothing with
+    // The page at `url` as text (its first MaxPageBytes, cut after the last
+    // whole line when longer); nothing on any failure, and nothing with
     // `abandoned` set when the wait was ended from outside or another
     // request is still waiting.
     std::optional<QString> Fetch(const QUrl& url, bool* abandoned = nullptr);

@@ -77,6 +77,12 @@ QString BookSession::changedFileText() {
     return QStringLiteral("此文件在上次阅读后已改变，已从开头打开；书签都还在。");
 }
 
+QString BookSession::pluginResultText(const QString& plugin, const QString& converted) {
+    return QStringLiteral("格式插件“%1”出错：它转换出的文件“%2”不存在或不是普通文件，"
+                          "无法打开此书。请更新或删除这个插件。")
+        .arg(QFileInfo(plugin).fileName(), QDir::toNativeSeparators(converted));
+}
+
 QString BookSession::tooLargeText() {
     return QStringLiteral("文件过大，无法打开！只能打开小于2GB、且内存容得下的文本文件。");
 }
@@ -90,9 +96,9 @@ void BookSession::giveLookToView(const Sets& settings, TReadText& view, bool boo
     view.setBgMode(settings.BgMode);
     if (bookOpening || QFileInfo(settings.BgFile).isFile())
         view.setBgFile(settings.BgFile);
-    // The view falls back to the colour when the picture cannot be shown;
-    // the settings (and so the book's record) keep the picture for the day
-    // it is back.
+    // The view falls back to the colour when the picture cannot be shown:
+    // a picture that is gone stays in the settings for the day it is back;
+    // one that cannot be read is switched off (turnBackgroundPictureOff).
     view.SetBgType(settings.BgType);
     view.setRows(settings.RowSpacing);
     view.setCols(settings.ListSpacing);
@@ -137,6 +143,9 @@ bool BookSession::OpenFile(const QString& Filename) {
     chosenEncoding_ = BookRecords::ChosenEncoding(db_, chosen);
     DocumentReader::Result doc;
     bool unconverted = false;
+    bool pluginFault = false;
+    PluginHost::Outcome pluginOutcome;
+    QString pluginFaultMessage;
     if (DocumentReader::notAFile(fileName)) {
         // Neither a plug-in nor the reader opens a pipe or a device.
         doc.status = DocumentReader::Status::NotAFile;
@@ -144,17 +153,24 @@ bool BookSession::OpenFile(const QString& Filename) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // A plug-in may turn the file into a temporary text file, which is
         // read instead and then deleted; the book keeps the chosen name.
-        const QString converted = plugins_.offer(fileName);
+        const QString converted = plugins_.offer(fileName, &pluginOutcome);
         // A file of a plug-in's format that no plug-in could convert is
-        // damaged: its raw bytes are no book.
-        unconverted = converted.isEmpty() && plugins_.ownsExtension(fileName);
-        if (!unconverted)
+        // damaged, and so is one a plug-in gave a reason to refuse: its raw
+        // bytes are no book.
+        unconverted = converted.isEmpty() &&
+                      (plugins_.ownsExtension(fileName) || !pluginOutcome.refusal.isEmpty());
+        // A name that is no regular file (missing, a folder, a pipe) is the
+        // plug-in's fault, not the book's: it is neither read nor deleted.
+        pluginFault = !converted.isEmpty() && !QFileInfo(converted).isFile();
+        if (!unconverted && !pluginFault)
             doc = DocumentReader::read(converted.isEmpty() ? fileName : converted, chosenEncoding_);
         // A converted file that could not be opened is left where it is. The
         // file the reader chose is never deleted, whatever a plug-in returns.
-        if (!converted.isEmpty() && doc.status != DocumentReader::Status::CannotRead &&
-            !sameFile(converted, fileName))
+        if (!converted.isEmpty() && !pluginFault &&
+            doc.status != DocumentReader::Status::CannotRead && !sameFile(converted, fileName))
             QFile::remove(converted);
+        if (pluginFault)
+            pluginFaultMessage = pluginResultText(pluginOutcome.plugin, converted);
         QApplication::restoreOverrideCursor();
     }
     encoding_ = doc.encoding;
@@ -163,7 +179,9 @@ bool BookSession::OpenFile(const QString& Filename) {
         // the last-opened file, nor the history take it in.
         state_.ChosenFileName.clear();
         MessageBox::error(&window_,
-                          unconverted                                      ? unconvertedText()
+                          pluginFault   ? pluginFaultMessage
+                          : unconverted ? (pluginOutcome.refusal.isEmpty() ? unconvertedText()
+                                                                           : pluginOutcome.refusal)
                           : doc.status == DocumentReader::Status::TooLarge ? tooLargeText()
                           : doc.status == DocumentReader::Status::NotAFile ? notAFileText(fileName)
                                                                            : readErrorText());

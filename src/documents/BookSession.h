@@ -87,6 +87,8 @@ public:
     static QString changedFileText();
     // A file of a plug-in's format that no plug-in converted.
     static QString unconvertedText();
+    // A plug-in (its library file) returned a name that is no regular file.
+    static QString pluginResultText(const QString& plugin, const QString& converted);
 
 public slots:
     // The open command: the open dialog, again after every failure, until a

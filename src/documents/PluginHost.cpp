@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStringDecoder>
+#include <map>
 
 namespace {
 
@@ -118,7 +119,11 @@ QString storedPath(const QStringList& list, const QString& key) {
     return QString();
 }
 
-QString tryPlugin(const QString& libraryFile, const QString& fileName) {
+// The longest refusal a plug-in may have shown; the rest is cut.
+constexpr qsizetype kMaxRefusal = 200;
+
+QString tryPlugin(const QString& libraryFile, const QString& fileName,
+                  PluginHost::Outcome* outcome) {
     QLibrary library(libraryFile);
     if (!library.load())
         return QString();
@@ -127,6 +132,18 @@ QString tryPlugin(const QString& libraryFile, const QString& fileName) {
         const char16_t* name = read(reinterpret_cast<const char16_t*>(fileName.utf16()));
         if (name)
             converted = QString::fromUtf16(name);
+    }
+    if (outcome) {
+        if (!converted.isEmpty()) {
+            outcome->plugin = libraryFile;
+            outcome->refusal.clear();
+        } else if (outcome->refusal.isEmpty()) {
+            const QString refusal = callText(library, "ReadExtFileError").left(kMaxRefusal);
+            if (!refusal.trimmed().isEmpty()) {
+                outcome->plugin = libraryFile;
+                outcome->refusal = refusal;
+            }
+        }
     }
     library.unload();
     return converted;
@@ -139,8 +156,17 @@ void PluginHost::Discover(const Places& places) {
     tailExt_.clear();
     const QList<std::pair<QString, QString>> keys = readSection(places.iniFile, kSection);
     const int count = leadingInteger(value(keys, QStringLiteral("数目")));
-    for (int i = 1; i <= count; ++i) {
-        const QString path = libraryPath(value(keys, QString::number(i)), places.folders);
+    // Entries 1 to 数目, in one pass over the keys: neither a huge 数目 nor
+    // a file of many keys costs their product.
+    std::map<int, QString> entries;
+    for (const auto& [k, v] : keys) {
+        bool ok = false;
+        const int i = k.toInt(&ok);
+        if (ok && i >= 1 && i <= count && k == QString::number(i))
+            entries.emplace(i, v); // the first of two equal keys wins
+    }
+    for (const auto& [i, name] : entries) {
+        const QString path = libraryPath(name, places.folders);
         if (path.isEmpty())
             continue;
         QLibrary library(path);
@@ -168,12 +194,14 @@ QString PluginHost::filter(const QString& designFilter) const {
     return all + QLatin1Char('|') + entries;
 }
 
-QString PluginHost::offer(const QString& fileName) const {
+QString PluginHost::offer(const QString& fileName, Outcome* outcome) const {
+    if (outcome)
+        *outcome = Outcome();
     const QString key = FileNames::matchKey(fileName);
     for (const QString& entry : headExt_) {
         const QString k = keyword(entry);
         if (key.startsWith(k)) {
-            const QString converted = tryPlugin(storedPath(headExt_, k), fileName);
+            const QString converted = tryPlugin(storedPath(headExt_, k), fileName, outcome);
             if (!converted.isEmpty())
                 return converted;
         }
@@ -181,7 +209,7 @@ QString PluginHost::offer(const QString& fileName) const {
     for (const QString& entry : tailExt_) {
         const QString k = keyword(entry);
         if (key.contains(k)) {
-            const QString converted = tryPlugin(storedPath(tailExt_, k), fileName);
+            const QString converted = tryPlugin(storedPath(tailExt_, k), fileName, outcome);
             if (!converted.isEmpty())
                 return converted;
         }

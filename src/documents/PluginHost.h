@@ -34,12 +34,20 @@ public:
     // plugins.ini, then `designFilter`.
     QString filter(const QString& designFilter) const;
 
+    // What an offer found beside the converted file's name: the library of
+    // the plug-in that returned it, and, when none did, why a plug-in
+    // refused the file (its ReadExtFileError), empty when none said.
+    struct Outcome {
+        QString plugin;
+        QString refusal;
+    };
+
     // Offers a file to the plug-ins: head plug-ins whose keyword begins the
     // name, then tail plug-ins whose keyword occurs in it, both matched
     // against the name with A-Z lowered. Returns the name of the converted
     // text file of the first plug-in that converts it, or an empty string.
     // The plug-in gets the name as it is on disk.
-    QString offer(const QString& fileName) const;
+    QString offer(const QString& fileName, Outcome* outcome = nullptr) const;
     // Whether the name (A-Z lowered) ends with a tail plug-in's keyword: the
     // file is of that plug-in's format, and is no plain text.
     bool ownsExtension(const QString& fileName) const;

@@ -1,6 +1,7 @@
 // Start-up against what a hostile machine hands the reader: a data.dat that
 // is no database or lost a table, names on the command line that look like
-// options, and a second reader started on the same data folder.
+// options, a book of a few bytes, and a second reader started on the same
+// data folder.
 
 #include "app/InstanceChannel.h"
 #include "app/Lifecycle.h"
@@ -291,6 +292,73 @@ private slots:
         QVERIFY(MessageBox::shown().isEmpty()); // no usage text
         QVERIFY(run.reader.view->Active());
         QCOMPARE(run.reader.state().CurrentFileName, book);
+    }
+
+    // Books of 0 to 4 bytes: byte-order marks alone or cut short, sequences
+    // of each encoding cut in the middle, line ends alone. Each starts from
+    // the command line, then again with the record the first start left.
+    void tinyBook_startsWithAndWithoutRecord_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QList<std::pair<const char*, QByteArray>> rows = {
+            {"empty", QByteArray("")},
+            {"one letter", QByteArray("a")},
+            {"NUL", QByteArray(1, '\0')},
+            {"CR", QByteArray("\r")},
+            {"LF", QByteArray("\n")},
+            {"CR LF", QByteArray("\r\n")},
+            {"UTF-8 BOM alone", QByteArray("\xEF\xBB\xBF")},
+            {"UTF-8 BOM cut", QByteArray("\xEF\xBB")},
+            {"UTF-8 BOM first byte", QByteArray("\xEF")},
+            {"UTF-8 BOM and a letter", QByteArray("\xEF\xBB\xBF"
+                                                  "a")},
+            {"UTF-8 BOM and a cut character", QByteArray("\xEF\xBB\xBF\xE4")},
+            {"UTF-8 character cut", QByteArray("\xE4\xB8")},
+            {"UTF-8 character", QByteArray("\xE4\xB8\xAD")},
+            {"UTF-8 four bytes", QByteArray("\xF0\x9F\x98\x80")},
+            {"UTF-16LE BOM alone", QByteArray("\xFF\xFE")},
+            {"UTF-16LE BOM and half a unit", QByteArray("\xFF\xFE"
+                                                        "a")},
+            {"UTF-16LE BOM and a unit", QByteArray("\xFF\xFE"
+                                                   "a\0",
+                                                   4)},
+            {"UTF-16LE lone high surrogate", QByteArray("\xFF\xFE\x3D\xD8")},
+            {"UTF-16BE BOM alone", QByteArray("\xFE\xFF")},
+            {"UTF-16BE BOM and half a unit", QByteArray("\xFE\xFF\x00", 3)},
+            {"UTF-16BE lone low surrogate", QByteArray("\xFE\xFF\xDC\x00", 4)},
+            {"FF alone", QByteArray("\xFF")},
+            {"FE alone", QByteArray("\xFE")},
+            {"GBK lead byte", QByteArray("\x81")},
+            {"GBK character", QByteArray("\xD6\xD0")},
+            {"GB18030 four bytes cut", QByteArray("\x81\x30\x81")},
+            {"GB18030 four bytes", QByteArray("\x81\x30\x81\x30")},
+        };
+        for (const auto& [name, bytes] : rows)
+            QTest::newRow(name) << bytes;
+    }
+    void tinyBook_startsWithAndWithoutRecord() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("小.txt"));
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+        f.close();
+        for (int start = 0; start < 2; ++start) {
+            MessageBox::clearShown();
+            Run run({QStringLiteral("quillory"), book});
+            QCOMPARE(run.exitCode, std::nullopt);
+            // Shown, or refused with a message; either way the window runs.
+            if (run.reader.state().CurrentFileName != book)
+                QVERIFY(!MessageBox::shown().isEmpty());
+            else
+                QVERIFY(run.reader.view->Active());
+            run.reader.view->setFocus();
+            QTest::keyClick(run.reader.view, Qt::Key_PageDown);
+            QTest::keyClick(run.reader.view, Qt::Key_End);
+            QTest::keyClick(run.reader.view, Qt::Key_PageUp);
+            QTest::keyClick(run.reader.view, Qt::Key_Home);
+        }
+        QVERIFY(booksIn(QFileInfo(Paths::dataFolder()).path()).size() <= 1);
     }
 
     // Names whose bytes are not UTF-8 read as text with those bytes escaped,

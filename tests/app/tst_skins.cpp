@@ -157,6 +157,12 @@ void TestSkins::read_rejectsWhatIsNoStyleSheet_data() {
         << QByteArray("QWidget { color: red; }\n\n/* night") << QStringLiteral("第 3 行的注释");
     QTest::newRow("quote left open")
         << QByteArray("QLabel { qproperty-text: \"a; }") << QStringLiteral("第 1 行的引号");
+    // A valid sheet just over the limit, and one at it.
+    const QByteArray rule = "QWidget { color: #333; }\n";
+    QByteArray big = rule.repeated(SkinFile::MaxBytes / rule.size() + 1);
+    QTest::newRow("over the size limit") << big << QStringLiteral("太大");
+    big.truncate(SkinFile::MaxBytes - SkinFile::MaxBytes % rule.size());
+    QTest::newRow("at the size limit") << big << QString();
 }
 
 void TestSkins::read_rejectsWhatIsNoStyleSheet() {
@@ -164,6 +170,7 @@ void TestSkins::read_rejectsWhatIsNoStyleSheet() {
     QFETCH(QString, problem);
     const QString path =
         bytes.isNull() ? tmp_->filePath(QStringLiteral("none.qss")) : write("s.qss", bytes);
+    QVERIFY(bytes.isNull() || QFileInfo(path).size() == bytes.size());
     const SkinFile::Loaded loaded = SkinFile::read(path);
     if (problem.isEmpty()) {
         QVERIFY2(loaded.ok(), qPrintable(loaded.problem));

@@ -1,8 +1,9 @@
 // The help menu: reading the update page (a table of pages), the update
 // check against a local HTTP server on 127.0.0.1 (answers, failures, no
-// server, a server that stalls, the window painting meanwhile and a second
-// click), the help page's address, the about box, and the commands in the
-// main window (F1 from the page and from the find bar).
+// server, a server that stalls, one that never ends, trickles or redirects
+// in a loop, the window painting meanwhile and a second click), the
+// addresses that may be opened, the about box, and the commands in the main
+// window (F1 from the page and from the find bar).
 
 #include "app/MainForm.h"
 #include "dialogs/AboutBox.h"
@@ -41,15 +42,25 @@
 
 namespace {
 
+// How a PageServer answers.
+enum class Answer {
+    Page,         // `status` with `body`
+    Stall,        // reads the request and never answers
+    Endless,      // `body`, then blank lines for ever, as fast as they are taken
+    Trickle,      // `body` one byte at a time, each after the last was sent,
+                  // with a pause between, and never an end
+    RedirectLoop, // a redirect to the same address
+};
+
 // A one-page HTTP server on 127.0.0.1, served by whatever event loop runs.
-// Every request gets `status` with `body`; a stalling server reads the
-// request and never answers.
 class PageServer {
 public:
-    PageServer(QByteArray body, int status = 200, bool stall = false)
-        : body_(std::move(body)), status_(status), stall_(stall) {
+    PageServer(QByteArray body, int status = 200, Answer answer = Answer::Page)
+        : body_(std::move(body)), status_(status), answer_(answer) {
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { serve(); });
     }
+    PageServer(QByteArray body, int status, bool stall)
+        : PageServer(std::move(body), status, stall ? Answer::Stall : Answer::Page) {}
     bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
     QString url() const {
         return QStringLiteral("http://127.0.0.1:%1/reader/version.txt").arg(server_.serverPort());
@@ -70,8 +81,23 @@ private:
                 requests_ << *buffer;
                 if (onRequest)
                     onRequest();
-                if (stall_)
+                switch (answer_) {
+                case Answer::Page:
+                    break;
+                case Answer::Stall:
                     return;
+                case Answer::RedirectLoop:
+                    socket->write("HTTP/1.1 302 Found\r\nLocation: " + url().toUtf8() +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    return;
+                case Answer::Endless:
+                case Answer::Trickle:
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                  "Connection: close\r\n\r\n");
+                    stream(socket, std::make_shared<qsizetype>(0));
+                    return;
+                }
                 socket->write("HTTP/1.1 " + QByteArray::number(status_) +
                               " Whatever\r\nContent-Type: text/plain\r\nContent-Length: " +
                               QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
@@ -81,10 +107,33 @@ private:
         }
     }
 
+    // The next piece of an endless or trickling page, once the last is out.
+    void stream(QTcpSocket* socket, std::shared_ptr<qsizetype> sent) {
+        if (answer_ == Answer::Endless) {
+            socket->write(*sent < body_.size() ? body_ : QByteArray(64 * 1024, '\n'));
+            *sent += 1 + body_.size();
+        } else {
+            socket->write(body_.mid(*sent % body_.size(), 1));
+            ++*sent;
+        }
+        QObject::connect(
+            socket, &QTcpSocket::bytesWritten, socket,
+            [this, socket, sent] {
+                if (socket->bytesToWrite() > 0)
+                    return;
+                QObject::disconnect(socket, &QTcpSocket::bytesWritten, socket, nullptr);
+                if (answer_ == Answer::Endless)
+                    stream(socket, sent);
+                else
+                    QTimer::singleShot(200, socket, [this, socket, sent] { stream(socket, sent); });
+            },
+            Qt::QueuedConnection);
+    }
+
     QTcpServer server_;
     QByteArray body_;
     int status_;
-    bool stall_;
+    Answer answer_;
     QList<QByteArray> requests_;
 };
 
@@ -148,9 +197,13 @@ private slots:
 
     void check_answerOfTheServer_data();
     void check_answerOfTheServer();
-    void check_noServerIsUpToDateAtOnce();
-    void check_stallingServerIsUpToDateAfterTheTimeOut();
+    void check_noServerIsUnreachableAtOnce();
+    void check_stallingServerIsUnreachableAfterTheTimeOut();
+    void check_hostileServer_data();
+    void check_hostileServer();
     void check_windowPaintsAndASecondClickDoesNothing();
+    void check_downloadPageOpensOnlyWebAddresses_data();
+    void check_downloadPageOpensOnlyWebAddresses();
 
     void helpPage_address_data();
     void helpPage_address();
@@ -221,9 +274,9 @@ void HelpTest::check_answerOfTheServer_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("yes");
-    // Empty: the up-to-date message.
+    // The message: up to date, unreachable, or the question.
     QTest::addColumn<QString>("question");
-    const QString up;
+    const QString up = HelpController::upToDateText();
     const auto ask = [](const QString& version) {
         return HelpController::newerVersionText(version);
     };
@@ -237,7 +290,8 @@ void HelpTest::check_answerOfTheServer_data() {
     QTest::newRow("5a") << QByteArray("id=5a\nversion=3.4\n") << 200 << true << up;
     QTest::newRow("no version") << QByteArray("id=5\n") << 200 << true << ask(QString());
     QTest::newRow("no id") << QByteArray("version=3.4\n") << 200 << true << up;
-    QTest::newRow("HTTP error") << QByteArray("id=9\nversion=9.0\n") << 404 << true << up;
+    QTest::newRow("HTTP error") << QByteArray("id=9\nversion=9.0\n") << 404 << true
+                                << HelpController::unreachableText();
     QTest::newRow("GBK page") << CodePage::toGb18030(u"id=6\nversion=3.5 正式版\n") << 200 << false
                               << ask(QStringLiteral("3.5 正式版"));
     QTest::newRow("UTF-8 page") << QByteArray("\xEF\xBB\xBFid=6\nversion=3.5 正式版\n") << 200
@@ -261,9 +315,12 @@ void HelpTest::check_answerOfTheServer() {
     QVERIFY(server.lastRequest().contains("\r\nAccept: text/html, */*\r\n"));
     QCOMPARE(MessageBox::shown().size(), 1);
     const MessageBox::Shown shown = MessageBox::shown().first();
-    if (question.isEmpty()) {
-        QCOMPARE(shown.kind, MessageBox::Kind::Information);
-        QCOMPARE(shown.text, QStringLiteral("您使用的已经是最新版了，无需更新"));
+    if (question == HelpController::upToDateText() ||
+        question == HelpController::unreachableText()) {
+        QCOMPARE(shown.kind, question == HelpController::upToDateText()
+                                 ? MessageBox::Kind::Information
+                                 : MessageBox::Kind::Error);
+        QCOMPARE(shown.text, question);
         QVERIFY(UrlOpener::opened().isEmpty());
         return;
     }
@@ -272,17 +329,17 @@ void HelpTest::check_answerOfTheServer() {
     QCOMPARE(UrlOpener::opened(), yes ? QList<QUrl>{QUrl(kDownload)} : QList<QUrl>());
 }
 
-void HelpTest::check_noServerIsUpToDateAtOnce() {
+void HelpTest::check_noServerIsUnreachableAtOnce() {
     Fixture f({{QStringLiteral("UpdateInfoUrl"), deadAddress()}});
     QElapsedTimer clock;
     clock.start();
     f.controller->checkForUpdate();
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, HelpController::upToDateText());
+    QCOMPARE(MessageBox::shown().first().text, HelpController::unreachableText());
 }
 
-void HelpTest::check_stallingServerIsUpToDateAfterTheTimeOut() {
+void HelpTest::check_stallingServerIsUnreachableAfterTheTimeOut() {
     PageServer server("id=9\n", 200, true);
     QVERIFY(server.listen());
     Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()}});
@@ -293,7 +350,91 @@ void HelpTest::check_stallingServerIsUpToDateAfterTheTimeOut() {
     QVERIFY2(elapsed >= 900 && elapsed < 3000, qPrintable(QString::number(elapsed)));
     QCOMPARE(server.requests(), 1);
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, HelpController::upToDateText());
+    QCOMPARE(MessageBox::shown().first().text, HelpController::unreachableText());
+}
+
+void HelpTest::check_hostileServer_data() {
+    QTest::addColumn<int>("answer"); // Answer
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("requests"); // at most
+
+    // Never ends: read up to the limit, its whole lines count.
+    QTest::newRow("endless page") << int(Answer::Endless) << QByteArray("id=5\nversion=3.4\n")
+                                  << HelpController::newerVersionText(QStringLiteral("3.4")) << 1;
+    // Data keeps coming, never the end: the deadline ends the check.
+    QTest::newRow("one byte at a time")
+        << int(Answer::Trickle) << QByteArray("id=5\n") << HelpController::unreachableText() << 1;
+    // The request and the redirects allowed; whether the one too many is
+    // asked for before the check gives up is Qt's affair.
+    QTest::newRow("redirect loop")
+        << int(Answer::RedirectLoop) << QByteArray() << HelpController::unreachableText()
+        << UpdateCheck::MaxRedirects + 2;
+    // A version line of 10,000 characters, controls among them, is cut;
+    // one of 200,000 is past what is read.
+    const auto versionLine = [](int length) {
+        return "id=5\nversion=" + QByteArray("3.4\x01\t") + QByteArray(length, 'x') + "\n";
+    };
+    QTest::newRow("long version") << int(Answer::Page) << versionLine(10000)
+                                  << HelpController::newerVersionText(
+                                         QStringLiteral("3.4  ") +
+                                         QString(UpdateCheck::MaxVersionChars - 5, u'x') +
+                                         QStringLiteral("…"))
+                                  << 1;
+    QTest::newRow("version past the limit") << int(Answer::Page) << versionLine(200000)
+                                            << HelpController::newerVersionText(QString()) << 1;
+}
+
+void HelpTest::check_hostileServer() {
+    QFETCH(int, answer);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    QFETCH(int, requests);
+    PageServer server(body, 200, Answer(answer));
+    QVERIFY(server.listen());
+    Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()}});
+    MessageBox::setNextAnswer(false);
+
+    QElapsedTimer clock;
+    clock.start();
+    f.controller->checkForUpdate();
+    QVERIFY2(clock.elapsed() < UpdateCheck::DeadlineMs + 2000,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(server.requests() >= 1 && server.requests() <= requests,
+             qPrintable(QString::number(server.requests())));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, message);
+    QVERIFY(!f.controller->checking());
+}
+
+void HelpTest::check_downloadPageOpensOnlyWebAddresses_data() {
+    QTest::addColumn<QString>("download");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << kDownload << true;
+    QTest::newRow("http") << QStringLiteral("http://quillory.org/下载") << true;
+    QTest::newRow("file") << QStringLiteral("file:///usr/bin/xterm") << false;
+    QTest::newRow("program path") << QStringLiteral("/usr/bin/xterm") << false;
+    QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+    QTest::newRow("own scheme") << QStringLiteral("steam://run/1") << false;
+}
+
+void HelpTest::check_downloadPageOpensOnlyWebAddresses() {
+    QFETCH(QString, download);
+    QFETCH(bool, opened);
+    PageServer server("id=5\nversion=3.4\n");
+    QVERIFY(server.listen());
+    Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()},
+               {QStringLiteral("DownloadPageUrl"), download}});
+    MessageBox::setNextAnswer(true);
+    f.controller->checkForUpdate();
+    if (opened) {
+        QCOMPARE(UrlOpener::opened(), QList<QUrl>{QUrl(download)});
+        QCOMPARE(MessageBox::shown().size(), 1);
+        return;
+    }
+    QVERIFY(UrlOpener::opened().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().last().text, HelpController::refusedAddressText(download));
 }
 
 void HelpTest::check_windowPaintsAndASecondClickDoesNothing() {
@@ -309,17 +450,25 @@ void HelpTest::check_windowPaintsAndASecondClickDoesNothing() {
     int paintsBefore = 0;
     int paintsDuring = -1;
     bool checkingDuring = false;
+    bool cursorDuring = false;
+    bool armed = false;
     int finishedDuring = -1;
     QSignalSpy finished(f.controller.get(), &HelpController::updateCheckFinished);
+    QSignalSpy status(f.controller.get(), &HelpController::statusChanged);
     // Once the request is out, the check is waiting: the page is asked to
     // paint, and the paint that follows is the proof the window lives.
     server.onRequest = [&] {
         paintsBefore = page.paints;
+        // Only the first paint counts. (The handler cannot clear itself: it
+        // would destroy the closure it runs in.)
         page.onPaint = [&] {
-            page.onPaint = nullptr;
+            if (paintsDuring != -1 || armed)
+                return;
+            armed = true;
             QTimer::singleShot(0, &page, [&] {
                 paintsDuring = page.paints;
                 checkingDuring = f.controller->checking();
+                cursorDuring = QApplication::overrideCursor() != nullptr;
                 // The second click: back at once, no request, no message.
                 f.controller->checkForUpdate();
                 finishedDuring = finished.count();
@@ -331,12 +480,17 @@ void HelpTest::check_windowPaintsAndASecondClickDoesNothing() {
 
     QVERIFY(paintsDuring > paintsBefore);
     QVERIFY(checkingDuring);
+    QVERIFY(cursorDuring);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(status.size(), 2);
+    QCOMPARE(status.first().first().toString(), HelpController::checkingText());
+    QCOMPARE(status.last().first().toString(), QString());
     QCOMPARE(finishedDuring, 0);
     QCOMPARE(finished.count(), 1);
     QVERIFY(!f.controller->checking());
     QCOMPARE(server.requests(), 1);
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, HelpController::upToDateText());
+    QCOMPARE(MessageBox::shown().first().text, HelpController::unreachableText());
 }
 
 // ---------------------------------------------------------------- help and about
@@ -353,6 +507,17 @@ void HelpTest::helpPage_address_data() {
                                           << "";
     QTest::newRow("absolute file") << "/opt/帮助/index.html"
                                    << "file:///opt/%E5%B8%AE%E5%8A%A9/index.html";
+    QTest::newRow("file address") << "file:///opt/help/index.htm"
+                                  << "file:///opt/help/index.htm";
+    // Refused: "!" and the refusal.
+    QTest::newRow("program") << "/usr/bin/xterm"
+                             << "!";
+    QTest::newRow("program by file address") << "file:///usr/bin/xterm"
+                                             << "!";
+    QTest::newRow("javascript") << "javascript:alert(1)"
+                                << "!";
+    QTest::newRow("own scheme") << "steam://run/1"
+                                << "!";
 }
 
 void HelpTest::helpPage_address() {
@@ -369,6 +534,12 @@ void HelpTest::helpPage_address() {
 
     Fixture f({{QStringLiteral("HelpPageUrl"), value}});
     f.controller->showHelpPage();
+    if (opened == QStringLiteral("!")) {
+        QVERIFY(UrlOpener::opened().isEmpty());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().text, HelpController::refusedAddressText(value));
+        return;
+    }
     if (opened.isEmpty()) {
         QVERIFY(UrlOpener::opened().isEmpty());
         QCOMPARE(MessageBox::shown().size(), 1);

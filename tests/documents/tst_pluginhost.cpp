@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,6 +60,9 @@ private slots:
     void open_pluginReturningTheChosenFileDoesNotDeleteIt();
     void open_unclaimedFileIsReadAsItIs();
     void open_fileOfAPluginFormatNotConvertedIsNotShown();
+    void open_pluginReturningNoRegularFileIsNamed_data();
+    void open_pluginReturningNoRegularFileIsNamed();
+    void discover_hugeCountAndManyKeysInOnePass();
 
 private:
     PluginHost::Places places() const;
@@ -259,6 +264,56 @@ void TestPluginHost::open_fileOfAPluginFormatNotConvertedIsNotShown() {
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_umd")});
     QCOMPARE(MessageBox::shown().last().text, BookSession::unconvertedText());
     QVERIFY(!s_.state.bookOpen());
+}
+
+void TestPluginHost::open_pluginReturningNoRegularFileIsNamed_data() {
+    QTest::addColumn<QString>("returned"); // below the test's folder
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing") << QStringLiteral("gone.txt") << false;
+    QTest::newRow("folder") << QStringLiteral("folder.txt") << true;
+    QTest::newRow("pipe") << QStringLiteral("pipe.txt") << true;
+}
+
+void TestPluginHost::open_pluginReturningNoRegularFileIsNamed() {
+    QFETCH(QString, returned);
+    QFETCH(bool, exists);
+    const QString path = dir_.filePath(returned);
+    if (returned == QStringLiteral("folder.txt"))
+        QVERIFY(QDir(dir_.path()).mkpath(returned));
+    if (returned == QStringLiteral("pipe.txt"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    qputenv("QUILLORY_TEST_PLUGIN_RESULT", QFile::encodeName(path));
+    discover({QStringLiteral("tp_named")});
+    const QString book = writeText(dir_, QStringLiteral("书.named"), QStringLiteral("原文\n"));
+
+    QVERIFY(!s_.session->openChosen(book));
+    qunsetenv("QUILLORY_TEST_PLUGIN_RESULT");
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const QString text = MessageBox::shown().last().text;
+    QCOMPARE(text, BookSession::pluginResultText(library(QStringLiteral("tp_named")), path));
+    QVERIFY(text.contains(library(QStringLiteral("tp_named"))));
+    QVERIFY(!text.contains(QStringLiteral("书.named")));
+    QVERIFY(!s_.state.bookOpen());
+    // Neither what the plug-in named nor the book is touched.
+    QCOMPARE(QFileInfo::exists(path), exists);
+    QVERIFY(QFile::exists(book));
+}
+
+void TestPluginHost::discover_hugeCountAndManyKeysInOnePass() {
+    // Read entry by entry over all keys, this file takes count × keys steps:
+    // hours.
+    QString text = QStringLiteral("[插件]\n数目=999999999\n");
+    for (int i = 0; i < 300000; ++i)
+        text += QStringLiteral("key%1=plugins/none%1.so\n").arg(i);
+    text += QStringLiteral("999999=%1\n").arg(library(QStringLiteral("tp_qdm")));
+    QFile f(places().iniFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+
+    s_.session->discoverPlugins(places());
+    QCOMPARE(s_.session->plugins().TailExt().size(), 1);
+    QVERIFY(s_.session->plugins().TailExt().first().startsWith(QStringLiteral(".qdm=")));
 }
 
 QUILLORY_TEST_MAIN(TestPluginHost)

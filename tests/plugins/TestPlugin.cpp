@@ -21,6 +21,7 @@
 #define TP_NOTHING 0
 #define TP_CONVERT 1
 #define TP_ECHO 2
+#define TP_NAMED 3 // returns the name in QUILLORY_TEST_PLUGIN_RESULT
 
 namespace {
 
@@ -83,6 +84,8 @@ QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFile(const char16_t* fileName) {
         result = convert(given);
     else if (TP_MODE == TP_ECHO)
         result = given;
+    else if (const char* named = std::getenv("QUILLORY_TEST_PLUGIN_RESULT"); TP_MODE == TP_NAMED)
+        result = named ? named : "";
     log(given, result);
     if (result.empty())
         return nullptr;

@@ -2,6 +2,7 @@
 // file, its text read into the view. The books are made here with libzip.
 
 #include "documents/BookSession.h"
+#include "platform/CodePage.h"
 #include "platform/FileChooser.h"
 #include "platform/MessageBox.h"
 #include "storage/ReadingState.h"
@@ -119,6 +120,9 @@ private slots:
     void open_bookShowsItsChaptersUnderItsOwnName();
     void convert_damagedBooks_data();
     void convert_damagedBooks();
+    void convert_chapterWithDamagedHeaderCostsOnlyItself();
+    void open_encryptedChaptersAreRefusedAsProtected_data();
+    void open_encryptedChaptersAreRefusedAsProtected();
     void open_corruptBookGivesTheReadError();
 
 private:
@@ -212,6 +216,52 @@ void TestEpub::convert_damagedBooks_data() {
     QTest::newRow("bytes that are no UTF-8 become replacement characters")
         << replaced(QStringLiteral("OEBPS/Text/chapter 2.xhtml"), invalid)
         << firstChapter + QStringLiteral("\n　　前\n　　\uFFFD\uFFFD后\n　　再后\n");
+    // Entities declared in a DOCTYPE: expanded, or dropped when they are
+    // external or grow without bound; never shown as declarations.
+    const QString secondChapter = QStringLiteral("\n第二章 夜宿\n　　一行\n两行\n");
+    const QByteArray entity = "<!DOCTYPE package [<!ENTITY t \"书名\">]>";
+    QByteArray opf = book.at(2).second;
+    opf.replace("?>\n", "?>\n" + entity).replace("测试之书", "&t;");
+    QTest::newRow("entity in the package document")
+        << replaced(QStringLiteral("OEBPS/content.opf"), opf) << firstChapter + secondChapter;
+    QByteArray containerXml = container(QStringLiteral("&opf;"));
+    containerXml.replace("?>", "?><!DOCTYPE container [<!ENTITY opf \"OEBPS/content.opf\">]>");
+    QTest::newRow("entity in container.xml")
+        << replaced(QStringLiteral("META-INF/container.xml"), containerXml)
+        << firstChapter + secondChapter;
+    const auto chapterWith = [](const QByteArray& doctype, const QString& body) {
+        QByteArray bytes = xhtml(body);
+        return bytes.replace("<!DOCTYPE html>", doctype);
+    };
+    QTest::newRow("entity in a chapter")
+        << replaced(QStringLiteral("OEBPS/Text/chapter 2.xhtml"),
+                    chapterWith("<!DOCTYPE html [<!ENTITY t \"书名\"><!ENTITY b '<b>粗</b>'>]>",
+                                QStringLiteral("<p>《&t;》&b;</p>")))
+        << firstChapter + QStringLiteral("\n　　《书名》粗\n");
+    // Not well-formed XML (&nbsp; is no XML entity): read as HTML.
+    QTest::newRow("entities in a chapter that is no XML")
+        << replaced(QStringLiteral("OEBPS/Text/chapter 2.xhtml"),
+                    chapterWith("<!DOCTYPE html [<!ENTITY t \"书名\">"
+                                "<!ENTITY x SYSTEM \"/etc/hostname\">]>",
+                                QStringLiteral("<p>《&t;》&x;&nbsp;完</p>")))
+        << firstChapter + QStringLiteral("\n　　《书名》\u00A0完\n");
+    QByteArray laughs = "<!DOCTYPE html [<!ENTITY a \"哈哈哈哈哈哈哈哈哈哈\">";
+    for (char c = 'b'; c <= 'j'; ++c)
+        laughs += "<!ENTITY " + QByteArray(1, c) + " \"" +
+                  QByteArray("&" + QByteArray(1, char(c - 1)) + ";").repeated(10) + "\">";
+    QTest::newRow("entities that grow without bound")
+        << replaced(QStringLiteral("OEBPS/Text/chapter 2.xhtml"),
+                    chapterWith(laughs + "]>", QStringLiteral("<p>前&j;后</p>")))
+        << firstChapter + QStringLiteral("\n　　前后\n");
+    // Declared GBK; 镕 is outside GB2312, which is declared as often.
+    for (const char* declared : {"GBK", "gb2312"}) {
+        QByteArray gbk = CodePage::toGb18030(
+            QString::fromUtf8(xhtml(QStringLiteral("<p>中文章节，朱镕基。</p>"))));
+        gbk.replace("utf-8", declared);
+        QTest::newRow(qPrintable(QStringLiteral("chapter in %1").arg(declared)))
+            << replaced(QStringLiteral("OEBPS/Text/chapter 2.xhtml"), gbk)
+            << firstChapter + QStringLiteral("\n　　中文章节，朱镕基。\n");
+    }
     // 160 MiB of zeros: more than the plug-in decompresses for one book.
     QTest::newRow("zip bomb stops at the limit")
         << replaced(QStringLiteral("OEBPS/Text/chapter 2.xhtml"), QByteArray(160 << 20, '\0'))
@@ -238,6 +288,72 @@ void TestEpub::convert_damagedBooks() {
     f.remove();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(QString::fromUtf8(bytes.mid(3)), text);
+}
+
+void TestEpub::convert_chapterWithDamagedHeaderCostsOnlyItself() {
+    // The archive's directory says the first chapter holds 4 GB: it is
+    // skipped, the second is read.
+    const QString book = dir_.filePath(QStringLiteral("damaged.epub"));
+    writeZip(book, smallBook());
+    QFile f(book);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const QByteArray name = "OEBPS/Text/c1.xhtml";
+    qsizetype entry = -1;
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0;
+         at = bytes.indexOf("PK\x01\x02", at + 4)) {
+        if (bytes.mid(at + 46, name.size()) == name)
+            entry = at;
+    }
+    QVERIFY(entry >= 0);
+    bytes.replace(entry + 24, 4, QByteArray("\xF0\xFF\xFF\xFF", 4));
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+
+    const QString converted = s_.session->plugins().offer(book);
+    QFile text(converted);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(text.readAll().mid(3)),
+             QStringLiteral("第二章 夜宿\n　　一行\n两行\n"));
+    text.remove();
+}
+
+void TestEpub::open_encryptedChaptersAreRefusedAsProtected_data() {
+    QTest::addColumn<QString>("listed"); // the entry encryption.xml names
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a chapter") << QStringLiteral("OEBPS/Text/chapter%202.xhtml") << false;
+    // Fonts obfuscated against copying cost no text.
+    QTest::newRow("a font only") << QStringLiteral("OEBPS/Fonts/kai.ttf") << true;
+}
+
+void TestEpub::open_encryptedChaptersAreRefusedAsProtected() {
+    QFETCH(QString, listed);
+    QFETCH(bool, opens);
+    Entries entries = smallBook();
+    entries.append(
+        {QStringLiteral("META-INF/encryption.xml"), QStringLiteral(R"(<?xml version="1.0"?>
+<encryption xmlns="urn:oasis:names:tc:opendocument:xmlns:container"
+            xmlns:enc="http://www.w3.org/2001/04/xmlenc#">
+  <enc:EncryptedData>
+    <enc:EncryptionMethod Algorithm="http://www.w3.org/2001/04/xmlenc#aes128-cbc"/>
+    <enc:CipherData><enc:CipherReference URI="%1"/></enc:CipherData>
+  </enc:EncryptedData>
+</encryption>)")
+                                                        .arg(listed)
+                                                        .toUtf8()});
+    const QString book = dir_.filePath(QStringLiteral("加密.epub"));
+    writeZip(book, entries);
+
+    QCOMPARE(s_.session->openChosen(book), opens);
+    if (opens) {
+        QCOMPARE(s_.view->Text(), kSmallBookText);
+        return;
+    }
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().last().text,
+             QStringLiteral("此书受数字版权保护（章节已加密），无法打开！"));
+    QVERIFY(!s_.state.bookOpen());
 }
 
 void TestEpub::open_corruptBookGivesTheReadError() {
