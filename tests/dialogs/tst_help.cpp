@@ -365,11 +365,12 @@ void HelpTest::check_hostileServer_data() {
     // Data keeps coming, never the end: the deadline ends the check.
     QTest::newRow("one byte at a time")
         << int(Answer::Trickle) << QByteArray("id=5\n") << HelpController::unreachableText() << 1;
-    // The request and the redirects allowed; whether the one too many is
-    // asked for before the check gives up is Qt's affair.
+    // The request and the redirects allowed. Whether the one too many is
+    // asked for, and whether a request on a closed connection is sent
+    // again, is Qt's affair: the loop is bounded, not counted.
     QTest::newRow("redirect loop")
         << int(Answer::RedirectLoop) << QByteArray() << HelpController::unreachableText()
-        << UpdateCheck::MaxRedirects + 2;
+        << 2 * (UpdateCheck::MaxRedirects + 1);
     // A version line of 10,000 characters, controls among them, is cut;
     // one of 200,000 is past what is read.
     const auto versionLine = [](int length) {
