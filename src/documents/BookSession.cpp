@@ -73,6 +73,10 @@ QString BookSession::unconvertedText() {
     return QStringLiteral("读取文件出错，此文件已损坏，或者不是插件能够读取的格式！");
 }
 
+QString BookSession::openFailedText(const QString& cause) {
+    return QStringLiteral("无法打开此书：%1。").arg(cause);
+}
+
 QString BookSession::changedFileText() {
     return QStringLiteral("此文件在上次阅读后已改变，已从开头打开；书签都还在。");
 }
@@ -130,6 +134,17 @@ void BookSession::applyBookLook(const BookLook& look) {
 // ---------------------------------------------------------------- opening and closing
 
 bool BookSession::OpenFile(const QString& Filename) {
+    // A book cannot be opened without its record. While another program
+    // holds data.dat, the book open now stays open and nothing changes.
+    try {
+        db_.execute(QStringLiteral("begin immediate"));
+        db_.execute(QStringLiteral("rollback"));
+    } catch (const DatabaseError& e) {
+        if (e.code() == DatabaseError::Busy || e.code() == DatabaseError::Locked) {
+            MessageBox::error(&window_, openFailedText(e.readerText()));
+            return false;
+        }
+    }
     if (state_.bookOpen())
         CloseBook();
     emit statusChanged(QStringLiteral("正在解码文件,这可能需要一段时间..."), true);
@@ -195,9 +210,10 @@ bool BookSession::OpenFile(const QString& Filename) {
     try {
         settings.FileID = BookRecords::FindOrCreate(db_, chosen, look, settings.UseOneFont,
                                                     static_cast<int>(doc.text.size()));
-    } catch (...) {
+    } catch (const DatabaseError& e) {
         state_.ChosenFileName.clear();
-        throw;
+        MessageBox::error(&window_, openFailedText(e.readerText()));
+        return false;
     }
     if (!settings.UseOneFont)
         applyBookLook(look);

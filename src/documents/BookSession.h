@@ -83,6 +83,8 @@ public:
     static QString readErrorText();
     static QString notAFileText(const QString& fileName);
     static QString tooLargeText();
+    // When the book's record cannot be read or made.
+    static QString openFailedText(const QString& cause);
     // The status line when the stored place lies past the end of the file.
     static QString changedFileText();
     // A file of a plug-in's format that no plug-in converted.

@@ -123,7 +123,13 @@ void CatalogueController::deleteChosenBook() {
     const FileInfo* book = chosenBook();
     if (!book || !MessageBox::question(&catalogue_, Catalogue::deleteQuestion(*book)))
         return;
-    Catalogue::deleteBook(db_, book->id);
+    try {
+        Catalogue::deleteBook(db_, book->id);
+    } catch (const DatabaseError& e) {
+        MessageBox::error(&catalogue_,
+                          QStringLiteral("无法删除这条记录：%1。").arg(e.readerText()));
+        return;
+    }
     LoadList();
 }
 

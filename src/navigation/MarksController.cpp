@@ -30,8 +30,22 @@ MarksController::MarksController(ReadingState& state, Database& db, TReadText& v
 bool MarksController::WriteMark(int num) {
     if (state_.bookName().isEmpty())
         return false;
-    MarkStore::WriteMark(db_, state_.Settings.FileID, num, view_.Pos());
-    LoadMarkList(num == 6 ? 1 : 0);
+    try {
+        MarkStore::WriteMark(db_, state_.Settings.FileID, num, view_.Pos());
+        LoadMarkList(num == 6 ? 1 : 0);
+    } catch (const DatabaseError& e) {
+        const QString what = num == 6               ? QStringLiteral("标记")
+                             : num >= 1 && num <= 5 ? QStringLiteral("书签%1").arg(num)
+                                                    : QStringLiteral("阅读位置");
+        const QString text = QStringLiteral("保存%1失败：%2。").arg(what, e.readerText());
+        // The timer's store is said in the status line; a command the
+        // reader gave, in a box.
+        if (num == 0)
+            emit statusChanged(text);
+        else
+            MessageBox::error(&window_, text);
+        return false;
+    }
     if (num == 6)
         emit statusChanged(QStringLiteral("标记成功！"));
     else if (num >= 1 && num <= 5)

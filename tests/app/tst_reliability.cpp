@@ -5,6 +5,7 @@
 #include "app/Lifecycle.h"
 #include "app/MainForm.h"
 #include "documents/BookSession.h"
+#include "library/FileManagerForm.h"
 #include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -17,10 +18,13 @@
 #include "support/TestMain.h"
 #include "view/TReadText.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <csignal>
@@ -54,6 +58,7 @@ private slots:
     void notRegularFiles_areRefusedByKind();
     void pipeAsBackgroundPicture_neverBlocksTheBook();
     void failedStores_areReportedAndTriedAgain();
+    void lockedDatabase_commandsSayWhyAndChangeNothing();
     void terminationSignal_endsTheProgramWhateverTheStoreMeets_data();
     void terminationSignal_endsTheProgramWhateverTheStoreMeets();
 
@@ -217,6 +222,56 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
                  .first()
                  .integer(QStringLiteral("position")),
              later);
+}
+
+void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
+    const QString first = writeText(dir_, QStringLiteral("甲.txt"), bookText());
+    const QString second = writeText(dir_, QStringLiteral("乙.txt"), bookText());
+    TReader reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    reader.database().setBusyTimeout(50);
+    QVERIFY(openBook(reader, first));
+    QVERIFY(openBook(reader, second)); // the first is now in the history
+    reader.view->nextPage();
+    const int position = reader.view->Pos();
+    const auto marks = [] { return query(QStringLiteral("select * from markinfo")).size(); };
+    const int markRows = marks();
+
+    // The catalogue is open with a book chosen before the lock comes.
+    reader.catalogueAction->trigger();
+    TFileManager* catalogue = reader.findChild<TFileManager*>();
+    QVERIFY(catalogue);
+    catalogue->bookList->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    QVERIFY(catalogue->deleteButton->isEnabled());
+
+    Database other;
+    other.open(dataFile());
+    other.execute(QStringLiteral("begin exclusive"));
+    const QString locked = QStringLiteral("数据文件 data.dat 正被其它程序使用");
+    MessageBox::clearShown();
+
+    // Ctrl+1.
+    reader.findChild<QAction*>(QStringLiteral("SaveMark1"))->trigger();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("保存书签1失败：%1。").arg(locked));
+
+    // Opening from the history: the open book stays where it was.
+    QAction* history = reader.findChild<QAction*>(QStringLiteral("H1"));
+    QCOMPARE(history->data().toString(), first);
+    history->trigger();
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().last().text, BookSession::openFailedText(locked));
+    QCOMPARE(reader.state().CurrentFileName, second);
+    QCOMPARE(reader.view->Pos(), position);
+
+    // Deleting from the catalogue.
+    MessageBox::setNextAnswer(true);
+    catalogue->deleteButton->click();
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("无法删除这条记录：%1。").arg(locked));
+
+    other.execute(QStringLiteral("rollback"));
+    QCOMPARE(query(QStringLiteral("select * from fileinfo")).size(), 2);
+    QCOMPARE(marks(), markRows);
 }
 
 void ReliabilityTest::terminationSignal_endsTheProgramWhateverTheStoreMeets_data() {
