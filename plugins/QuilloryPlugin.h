@@ -37,8 +37,10 @@
  *       Returns the full name of a plain-text file holding the converted
  *       content (UTF-8 or UTF-16LE with a byte-order mark, or GB18030), or a
  *       null pointer or empty text when this plug-in does not convert the
- *       file; the next matching plug-in is tried then, and finally the file
- *       is read as it is. The reader reads the named file and then DELETES
+ *       file; the next matching plug-in is tried then. A file of a format
+ *       some plug-in claims (its extension) that no plug-in converts is
+ *       refused as damaged, never shown as raw bytes; a file of no plug-in's
+ *       format is read as text. The reader reads the named file and then DELETES
  *       it: return a temporary file of your own, never the file given.
  *
  * One more function is optional:

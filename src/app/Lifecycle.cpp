@@ -52,9 +52,9 @@ QString Lifecycle::usageText() {
 }
 
 QString Lifecycle::driverMissingText() {
-    return QStringLiteral(
-        "数据库驱动文件丢失，请重新安装本程序，或者从SQLite官网上下载sqllite3.dll，"
-        "并复制到本程序目录！");
+    return QStringLiteral("找不到 SQLite 数据库程序库（libsqlite3.so.0），无法读写 data.dat。"
+                          "请安装它：Debian/Ubuntu 上运行 sudo apt install libsqlite3-0，"
+                          "其它系统请安装相应的 sqlite3 软件包，然后重新启动本程序。");
 }
 
 QString Lifecycle::tableProblemText(const QString& table, const QString& detail) {
