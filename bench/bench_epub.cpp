@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
     ini.write(QStringLiteral("[插件]\n数目=1\n1=plugins/libquillory-epub.so\n").toUtf8());
     ini.close();
     PluginHost host;
-    host.Discover({ini.fileName(), {QStringLiteral(QUILLORY_BUILD_DIR)}});
-    if (host.TailExt().size() != 1) {
+    host.discover({ini.fileName(), {QStringLiteral(QUILLORY_BUILD_DIR)}});
+    if (host.tailExtensions().size() != 1) {
         std::fprintf(stderr, "the EPUB plug-in was not found in %s/plugins\n", QUILLORY_BUILD_DIR);
         return 1;
     }

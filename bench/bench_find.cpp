@@ -4,7 +4,7 @@
 //
 // A novel of size_mb MiB of GBK (default 50) is made by repeating source_file
 // (default the GBK 红楼梦, see novelSource) and read as the reader reads it. For
-// each pattern the reader's whole search (TRegExp over the text, every match
+// each pattern the reader's whole search (RegularExpression over the text, every match
 // kept) is timed against `grep -oP` over the same text in UTF-8 with LF line
 // ends, its output written to a file; a pattern with "\n" runs grep with -z, so that
 // the whole file is one record and "\n" can match. Each figure is the best of
@@ -13,8 +13,8 @@
 
 #include "Novel.h"
 #include "documents/DocumentReader.h"
-#include "navigation/ContentsForm.h"
-#include "navigation/TRegExp.h"
+#include "navigation/ContentsDialog.h"
+#include "navigation/RegularExpression.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     }
     std::printf("text_units %lld units\n", static_cast<long long>(text.size()));
 
-    const QStringList builtIn = TgetMenu::BuiltInPatterns();
+    const QStringList builtIn = ContentsDialog::builtInPatterns();
     const struct {
         const char* name;
         QString pattern;
@@ -99,16 +99,16 @@ int main(int argc, char** argv) {
     };
     bool allMet = true;
     for (const auto& c : cases) {
-        TRegExp re;
-        if (!re.SetPattern(c.pattern)) {
-            std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(re.ErrorText()));
+        RegularExpression re;
+        if (!re.setPattern(c.pattern)) {
+            std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(re.errorText()));
             return 1;
         }
         int count = 0;
         const double ours = bestOf3([&] {
             QElapsedTimer clock;
             clock.start();
-            count = re.Execute(text).Count();
+            count = re.execute(text).count();
             return double(clock.nsecsElapsed()) / 1e6;
         });
         const double grep = bestOf3([&] { return grepMs(c.pattern, utf8File); });

@@ -5,14 +5,14 @@
 #include "documents/BookSession.h"
 #include "library/BookScan.h"
 #include "library/CatalogueController.h"
-#include "library/FileManagerForm.h"
-#include "platform/FileChooser.h"
+#include "library/CatalogueWindow.h"
+#include "platform/FileDialogs.h"
 #include "platform/Fonts.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
 #include "storage/Schema.h"
 #include "storage/SqliteLibrary.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     Database db;
     db.open(work.filePath(QStringLiteral("data.dat")));
-    Schema::CreateTables(db);
+    Schema::createTables(db);
 
     // Long Chinese names, as novels have; every other one already recorded.
     db.execute(QStringLiteral("BEGIN;"));
@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
     ReadingState state;
     QWidget window;
     window.setGeometry(400, 100, 650, 450);
-    auto* view = new TReadText(&window);
-    auto* catalogue = new TFileManager(&window);
-    TOpenDialog openDialog;
+    auto* view = new ReadingView(&window);
+    auto* catalogue = new CatalogueWindow(&window);
+    OpenFileDialog openDialog;
     BookSession::HistoryActions history;
     for (QAction*& entry : history.entries)
         entry = new QAction(&window);
@@ -109,13 +109,13 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double shownMs = msSince(t);
     t.restart();
-    controller.LoadList();
+    controller.loadList();
     const double reloadMs = msSince(t);
     std::printf("catalogue of %d books: listed in %.1f ms, %.1f ms of processor time (limit "
                 "200), shown in %.1f ms; reload %.1f ms\n",
                 catalogue->bookList->count() - 1, listMs, listCpu, shownMs, reloadMs);
     t.restart();
-    const QList<FileInfo> all = Catalogue::LoadBooks(db, Catalogue::filterSql(0));
+    const QList<FileInfo> all = Catalogue::loadBooks(db, Catalogue::filterSql(0));
     const double q = msSince(t);
     t.restart();
     const QStringList lines = Catalogue::listLines(all);

@@ -1,5 +1,5 @@
 // Opening a large GB18030 novel: decode time against glibc iconv, time from
-// OpenFile to the first composed page, page turn costs (also with the page
+// openFile to the first composed page, page turn costs (also with the page
 // drawn in Traditional characters) and peak memory.
 //
 //   bench_open [size_mb] [source_file] [--open-only]
@@ -19,9 +19,9 @@
 // peak. The novel was just written, so every read comes from the page cache.
 
 #include "Novel.h"
+#include "app/Application.h"
 #include "app/Lifecycle.h"
-#include "app/MainForm.h"
-#include "app/TApplication.h"
+#include "app/MainWindow.h"
 #include "documents/BookSession.h"
 #include "documents/ConversionController.h"
 #include "documents/DocumentReader.h"
@@ -32,7 +32,7 @@
 #include "navigation/ProgressController.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 #include "view/TurningController.h"
 
 #include <QFile>
@@ -126,16 +126,16 @@ struct TurnStats {
     double avgChars = 0; // characters the position moved per call
 };
 
-template <typename F> TurnStats timeTurns(TReadText* view, int count, F&& turn) {
+template <typename F> TurnStats timeTurns(ReadingView* view, int count, F&& turn) {
     TurnStats s;
     double total = 0;
     long moved = 0;
     for (int i = 0; i < count; ++i) {
-        const int before = view->Pos();
+        const int before = view->position();
         const double ms = timeMs(turn);
         total += ms;
         s.maxMs = std::max(s.maxMs, ms);
-        moved += std::abs(view->Pos() - before);
+        moved += std::abs(view->position() - before);
     }
     s.avgMs = total / count;
     s.avgChars = static_cast<double>(moved) / count;
@@ -178,55 +178,55 @@ int main(int argc, char** argv) {
     }
     put("file_mb", static_cast<double>(QFile(path).size()) / MiB, "MB");
 
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     Fonts::installSubstitutions();
     MessageBox::setScripted(true);
 
     // ---- open to first page, page turns, memory
-    TReader reader({QStringLiteral("quillory")});
-    if (reader.FormCreate())
+    MainWindow reader({QStringLiteral("quillory")});
+    if (reader.initialize())
         return 1;
     reader.resize(800, 600);
     reader.show();
     QApplication::processEvents();
-    TReadText* view = reader.view;
+    ReadingView* view = reader.view;
 
-    // The view raises OnChanged as soon as it holds the text: the part of the
+    // The view raises changed as soon as it holds the text: the part of the
     // open spent reading and decoding, before any page is composed.
     double textReadyMs = -1;
     Clock::time_point openStart;
-    QObject::connect(view, &TReadText::OnChanged, view, [&] {
-        if (textReadyMs < 0 && view->Length() > 1)
+    QObject::connect(view, &ReadingView::changed, view, [&] {
+        if (textReadyMs < 0 && view->length() > 1)
             textReadyMs = msSince(openStart);
     });
 
-    // As every caller of OpenFile does: the book is kept under the chosen
-    // name, and CloseBook frees nothing without it.
-    reader.state().ChosenFileName = path;
+    // As every caller of openFile does: the book is kept under the chosen
+    // name, and closeBook frees nothing without it.
+    reader.state().chosenFileName = path;
 
     const double baselineRss = currentRssMb();
     bool opened = false;
     openStart = Clock::now();
-    const double firstPageMs = timeMs([&] { opened = reader.books->OpenFile(path); });
-    if (!opened || view->page().isNull() || !view->Active()) {
+    const double firstPageMs = timeMs([&] { opened = reader.books->openFile(path); });
+    if (!opened || view->page().isNull() || !view->isActive()) {
         std::fprintf(stderr, "the book did not open or showed no page\n");
         return 1;
     }
-    const double utf16Mb = view->Length() * 2.0 / MiB;
+    const double utf16Mb = view->length() * 2.0 / MiB;
     put("first_page_ms", firstPageMs, "ms");
     put("first_page_text_ready_ms", textReadyMs, "ms");
     put("view_width", view->width(), "px");
     put("view_height", view->height(), "px");
 
     constexpr int Turns = 2000;
-    view->SetPos(view->Length() / 2);
+    view->setPosition(view->length() / 2);
     const TurnStats next = timeTurns(view, Turns, [&] { view->nextPage(); });
     // A jump forgets the way forward: the pages back are laid out, not
     // retraced.
-    view->SetPos(view->Pos());
+    view->setPosition(view->position());
     const TurnStats pre = timeTurns(view, Turns, [&] { view->prePage(); });
-    const TurnStats inPlace = timeTurns(view, Turns, [&] { view->SetPos(view->Pos()); });
-    const TurnStats layoutOnly = timeTurns(view, Turns, [&] { view->CountLines(); });
+    const TurnStats inPlace = timeTurns(view, Turns, [&] { view->setPosition(view->position()); });
+    const TurnStats layoutOnly = timeTurns(view, Turns, [&] { view->countLines(); });
     put("next_page_ms", next.avgMs, "ms");
     put("next_page_max_ms", next.maxMs, "ms");
     put("pre_page_ms", pre.avgMs, "ms");
@@ -236,17 +236,18 @@ int main(int argc, char** argv) {
     put("count_lines_us", layoutOnly.avgMs * 1000, "us");
     put("chars_per_page", next.avgChars, "chars");
     put("chars_per_pre_page", pre.avgChars, "chars");
-    put("lines_per_page", static_cast<double>(view->LineStarts().size()) - 2, "lines");
+    put("lines_per_page", static_cast<double>(view->lineStarts().size()) - 2, "lines");
 
     // ---- the same turns with every line converted to Traditional characters
     // as it is drawn; the first paint opens OpenCC's configuration.
     {
-        view->SetPos(view->Length() / 2);
+        view->setPosition(view->length() / 2);
         const double firstUseMs = timeMs([&] { reader.conversion->showTraditional(); });
         const TurnStats cNext = timeTurns(view, Turns, [&] { view->nextPage(); });
-        view->SetPos(view->Pos());
+        view->setPosition(view->position());
         const TurnStats cPre = timeTurns(view, Turns, [&] { view->prePage(); });
-        const TurnStats cInPlace = timeTurns(view, Turns, [&] { view->SetPos(view->Pos()); });
+        const TurnStats cInPlace =
+            timeTurns(view, Turns, [&] { view->setPosition(view->position()); });
         reader.conversion->showAsStored();
         put("converted_first_paint_ms", firstUseMs, "ms");
         put("converted_next_page_ms", cNext.avgMs, "ms");
@@ -263,15 +264,15 @@ int main(int argc, char** argv) {
         double total = 0;
         double worst = 0;
         constexpr int Pages = 500;
-        view->SetPos(view->Length() / 4);
+        view->setPosition(view->length() / 4);
         for (int i = 0; i < Pages; ++i) {
-            const std::vector<int>& lines = view->LineStarts();
+            const std::vector<int>& lines = view->lineStarts();
             QStringList page;
             for (size_t l = 0; l + 1 < lines.size(); ++l)
-                page << view->Text().mid(lines[l] - 1, lines[l + 1] - lines[l]);
+                page << view->text().mid(lines[l] - 1, lines[l + 1] - lines[l]);
             const double ms = timeMs([&] {
                 for (const QString& line : page)
-                    converter.ToTraditional(line);
+                    converter.toTraditional(line);
             });
             total += ms;
             worst = std::max(worst, ms);
@@ -285,21 +286,21 @@ int main(int argc, char** argv) {
     // composes it again, at 20 ms a tick, on a page of about 1000 characters.
     reader.resize(1000, 760);
     QApplication::processEvents();
-    view->SetPos(view->Length() / 3);
-    const std::vector<int>& starts = view->LineStarts();
+    view->setPosition(view->length() / 3);
+    const std::vector<int>& starts = view->lineStarts();
     put("pixel_page_chars", starts[starts.size() - 2] - starts.front(), "chars");
-    view->setCrossType(2);
-    view->setCrossTime(20);
-    view->SetAutoCross(true);
-    const TurnStats ticks = timeTurns(view, Turns, [&] { view->CrossTimerTick(); });
-    view->SetAutoCross(false);
+    view->setTurningMode(2);
+    view->setTurningInterval(20);
+    view->setAutoTurning(true);
+    const TurnStats ticks = timeTurns(view, Turns, [&] { view->turningTick(); });
+    view->setAutoTurning(false);
     put("pixel_tick_ms", ticks.avgMs, "ms");
     put("pixel_tick_max_ms", ticks.maxMs, "ms");
     putBool("target_pixel_tick_well_under_20ms", ticks.maxMs < 10.0);
     reader.conversion->showTraditional();
-    view->SetAutoCross(true);
-    const TurnStats cTicks = timeTurns(view, Turns, [&] { view->CrossTimerTick(); });
-    view->SetAutoCross(false);
+    view->setAutoTurning(true);
+    const TurnStats cTicks = timeTurns(view, Turns, [&] { view->turningTick(); });
+    view->setAutoTurning(false);
     reader.conversion->showAsStored();
     put("converted_pixel_tick_ms", cTicks.avgMs, "ms");
     put("converted_pixel_tick_max_ms", cTicks.maxMs, "ms");
@@ -335,11 +336,11 @@ int main(int argc, char** argv) {
         line.reserve(2'500'000);
         while (line.size() < 2'500'000)
             line += pool;
-        view->SetText(std::move(line));
-        view->SetPos(view->Length() - 100'000);
+        view->setText(std::move(line));
+        view->setPosition(view->length() - 100'000);
         const TurnStats back = timeTurns(view, 500, [&] { view->prePage(); });
         const TurnStats ahead = timeTurns(view, 500, [&] { view->nextPage(); });
-        const TurnStats layoutOnlySL = timeTurns(view, 200, [&] { view->CountLines(); });
+        const TurnStats layoutOnlySL = timeTurns(view, 200, [&] { view->countLines(); });
         put("single_line_count_lines_us", layoutOnlySL.avgMs * 1000, "us");
         put("single_line_pre_page_ms", back.avgMs, "ms");
         put("single_line_pre_page_max_ms", back.maxMs, "ms");
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
     }
 
     // Closing must give the text back before the decode timings below.
-    reader.books->CloseBook();
+    reader.books->closeBook();
     put("rss_after_close_mb", currentRssMb(), "MB");
     if (openOnly)
         return 0;

@@ -14,15 +14,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const TFont font = StringtoFont(text);
-    FUZZ_CHECK((font.Style & ~15) == 0);
-    FUZZ_CHECK(!font.Name.isEmpty());
+    const FontDescription font = fontFromString(text);
+    FUZZ_CHECK((font.style & ~15) == 0);
+    FUZZ_CHECK(!font.name.isEmpty());
 
-    const TFont again = StringtoFont(FonttoString(font), TFont{QStringLiteral("x"), 1, 0, 0});
-    FUZZ_CHECK(again.Name == font.Name);
-    FUZZ_CHECK(again.Size == font.Size);
-    FUZZ_CHECK(again.Style == font.Style);
-    FUZZ_CHECK(again.Color == font.Color);
+    const FontDescription again =
+        fontFromString(fontToString(font), FontDescription{QStringLiteral("x"), 1, 0, 0});
+    FUZZ_CHECK(again.name == font.name);
+    FUZZ_CHECK(again.size == font.size);
+    FUZZ_CHECK(again.style == font.style);
+    FUZZ_CHECK(again.color == font.color);
 
     const QFont qt = font.toQFont();
     FUZZ_CHECK(qt.pointSize() > 0);

@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PluginHost::Places places;
     places.iniFile = ini;
     places.folders = {folder->filePath(QStringLiteral("plugins"))};
-    host.Discover(places);
-    FUZZ_CHECK(host.HeadExt().isEmpty());
-    FUZZ_CHECK(host.TailExt().isEmpty());
+    host.discover(places);
+    FUZZ_CHECK(host.headExtensions().isEmpty());
+    FUZZ_CHECK(host.tailExtensions().isEmpty());
     const QString design = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
     FUZZ_CHECK(host.filter(design).endsWith(design));
     return 0;

@@ -3,7 +3,7 @@
 // compiles lie inside the text, in order, without overlap.
 
 #include "FuzzCheck.h"
-#include "navigation/TRegExp.h"
+#include "navigation/RegularExpression.h"
 
 #include <cstring>
 
@@ -20,27 +20,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             : QString();
 
     QList<int> origins;
-    const QString engine = TRegExp::EnginePattern(pattern, &origins);
+    const QString engine = RegularExpression::enginePattern(pattern, &origins);
     FUZZ_CHECK(origins.size() == engine.size());
     for (int o : origins)
         FUZZ_CHECK(o >= 0 && o <= pattern.size());
 
-    TRegExp re;
-    if (!re.SetPattern(pattern)) {
-        FUZZ_CHECK(!re.ErrorText().isEmpty());
+    RegularExpression re;
+    if (!re.setPattern(pattern)) {
+        FUZZ_CHECK(!re.errorText().isEmpty());
         return 0;
     }
-    FUZZ_CHECK(re.ErrorText().isEmpty());
+    FUZZ_CHECK(re.errorText().isEmpty());
 
     MatchScan scan(re, text);
-    for (int slices = 0; !scan.Run(50) && slices < 20; ++slices) {
+    for (int slices = 0; !scan.run(50) && slices < 20; ++slices) {
     }
-    const TMatchCollection& found = scan.Matches();
+    const MatchList& found = scan.matches();
     int end = 0;
-    for (int i = 0; i < found.Count(); ++i) {
-        FUZZ_CHECK(found.Length(i) > 0);
-        FUZZ_CHECK(found.FirstIndex(i) >= end);
-        end = found.FirstIndex(i) + found.Length(i);
+    for (int i = 0; i < found.count(); ++i) {
+        FUZZ_CHECK(found.length(i) > 0);
+        FUZZ_CHECK(found.firstIndex(i) >= end);
+        end = found.firstIndex(i) + found.length(i);
         FUZZ_CHECK(end <= text.size());
     }
     return 0;

@@ -9,12 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString page = UpdateInfo::Decode(bytes);
-    const int build = UpdateInfo::PublishedBuild(page);
-    const std::optional<QString> id = UpdateInfo::Value(page, u"id");
+    const QString page = UpdateInfo::decode(bytes);
+    const int build = UpdateInfo::publishedBuild(page);
+    const std::optional<QString> id = UpdateInfo::value(page, u"id");
     if (!id)
         FUZZ_CHECK(build == UpdateInfo::BuildNumber);
-    if (const std::optional<QString> version = UpdateInfo::Value(page, u"VERSION")) {
+    if (const std::optional<QString> version = UpdateInfo::value(page, u"VERSION")) {
         // A value never runs past its line.
         FUZZ_CHECK(!version->contains(QLatin1Char('\n')));
         FUZZ_CHECK(!version->contains(QLatin1Char('\r')));

@@ -224,17 +224,17 @@ std::vector<std::string> spine(zip_t* zip, const std::string& package, Budget& b
         return names;
     const std::size_t slash = package.rfind('/');
     const std::string base = slash == std::string::npos ? "" : package.substr(0, slash + 1);
-    struct Item {
+    struct at {
         std::string href;
         std::string type;
     };
-    std::map<std::string, Item> manifest;
+    std::map<std::string, at> manifest;
     std::vector<std::string> order;
     forEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
         const std::string name = localName(n);
         if (name == "item")
             manifest.emplace(attribute(n, "id"),
-                             Item{attribute(n, "href"), attribute(n, "media-type")});
+                             at{attribute(n, "href"), attribute(n, "media-type")});
         // Documents outside the reading order (notes, pop-ups) are left out.
         else if (name == "itemref" && attribute(n, "linear") != "no")
             order.push_back(attribute(n, "idref"));

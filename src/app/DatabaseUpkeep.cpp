@@ -18,7 +18,7 @@ void DatabaseUpkeep::rebuild() {
     QString detail;
     bool done = false;
     try {
-        done = Schema::Rebuild(db_);
+        done = Schema::rebuild(db_);
     } catch (const DatabaseError& e) {
         // The connection keeps its path: the next statement opens the file
         // again, so that closing still stores the settings.
@@ -33,6 +33,6 @@ void DatabaseUpkeep::rebuild() {
 }
 
 void DatabaseUpkeep::compact() {
-    Schema::Compact(db_);
+    Schema::compact(db_);
     MessageBox::information(&window_, QStringLiteral("压缩数据库完成！"));
 }

@@ -13,7 +13,7 @@
 #include "storage/Schema.h"
 #include "storage/SettingsStore.h"
 #include "storage/SqliteLibrary.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,7 +39,7 @@ QString problem(const QString& table, const DatabaseError& e) {
 
 } // namespace
 
-Lifecycle::Lifecycle(ReadingState& state, Database& db, TReadText& view, QWidget& window,
+Lifecycle::Lifecycle(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
                      BookSession& books, MarksController& marks, ProgressController& progress,
                      QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window), books_(books),
@@ -101,8 +101,8 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     if (const std::optional<int> exitCode = openDatabase(first))
         return exitCode;
 
-    state_.Settings = Sets();
-    state_.Settings.FileID = -1;
+    state_.settings = Sets();
+    state_.settings.fileId = -1;
     // Each table is read under a guard of its own: a damaged one costs only
     // what it holds, and is named to the reader, who can rebuild the file.
     QStringList problems;
@@ -110,23 +110,23 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     // With one reader to a data folder, a reader already running takes the
     // book, and this start ends before it shows anything.
     const QString book = FileNames::absolute(FileNames::trimmed(line.file));
-    if (instance_->claim(Paths::dataFolder(), state_.Settings.OnyOne, book) ==
+    if (instance_->claim(Paths::dataFolder(), state_.settings.singleInstance, book) ==
         InstanceChannel::Outcome::HandedOver)
         return 0;
     try {
-        books_.LoadHistory();
+        books_.loadHistory();
     } catch (const DatabaseError& e) {
         problems << problem(QStringLiteral("historyinfo"), e);
     }
     emit settingsLoaded();
     try {
-        SettingsStore::LoadNameValues(db_, state_.Settings);
+        SettingsStore::loadNameValues(db_, state_.settings);
     } catch (const DatabaseError& e) {
         problems << problem(QStringLiteral("systeminfo2"), e);
     }
-    const Sets& s = state_.Settings;
-    view_.setMargins(QMargins(s.MarginLeft, s.MarginTop, s.MarginRight, s.MarginBottom));
-    view_.setPunctuationRules(s.PunctuationRules);
+    const Sets& s = state_.settings;
+    view_.setMargins(QMargins(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom));
+    view_.setPunctuationRules(s.punctuationRules);
     if (!problems.isEmpty())
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
     books_.discoverPlugins(PluginPlaces::forProgram());
@@ -151,7 +151,7 @@ std::optional<int> Lifecycle::openDatabase(const QString& first) {
         if (first == QLatin1String("-r")) {
             QFile::remove(path);
             db_.open(path);
-            Schema::CreateTables(db_);
+            Schema::createTables(db_);
             db_.close();
             MessageBox::information(&window_, QStringLiteral("重建数据库成功！"));
             return 0;
@@ -182,8 +182,8 @@ void Lifecycle::openOrCreate(const QString& path) {
     const bool existed = QFile::exists(path);
     db_.open(path);
     if (!existed)
-        Schema::CreateTables(db_);
-    Schema::CheckSysteminfo2(db_);
+        Schema::createTables(db_);
+    Schema::checkSystemInfo2(db_);
     // Random bytes fail on the first statement; a cut or overwritten file
     // may pass it and fail only on the pages it lost.
     const QList<Row> check = db_.select(QStringLiteral("pragma quick_check"));
@@ -235,22 +235,22 @@ QString Lifecycle::damagedText(const QString& path, const QString& aside) {
 void Lifecycle::readSettings(QStringList& problems) {
     WindowState window;
     try {
-        window = SettingsStore::LoadSettings(db_, state_.Settings);
+        window = SettingsStore::loadSettings(db_, state_.settings);
     } catch (const DatabaseError& e) {
         // The defaults serve for this run.
         problems << problem(QStringLiteral("systeminfo"), e);
     }
-    state_.SettingsRowId = window.RowId;
-    view_.SetActive(false);
-    BookSession::giveLookToView(state_.Settings, view_, false);
-    marks_.setAutoSave(state_.Settings.AutoSaveMark);
-    window_.setWindowTitle(window.Caption);
+    state_.settingsRowId = window.rowId;
+    view_.setActive(false);
+    BookSession::giveLookToView(state_.settings, view_, false);
+    marks_.setAutoSave(state_.settings.autoSaveMark);
+    window_.setWindowTitle(window.caption);
     // Never larger than the desktop: a stored size from another machine (or
     // an edited file) could not be shown and would overflow its geometry.
-    QSize size(window.Width, window.Height);
+    QSize size(window.width, window.height);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->virtualGeometry().size());
-    window_.move(window.Left, window.Top);
+    window_.move(window.left, window.top);
     window_.resize(size);
 }
 
@@ -281,7 +281,7 @@ QString Lifecycle::storeFailedText(const QString& cause) {
 
 QStringList Lifecycle::storeEverything(const QRect& normalBounds) {
     QStringList failures;
-    books_.CloseBook();
+    books_.closeBook();
     if (!books_.lastStoreError().isEmpty())
         failures << books_.lastStoreError();
     // Start-up ended before data.dat was opened: there is nothing to store
@@ -289,14 +289,14 @@ QStringList Lifecycle::storeEverything(const QRect& normalBounds) {
     if (db_.path().isEmpty())
         return failures;
     WindowState window;
-    window.Caption = window_.windowTitle();
-    window.Left = normalBounds.x();
-    window.Top = normalBounds.y();
-    window.Height = normalBounds.height();
-    window.Width = normalBounds.width();
-    window.RowId = state_.SettingsRowId;
+    window.caption = window_.windowTitle();
+    window.left = normalBounds.x();
+    window.top = normalBounds.y();
+    window.height = normalBounds.height();
+    window.width = normalBounds.width();
+    window.rowId = state_.settingsRowId;
     try {
-        SettingsStore::StoreSettings(db_, state_.Settings, window, state_.ChosenFileName);
+        SettingsStore::storeSettings(db_, state_.settings, window, state_.chosenFileName);
     } catch (const DatabaseError& e) {
         failures << e.readerText();
     }

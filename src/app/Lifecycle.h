@@ -11,7 +11,7 @@ class MarksController;
 class ProgressController;
 class QRect;
 class QWidget;
-class TReadText;
+class ReadingView;
 struct ReadingState;
 
 // The reader's start and end: the command line, data.dat opened or made,
@@ -20,7 +20,7 @@ struct ReadingState;
 class Lifecycle : public QObject {
     Q_OBJECT
 public:
-    Lifecycle(ReadingState& state, Database& db, TReadText& view, QWidget& window,
+    Lifecycle(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
               BookSession& books, MarksController& marks, ProgressController& progress,
               QObject* parent = nullptr);
 
@@ -73,7 +73,7 @@ private:
 
     ReadingState& state_;
     Database& db_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
     BookSession& books_;
     MarksController& marks_;

@@ -1,6 +1,6 @@
 #include "app/NavigationFilter.h"
 
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +17,7 @@ constexpr int kLinesPerNotch = 3;
 
 } // namespace
 
-NavigationFilter::NavigationFilter(QWidget* mainWindow, TReadText* view, QWidget* findBox)
+NavigationFilter::NavigationFilter(QWidget* mainWindow, ReadingView* view, QWidget* findBox)
     : QObject(mainWindow), mainWindow_(mainWindow), view_(view), findBox_(findBox) {}
 
 void NavigationFilter::turnWheel(const QWheelEvent& wheel) {

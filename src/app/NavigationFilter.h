@@ -5,7 +5,7 @@
 class QKeyEvent;
 class QWheelEvent;
 class QWidget;
-class TReadText;
+class ReadingView;
 
 // The application-wide hook for the fixed navigation keys. While the main
 // window is the active window and the find box does not have the focus, the
@@ -22,7 +22,7 @@ class TReadText;
 class NavigationFilter : public QObject {
     Q_OBJECT
 public:
-    NavigationFilter(QWidget* mainWindow, TReadText* view, QWidget* findBox);
+    NavigationFilter(QWidget* mainWindow, ReadingView* view, QWidget* findBox);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,7 +35,7 @@ private:
     bool boundToAction(const QKeyEvent& key) const;
 
     QWidget* mainWindow_;
-    TReadText* view_;
+    ReadingView* view_;
     QWidget* findBox_;
     // Wheel turn not yet moved, in angleDelta units (eighths of a degree,
     // 120 a notch). Fine wheels and touch pads send a notch in parts.

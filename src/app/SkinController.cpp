@@ -4,26 +4,26 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 
-SkinController::SkinController(ReadingState& state, TReadText& view, QWidget& window,
+SkinController::SkinController(ReadingState& state, ReadingView& view, QWidget& window,
                                QAction& changeSkin, QAction& defaultSkin, QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window), defaultSkin_(defaultSkin) {
-    dialog_.Title = QStringLiteral("选择皮肤");
-    dialog_.Filter = QStringLiteral("皮肤文件 (*.qss)|*.qss");
+    dialog_.title = QStringLiteral("选择皮肤");
+    dialog_.filter = QStringLiteral("皮肤文件 (*.qss)|*.qss");
     connect(&changeSkin, &QAction::triggered, this, &SkinController::changeSkin);
     connect(&defaultSkin, &QAction::triggered, this, &SkinController::restoreDefaultSkin);
     showDefaultAction();
 }
 
 void SkinController::applyStoredSkin() {
-    const QString stored = state_.Settings.SkinFile;
+    const QString stored = state_.settings.SkinFile;
     if (stored != SkinFile::builtIn() && !applyFile(stored, QStringLiteral("已改用默认皮肤。"))) {
-        state_.Settings.SkinFile = SkinFile::builtIn();
+        state_.settings.SkinFile = SkinFile::builtIn();
         applySheet(QString());
     }
     showDefaultAction();
@@ -31,16 +31,16 @@ void SkinController::applyStoredSkin() {
 
 void SkinController::changeSkin() {
     const QStringList folders = SkinFile::folders(Paths::executableFolder());
-    dialog_.InitialDir = folders.isEmpty() ? QString() : folders.first();
-    if (!dialog_.Execute(&window_))
+    dialog_.initialFolder = folders.isEmpty() ? QString() : folders.first();
+    if (!dialog_.execute(&window_))
         return;
-    if (applyFile(dialog_.FileName, QStringLiteral("皮肤没有更换。")))
-        state_.Settings.SkinFile = QDir::cleanPath(QDir(dialog_.FileName).absolutePath());
+    if (applyFile(dialog_.fileName, QStringLiteral("皮肤没有更换。")))
+        state_.settings.SkinFile = QDir::cleanPath(QDir(dialog_.fileName).absolutePath());
     showDefaultAction();
 }
 
 void SkinController::restoreDefaultSkin() {
-    state_.Settings.SkinFile = SkinFile::builtIn();
+    state_.settings.SkinFile = SkinFile::builtIn();
     applySheet(QString());
     showDefaultAction();
 }
@@ -67,5 +67,5 @@ bool SkinController::applySheet(const QString& sheet) {
 }
 
 void SkinController::showDefaultAction() {
-    defaultSkin_.setVisible(state_.Settings.SkinFile != SkinFile::builtIn());
+    defaultSkin_.setVisible(state_.settings.SkinFile != SkinFile::builtIn());
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/FileChooser.h"
+#include "platform/FileDialogs.h"
 
 #include <QObject>
 
 class QAction;
 class QWidget;
-class TReadText;
+class ReadingView;
 struct ReadingState;
 
 // The choice of skin: "更换皮肤(&P)..." picks a style sheet from the skins
@@ -20,11 +20,11 @@ struct ReadingState;
 class SkinController : public QObject {
     Q_OBJECT
 public:
-    SkinController(ReadingState& state, TReadText& view, QWidget& window, QAction& changeSkin,
+    SkinController(ReadingState& state, ReadingView& view, QWidget& window, QAction& changeSkin,
                    QAction& defaultSkin, QObject* parent = nullptr);
 
     // The dialog "选择皮肤" (for tests, which read its title and folder).
-    const TOpenDialog& dialog() const { return dialog_; }
+    const OpenFileDialog& dialog() const { return dialog_; }
 
 public slots:
     // Start-up: applies the stored skin unless it is the built-in look. A
@@ -44,8 +44,8 @@ private:
     void showDefaultAction();
 
     ReadingState& state_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
     QAction& defaultSkin_;
-    TOpenDialog dialog_;
+    OpenFileDialog dialog_;
 };

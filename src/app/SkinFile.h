@@ -10,7 +10,7 @@
 // A skin may colour the page too, through two properties of the view,
 // set in a rule for the view (object name "Read"):
 //
-//     TReadText#Read { qproperty-skinPageColor: #1f2124; qproperty-skinTextColor: #c9c4b8; }
+//     ReadingView#Read { qproperty-skinPageColor: #1f2124; qproperty-skinTextColor: #c9c4b8; }
 //
 // While the skin is in use they stand in for the reader's own page and text
 // colours on a plain-colour page; the reader's settings are not changed,

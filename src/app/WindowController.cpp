@@ -1,7 +1,7 @@
 #include "app/WindowController.h"
 
 #include "platform/MemoryTrim.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,8 +81,8 @@ void WindowController::windowStateChanged(Qt::WindowStates oldState) {
     const Qt::WindowStates now = p_.window->windowState();
     if (now & Qt::WindowMinimized) {
         if (!(oldState & Qt::WindowMinimized)) {
-            if (p_.view->AutoCross()) {
-                p_.view->SetAutoCross(false);
+            if (p_.view->autoTurning()) {
+                p_.view->setAutoTurning(false);
                 minCross_ = true;
             }
             if (p_.readingClock->isActive()) {
@@ -102,7 +102,7 @@ void WindowController::windowStateChanged(Qt::WindowStates oldState) {
     if (oldState & Qt::WindowMinimized) {
         if (minCross_) {
             minCross_ = false;
-            p_.view->SetAutoCross(true);
+            p_.view->setAutoTurning(true);
         }
         if (minRunTime_) {
             minRunTime_ = false;

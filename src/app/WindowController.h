@@ -9,7 +9,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
-class TReadText;
+class ReadingView;
 
 // The main window around the page: full screen, the tool bar and status bar
 // that come back near the screen's edges, the pause of automatic turning and
@@ -25,7 +25,7 @@ public:
         QMainWindow* window = nullptr;
         QWidget* toolBar = nullptr;   // lies over the top of the page
         QWidget* statusBar = nullptr; // below the page; hidden in full screen
-        TReadText* view = nullptr;
+        ReadingView* view = nullptr;
         QTimer* readingClock = nullptr;
         QWidget* marksWindow = nullptr;
         QWidget* catalogue = nullptr;

@@ -1,5 +1,5 @@
-#include "app/MainForm.h"
-#include "app/TApplication.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
 #include "platform/Fonts.h"
 #include "platform/NativeNames.h"
 #include "platform/TerminationSignals.h"
@@ -10,7 +10,7 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     Fonts::installSubstitutions();
 
     // The command line as bytes: a name that is not UTF-8 still leads to its
@@ -18,14 +18,14 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << NativeNames::fromNative(QByteArray(argv[i]));
-    TReader reader(arguments);
-    if (const std::optional<int> exitCode = reader.FormCreate())
+    MainWindow reader(arguments);
+    if (const std::optional<int> exitCode = reader.initialize())
         return *exitCode;
 
     // Closing the main window ends the program, whatever else is open; a
     // logout, kill or Ctrl+C closes it the normal way, so nothing is lost.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&reader, &TReader::Closed, &app, &QCoreApplication::quit,
+    QObject::connect(&reader, &MainWindow::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // Whatever the close meets (a lock held elsewhere, a slow disk), the
     // program ends within seconds of the signal.

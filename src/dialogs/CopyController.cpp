@@ -3,17 +3,17 @@
 #include "documents/SavedText.h"
 #include "platform/MessageBox.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QGuiApplication>
 
-CopyController::CopyController(ReadingState& state, TReadText& view, QWidget& window,
+CopyController::CopyController(ReadingState& state, ReadingView& view, QWidget& window,
                                QAction& copyAction, QAction& saveAsAction, QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window), copyAction_(copyAction),
       saveAsAction_(saveAsAction) {
-    saveDialog_.Title = QStringLiteral("文件另存为");
-    saveDialog_.Filter = QStringLiteral("ANSI文本文件|*.txt");
+    saveDialog_.title = QStringLiteral("文件另存为");
+    saveDialog_.filter = QStringLiteral("ANSI文本文件|*.txt");
     updateCommands();
 }
 
@@ -29,14 +29,14 @@ void CopyController::showCopyDialog() {
         dialog_->activateWindow();
         return;
     }
-    dialog_ = new TCopyText(TCopyText::Excerpt(view_.Text(), view_.Pos()), &window_);
+    dialog_ = new CopyDialog(CopyDialog::excerpt(view_.text(), view_.position()), &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->show();
 }
 
 void CopyController::saveAs() {
-    if (!state_.bookOpen() || !saveDialog_.Execute(&window_))
+    if (!state_.bookOpen() || !saveDialog_.execute(&window_))
         return;
     QString failure;
     {
@@ -45,7 +45,7 @@ void CopyController::saveAs() {
             WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
             ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
         } wait;
-        failure = SavedText::save(view_.Text(), saveDialog_.FileName);
+        failure = SavedText::save(view_.text(), saveDialog_.fileName);
     }
     if (!failure.isEmpty())
         MessageBox::error(&window_, failure);

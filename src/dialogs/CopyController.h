@@ -1,33 +1,33 @@
 #pragma once
 
-#include "dialogs/CopyForm.h"
-#include "platform/FileChooser.h"
+#include "dialogs/CopyDialog.h"
+#include "platform/FileDialogs.h"
 
 #include <QObject>
 #include <QPointer>
 
 class QAction;
 class QWidget;
-class TReadText;
+class ReadingView;
 struct ReadingState;
 
 // Taking text out of the open book: a piece of it to the clipboard through
 // the copy dialog, or all of it to a file of another name. Both take the
-// text as stored (the view's Text()); a Simplified/Traditional display mode
+// text as stored (the view's text()); a Simplified/Traditional display mode
 // changes only what is drawn.
 class CopyController : public QObject {
     Q_OBJECT
 public:
     // `window` is the main window, owner of the dialogs and message boxes.
     // The controller keeps both actions enabled only while a book is open.
-    CopyController(ReadingState& state, TReadText& view, QWidget& window, QAction& copyAction,
+    CopyController(ReadingState& state, ReadingView& view, QWidget& window, QAction& copyAction,
                    QAction& saveAsAction, QObject* parent = nullptr);
     ~CopyController() override;
 
     // The copy dialog while it is open.
-    TCopyText* dialog() const { return dialog_; }
+    CopyDialog* dialog() const { return dialog_; }
     // Keeps the last chosen name for the next save.
-    TSaveDialog& saveDialog() { return saveDialog_; }
+    SaveFileDialog& saveDialog() { return saveDialog_; }
 
 public slots:
     // Opens a fresh copy dialog with the excerpt at the view's position,
@@ -40,10 +40,10 @@ public slots:
 
 private:
     ReadingState& state_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
     QAction& copyAction_;
     QAction& saveAsAction_;
-    TSaveDialog saveDialog_;
-    QPointer<TCopyText> dialog_;
+    SaveFileDialog saveDialog_;
+    QPointer<CopyDialog> dialog_;
 };

@@ -1,6 +1,6 @@
 #include "dialogs/HelpController.h"
 
-#include "dialogs/AboutBox.h"
+#include "dialogs/AboutDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/UrlOpener.h"
@@ -13,7 +13,7 @@
 
 HelpController::HelpController(Database& db, QWidget& window, QObject* parent)
     : QObject(parent), db_(db), window_(window) {
-    aboutBox_ = new TAboutBox(&window_);
+    aboutBox_ = new AboutDialog(&window_);
 }
 
 QString HelpController::upToDateText() {
@@ -46,7 +46,7 @@ QString HelpController::newerVersionText(const QString& version) {
 
 void HelpController::loadAddresses() {
     try {
-        addresses_ = WebAddresses::Load(db_);
+        addresses_ = WebAddresses::load(db_);
     } catch (const DatabaseError&) {
         addresses_ = WebAddresses();
     }
@@ -64,7 +64,7 @@ bool isPageFile(const QString& path) {
 } // namespace
 
 QUrl HelpController::helpPageAddress() const {
-    const QString value = addresses_.HelpPageUrl.trimmed();
+    const QString value = addresses_.helpPageUrl.trimmed();
     QString file;
     if (QDir::isAbsolutePath(value)) {
         file = value;
@@ -84,30 +84,30 @@ void HelpController::showHelpPage() {
     const QUrl url = helpPageAddress();
     // A web page file that is missing is the installation's fault; any
     // other address is refused.
-    const QString value = addresses_.HelpPageUrl.trimmed();
+    const QString value = addresses_.helpPageUrl.trimmed();
     const QUrl asUrl(value);
     const bool missingPage =
         isPageFile(asUrl.isLocalFile() ? asUrl.toLocalFile() : value) &&
         (QDir::isAbsolutePath(value) || asUrl.isLocalFile() || asUrl.isRelative());
     if (url.isEmpty() && !missingPage) {
-        MessageBox::error(&window_, refusedAddressText(addresses_.HelpPageUrl));
+        MessageBox::error(&window_, refusedAddressText(addresses_.helpPageUrl));
         return;
     }
     if (url.isEmpty()) {
         MessageBox::error(
             &window_,
-            QStringLiteral("找不到帮助页面“%1”，请重新安装本程序。").arg(addresses_.HelpPageUrl));
+            QStringLiteral("找不到帮助页面“%1”，请重新安装本程序。").arg(addresses_.helpPageUrl));
         return;
     }
-    UrlOpener::OpenUrl(url);
+    UrlOpener::openUrl(url);
 }
 
 void HelpController::checkForUpdate() {
-    if (check_.Running())
+    if (check_.isRunning())
         return;
     emit statusChanged(checkingText());
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const UpdateCheck::Result result = check_.Run(QUrl(addresses_.UpdateInfoUrl.trimmed()));
+    const UpdateCheck::Result result = check_.run(QUrl(addresses_.updateInfoUrl.trimmed()));
     QApplication::restoreOverrideCursor();
     emit statusChanged(QString());
     switch (result.outcome) {
@@ -121,11 +121,11 @@ void HelpController::checkForUpdate() {
         break;
     case UpdateCheck::Outcome::NewerVersion:
         if (MessageBox::question(&window_, newerVersionText(result.version))) {
-            const QUrl download(addresses_.DownloadPageUrl.trimmed());
+            const QUrl download(addresses_.downloadPageUrl.trimmed());
             if (isWebAddress(download))
-                UrlOpener::OpenUrl(download);
+                UrlOpener::openUrl(download);
             else
-                MessageBox::error(&window_, refusedAddressText(addresses_.DownloadPageUrl));
+                MessageBox::error(&window_, refusedAddressText(addresses_.downloadPageUrl));
         }
         break;
     }

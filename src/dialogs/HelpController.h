@@ -8,7 +8,7 @@
 
 class Database;
 class QWidget;
-class TAboutBox;
+class AboutDialog;
 
 // The commands of the help menu: the help page, the check for a newer
 // version and the about box. The three addresses are settings of data.dat,
@@ -32,10 +32,10 @@ public:
     static bool isWebAddress(const QUrl& url);
 
     const WebAddresses& addresses() const { return addresses_; }
-    TAboutBox* aboutBox() const { return aboutBox_; }
+    AboutDialog* aboutBox() const { return aboutBox_; }
     // True while an update check waits for its reply.
-    bool checking() const { return check_.Running(); }
-    // What the help command opens for HelpPageUrl: an http or https
+    bool checking() const { return check_.isRunning(); }
+    // What the help command opens for helpPageUrl: an http or https
     // address as it is; a web page file (.html, .htm) named relative to the
     // files that come with the program, absolutely or by a file: address,
     // as a file address. Empty when that file is missing or is no web page,
@@ -66,5 +66,5 @@ private:
     QWidget& window_;
     WebAddresses addresses_;
     UpdateCheck check_;
-    TAboutBox* aboutBox_ = nullptr;
+    AboutDialog* aboutBox_ = nullptr;
 };

@@ -2,11 +2,11 @@
 
 #include "documents/BookSession.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QMargins>
 
-SettingsController::SettingsController(ReadingState& state, TReadText& view, QWidget& window,
+SettingsController::SettingsController(ReadingState& state, ReadingView& view, QWidget& window,
                                        QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window) {}
 
@@ -19,13 +19,13 @@ void SettingsController::showDialog() {
         return;
     }
     emit opening();
-    dialog_ = new Tsetting(state_.Settings, &window_);
+    dialog_ = new SettingsDialog(state_.settings, &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::ApplicationModal);
-    connect(dialog_, &Tsetting::applyRequested, this, &SettingsController::apply);
-    connect(dialog_, &Tsetting::voiceSettingsRequested, this,
+    connect(dialog_, &SettingsDialog::applyRequested, this, &SettingsController::apply);
+    connect(dialog_, &SettingsDialog::voiceSettingsRequested, this,
             [this] { emit voiceSettingsRequested(dialog_); });
-    connect(dialog_, &Tsetting::shortcutsRequested, this,
+    connect(dialog_, &SettingsDialog::shortcutsRequested, this,
             [this] { emit shortcutsRequested(dialog_); });
     dialog_->show();
 }
@@ -33,18 +33,18 @@ void SettingsController::showDialog() {
 void SettingsController::apply() {
     if (!dialog_)
         return;
-    Sets& s = state_.Settings;
+    Sets& s = state_.settings;
     dialog_->writeTo(s);
 
     // The page tells the reader when the picture cannot be shown and falls
     // back to the colour; the record follows it.
     BookSession::giveLookToView(s, view_, true);
-    s.BgFile = view_.BgFile();
-    s.BgType = view_.BgType();
-    view_.setMargins(QMargins(s.MarginLeft, s.MarginTop, s.MarginRight, s.MarginBottom));
-    view_.setPunctuationRules(s.PunctuationRules);
+    s.backgroundFile = view_.backgroundFile();
+    s.pictureBackground = view_.pictureBackground();
+    view_.setMargins(QMargins(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom));
+    view_.setPunctuationRules(s.punctuationRules);
     emit applied();
 
-    if (view_.Active())
-        view_.Paint();
+    if (view_.isActive())
+        view_.paint();
 }

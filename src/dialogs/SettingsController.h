@@ -1,12 +1,12 @@
 #pragma once
 
-#include "dialogs/SettingsForm.h"
+#include "dialogs/SettingsDialog.h"
 
 #include <QObject>
 #include <QPointer>
 
 class QWidget;
-class TReadText;
+class ReadingView;
 struct ReadingState;
 
 // The settings dialog's life: a fresh dialog each time, modal, filled from
@@ -17,12 +17,12 @@ class SettingsController : public QObject {
     Q_OBJECT
 public:
     // `window` is the main window, owner of the dialog.
-    SettingsController(ReadingState& state, TReadText& view, QWidget& window,
+    SettingsController(ReadingState& state, ReadingView& view, QWidget& window,
                        QObject* parent = nullptr);
     ~SettingsController() override;
 
     // The dialog while it is open.
-    Tsetting* dialog() const { return dialog_; }
+    SettingsDialog* dialog() const { return dialog_; }
 
 public slots:
     void showDialog();
@@ -43,7 +43,7 @@ signals:
 
 private:
     ReadingState& state_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
-    QPointer<Tsetting> dialog_;
+    QPointer<SettingsDialog> dialog_;
 };

@@ -4,9 +4,9 @@
 #include "storage/ReadingState.h"
 #include "storage/ShortcutStore.h"
 
-ShortcutController::ShortcutController(ReadingState& state, Database& db,
-                                       const std::array<QAction*, ShortcutTable::Count>& actions,
-                                       QObject* parent)
+ShortcutController::ShortcutController(
+    ReadingState& state, Database& db,
+    const std::array<QAction*, ShortcutTable::BindingCount>& actions, QObject* parent)
     : QObject(parent), state_(state), db_(db), actions_(actions) {
     connect(&bossKey_, &GlobalHotKey::activated, this, &ShortcutController::bossKeyPressed);
 }
@@ -14,18 +14,18 @@ ShortcutController::ShortcutController(ReadingState& state, Database& db,
 ShortcutController::~ShortcutController() = default;
 
 void ShortcutController::load() {
-    state_.ShortCuts = ShortcutStore::Load(db_);
+    state_.shortcuts = ShortcutStore::load(db_);
     apply();
 }
 
 void ShortcutController::apply() {
-    ShortcutTable::Apply(state_.ShortCuts, actions_);
-    const quint16 boss = state_.ShortCuts[0];
+    ShortcutTable::apply(state_.shortcuts, actions_);
+    const quint16 boss = state_.shortcuts[0];
     if (bossKey_.registeredValue() == boss && boss != 0)
         return;
     // A key another program holds is said once; the boss key then does
     // nothing until the reader picks another.
-    if (bossKey_.Register(boss) == GlobalHotKey::Result::Refused &&
+    if (bossKey_.registerKey(boss) == GlobalHotKey::Result::Refused &&
         !refusedReported_.contains(boss)) {
         refusedReported_.insert(boss);
         emit status(QStringLiteral("老板键%1已被其它程序占用").arg(ShortcutValue::text(boss)));
@@ -38,16 +38,16 @@ void ShortcutController::showDialog(QWidget* owner) {
         dialog_->activateWindow();
         return;
     }
-    dialog_ = new TSetShortCut(state_.ShortCuts, GlobalHotKey::available(), owner);
+    dialog_ = new ShortcutDialog(state_.shortcuts, GlobalHotKey::available(), owner);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::ApplicationModal);
-    connect(dialog_, &TSetShortCut::bindingsAccepted, this, &ShortcutController::accept);
+    connect(dialog_, &ShortcutDialog::bindingsAccepted, this, &ShortcutController::accept);
     dialog_->show();
 }
 
 void ShortcutController::accept(const ShortcutTable::Values& values,
-                                const std::array<bool, ShortcutTable::Count>& changed) {
-    state_.ShortCuts = values;
+                                const std::array<bool, ShortcutTable::BindingCount>& changed) {
+    state_.shortcuts = values;
     apply();
-    ShortcutStore::StoreChanged(db_, values, changed);
+    ShortcutStore::storeChanged(db_, values, changed);
 }

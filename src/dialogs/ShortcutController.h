@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/ShortCutForm.h"
+#include "dialogs/ShortcutDialog.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/ShortcutTable.h"
 
@@ -23,13 +23,13 @@ public:
     // `actions[n-1]` is the command of id n (2..18); entry 0 is unused, id 1
     // being the boss key.
     ShortcutController(ReadingState& state, Database& db,
-                       const std::array<QAction*, ShortcutTable::Count>& actions,
+                       const std::array<QAction*, ShortcutTable::BindingCount>& actions,
                        QObject* parent = nullptr);
     ~ShortcutController() override;
 
     GlobalHotKey& bossKey() { return bossKey_; }
     // The shortcut dialog while it is open.
-    TSetShortCut* dialog() const { return dialog_; }
+    ShortcutDialog* dialog() const { return dialog_; }
 
 public slots:
     // Start-up: the stored bindings (defaults for ids without a row; nothing
@@ -47,12 +47,12 @@ signals:
 
 private:
     void accept(const ShortcutTable::Values& values,
-                const std::array<bool, ShortcutTable::Count>& changed);
+                const std::array<bool, ShortcutTable::BindingCount>& changed);
 
     ReadingState& state_;
     Database& db_;
-    std::array<QAction*, ShortcutTable::Count> actions_;
+    std::array<QAction*, ShortcutTable::BindingCount> actions_;
     GlobalHotKey bossKey_;
     QSet<quint16> refusedReported_;
-    QPointer<TSetShortCut> dialog_;
+    QPointer<ShortcutDialog> dialog_;
 };

@@ -12,7 +12,7 @@
 
 namespace UpdateInfo {
 
-std::optional<QString> Value(const QString& page, QStringView name) {
+std::optional<QString> value(const QString& page, QStringView name) {
     qsizetype start = 0;
     const qsizetype size = page.size();
     while (start <= size) {
@@ -31,8 +31,8 @@ std::optional<QString> Value(const QString& page, QStringView name) {
     return std::nullopt;
 }
 
-int PublishedBuild(const QString& page) {
-    const std::optional<QString> id = Value(page, u"id");
+int publishedBuild(const QString& page) {
+    const std::optional<QString> id = value(page, u"id");
     if (!id)
         return BuildNumber;
     bool ok = false;
@@ -40,7 +40,7 @@ int PublishedBuild(const QString& page) {
     return ok ? build : BuildNumber;
 }
 
-QString Decode(const QByteArray& bytes) {
+QString decode(const QByteArray& bytes) {
     QStringDecoder utf8(QStringConverter::Utf8);
     const QString text = utf8(bytes);
     if (!utf8.hasError())
@@ -77,10 +77,10 @@ QString shownVersion(QString version) {
 
 } // namespace
 
-UpdateCheck::Result UpdateCheck::Run(const QUrl& url) {
+UpdateCheck::Result UpdateCheck::run(const QUrl& url) {
     Result result;
     bool abandoned = false;
-    const std::optional<QString> page = Fetch(url, &abandoned);
+    const std::optional<QString> page = fetch(url, &abandoned);
     if (abandoned) {
         result.outcome = Outcome::Abandoned;
         return result;
@@ -89,14 +89,14 @@ UpdateCheck::Result UpdateCheck::Run(const QUrl& url) {
         result.outcome = Outcome::Unreachable;
         return result;
     }
-    if (UpdateInfo::PublishedBuild(*page) <= UpdateInfo::BuildNumber)
+    if (UpdateInfo::publishedBuild(*page) <= UpdateInfo::BuildNumber)
         return result;
     result.outcome = Outcome::NewerVersion;
-    result.version = shownVersion(UpdateInfo::Value(*page, u"version").value_or(QString()));
+    result.version = shownVersion(UpdateInfo::value(*page, u"version").value_or(QString()));
     return result;
 }
 
-std::optional<QString> UpdateCheck::Fetch(const QUrl& url, bool* abandoned) {
+std::optional<QString> UpdateCheck::fetch(const QUrl& url, bool* abandoned) {
     // A call made while another waits (from the event loop below) is one
     // the running check answers.
     if (abandoned)
@@ -151,7 +151,7 @@ std::optional<QString> UpdateCheck::Fetch(const QUrl& url, bool* abandoned) {
         bytes.truncate(std::max<qsizetype>(end, 0));
         if (reply->error() == QNetworkReply::NoError &&
             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2)
-            page = UpdateInfo::Decode(bytes);
+            page = UpdateInfo::decode(bytes);
     } else if (!late && !reply->isFinished()) {
         // The loop also ends when the application quits while it waits.
         if (abandoned)
@@ -159,7 +159,7 @@ std::optional<QString> UpdateCheck::Fetch(const QUrl& url, bool* abandoned) {
     } else if (!late && reply->error() == QNetworkReply::NoError) {
         bytes += reply->read(MaxPageBytes + 1 - bytes.size());
         if (bytes.size() <= MaxPageBytes)
-            page = UpdateInfo::Decode(bytes);
+            page = UpdateInfo::decode(bytes);
     }
     if (!reply->isFinished())
         reply->abort();

@@ -17,15 +17,15 @@ constexpr int BuildNumber = 4;
 // The value of the first line whose name (the text before its first "=")
 // is `name`, compared without regard to letter case: everything after that
 // "=". Lines end at CR, LF or CR LF. Nothing when no line has the name.
-std::optional<QString> Value(const QString& page, QStringView name);
+std::optional<QString> value(const QString& page, QStringView name);
 
 // The published build number: `id` as a decimal integer; BuildNumber when
 // the page has no `id` or its value is not an integer.
-int PublishedBuild(const QString& page);
+int publishedBuild(const QString& page);
 
 // The page's bytes as text: UTF-8 when they are valid UTF-8 (a byte-order
 // mark goes), else GB18030.
-QString Decode(const QByteArray& bytes);
+QString decode(const QByteArray& bytes);
 
 } // namespace UpdateInfo
 
@@ -68,15 +68,15 @@ public:
     // has an empty version; a version longer than MaxVersionChars is cut,
     // and characters that are no text (controls, line separators) become
     // blanks.
-    Result Run(const QUrl& url);
+    Result run(const QUrl& url);
     // The page at `url` as text (its first MaxPageBytes, cut after the last
     // whole line when longer); nothing on any failure, and nothing with
     // `abandoned` set when the wait was ended from outside or another
     // request is still waiting.
-    std::optional<QString> Fetch(const QUrl& url, bool* abandoned = nullptr);
+    std::optional<QString> fetch(const QUrl& url, bool* abandoned = nullptr);
 
     // True while Run or Fetch waits for its reply.
-    bool Running() const { return running_; }
+    bool isRunning() const { return running_; }
 
 private:
     QNetworkAccessManager manager_;

@@ -2,7 +2,7 @@
 
 #include "storage/ReadingState.h"
 #include "view/ReadAloud.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,17 +17,17 @@ VoiceSetsController::~VoiceSetsController() {
 }
 
 QString VoiceSetsController::defaultDownloadPage() {
-    return TReadText::productWebAddress() + QStringLiteral("/voices/espeak-ng.html");
+    return ReadingView::productWebAddress() + QStringLiteral("/voices/espeak-ng.html");
 }
 
 void VoiceSetsController::openVoiceSettings(QWidget* owner) {
-    reading_.Stop();
+    reading_.stop();
     if (dialog_) {
         dialog_->raise();
         dialog_->activateWindow();
         return;
     }
-    dialog_ = new TVoiceSets(reading_, state_.Settings, downloadPage_, owner ? owner : &window_);
+    dialog_ = new VoiceDialog(reading_, state_.settings, downloadPage_, owner ? owner : &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->show();

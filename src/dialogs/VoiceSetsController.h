@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/VoiceSetForm.h"
+#include "dialogs/VoiceDialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,7 +26,7 @@ public:
     void setDownloadPage(const QString& address) { downloadPage_ = address; }
 
     // The dialog while it is open.
-    TVoiceSets* dialog() const { return dialog_; }
+    VoiceDialog* dialog() const { return dialog_; }
 
 public slots:
     // Stops reading aloud (it does not resume afterwards) and shows the
@@ -39,5 +39,5 @@ private:
     ReadAloud& reading_;
     QWidget& window_;
     QString downloadPage_;
-    QPointer<TVoiceSets> dialog_;
+    QPointer<VoiceDialog> dialog_;
 };

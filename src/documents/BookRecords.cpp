@@ -20,13 +20,14 @@ QList<Row> findBook(Database& db, const QString& fileName) {
 
 // Takes the record's look; a value of the wrong kind keeps the current one.
 void readLook(const Row& row, BookLook& look) {
-    look.Color = row.integer(QStringLiteral("背景颜色"), look.Color);
-    look.BgType = row.boolean(QStringLiteral("背景类型"), look.BgType);
-    look.BgMode = static_cast<int>(row.integer(QStringLiteral("背景模式"), look.BgMode));
+    look.color = row.integer(QStringLiteral("背景颜色"), look.color);
+    look.pictureBackground = row.boolean(QStringLiteral("背景类型"), look.pictureBackground);
+    look.backgroundMode =
+        static_cast<int>(row.integer(QStringLiteral("背景模式"), look.backgroundMode));
     if (!row.isNull(QStringLiteral("背景图片")))
-        look.BgFile = row.text(QStringLiteral("背景图片"));
+        look.backgroundFile = row.text(QStringLiteral("背景图片"));
     if (!row.isNull(QStringLiteral("字体")))
-        look.FontText = row.text(QStringLiteral("字体"));
+        look.fontText = row.text(QStringLiteral("字体"));
 }
 
 // Numbers 0 (reading position) to 5 (numbered bookmarks), all unset, for a
@@ -46,7 +47,7 @@ void ensureMarkRows(Database& db, int id) {
 
 } // namespace
 
-int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
+int findOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
                  int textLength) {
     QList<Row> rows = findBook(db, fileName);
     if (rows.isEmpty()) {
@@ -55,10 +56,10 @@ int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool use
             QStringLiteral("insert into fileinfo "
                            "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
                            "values (?,") +
-                num(look.Color) + QStringLiteral(",") + flag(look.BgType) + QStringLiteral(",") +
-                num(look.BgMode) + QStringLiteral(",?,?,?,") + num(textLength) +
-                QStringLiteral(",0)"),
-            {fileName, look.BgFile, look.FontText, QStringLiteral(" ")});
+                num(look.color) + QStringLiteral(",") + flag(look.pictureBackground) +
+                QStringLiteral(",") + num(look.backgroundMode) + QStringLiteral(",?,?,?,") +
+                num(textLength) + QStringLiteral(",0)"),
+            {fileName, look.backgroundFile, look.fontText, QStringLiteral(" ")});
         rows = findBook(db, fileName);
         if (rows.isEmpty())
             throw DatabaseError(QStringLiteral("无法建立书籍记录：") + fileName);
@@ -75,15 +76,16 @@ int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool use
     return id;
 }
 
-void StoreLook(Database& db, int id, const BookLook& look, int textLength) {
-    db.execute(QStringLiteral("update fileinfo set 背景颜色=") + num(look.Color) +
-                   QStringLiteral(",背景类型=") + flag(look.BgType) + QStringLiteral(",背景模式=") +
-                   num(look.BgMode) + QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
+void storeLook(Database& db, int id, const BookLook& look, int textLength) {
+    db.execute(QStringLiteral("update fileinfo set 背景颜色=") + num(look.color) +
+                   QStringLiteral(",背景类型=") + flag(look.pictureBackground) +
+                   QStringLiteral(",背景模式=") + num(look.backgroundMode) +
+                   QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
                    QStringLiteral(" where id=") + num(id),
-               {look.BgFile, look.FontText});
+               {look.backgroundFile, look.fontText});
 }
 
-QStringList LoadHistory(Database& db) {
+QStringList loadHistory(Database& db) {
     const QList<Row> rows = db.select(QStringLiteral("select * from historyinfo order by id desc"));
     QStringList names;
     qint64 oldestKept = 1;
@@ -97,23 +99,23 @@ QStringList LoadHistory(Database& db) {
     return names;
 }
 
-void AddToHistory(Database& db, const QString& fileName, const QString& mostRecent) {
+void addToHistory(Database& db, const QString& fileName, const QString& mostRecent) {
     if (fileName == mostRecent)
         return;
     db.execute(QStringLiteral("delete from historyinfo where 文件名=?"), {fileName});
     db.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"), {fileName});
 }
 
-void ClearHistory(Database& db) {
+void clearHistory(Database& db) {
     db.execute(QStringLiteral("delete from historyinfo where id>0"));
 }
 
-void StoreLastOpened(Database& db, qint64 settingsRowId, const QString& fileName) {
+void storeLastOpened(Database& db, qint64 settingsRowId, const QString& fileName) {
     db.execute(QStringLiteral("update systeminfo set 最后打开=? where rowid=?"),
                {fileName, QVariant(static_cast<qlonglong>(settingsRowId))});
 }
 
-QString ChosenEncoding(Database& db, const QString& fileName) {
+QString chosenEncoding(Database& db, const QString& fileName) {
     try {
         const QList<Row> rows =
             db.select(QStringLiteral("select 编码 from encodinginfo where 文件名=?"), {fileName});
@@ -123,7 +125,7 @@ QString ChosenEncoding(Database& db, const QString& fileName) {
     }
 }
 
-void StoreChosenEncoding(Database& db, const QString& fileName, const QString& encoding) {
+void storeChosenEncoding(Database& db, const QString& fileName, const QString& encoding) {
     db.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS encodinginfo (文件名 TEXT PRIMARY KEY, 编码 TEXT);"));
     if (encoding.isEmpty())

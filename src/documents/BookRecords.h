@@ -7,11 +7,11 @@ class Database;
 
 // A book's own look, as its record keeps it.
 struct BookLook {
-    qint64 Color = 16708839;
-    bool BgType = false;
-    int BgMode = 1;
-    QString BgFile = QStringLiteral(" ");
-    QString FontText = QStringLiteral("宋体|12|0|0");
+    qint64 color = 16708839;
+    bool pictureBackground = false;
+    int backgroundMode = 1;
+    QString backgroundFile = QStringLiteral(" ");
+    QString fontText = QStringLiteral("宋体|12|0|0");
 };
 
 // Book records (fileinfo), the last-opened name and the history of closed
@@ -23,34 +23,34 @@ namespace BookRecords {
 // 5 at -1, created only when the book has no mark row at all; each insert
 // guarded by itself). Unless `useOneFont`, `look` takes the record's look.
 // Returns the record's id.
-int FindOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
+int findOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
                  int textLength);
 
 // Writes the look and the text length into the record `id`.
-void StoreLook(Database& db, int id, const BookLook& look, int textLength);
+void storeLook(Database& db, int id, const BookLook& look, int textLength);
 
 // The history, most recent first, at most five names; older rows are
 // deleted.
-QStringList LoadHistory(Database& db);
+QStringList loadHistory(Database& db);
 
 // Makes `fileName` the most recent history entry, unless it already is
 // (`mostRecent` is the name shown first in the history menu).
-void AddToHistory(Database& db, const QString& fileName, const QString& mostRecent);
+void addToHistory(Database& db, const QString& fileName, const QString& mostRecent);
 
-void ClearHistory(Database& db);
+void clearHistory(Database& db);
 
 // Stores the name of the file open now as the last-opened file, in the
 // settings row `settingsRowId`.
-void StoreLastOpened(Database& db, qint64 settingsRowId, const QString& fileName);
+void storeLastOpened(Database& db, qint64 settingsRowId, const QString& fileName);
 
 // The encoding id (EncodingDetector) the reader chose for the book, empty
 // when none was chosen or data.dat has no table of choices (a file written by
 // an older reader).
-QString ChosenEncoding(Database& db, const QString& fileName);
+QString chosenEncoding(Database& db, const QString& fileName);
 
 // Remembers `encoding` for the book, creating the table of choices
 // ("encodinginfo") when it is missing; an empty id forgets the choice.
 // Readers that do not know the table ignore it.
-void StoreChosenEncoding(Database& db, const QString& fileName, const QString& encoding);
+void storeChosenEncoding(Database& db, const QString& fileName, const QString& encoding);
 
 } // namespace BookRecords

@@ -5,13 +5,13 @@
 #include "documents/EncodingDetector.h"
 #include "documents/FileNames.h"
 #include "navigation/MarkStore.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
 #include "storage/Schema.h"
-#include "view/TColor.h"
-#include "view/TReadText.h"
+#include "view/BgrColor.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,13 +34,13 @@ bool sameFile(const QString& a, const QString& b) {
 
 } // namespace
 
-BookSession::BookSession(ReadingState& state, Database& db, TReadText& view, QWidget& window,
-                         TOpenDialog& openDialog, const HistoryActions& history, QObject* parent)
+BookSession::BookSession(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
+                         OpenFileDialog& openDialog, const HistoryActions& history, QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window),
       openDialog_(openDialog), history_(history) {
     positionTimer_.setInterval(kPositionStoreMs);
     connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
-    connect(&view_, &TReadText::backgroundPictureUnreadable, this,
+    connect(&view_, &ReadingView::backgroundPictureUnreadable, this,
             &BookSession::turnBackgroundPictureOff);
 }
 
@@ -48,13 +48,13 @@ void BookSession::turnBackgroundPictureOff() {
     // Said once: the colour is stored, in the settings and in the open
     // book's record, so neither the next book nor the next start says it
     // again.
-    state_.Settings.BgType = false;
+    state_.settings.pictureBackground = false;
     try {
         db_.execute(QStringLiteral("update systeminfo set 背景类型=? where rowid=?"),
-                    {BoolToText(false), state_.SettingsRowId});
-        if (state_.Settings.FileID >= 0)
+                    {boolToText(false), state_.settingsRowId});
+        if (state_.settings.fileId >= 0)
             db_.execute(QStringLiteral("update fileinfo set 背景类型=0 where id=?"),
-                        {state_.Settings.FileID});
+                        {state_.settings.fileId});
     } catch (const DatabaseError&) {
         // Stored with the rest at the next close.
     }
@@ -93,47 +93,47 @@ QString BookSession::tooLargeText() {
 
 // ---------------------------------------------------------------- the look
 
-void BookSession::giveLookToView(const Sets& settings, TReadText& view, bool bookOpening) {
-    view.setFont(settings.Font.toQFont());
-    view.setFontColor(colorFromTColor(settings.Font.Color));
-    view.setColor(colorFromTColor(settings.Color));
-    view.setBgMode(settings.BgMode);
-    if (bookOpening || QFileInfo(settings.BgFile).isFile())
-        view.setBgFile(settings.BgFile);
+void BookSession::giveLookToView(const Sets& settings, ReadingView& view, bool bookOpening) {
+    view.setFont(settings.font.toQFont());
+    view.setFontColor(colorFromBgr(settings.font.color));
+    view.setColor(colorFromBgr(settings.color));
+    view.setBackgroundMode(settings.backgroundMode);
+    if (bookOpening || QFileInfo(settings.backgroundFile).isFile())
+        view.setBackgroundFile(settings.backgroundFile);
     // The view falls back to the colour when the picture cannot be shown:
     // a picture that is gone stays in the settings for the day it is back;
     // one that cannot be read is switched off (turnBackgroundPictureOff).
-    view.SetBgType(settings.BgType);
-    view.setRows(settings.RowSpacing);
-    view.setCols(settings.ListSpacing);
-    view.setCrossTime(settings.CrossTime);
-    view.setCrossType(settings.CrossType);
-    view.SetAutoCross(settings.AutoCrossPage);
+    view.setPictureBackground(settings.pictureBackground);
+    view.setLineSpacing(settings.lineSpacing);
+    view.setLetterSpacing(settings.letterSpacing);
+    view.setTurningInterval(settings.turningInterval);
+    view.setTurningMode(settings.turningMode);
+    view.setAutoTurning(settings.autoTurning);
 }
 
 BookLook BookSession::lookFromSettings() const {
-    const Sets& s = state_.Settings;
+    const Sets& s = state_.settings;
     BookLook look;
-    look.Color = s.Color;
-    look.BgType = s.BgType;
-    look.BgMode = s.BgMode;
-    look.BgFile = s.BgFile;
-    look.FontText = FonttoString(s.Font);
+    look.color = s.color;
+    look.pictureBackground = s.pictureBackground;
+    look.backgroundMode = s.backgroundMode;
+    look.backgroundFile = s.backgroundFile;
+    look.fontText = fontToString(s.font);
     return look;
 }
 
 void BookSession::applyBookLook(const BookLook& look) {
-    Sets& s = state_.Settings;
-    s.Color = look.Color;
-    s.BgType = look.BgType;
-    s.BgMode = look.BgMode;
-    s.BgFile = look.BgFile;
-    s.Font = StringtoFont(look.FontText, s.Font);
+    Sets& s = state_.settings;
+    s.color = look.color;
+    s.pictureBackground = look.pictureBackground;
+    s.backgroundMode = look.backgroundMode;
+    s.backgroundFile = look.backgroundFile;
+    s.font = fontFromString(look.fontText, s.font);
 }
 
 // ---------------------------------------------------------------- opening and closing
 
-bool BookSession::OpenFile(const QString& Filename) {
+bool BookSession::openFile(const QString& requestedFile) {
     // A book cannot be opened without its record. While another program
     // holds data.dat, the book open now stays open and nothing changes.
     try {
@@ -146,16 +146,16 @@ bool BookSession::OpenFile(const QString& Filename) {
         }
     }
     if (state_.bookOpen())
-        CloseBook();
+        closeBook();
     emit statusChanged(QStringLiteral("正在解码文件,这可能需要一段时间..."), true);
 
     // The book is kept under the chosen name, whatever file is read for it.
-    state_.ChosenFileName = Filename;
-    const QString chosen = FileNames::bookName(state_.ChosenFileName);
-    const QString fileName = FileNames::bookName(Filename);
+    state_.chosenFileName = requestedFile;
+    const QString chosen = FileNames::bookName(state_.chosenFileName);
+    const QString fileName = FileNames::bookName(requestedFile);
 
     // A data.dat that cannot say leaves the encoding to detection.
-    chosenEncoding_ = BookRecords::ChosenEncoding(db_, chosen);
+    chosenEncoding_ = BookRecords::chosenEncoding(db_, chosen);
     DocumentReader::Result doc;
     bool unconverted = false;
     bool pluginFault = false;
@@ -192,7 +192,7 @@ bool BookSession::OpenFile(const QString& Filename) {
     if (doc.status != DocumentReader::Status::Ok) {
         // A name that did not open is no book: the exit must not store it as
         // the last-opened file, nor the history take it in.
-        state_.ChosenFileName.clear();
+        state_.chosenFileName.clear();
         MessageBox::error(&window_,
                           pluginFault   ? pluginFaultMessage
                           : unconverted ? (pluginOutcome.refusal.isEmpty() ? unconvertedText()
@@ -204,47 +204,47 @@ bool BookSession::OpenFile(const QString& Filename) {
     }
 
     emit statusChanged(QStringLiteral("正在读取书签..."), false);
-    state_.MarkList.clear();
-    Sets& settings = state_.Settings;
+    state_.markList.clear();
+    Sets& settings = state_.settings;
     BookLook look = lookFromSettings();
     try {
-        settings.FileID = BookRecords::FindOrCreate(db_, chosen, look, settings.UseOneFont,
+        settings.fileId = BookRecords::findOrCreate(db_, chosen, look, settings.useOneFont,
                                                     static_cast<int>(doc.text.size()));
     } catch (const DatabaseError& e) {
-        state_.ChosenFileName.clear();
+        state_.chosenFileName.clear();
         MessageBox::error(&window_, openFailedText(e.readerText()));
         return false;
     }
-    if (!settings.UseOneFont)
+    if (!settings.useOneFont)
         applyBookLook(look);
 
-    view_.SetActive(false);
-    view_.SetPos(1);
+    view_.setActive(false);
+    view_.setPosition(1);
     giveLookToView(settings, view_, true);
-    view_.SetText(std::move(doc.text));
-    view_.SetActive(true);
-    emit bookTextShown(view_.Length());
+    view_.setText(std::move(doc.text));
+    view_.setActive(true);
+    emit bookTextShown(view_.length());
 
-    state_.CurrentFileName = chosen;
+    state_.currentFileName = chosen;
     // A stored place past the end means the file changed since it was read
     // (cut short, replaced): the book opens at its start and every mark is
     // kept, rather than taking the book for finished.
     placePastTheEnd_.reset();
-    if (const std::optional<int> pos = MarkStore::MarkPosition(db_, settings.FileID, 0)) {
-        if (*pos > view_.Length())
+    if (const std::optional<int> pos = MarkStore::markPosition(db_, settings.fileId, 0)) {
+        if (*pos > view_.length())
             placePastTheEnd_ = *pos;
         else
-            view_.SetPos(*pos);
+            view_.setPosition(*pos);
     }
     const bool fileChanged = placePastTheEnd_.has_value();
-    storedPosition_ = view_.Pos();
+    storedPosition_ = view_.position();
     history_.closeBook->setEnabled(true);
     emit bookOpened();
     positionTimer_.start();
     if (window_.isVisible())
-        BookRecords::StoreLastOpened(db_, state_.SettingsRowId, chosen);
+        BookRecords::storeLastOpened(db_, state_.settingsRowId, chosen);
 
-    if (settings.AutoFullScreen)
+    if (settings.autoFullScreen)
         emit fullScreenRequested();
     if (fileChanged)
         emit statusChanged(changedFileText(), false);
@@ -257,13 +257,13 @@ bool BookSession::OpenFile(const QString& Filename) {
 }
 
 void BookSession::discoverPlugins(const PluginHost::Places& places) {
-    plugins_.Discover(places);
-    openDialog_.Filter = plugins_.filter(openDialog_.Filter);
+    plugins_.discover(places);
+    openDialog_.filter = plugins_.filter(openDialog_.filter);
 }
 
 bool BookSession::openChosen(const QString& fileName) {
-    state_.ChosenFileName = fileName;
-    return OpenFile(fileName);
+    state_.chosenFileName = fileName;
+    return openFile(fileName);
 }
 
 void BookSession::openFirstBook(const QString& firstArgument) {
@@ -273,7 +273,7 @@ void BookSession::openFirstBook(const QString& firstArgument) {
         // book is kept under its full name.
         name = FileNames::absolute(FileNames::trimmed(firstArgument));
     } else {
-        const QString last = FileNames::trimmed(state_.Settings.LastCloseFile);
+        const QString last = FileNames::trimmed(state_.settings.lastClosedFile);
         if (last.isEmpty() || !MessageBox::question(&window_, QStringLiteral("是否继续上次阅读？")))
             return;
         name = last;
@@ -282,30 +282,30 @@ void BookSession::openFirstBook(const QString& firstArgument) {
         openChosen(name);
     } catch (const DatabaseError& e) {
         MessageBox::error(&window_, e.readerText());
-        state_.ChosenFileName.clear();
+        state_.chosenFileName.clear();
     } catch (const std::exception& e) {
         MessageBox::error(&window_, QString::fromUtf8(e.what()));
-        state_.ChosenFileName.clear();
+        state_.chosenFileName.clear();
     }
 }
 
 void BookSession::openWithDialog() {
     // The dialog starts in the folder of the book chosen last.
-    if (!state_.ChosenFileName.isEmpty())
-        openDialog_.FileName = state_.ChosenFileName;
+    if (!state_.chosenFileName.isEmpty())
+        openDialog_.fileName = state_.chosenFileName;
     for (;;) {
         emit statusChanged(QStringLiteral("正在打开文件..."), false);
-        if (!openDialog_.Execute(&window_)) {
+        if (!openDialog_.execute(&window_)) {
             emit statusResetRequested();
-            state_.ChosenFileName = state_.CurrentFileName;
+            state_.chosenFileName = state_.currentFileName;
             return;
         }
-        if (openChosen(openDialog_.FileName))
+        if (openChosen(openDialog_.fileName))
             return;
     }
 }
 
-int BookSession::CloseBook() {
+int BookSession::closeBook() {
     retryPendingStores();
     const QString name = state_.bookName();
     if (name.isEmpty())
@@ -313,16 +313,16 @@ int BookSession::CloseBook() {
     positionTimer_.stop();
     // Only a book that was opened has a record to store and belongs in the
     // history.
-    if (state_.Settings.FileID >= 0) {
+    if (state_.settings.fileId >= 0) {
         ClosedBook book;
-        book.fileId = state_.Settings.FileID;
+        book.fileId = state_.settings.fileId;
         // Until the reader moves, the place past the end is kept: the file
         // may be whole again next time (a download still running).
-        book.position =
-            placePastTheEnd_ && view_.Pos() == storedPosition_ ? *placePastTheEnd_ : view_.Pos();
+        book.position = placePastTheEnd_ && view_.position() == storedPosition_ ? *placePastTheEnd_
+                                                                                : view_.position();
         placePastTheEnd_.reset();
         book.look = lookFromSettings();
-        book.length = view_.Length();
+        book.length = view_.length();
         book.name = name;
         book.previousHistory = historyNames().value(0);
         // The view is emptied all the same; the record waits for the next
@@ -330,16 +330,16 @@ int BookSession::CloseBook() {
         if (!storeClosedBook(book))
             pending_.push_back(book);
     }
-    view_.SetActive(false);
-    view_.SetText(QString());
-    view_.SetPos(1);
-    view_.SetAutoCross(false);
-    state_.CurrentFileName.clear();
-    state_.Settings.FileID = -1;
+    view_.setActive(false);
+    view_.setText(QString());
+    view_.setPosition(1);
+    view_.setAutoTurning(false);
+    state_.currentFileName.clear();
+    state_.settings.fileId = -1;
     history_.closeBook->setEnabled(false);
     emit bookClosed();
     try {
-        LoadHistory();
+        loadHistory();
     } catch (const std::exception&) {
     }
     return 1;
@@ -352,9 +352,9 @@ bool BookSession::isBookOpen() const {
 void BookSession::reopenInEncoding(const QString& encoding) {
     if (!state_.bookOpen())
         return;
-    const QString book = state_.CurrentFileName;
+    const QString book = state_.currentFileName;
     try {
-        BookRecords::StoreChosenEncoding(db_, book, encoding);
+        BookRecords::storeChosenEncoding(db_, book, encoding);
     } catch (const DatabaseError& e) {
         MessageBox::error(&window_, QStringLiteral("无法保存所选的编码：") + e.readerText());
         return;
@@ -365,12 +365,12 @@ void BookSession::reopenInEncoding(const QString& encoding) {
 }
 
 void BookSession::closeBookByCommand() {
-    CloseBook();
-    state_.ChosenFileName.clear();
+    closeBook();
+    state_.chosenFileName.clear();
 }
 
 void BookSession::forgetOpenBook() {
-    const int id = state_.Settings.FileID;
+    const int id = state_.settings.fileId;
     const QString name = state_.bookName();
     if (!name.isEmpty()) {
         try {
@@ -378,18 +378,18 @@ void BookSession::forgetOpenBook() {
         } catch (const DatabaseError&) {
         }
         positionTimer_.stop();
-        view_.SetActive(false);
-        view_.SetText(QString());
-        view_.SetPos(1);
-        view_.SetAutoCross(false);
-        state_.CurrentFileName.clear();
+        view_.setActive(false);
+        view_.setText(QString());
+        view_.setPosition(1);
+        view_.setAutoTurning(false);
+        state_.currentFileName.clear();
         // Nor is it the file to offer again at the next start.
-        state_.ChosenFileName.clear();
-        state_.Settings.FileID = -1;
+        state_.chosenFileName.clear();
+        state_.settings.fileId = -1;
         history_.closeBook->setEnabled(false);
         emit bookClosed();
         try {
-            LoadHistory();
+            loadHistory();
         } catch (const DatabaseError&) {
         }
     }
@@ -401,7 +401,7 @@ void BookSession::forgetOpenBook() {
         }
     }
     try {
-        Schema::Compact(db_);
+        Schema::compact(db_);
     } catch (const DatabaseError&) {
     }
 }
@@ -409,13 +409,13 @@ void BookSession::forgetOpenBook() {
 // ---------------------------------------------------------------- reading position
 
 void BookSession::storePosition() {
-    MarkStore::WriteMark(db_, state_.Settings.FileID, 0, view_.Pos());
-    storedPosition_ = view_.Pos();
+    MarkStore::writeMark(db_, state_.settings.fileId, 0, view_.position());
+    storedPosition_ = view_.position();
 }
 
 void BookSession::storePositionIfChanged() {
     retryPendingStores();
-    if (!state_.bookOpen() || state_.Settings.FileID < 0 || view_.Pos() == storedPosition_)
+    if (!state_.bookOpen() || state_.settings.fileId < 0 || view_.position() == storedPosition_)
         return;
     try {
         storePosition();
@@ -428,9 +428,9 @@ void BookSession::storePositionIfChanged() {
 
 bool BookSession::storeClosedBook(const ClosedBook& book) {
     try {
-        MarkStore::WriteMark(db_, book.fileId, 0, book.position);
-        BookRecords::StoreLook(db_, book.fileId, book.look, book.length);
-        BookRecords::AddToHistory(db_, book.name, book.previousHistory);
+        MarkStore::writeMark(db_, book.fileId, 0, book.position);
+        BookRecords::storeLook(db_, book.fileId, book.look, book.length);
+        BookRecords::addToHistory(db_, book.name, book.previousHistory);
         storeError_.clear();
         return true;
     } catch (const std::exception& e) {
@@ -465,8 +465,8 @@ QStringList BookSession::historyNames() const {
     return names;
 }
 
-void BookSession::LoadHistory() {
-    const QStringList names = BookRecords::LoadHistory(db_);
+void BookSession::loadHistory() {
+    const QStringList names = BookRecords::loadHistory(db_);
     for (int tag = 1; tag <= 5; ++tag) {
         QAction* item = history_.entries[static_cast<size_t>(tag - 1)];
         const QString name = names.value(tag - 1);
@@ -489,6 +489,6 @@ void BookSession::openHistoryItem(QAction* item) {
 }
 
 void BookSession::clearHistory() {
-    BookRecords::ClearHistory(db_);
-    LoadHistory();
+    BookRecords::clearHistory(db_);
+    loadHistory();
 }

@@ -13,8 +13,8 @@
 class Database;
 class QAction;
 class QWidget;
-class TOpenDialog;
-class TReadText;
+class OpenFileDialog;
+class ReadingView;
 struct ReadingState;
 struct Sets;
 
@@ -36,17 +36,18 @@ public:
     // `window` is the main window: message boxes belong to it, and the
     // last-opened name is stored at once only while it is visible (during
     // start-up the exit stores it).
-    BookSession(ReadingState& state, Database& db, TReadText& view, QWidget& window,
-                TOpenDialog& openDialog, const HistoryActions& history, QObject* parent = nullptr);
+    BookSession(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
+                OpenFileDialog& openDialog, const HistoryActions& history,
+                QObject* parent = nullptr);
 
     // Opens a file and shows it; false when it could not be read. The book
     // that was open before is closed in every case. The book is kept under
     // the chosen file name, which the caller has set.
-    bool OpenFile(const QString& Filename);
+    bool openFile(const QString& requestedFile);
     // Stores and closes the open book; 1 when a book was closed. A store
     // that fails is reported (storeFailed) and kept to be tried again at the
     // next store, before anything else is stored.
-    int CloseBook();
+    int closeBook();
     // What the last failed store said; empty when the last store went well.
     QString lastStoreError() const { return storeError_; }
     // Closed books whose position and look still wait to be stored.
@@ -56,7 +57,7 @@ public:
     // when the last run ended.
     void openFirstBook(const QString& firstArgument);
     // Refills the history menu from the database and trims the history.
-    void LoadHistory();
+    void loadHistory();
     // The file names the history menu shows, most recent first.
     QStringList historyNames() const;
 
@@ -78,7 +79,7 @@ public:
     // shown falls back to the colour for this run; `settings` keeps asking
     // for the picture. At start-up the picture is named to the view only
     // when the file exists.
-    static void giveLookToView(const Sets& settings, TReadText& view, bool bookOpening);
+    static void giveLookToView(const Sets& settings, ReadingView& view, bool bookOpening);
 
     static QString readErrorText();
     static QString notAFileText(const QString& fileName);
@@ -147,9 +148,9 @@ private:
 
     ReadingState& state_;
     Database& db_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
-    TOpenDialog& openDialog_;
+    OpenFileDialog& openDialog_;
     HistoryActions history_;
     PluginHost plugins_;
     QTimer positionTimer_;

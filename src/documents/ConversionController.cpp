@@ -2,19 +2,19 @@
 
 #include "documents/ScriptConverter.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <memory>
 
-ConversionController::ConversionController(ReadingState& state, TReadText& view,
+ConversionController::ConversionController(ReadingState& state, ReadingView& view,
                                            QAction& conversionMenu, QObject* parent)
     : QObject(parent), state_(state), view_(view), conversionMenu_(conversionMenu) {
     // Shared with the view's converters, which may be called after the
     // controller has gone.
     auto converter = std::make_shared<ScriptConverter>();
-    view_.setConverters([converter](const QString& line) { return converter->ToTraditional(line); },
-                        [converter](const QString& line) { return converter->ToSimplified(line); });
+    view_.setConverters([converter](const QString& line) { return converter->toTraditional(line); },
+                        [converter](const QString& line) { return converter->toSimplified(line); });
 }
 
 void ConversionController::showTraditional() {
@@ -34,6 +34,6 @@ void ConversionController::updateCommand() {
 }
 
 void ConversionController::show(int mode) {
-    view_.setGB(mode);
-    view_.Paint();
+    view_.setConversionMode(mode);
+    view_.paint();
 }

@@ -3,7 +3,7 @@
 #include <QObject>
 
 class QAction;
-class TReadText;
+class ReadingView;
 struct ReadingState;
 
 // Showing the open book in Traditional or Simplified characters, and as it
@@ -18,7 +18,7 @@ public:
     // the first time a page is drawn converted; `view` may outlive the
     // controller. `conversionMenu` is the submenu "简繁转换" (its menu
     // action), enabled while a book is open.
-    ConversionController(ReadingState& state, TReadText& view, QAction& conversionMenu,
+    ConversionController(ReadingState& state, ReadingView& view, QAction& conversionMenu,
                          QObject* parent = nullptr);
 
 public slots:
@@ -33,6 +33,6 @@ private:
     void show(int mode);
 
     ReadingState& state_;
-    TReadText& view_;
+    ReadingView& view_;
     QAction& conversionMenu_;
 };

@@ -151,7 +151,7 @@ QString tryPlugin(const QString& libraryFile, const QString& fileName,
 
 } // namespace
 
-void PluginHost::Discover(const Places& places) {
+void PluginHost::discover(const Places& places) {
     headExt_.clear();
     tailExt_.clear();
     const QList<std::pair<QString, QString>> keys = readSection(places.iniFile, kSection);

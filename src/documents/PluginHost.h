@@ -8,8 +8,8 @@
 // interface is described in plugins/QuilloryPlugin.h).
 //
 // Discovery reads plugins.ini once, at start-up: every listed library that
-// exists, loads and says it is a "FileOpen" plug-in lands in HeadExt or
-// TailExt as "keyword=full path of the library", in the order of the file.
+// exists, loads and says it is a "FileOpen" plug-in lands in headExtensions or
+// tailExtensions as "keyword=full path of the library", in the order of the file.
 // No library stays loaded: each discovery step and each offered file loads
 // it and frees it again.
 class PluginHost {
@@ -23,11 +23,11 @@ public:
     };
 
     // Reads plugins.ini and replaces both lists. A missing file means none.
-    void Discover(const Places& places);
+    void discover(const Places& places);
 
     // "keyword=library path" for each head and each tail plug-in.
-    const QStringList& HeadExt() const { return headExt_; }
-    const QStringList& TailExt() const { return tailExt_; }
+    const QStringList& headExtensions() const { return headExt_; }
+    const QStringList& tailExtensions() const { return tailExt_; }
 
     // The open dialog's filter ("caption|patterns|..."): the entry for all
     // supported formats, one entry per tail plug-in in the reverse order of

@@ -19,11 +19,11 @@ ScriptConverter::ScriptConverter(QByteArray toTraditionalConfig, QByteArray toSi
 
 ScriptConverter::~ScriptConverter() = default;
 
-QString ScriptConverter::ToTraditional(const QString& line) {
+QString ScriptConverter::toTraditional(const QString& line) {
     return toTraditional_.convertLine(line);
 }
 
-QString ScriptConverter::ToSimplified(const QString& line) {
+QString ScriptConverter::toSimplified(const QString& line) {
     return toSimplified_.convertLine(line);
 }
 

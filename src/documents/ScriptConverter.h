@@ -32,8 +32,8 @@ public:
     ScriptConverter(const ScriptConverter&) = delete;
     ScriptConverter& operator=(const ScriptConverter&) = delete;
 
-    QString ToTraditional(const QString& line);
-    QString ToSimplified(const QString& line);
+    QString toTraditional(const QString& line);
+    QString toSimplified(const QString& line);
 
 private:
     // One configuration, opened lazily.

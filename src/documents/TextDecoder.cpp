@@ -14,7 +14,7 @@
 
 namespace TextDecoder {
 
-Encoding DetectEncoding(const char* data, qsizetype size) {
+Encoding detectEncoding(const char* data, qsizetype size) {
     const auto* b = reinterpret_cast<const unsigned char*>(data);
     if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE)
         return Utf16LE;
@@ -346,7 +346,7 @@ std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
     const std::optional<QByteArray> markBytes = head(open, size, 3);
     if (!markBytes)
         return std::nullopt;
-    const Encoding mark = DetectEncoding(markBytes->constData(), markBytes->size());
+    const Encoding mark = detectEncoding(markBytes->constData(), markBytes->size());
     if (!chosen.isEmpty() && EncodingDetector::isKnown(chosen)) {
         encoding = chosen;
         return decodeAs(open, size, parts, chosen, mark);

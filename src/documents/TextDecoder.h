@@ -38,7 +38,7 @@ enum Encoding {
 };
 
 // Looks only at the first three bytes.
-Encoding DetectEncoding(const char* data, qsizetype size);
+Encoding detectEncoding(const char* data, qsizetype size);
 
 // One part of the input, read front to back.
 class ByteSource {

@@ -10,7 +10,7 @@
 BookScan::BookScan(Database& db, QStringList tailKeywords)
     : db_(db), tailKeywords_(std::move(tailKeywords)) {}
 
-bool BookScan::IsBookExt(const QString& ext) const {
+bool BookScan::isBookExtension(const QString& ext) const {
     if (ext == QLatin1String(".txt"))
         return true;
     for (const QString& entry : tailKeywords_) {
@@ -31,7 +31,7 @@ QStringList BookScan::getNewFiles(const QString& folder) const {
     std::sort(names.begin(), names.end());
     for (const QString& name : std::as_const(names)) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0 && IsBookExt(name.mid(dot)))
+        if (dot >= 0 && isBookExtension(name.mid(dot)))
             candidates << prefix + name;
     }
     return checkList(std::move(candidates));
@@ -72,14 +72,15 @@ void BookScan::addRecords(const QStringList& names, const Sets& settings) const 
         QStringLiteral("insert into fileinfo "
                        "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
                        "values (?,") +
-        QString::number(settings.Color) + QLatin1Char(',') + BoolToText(settings.BgType) +
-        QLatin1Char(',') + QString::number(settings.BgMode) + QStringLiteral(",?,?,?,0,0)");
-    const QString font = FonttoString(settings.Font);
+        QString::number(settings.color) + QLatin1Char(',') +
+        boolToText(settings.pictureBackground) + QLatin1Char(',') +
+        QString::number(settings.backgroundMode) + QStringLiteral(",?,?,?,0,0)");
+    const QString font = fontToString(settings.font);
     const QString blank = QStringLiteral(" ");
     db_.execute(QStringLiteral("BEGIN;"));
     try {
         for (const QString& name : names)
-            db_.execute(sql, {name, settings.BgFile, font, blank});
+            db_.execute(sql, {name, settings.backgroundFile, font, blank});
         db_.execute(QStringLiteral("COMMIT;"));
     } catch (const DatabaseError&) {
         // Leave the connection outside any transaction, or every later

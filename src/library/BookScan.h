@@ -19,7 +19,7 @@ public:
 
     void setTailKeywords(QStringList tailKeywords) { tailKeywords_ = std::move(tailKeywords); }
 
-    bool IsBookExt(const QString& ext) const;
+    bool isBookExtension(const QString& ext) const;
     // The book files directly inside `folder` (sub-folders are not entered)
     // that are not in the catalogue, as full names in name order. Regular
     // files only: a pipe or device named like a book would block its reader.

@@ -61,7 +61,7 @@ QString filterSql(int index) {
     return QStringLiteral("select * from fileinfo");
 }
 
-QList<FileInfo> LoadBooks(Database& db, const QString& sql) {
+QList<FileInfo> loadBooks(Database& db, const QString& sql) {
     const QList<Row> rows = db.select(sql);
     QList<FileInfo> books;
     books.reserve(rows.size());
@@ -124,7 +124,7 @@ QString countText(int count) {
 }
 
 int readPosition(Database& db, int id) {
-    const std::optional<int> p = MarkStore::MarkPosition(db, id, 0);
+    const std::optional<int> p = MarkStore::markPosition(db, id, 0);
     // -1 is the unset reading position of a book never read: nothing read.
     return p && *p > 0 ? *p : 0;
 }

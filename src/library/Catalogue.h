@@ -32,7 +32,7 @@ QString inttotype(int i);
 QString filterSql(int index);
 
 // The rows of `sql` (one of filterSql's statements), in the order returned.
-QList<FileInfo> LoadBooks(Database& db, const QString& sql);
+QList<FileInfo> loadBooks(Database& db, const QString& sql);
 
 // Columns a character takes in a fixed-pitch font: 2 for the wide East
 // Asian characters (CJK, Hangul, full-width forms), 0 for the second half

@@ -1,14 +1,14 @@
 #include "library/CatalogueController.h"
 
 #include "documents/BookSession.h"
-#include "library/AddBookForm.h"
-#include "library/FileManagerForm.h"
-#include "navigation/MarkForm.h"
-#include "platform/FileChooser.h"
+#include "library/AddBookDialog.h"
+#include "library/CatalogueWindow.h"
+#include "navigation/MarksWindow.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -22,15 +22,15 @@
 #include <QTimer>
 
 CatalogueController::CatalogueController(ReadingState& state, Database& db, QWidget& window,
-                                         TFileManager& catalogue, BookSession& books,
-                                         TReadText& view, TOpenDialog& openDialog,
+                                         CatalogueWindow& catalogue, BookSession& books,
+                                         ReadingView& view, OpenFileDialog& openDialog,
                                          const QStringList& tailKeywords, QObject* parent)
     : QObject(parent), state_(state), db_(db), window_(window), catalogue_(catalogue),
       books_(books), view_(view), openDialog_(openDialog), scan_(db, tailKeywords),
       SQL_(Catalogue::filterSql(0)) {
-    folderDialog_.Title = QStringLiteral("选择需要添加的目录");
+    folderDialog_.title = QStringLiteral("选择需要添加的目录");
 
-    TFileManager& c = catalogue_;
+    CatalogueWindow& c = catalogue_;
     connect(c.bookTypeList, &QComboBox::activated, this, &CatalogueController::chooseFilter);
     connect(c.bookList, &QListWidget::itemSelectionChanged, this,
             &CatalogueController::showChosenBook);
@@ -39,7 +39,7 @@ CatalogueController::CatalogueController(ReadingState& state, Database& db, QWid
     connect(c.addButton, &QPushButton::clicked, this, &CatalogueController::popUpAddMenu);
     connect(c.modifyButton, &QPushButton::clicked, this, &CatalogueController::modifyChosenBook);
     connect(c.deleteButton, &QPushButton::clicked, this, &CatalogueController::deleteChosenBook);
-    connect(c.refreshButton, &QPushButton::clicked, this, &CatalogueController::LoadList);
+    connect(c.refreshButton, &QPushButton::clicked, this, &CatalogueController::loadList);
     connect(c.addFileAction, &QAction::triggered, this, &CatalogueController::addOneFile);
     connect(c.addFolderAction, &QAction::triggered, this, &CatalogueController::addFolder);
 }
@@ -55,15 +55,15 @@ void CatalogueController::setTailKeywords(const QStringList& tailKeywords) {
 
 // ---------------------------------------------------------------- the list
 
-void CatalogueController::LoadList() {
-    BookRecords_ = Catalogue::LoadBooks(db_, SQL_);
+void CatalogueController::loadList() {
+    listedBooks_ = Catalogue::loadBooks(db_, SQL_);
     QListWidget& list = *catalogue_.bookList;
     list.setUpdatesEnabled(false);
     list.clear();
-    list.addItems(Catalogue::listLines(BookRecords_));
+    list.addItems(Catalogue::listLines(listedBooks_));
     list.setUpdatesEnabled(true);
     clearChoice();
-    catalogue_.countLabel->setText(Catalogue::countText(static_cast<int>(BookRecords_.size())));
+    catalogue_.countLabel->setText(Catalogue::countText(static_cast<int>(listedBooks_.size())));
 }
 
 void CatalogueController::toggleCatalogue() {
@@ -73,27 +73,27 @@ void CatalogueController::toggleCatalogue() {
     }
     // Another filter keeps its list until it is refreshed.
     if (catalogue_.bookTypeList->currentIndex() == 0)
-        LoadList();
+        loadList();
     catalogue_.show();
     // Placed once shown, when its frame is known: the frame's right edge
     // against the main window's left edge, same top and height.
     const QRect main = window_.frameGeometry();
     const QRect frame = catalogue_.frameGeometry();
-    const QRect place = TMarkF::placement(main, frame.width());
+    const QRect place = MarksWindow::placement(main, frame.width());
     catalogue_.move(window_.isFullScreen() ? 0 : place.left(), place.top());
     catalogue_.resize(catalogue_.width(), place.height() - (frame.height() - catalogue_.height()));
 }
 
 void CatalogueController::chooseFilter(int index) {
     SQL_ = Catalogue::filterSql(index);
-    LoadList();
+    loadList();
 }
 
 const FileInfo* CatalogueController::chosenBook() const {
     const int line = catalogue_.selectedLine();
-    if (line < 1 || line > BookRecords_.size())
+    if (line < 1 || line > listedBooks_.size())
         return nullptr;
-    return &BookRecords_.at(line - 1);
+    return &listedBooks_.at(line - 1);
 }
 
 void CatalogueController::clearChoice() {
@@ -130,14 +130,14 @@ void CatalogueController::deleteChosenBook() {
                           QStringLiteral("无法删除这条记录：%1。").arg(e.readerText()));
         return;
     }
-    LoadList();
+    loadList();
 }
 
-void CatalogueController::showAddDialog(TaddBook* dialog) {
+void CatalogueController::showAddDialog(AddBookDialog* dialog) {
     addDialog_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
-    connect(dialog, &TaddBook::saved, this, &CatalogueController::LoadList);
+    connect(dialog, &AddBookDialog::saved, this, &CatalogueController::loadList);
     dialog->show();
     // Centred on the main window.
     dialog->move(window_.frameGeometry().center() - dialog->rect().center());
@@ -147,7 +147,7 @@ void CatalogueController::modifyChosenBook() {
     const FileInfo* book = chosenBook();
     if (!book)
         return;
-    auto* dialog = new TaddBook(db_, &catalogue_);
+    auto* dialog = new AddBookDialog(db_, &catalogue_);
     dialog->id = QString::number(book->id);
     dialog->fileNameEdit->setText(book->filename);
     dialog->genreList->setCurrentIndex(book->booktype >= 0 && book->booktype <= 8 ? book->booktype
@@ -164,47 +164,47 @@ void CatalogueController::popUpAddMenu() {
 }
 
 void CatalogueController::addOneFile() {
-    if (!openDialog_.Execute(&window_)) {
+    if (!openDialog_.execute(&window_)) {
         emit statusResetRequested();
-        openDialog_.FileName = state_.CurrentFileName;
+        openDialog_.fileName = state_.currentFileName;
         return;
     }
-    if (!books_.openChosen(openDialog_.FileName))
+    if (!books_.openChosen(openDialog_.fileName))
         return;
-    const QString name = state_.CurrentFileName;
-    auto* dialog = new TaddBook(db_, &catalogue_);
+    const QString name = state_.currentFileName;
+    auto* dialog = new AddBookDialog(db_, &catalogue_);
     dialog->id = QString::number(Catalogue::findBook(db_, name));
     dialog->fileNameEdit->setText(name);
-    dialog->wordCountLabel->setText(QString::number(view_.Length()));
+    dialog->wordCountLabel->setText(QString::number(view_.length()));
     showAddDialog(dialog);
 }
 
 void CatalogueController::addFolder() {
-    if (!folderDialog_.Execute(&window_))
+    if (!folderDialog_.execute(&window_))
         return;
-    const QString folder = BookScan::folderName(folderDialog_.Directory);
+    const QString folder = BookScan::folderName(folderDialog_.folder);
     if (!QFileInfo(folder).isDir()) {
         if (MessageBox::question(&window_, BookScan::missingFolderQuestion()))
-            state_.Settings.DetectDir = QStringLiteral(" ");
+            state_.settings.watchedFolder = QStringLiteral(" ");
         return;
     }
     const QStringList fresh = scan_.getNewFiles(folder);
     if (!fresh.isEmpty())
-        scan_.addRecords(fresh, state_.Settings);
-    LoadList();
+        scan_.addRecords(fresh, state_.settings);
+    loadList();
     if (MessageBox::question(&window_, BookScan::watchQuestion(folder)))
-        state_.Settings.DetectDir = folder;
+        state_.settings.watchedFolder = folder;
 }
 
 void CatalogueController::scanWatchedFolder() {
-    const QString folder = state_.Settings.DetectDir;
+    const QString folder = state_.settings.watchedFolder;
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
         return;
     const QStringList fresh = scan_.getNewFiles(folder);
     if (fresh.isEmpty())
         return;
     if (MessageBox::question(&window_, BookScan::newFilesQuestion(folder, fresh)))
-        scan_.addRecords(fresh, state_.Settings);
+        scan_.addRecords(fresh, state_.settings);
 }
 
 void CatalogueController::scanAfterFirstPaint(QWidget& page) {

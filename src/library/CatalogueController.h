@@ -1,9 +1,9 @@
 #pragma once
 
-#include "library/AddBookForm.h"
+#include "library/AddBookDialog.h"
 #include "library/BookScan.h"
 #include "library/Catalogue.h"
-#include "platform/DirectoryChooser.h"
+#include "platform/FolderDialog.h"
 
 #include <QList>
 #include <QObject>
@@ -12,9 +12,9 @@
 
 class BookSession;
 class Database;
-class TFileManager;
-class TOpenDialog;
-class TReadText;
+class CatalogueWindow;
+class OpenFileDialog;
+class ReadingView;
 class QWidget;
 struct ReadingState;
 
@@ -30,20 +30,21 @@ public:
     // "添加一个文件", which opens the file in the reader first.
     // `tailKeywords` are the key words of the plug-ins that convert whole
     // files: those files are books too.
-    CatalogueController(ReadingState& state, Database& db, QWidget& window, TFileManager& catalogue,
-                        BookSession& books, TReadText& view, TOpenDialog& openDialog,
-                        const QStringList& tailKeywords, QObject* parent = nullptr);
+    CatalogueController(ReadingState& state, Database& db, QWidget& window,
+                        CatalogueWindow& catalogue, BookSession& books, ReadingView& view,
+                        OpenFileDialog& openDialog, const QStringList& tailKeywords,
+                        QObject* parent = nullptr);
     ~CatalogueController() override;
 
     void setTailKeywords(const QStringList& tailKeywords);
 
     // Reads the books of the current filter into the list.
-    void LoadList();
+    void loadList();
     // The books the list shows: line k (from 1) is books()[k - 1].
-    const QList<FileInfo>& books() const { return BookRecords_; }
+    const QList<FileInfo>& books() const { return listedBooks_; }
     // The add dialog while it is open.
-    TaddBook* addDialog() const { return addDialog_; }
-    TSelectDirectoryDialog& folderDialog() { return folderDialog_; }
+    AddBookDialog* addDialog() const { return addDialog_; }
+    FolderDialog& folderDialog() { return folderDialog_; }
 
     // Runs scanWatchedFolder once the page has first been painted, so that
     // the scan never holds back the first page.
@@ -82,19 +83,19 @@ private:
     // The record of the selected line; null for the header or no selection.
     const FileInfo* chosenBook() const;
     void clearChoice();
-    void showAddDialog(TaddBook* dialog);
+    void showAddDialog(AddBookDialog* dialog);
 
     ReadingState& state_;
     Database& db_;
     QWidget& window_;
-    TFileManager& catalogue_;
+    CatalogueWindow& catalogue_;
     BookSession& books_;
-    TReadText& view_;
-    TOpenDialog& openDialog_;
+    ReadingView& view_;
+    OpenFileDialog& openDialog_;
     BookScan scan_;
-    TSelectDirectoryDialog folderDialog_;
+    FolderDialog folderDialog_;
     QString SQL_;
-    QList<FileInfo> BookRecords_;
-    QPointer<TaddBook> addDialog_;
+    QList<FileInfo> listedBooks_;
+    QPointer<AddBookDialog> addDialog_;
     QWidget* page_ = nullptr;
 };

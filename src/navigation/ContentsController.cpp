@@ -1,10 +1,10 @@
 #include "navigation/ContentsController.h"
 
-#include "navigation/ContentsForm.h"
+#include "navigation/ContentsDialog.h"
 #include "navigation/MarksController.h"
 #include "storage/ReadingState.h"
 
-ContentsController::ContentsController(ReadingState& state, TReadText& view, QWidget& window,
+ContentsController::ContentsController(ReadingState& state, ReadingView& view, QWidget& window,
                                        MarksController& marks, QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window), marks_(marks) {}
 
@@ -18,16 +18,16 @@ void ContentsController::showDialog() {
         dialog_->activateWindow();
         return;
     }
-    dialog_ = new TgetMenu(view_, &window_);
+    dialog_ = new ContentsDialog(view_, &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::ApplicationModal);
-    connect(dialog_, &TgetMenu::addRequested, this, &ContentsController::addHeadings);
+    connect(dialog_, &ContentsDialog::addRequested, this, &ContentsController::addHeadings);
     dialog_->show();
 }
 
 void ContentsController::addHeadings(const QList<int>& positions) {
-    state_.MarkList.append(positions);
+    state_.markList.append(positions);
     emit statusChanged(QStringLiteral("正在添加目录信息到数据库..."));
-    marks_.UpdateMarkList();
+    marks_.updateMarkList();
     emit statusRefreshRequested();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "navigation/ContentsForm.h"
+#include "navigation/ContentsDialog.h"
 
 #include <QList>
 #include <QObject>
@@ -8,7 +8,7 @@
 
 class MarksController;
 class QWidget;
-class TReadText;
+class ReadingView;
 struct ReadingState;
 
 // The table of contents: opens the dialog over the open book and stores the
@@ -17,12 +17,12 @@ class ContentsController : public QObject {
     Q_OBJECT
 public:
     // `window` is the main window, the dialog's owner.
-    ContentsController(ReadingState& state, TReadText& view, QWidget& window,
+    ContentsController(ReadingState& state, ReadingView& view, QWidget& window,
                        MarksController& marks, QObject* parent = nullptr);
     ~ContentsController() override;
 
     // The dialog while it is open.
-    TgetMenu* dialog() const { return dialog_; }
+    ContentsDialog* dialog() const { return dialog_; }
 
 public slots:
     // Opens a fresh dialog, modal to the application; it is destroyed when
@@ -40,8 +40,8 @@ signals:
 
 private:
     ReadingState& state_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
     MarksController& marks_;
-    QPointer<TgetMenu> dialog_;
+    QPointer<ContentsDialog> dialog_;
 };

@@ -3,7 +3,7 @@
 #include "navigation/FindBar.h"
 #include "platform/MessageBox.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-FindController::FindController(ReadingState& state, TReadText& view, QWidget& window, FindBar& bar,
-                               QAction& findAction, QObject* parent)
+FindController::FindController(ReadingState& state, ReadingView& view, QWidget& window,
+                               FindBar& bar, QAction& findAction, QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window), bar_(bar),
       findAction_(findAction) {
     findAction_.setCheckable(true);
@@ -22,7 +22,7 @@ FindController::FindController(ReadingState& state, TReadText& view, QWidget& wi
     connect(bar_.nextButton, &QPushButton::clicked, this, &FindController::findNext);
     connect(bar_.previousButton, &QPushButton::clicked, this, &FindController::findPrevious);
     connect(bar_.textBox, &QLineEdit::returnPressed, this, &FindController::findNext);
-    connect(bar_.textBox, &QLineEdit::textChanged, this, [this] { finder_.Reset(); });
+    connect(bar_.textBox, &QLineEdit::textChanged, this, [this] { finder_.reset(); });
 }
 
 void FindController::toggleFindBar() {
@@ -46,47 +46,47 @@ void FindController::hideFindBar() {
 }
 
 bool FindController::search() {
-    TRegExp re;
-    if (!re.SetPattern(bar_.textBox->text())) {
-        MessageBox::error(&window_, re.ErrorText());
+    RegularExpression re;
+    if (!re.setPattern(bar_.textBox->text())) {
+        MessageBox::error(&window_, re.errorText());
         return false;
     }
-    MatchScan scan(re, view_.Text());
-    if (!scan.Run(100)) {
+    MatchScan scan(re, view_.text());
+    if (!scan.run(100)) {
         emit statusChanged(QStringLiteral("正在搜索..."));
         // Painting and timers go on; input waits until the search is done.
-        while (!scan.Run(50))
+        while (!scan.run(50))
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    finder_.SetMatches(std::move(scan.Matches()));
-    emit statusChanged(QStringLiteral("共搜索到%1处").arg(finder_.Count()));
+    finder_.setMatches(std::move(scan.matches()));
+    emit statusChanged(QStringLiteral("共搜索到%1处").arg(finder_.count()));
     return true;
 }
 
-void FindController::FindStep(bool forward) {
-    if (finder_.NeedsSearch() && !search())
+void FindController::findStep(bool forward) {
+    if (finder_.needsSearch() && !search())
         return;
     const bool fromStart = bar_.fromStartBox->isChecked();
     if (fromStart)
         bar_.fromStartBox->setChecked(false);
-    const TextFinder::Step step = finder_.FindStep(forward, view_.Pos(), fromStart);
+    const TextFinder::Step step = finder_.findStep(forward, view_.position(), fromStart);
     if (step.notFound) {
         MessageBox::information(&window_, QStringLiteral("没有找到搜索的内容！"));
         return;
     }
     if (step.newPos > 0)
-        view_.SetPos(step.newPos);
+        view_.setPosition(step.newPos);
     if (!step.status.isEmpty())
-        emit statusChanged(MatchOnOneLine(step.status).trimmed());
+        emit statusChanged(matchOnOneLine(step.status).trimmed());
 }
 
 void FindController::bookOpened() {
-    finder_.Reset();
+    finder_.reset();
     updateCommand();
 }
 
 void FindController::bookClosed() {
-    finder_.Reset();
+    finder_.reset();
     updateCommand();
 }
 

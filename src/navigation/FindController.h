@@ -7,7 +7,7 @@
 class FindBar;
 class QAction;
 class QWidget;
-class TReadText;
+class ReadingView;
 struct ReadingState;
 
 // Find in the open book: the find bar, its command, and the steps from one
@@ -20,7 +20,7 @@ public:
     // `window` is the main window: message boxes belong to it. `findAction`
     // shows and hides the bar; the controller keeps it enabled while a book
     // is open.
-    FindController(ReadingState& state, TReadText& view, QWidget& window, FindBar& bar,
+    FindController(ReadingState& state, ReadingView& view, QWidget& window, FindBar& bar,
                    QAction& findAction, QObject* parent = nullptr);
 
     const TextFinder& finder() const { return finder_; }
@@ -30,9 +30,9 @@ public slots:
     void toggleFindBar();
     void hideFindBar();
     // One step forward or back; searches first when no matches are kept.
-    void FindStep(bool forward);
-    void findNext() { FindStep(true); }
-    void findPrevious() { FindStep(false); }
+    void findStep(bool forward);
+    void findNext() { findStep(true); }
+    void findPrevious() { findStep(false); }
     // The kept matches hold offsets into the text they came from.
     void bookOpened();
     void bookClosed();
@@ -49,7 +49,7 @@ private:
     bool search();
 
     ReadingState& state_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
     FindBar& bar_;
     QAction& findAction_;

@@ -19,7 +19,7 @@ QString num(qint64 n) {
 
 } // namespace
 
-void WriteMark(Database& db, int fileId, int number, int position) {
+void writeMark(Database& db, int fileId, int number, int position) {
     if (number <= 5) {
         db.execute(QStringLiteral("UPDATE markinfo SET position = ") + num(position) +
                    QStringLiteral(" where number=") + num(number) + QStringLiteral(" and id=") +
@@ -30,7 +30,7 @@ void WriteMark(Database& db, int fileId, int number, int position) {
     }
 }
 
-std::optional<int> MarkPosition(Database& db, int fileId, int number) {
+std::optional<int> markPosition(Database& db, int fileId, int number) {
     const QList<Row> rows = db.select(QStringLiteral("select * from markinfo where id=") +
                                       num(fileId) + QStringLiteral(" AND number=") + num(number));
     if (rows.isEmpty())
@@ -39,7 +39,7 @@ std::optional<int> MarkPosition(Database& db, int fileId, int number) {
     return static_cast<int>(rows.first().integer(QStringLiteral("position"), -1));
 }
 
-BookMarks LoadMarks(Database& db, int fileId) {
+BookMarks loadMarks(Database& db, int fileId) {
     BookMarks marks;
     const QList<Row> rows =
         db.select(QStringLiteral("select * from markinfo where id=") + num(fileId));
@@ -57,7 +57,7 @@ BookMarks LoadMarks(Database& db, int fileId) {
     return marks;
 }
 
-void ReplaceFreeMarks(Database& db, int fileId, const QList<int>& positions) {
+void replaceFreeMarks(Database& db, int fileId, const QList<int>& positions) {
     try {
         db.execute(QStringLiteral("Delete from markinfo where id=") + num(fileId) +
                    QStringLiteral(" and number=6"));
@@ -83,12 +83,12 @@ void ReplaceFreeMarks(Database& db, int fileId, const QList<int>& positions) {
     }
 }
 
-void DeleteFreeMarksAt(Database& db, int fileId, int position) {
+void deleteFreeMarksAt(Database& db, int fileId, int position) {
     db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId) +
                QStringLiteral(" and number=6 and position=") + num(position));
 }
 
-void DeleteAllFreeMarks(Database& db, int fileId) {
+void deleteAllFreeMarks(Database& db, int fileId) {
     std::exception_ptr failure;
     try {
         db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId) +

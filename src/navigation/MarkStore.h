@@ -12,10 +12,10 @@ namespace MarkStore {
 
 // Number 0..5: updates that row (a missing row stays missing). Number 6:
 // inserts a free mark.
-void WriteMark(Database& db, int fileId, int number, int position);
+void writeMark(Database& db, int fileId, int number, int position);
 
 // The stored position of mark `number`, if the book has that row.
-std::optional<int> MarkPosition(Database& db, int fileId, int number);
+std::optional<int> markPosition(Database& db, int fileId, int number);
 
 struct BookMarks {
     // Positions of numbers 0..5; nothing where the book has no such row.
@@ -23,17 +23,17 @@ struct BookMarks {
     // Free marks, in the order of their rows.
     QList<int> free;
 };
-BookMarks LoadMarks(Database& db, int fileId);
+BookMarks loadMarks(Database& db, int fileId);
 
 // Replaces the book's free marks by `positions`: one delete (its error
 // ignored), then the inserts in one transaction.
-void ReplaceFreeMarks(Database& db, int fileId, const QList<int>& positions);
+void replaceFreeMarks(Database& db, int fileId, const QList<int>& positions);
 
 // Deletes every free mark of the book at `position` (numbered bookmarks and
 // the reading position there stay).
-void DeleteFreeMarksAt(Database& db, int fileId, int position);
+void deleteFreeMarksAt(Database& db, int fileId, int position);
 
 // Deletes all free marks of the book.
-void DeleteAllFreeMarks(Database& db, int fileId);
+void deleteAllFreeMarks(Database& db, int fileId);
 
 } // namespace MarkStore

@@ -1,38 +1,38 @@
 #include "navigation/MarksController.h"
 
-#include "navigation/MarkForm.h"
 #include "navigation/MarkStore.h"
 #include "navigation/MarkText.h"
+#include "navigation/MarksWindow.h"
 #include "platform/MessageBox.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QWidget>
 
-MarksController::MarksController(ReadingState& state, Database& db, TReadText& view,
-                                 QWidget& window, TMarkF& marksWindow, const Actions& actions,
+MarksController::MarksController(ReadingState& state, Database& db, ReadingView& view,
+                                 QWidget& window, MarksWindow& marksWindow, const Actions& actions,
                                  QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window),
       marksWindow_(marksWindow), actions_(actions) {
     autoSaveTimer_.setInterval(10000);
     connect(&autoSaveTimer_, &QTimer::timeout, this, &MarksController::autoSave);
 
-    connect(&marksWindow_, &TMarkF::gotoMark, this, [this](int index) {
-        if (index >= 0 && index < state_.MarkList.size())
-            view_.SetPos(state_.MarkList.at(index));
+    connect(&marksWindow_, &MarksWindow::gotoMark, this, [this](int index) {
+        if (index >= 0 && index < state_.markList.size())
+            view_.setPosition(state_.markList.at(index));
     });
-    connect(&marksWindow_, &TMarkF::deleteMark, this, &MarksController::DeleteMark);
-    connect(&marksWindow_, &TMarkF::deleteAllMarks, this, &MarksController::DeleteAllMarks);
+    connect(&marksWindow_, &MarksWindow::deleteMark, this, &MarksController::deleteMark);
+    connect(&marksWindow_, &MarksWindow::deleteAllMarks, this, &MarksController::deleteAllMarks);
 }
 
-bool MarksController::WriteMark(int num) {
+bool MarksController::writeMark(int num) {
     if (state_.bookName().isEmpty())
         return false;
     try {
-        MarkStore::WriteMark(db_, state_.Settings.FileID, num, view_.Pos());
-        LoadMarkList(num == 6 ? 1 : 0);
+        MarkStore::writeMark(db_, state_.settings.fileId, num, view_.position());
+        loadMarkList(num == 6 ? 1 : 0);
     } catch (const DatabaseError& e) {
         const QString what = num == 6               ? QStringLiteral("标记")
                              : num >= 1 && num <= 5 ? QStringLiteral("书签%1").arg(num)
@@ -53,60 +53,60 @@ bool MarksController::WriteMark(int num) {
     return true;
 }
 
-bool MarksController::GotoMark(int num) {
-    if (const std::optional<int> pos = MarkStore::MarkPosition(db_, state_.Settings.FileID, num))
-        view_.SetPos(*pos);
+bool MarksController::goToMark(int num) {
+    if (const std::optional<int> pos = MarkStore::markPosition(db_, state_.settings.fileId, num))
+        view_.setPosition(*pos);
     if (num != 0)
         emit statusChanged(QStringLiteral("打开书签%1成功！").arg(num));
     return true;
 }
 
-void MarksController::LoadMarkList(int LoadType) {
-    state_.MarkList.clear();
-    const MarkStore::BookMarks marks = MarkStore::LoadMarks(db_, state_.Settings.FileID);
+void MarksController::loadMarkList(int loadType) {
+    state_.markList.clear();
+    const MarkStore::BookMarks marks = MarkStore::loadMarks(db_, state_.settings.fileId);
     for (int n = 1; n <= 5; ++n) {
         const std::optional<int>& pos = marks.numbered[static_cast<size_t>(n)];
         if (!pos)
             continue; // a number without a row keeps its caption and state
         QAction* item = actions_.openBookmark[static_cast<size_t>(n - 1)];
-        item->setText(MarkText::bookmarkCaption(n, view_.Text(), *pos));
+        item->setText(MarkText::bookmarkCaption(n, view_.text(), *pos));
         item->setEnabled(*pos >= 0);
     }
-    state_.MarkList = marks.free;
-    if (LoadType == 1) {
+    state_.markList = marks.free;
+    if (loadType == 1) {
         QStringList lines;
-        for (int pos : state_.MarkList)
-            lines << MarkText::markLine(view_.Text(), pos);
-        marksWindow_.setMarks(lines, state_.MarkList);
+        for (int pos : state_.markList)
+            lines << MarkText::markLine(view_.text(), pos);
+        marksWindow_.setMarks(lines, state_.markList);
     }
 }
 
-void MarksController::UpdateMarkList() {
-    if (state_.Settings.FileID >= 0)
-        MarkStore::ReplaceFreeMarks(db_, state_.Settings.FileID, state_.MarkList);
-    LoadMarkList(1);
+void MarksController::updateMarkList() {
+    if (state_.settings.fileId >= 0)
+        MarkStore::replaceFreeMarks(db_, state_.settings.fileId, state_.markList);
+    loadMarkList(1);
 }
 
-void MarksController::DeleteMark(int num) {
-    if (state_.ChosenFileName.isEmpty() || num < 0 || num >= state_.MarkList.size())
+void MarksController::deleteMark(int num) {
+    if (state_.chosenFileName.isEmpty() || num < 0 || num >= state_.markList.size())
         return;
     try {
-        MarkStore::DeleteFreeMarksAt(db_, state_.Settings.FileID, state_.MarkList.at(num));
+        MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, state_.markList.at(num));
     } catch (const DatabaseError&) {
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
     }
-    LoadMarkList(1);
+    loadMarkList(1);
 }
 
-void MarksController::DeleteAllMarks() {
-    if (state_.ChosenFileName.isEmpty())
+void MarksController::deleteAllMarks() {
+    if (state_.chosenFileName.isEmpty())
         return;
     try {
-        MarkStore::DeleteAllFreeMarks(db_, state_.Settings.FileID);
+        MarkStore::deleteAllFreeMarks(db_, state_.settings.fileId);
     } catch (const DatabaseError&) {
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
     }
-    LoadMarkList(1);
+    loadMarkList(1);
 }
 
 void MarksController::setAutoSave(bool on) {
@@ -117,14 +117,15 @@ void MarksController::setAutoSave(bool on) {
 }
 
 void MarksController::autoSave() {
-    if (view_.Active())
-        WriteMark(0);
+    if (view_.isActive())
+        writeMark(0);
 }
 
 void MarksController::toggleMarksWindow() {
     if (!marksWindow_.isVisible()) {
-        marksWindow_.setGeometry(TMarkF::placement(window_.frameGeometry(), marksWindow_.width()));
-        LoadMarkList(1);
+        marksWindow_.setGeometry(
+            MarksWindow::placement(window_.frameGeometry(), marksWindow_.width()));
+        loadMarkList(1);
     }
     marksWindow_.setVisible(!marksWindow_.isVisible());
     if (marksWindow_.isVisible() && window_.isFullScreen())
@@ -133,7 +134,7 @@ void MarksController::toggleMarksWindow() {
 
 void MarksController::bookOpened() {
     // An open marks window shows the marks of the book now open.
-    LoadMarkList(marksWindow_.isVisible() ? 1 : 0);
+    loadMarkList(marksWindow_.isVisible() ? 1 : 0);
     for (QAction* save : actions_.saveBookmark)
         save->setEnabled(true);
     updateCommands();

@@ -7,8 +7,8 @@
 class Database;
 class QAction;
 class QWidget;
-class TMarkF;
-class TReadText;
+class MarksWindow;
+class ReadingView;
 struct ReadingState;
 
 // The marks of the open book: the five numbered bookmarks (saved with their
@@ -28,8 +28,8 @@ public:
 
     // `window` is the main window: the marks window is placed beside it, and
     // message boxes belong to it.
-    MarksController(ReadingState& state, Database& db, TReadText& view, QWidget& window,
-                    TMarkF& marksWindow, const Actions& actions, QObject* parent = nullptr);
+    MarksController(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
+                    MarksWindow& marksWindow, const Actions& actions, QObject* parent = nullptr);
 
     QTimer& autoSaveTimer() { return autoSaveTimer_; }
 
@@ -37,17 +37,17 @@ public slots:
     // Stores the page's position as mark `num` of the open book: 0 is the
     // reading position, 1..5 the numbered bookmarks, 6 a new free mark.
     // False when no book is named.
-    bool WriteMark(int num);
+    bool writeMark(int num);
     // Moves the view to the stored position of mark `num`.
-    bool GotoMark(int num);
-    // Reads the book's marks: bookmark captions and MarkList; with load type
+    bool goToMark(int num);
+    // Reads the book's marks: bookmark captions and markList; with load type
     // 1 also the lines of the marks window.
-    void LoadMarkList(int LoadType);
-    // Writes MarkList back as the book's free marks and shows them.
-    void UpdateMarkList();
+    void loadMarkList(int loadType);
+    // Writes markList back as the book's free marks and shows them.
+    void updateMarkList();
     // Deletes the free mark shown on line `num` of the marks window.
-    void DeleteMark(int num);
-    void DeleteAllMarks();
+    void deleteMark(int num);
+    void deleteAllMarks();
     // Starts or stops saving the reading position every ten seconds.
     void setAutoSave(bool on);
     // One tick of that timer: the position is saved while a book is shown.
@@ -67,9 +67,9 @@ signals:
 private:
     ReadingState& state_;
     Database& db_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
-    TMarkF& marksWindow_;
+    MarksWindow& marksWindow_;
     Actions actions_;
     QTimer autoSaveTimer_;
 };

@@ -3,7 +3,7 @@
 #include "navigation/StatusLine.h"
 #include "platform/MessageBox.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -42,7 +42,7 @@ public:
 
 } // namespace
 
-ProgressController::ProgressController(ReadingState& state, TReadText& view, QWidget& window,
+ProgressController::ProgressController(ReadingState& state, ReadingView& view, QWidget& window,
                                        const Widgets& widgets, QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window), w_(widgets) {
     clock_ = [timer = std::make_shared<QElapsedTimer>()] {
@@ -66,7 +66,7 @@ ProgressController::ProgressController(ReadingState& state, TReadText& view, QWi
             &ProgressController::progressBarChanged);
     connect(w_.edgeScrollBar, &QAbstractSlider::valueChanged, this,
             [this] { moveViewFromBar(w_.edgeScrollBar); });
-    connect(&view_, &TReadText::OnChanged, this, &ProgressController::followView);
+    connect(&view_, &ReadingView::changed, this, &ProgressController::followView);
 
     designLabelWidth_ = w_.positionLabel->minimumWidth();
     fitPositionLabel();
@@ -141,8 +141,8 @@ void ProgressController::fitPositionLabel() {
 }
 
 void ProgressController::followView() {
-    w_.progressBar->setValue(view_.Pos());
-    w_.edgeScrollBar->setValue(view_.Pos());
+    w_.progressBar->setValue(view_.position());
+    w_.edgeScrollBar->setValue(view_.position());
 }
 
 void ProgressController::barAction(QScrollBar* bar, int action) {
@@ -169,8 +169,8 @@ void ProgressController::barAction(QScrollBar* bar, int action) {
 
 void ProgressController::moveViewFromBar(QScrollBar* bar) {
     const int p = bar->value();
-    if (p != view_.Pos() && state_.bookOpen())
-        view_.SetPos(StatusLine::viewPositionForBar(p, bar->maximum()));
+    if (p != view_.position() && state_.bookOpen())
+        view_.setPosition(StatusLine::viewPositionForBar(p, bar->maximum()));
 }
 
 void ProgressController::progressBarChanged() {
@@ -206,7 +206,7 @@ bool ProgressController::jumpBoxKey(const QKeyEvent& event) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (const std::optional<qint64> v =
                 StatusLine::jumpTarget(w_.jumpBox->text(), w_.progressBar->maximum())) {
-            view_.SetPos(static_cast<int>(*v));
+            view_.setPosition(static_cast<int>(*v));
             hideJumpBox();
         } else {
             w_.jumpBox->selectAll();
@@ -227,15 +227,15 @@ bool ProgressController::jumpBoxKey(const QKeyEvent& event) {
 
 void ProgressController::showStatusMessage(int tag) {
     w_.status->setText(StatusLine::message(tag, window_.windowTitle(), QTime::currentTime(),
-                                           readingSeconds_, state_.ChosenFileName));
+                                           readingSeconds_, state_.chosenFileName));
 }
 
 void ProgressController::showNextStatusMessage() {
     rotatingMessage_ = rotatingMessage_ + 1 > 4 ? 0 : rotatingMessage_ + 1;
     showStatusMessage(rotatingMessage_);
     // The file's message shows the name; the hint holds the whole path.
-    pathHintShown_ = rotatingMessage_ == kFileMessage && !state_.ChosenFileName.isEmpty();
-    w_.status->setToolTip(pathHintShown_ ? state_.ChosenFileName : w_.status->text());
+    pathHintShown_ = rotatingMessage_ == kFileMessage && !state_.chosenFileName.isEmpty();
+    w_.status->setToolTip(pathHintShown_ ? state_.chosenFileName : w_.status->text());
 }
 
 void ProgressController::tickReadingClock() {
@@ -244,7 +244,7 @@ void ProgressController::tickReadingClock() {
     if (rotatingMessage_ == 2 || rotatingMessage_ == 3)
         showStatusMessage(rotatingMessage_);
     if (const std::optional<QString> text =
-            StatusLine::reminder(readingSeconds_, state_.Settings.AwokeHour))
+            StatusLine::reminder(readingSeconds_, state_.settings.reminderHours))
         MessageBox::information(&window_, *text);
     if (window_.isFullScreen() && now() - lastMouseMove_ > 3000)
         setCursorHidden(window_.isActiveWindow());
@@ -265,7 +265,7 @@ void ProgressController::viewMouseMoved(int xInView) {
     // window's right edge, when the settings ask for it.
     const int x = view_.mapTo(&window_, QPoint(xInView, 0)).x();
     QScrollBar* bar = w_.edgeScrollBar;
-    bar->setVisible(state_.Settings.ScrollBar && window_.width() - x < bar->width());
+    bar->setVisible(state_.settings.showScrollBar && window_.width() - x < bar->width());
     if (bar->isVisible())
         bar->raise();
     lastMouseMove_ = now();

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QScrollBar;
 class QWidget;
-class TReadText;
+class ReadingView;
 struct ReadingState;
 
 // The status bar and the right-edge scroll bar: the progress bar and the
@@ -31,7 +31,7 @@ public:
     };
 
     // `window` is the main window: its caption, full-screen state and width.
-    ProgressController(ReadingState& state, TReadText& view, QWidget& window,
+    ProgressController(ReadingState& state, ReadingView& view, QWidget& window,
                        const Widgets& widgets, QObject* parent = nullptr);
     ~ProgressController() override;
 
@@ -82,7 +82,7 @@ private:
     void viewMouseMoved(int xInView);
 
     ReadingState& state_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
     Widgets w_;
     int designLabelWidth_ = 0; // pixels

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "navigation/TRegExp.h"
+#include "navigation/RegularExpression.h"
 
 #include <QString>
 
@@ -19,23 +19,23 @@ public:
     };
 
     // No matches are kept; the next step searches anew.
-    void Reset();
+    void reset();
     // No matches are kept: the next step needs a search first.
-    bool NeedsSearch() const { return Count_ == 0; }
+    bool needsSearch() const { return count_ == 0; }
     // Keeps the matches of a search; no match is current yet.
-    void SetMatches(TMatchCollection matches);
+    void setMatches(MatchList matches);
 
     // One step from the page that starts at `pos` (1-based). `fromStart` is
     // the one-shot "从文章开头处搜索": a forward step then goes to the first
     // match.
-    Step FindStep(bool forward, int pos, bool fromStart);
+    Step findStep(bool forward, int pos, bool fromStart);
 
-    int Count() const { return Count_; }
-    int Findpos() const { return Findpos_; }
-    const TMatchCollection& Matches() const { return machs_; }
+    int count() const { return count_; }
+    int currentIndex() const { return currentIndex_; }
+    const MatchList& matches() const { return matches_; }
 
 private:
-    TMatchCollection machs_;
-    int Findpos_ = -1;
-    int Count_ = 0;
+    MatchList matches_;
+    int currentIndex_ = -1;
+    int count_ = 0;
 };

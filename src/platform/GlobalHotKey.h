@@ -29,8 +29,8 @@ public:
 
     // Registers a shortcut value (ShortcutValue: virtual key and the
     // Shift/Ctrl/Alt bits), releasing the combination held before.
-    Result Register(quint16 value);
-    void Unregister();
+    Result registerKey(quint16 value);
+    void unregisterKey();
     quint16 registeredValue() const;
 
 signals:

@@ -10,11 +10,11 @@ bool GlobalHotKey::available() {
     return false;
 }
 
-GlobalHotKey::Result GlobalHotKey::Register(quint16 value) {
+GlobalHotKey::Result GlobalHotKey::registerKey(quint16 value) {
     return value == 0 ? Result::Released : Result::Unavailable;
 }
 
-void GlobalHotKey::Unregister() {}
+void GlobalHotKey::unregisterKey() {}
 
 quint16 GlobalHotKey::registeredValue() const {
     return 0;

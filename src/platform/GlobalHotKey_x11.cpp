@@ -171,7 +171,7 @@ bool GlobalHotKey::available() {
     return x11() != nullptr;
 }
 
-GlobalHotKey::Result GlobalHotKey::Register(quint16 value) {
+GlobalHotKey::Result GlobalHotKey::registerKey(quint16 value) {
     if (!backend_)
         return value == 0 ? Result::Released : Result::Unavailable;
     backend_->ungrab();
@@ -224,7 +224,7 @@ GlobalHotKey::Result GlobalHotKey::Register(quint16 value) {
     return Result::Registered;
 }
 
-void GlobalHotKey::Unregister() {
+void GlobalHotKey::unregisterKey() {
     if (backend_)
         backend_->ungrab();
 }

@@ -8,7 +8,7 @@ namespace ShortcutTable {
 
 namespace {
 
-const char* const captions[Count] = {
+const char* const captions[BindingCount] = {
     "老板键",   "打开文件",  "全屏",      "查找",      "复制",      "标记",
     "下一页",   "前一页",    "下一行",    "前一行",    "自动翻页",  "语音开始",
     "语音停止", "语音速度+", "语音速度-", "语音音量+", "语音音量-", "下一段",
@@ -36,18 +36,18 @@ constexpr Fixed fixedShortcuts[] = {
 
 } // namespace
 
-const Values& DefaultShortCuts() {
+const Values& defaultValues() {
     static const Values defaults = {16465, 16463, 32781, 16454, 16451, 16450, 0, 0, 0,
                                     0,     0,     16464, 16467, 0,     0,     0, 0, 0};
     return defaults;
 }
 
-QString ShortCutCaption(int id) {
-    return id >= 1 && id <= Count ? QString::fromUtf8(captions[id - 1]) : QString();
+QString caption(int id) {
+    return id >= 1 && id <= BindingCount ? QString::fromUtf8(captions[id - 1]) : QString();
 }
 
-void Apply(const Values& values, const std::array<QAction*, Count>& actions) {
-    for (int id = 2; id <= Count; ++id) {
+void apply(const Values& values, const std::array<QAction*, BindingCount>& actions) {
+    for (int id = 2; id <= BindingCount; ++id) {
         QAction* action = actions[id - 1];
         if (!action)
             continue;
@@ -62,8 +62,8 @@ void Apply(const Values& values, const std::array<QAction*, Count>& actions) {
     }
 }
 
-QString ListLine(int id, quint16 value) {
-    QString line = ShortCutCaption(id);
+QString listLine(int id, quint16 value) {
+    QString line = caption(id);
     int width = 0;
     for (const QChar c : line)
         width += columns(c);
@@ -72,12 +72,12 @@ QString ListLine(int id, quint16 value) {
     return line + ShortcutValue::text(value);
 }
 
-std::optional<QString> Collision(const Values& values, int id, quint16 value) {
+std::optional<QString> collision(const Values& values, int id, quint16 value) {
     if (value == 0)
         return std::nullopt;
-    for (int other = 1; other <= Count; ++other) {
+    for (int other = 1; other <= BindingCount; ++other) {
         if (other != id && values[other - 1] == value)
-            return ShortCutCaption(other);
+            return caption(other);
     }
     for (const Fixed& f : fixedShortcuts) {
         if (f.value == value)

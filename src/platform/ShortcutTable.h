@@ -12,24 +12,24 @@ class QAction;
 // (ShortcutStore reads and writes it).
 namespace ShortcutTable {
 
-constexpr int Count = 18;
-using Values = std::array<quint16, Count>; // id n at index n-1
+constexpr int BindingCount = 18;
+using Values = std::array<quint16, BindingCount>; // id n at index n-1
 
-const Values& DefaultShortCuts();
+const Values& defaultValues();
 // The caption of id 1..18.
-QString ShortCutCaption(int id);
+QString caption(int id);
 
 // Gives actions[id-1] (ids 2..18; a null entry is skipped) the shortcut of
 // its value; 0 leaves it without one. Enter binds the number pad's Enter too.
-void Apply(const Values& values, const std::array<QAction*, Count>& actions);
+void apply(const Values& values, const std::array<QAction*, BindingCount>& actions);
 
 // A line of the shortcut list: the caption padded to 30 columns (a Chinese
 // character takes two, as in a fixed-pitch font), then the key's text.
-QString ListLine(int id, quint16 value);
+QString listLine(int id, quint16 value);
 
 // What already has `value` if id `id` took it: another id's caption, or the
 // name of a fixed shortcut (the numbered bookmarks, 退出全屏, 帮助主题).
 // Nothing for 0 or a free value.
-std::optional<QString> Collision(const Values& values, int id, quint16 value);
+std::optional<QString> collision(const Values& values, int id, quint16 value);
 
 } // namespace ShortcutTable

@@ -59,13 +59,13 @@ constexpr KeyName named[] = {
 };
 
 constexpr quint16 VkF1 = 0x70;
-constexpr int FKeys = 24;
+constexpr int FunctionKeyCount = 24;
 
 // The Qt key (keypad flag included) of a virtual key, 0 when none.
 int keyOf(quint16 vk) {
     if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
         return vk; // Qt::Key_0.. and Qt::Key_A.. have the same codes
-    if (vk >= VkF1 && vk < VkF1 + FKeys)
+    if (vk >= VkF1 && vk < VkF1 + FunctionKeyCount)
         return Qt::Key_F1 + (vk - VkF1);
     for (const KeyName& k : named) {
         if (k.vk == vk)
@@ -78,7 +78,7 @@ quint16 vkOf(int key, bool keypad) {
     if (!keypad &&
         ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)))
         return quint16(key);
-    if (key >= Qt::Key_F1 && key < Qt::Key_F1 + FKeys)
+    if (key >= Qt::Key_F1 && key < Qt::Key_F1 + FunctionKeyCount)
         return quint16(VkF1 + (key - Qt::Key_F1));
     // Enter on the number pad is the same virtual key as Return.
     if (key == Qt::Key_Enter)
@@ -132,7 +132,7 @@ QString text(quint16 value) {
     QString name;
     if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
         name = QChar(vk);
-    else if (vk >= VkF1 && vk < VkF1 + FKeys)
+    else if (vk >= VkF1 && vk < VkF1 + FunctionKeyCount)
         name = QStringLiteral("F%1").arg(vk - VkF1 + 1);
     for (const KeyName& k : named) {
         if (k.vk == vk)

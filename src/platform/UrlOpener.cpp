@@ -16,7 +16,7 @@ Script& script() {
 
 } // namespace
 
-bool UrlOpener::OpenUrl(const QUrl& url) {
+bool UrlOpener::openUrl(const QUrl& url) {
     if (script().on) {
         script().opened.append(url);
         return true;

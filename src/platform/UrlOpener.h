@@ -13,7 +13,7 @@ public:
     // Hands `url` to the desktop. False when it could not be handed on; the
     // callers do not report that, as a missing browser is the desktop's to
     // tell.
-    static bool OpenUrl(const QUrl& url);
+    static bool openUrl(const QUrl& url);
 
     static void setScripted(bool scripted);
     static bool isScripted();

@@ -11,29 +11,29 @@
 // instance and hands it by reference to every part that reads or changes it;
 // nobody keeps a copy.
 struct ReadingState {
-    Sets Settings;
+    Sets settings;
     // The eighteen key bindings in force (id n at index n-1), read from
     // shortcutinfo at start-up and changed only by the shortcut dialog.
-    ShortcutTable::Values ShortCuts = ShortcutTable::DefaultShortCuts();
+    ShortcutTable::Values shortcuts = ShortcutTable::defaultValues();
     // The rowid of the systeminfo row the settings were read from; they are
     // written back to the same row.
-    qint64 SettingsRowId = 1;
+    qint64 settingsRowId = 1;
 
     // The name of the file the reader chose last (open dialog, drop, command
     // line, history, resume), exactly as on disk. It is what the exit stores
     // as the last-opened file; a file that fails to open leaves it empty.
-    QString ChosenFileName;
+    QString chosenFileName;
     // The full name of the open book's file, exactly as on disk; empty while
     // no book is open.
-    QString CurrentFileName;
+    QString currentFileName;
     // Positions (1-based UTF-16 code units) of the open book's free marks, in
     // the order of their rows; the marks window shows line i for entry i.
-    QList<int> MarkList;
+    QList<int> markList;
 
-    bool bookOpen() const { return !CurrentFileName.isEmpty(); }
+    bool bookOpen() const { return !currentFileName.isEmpty(); }
     // The name a book is stored under when it closes: the open book's, or
     // else the chosen one.
     QString bookName() const {
-        return CurrentFileName.isEmpty() ? ChosenFileName : CurrentFileName;
+        return currentFileName.isEmpty() ? chosenFileName : currentFileName;
     }
 };

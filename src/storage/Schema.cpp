@@ -66,33 +66,33 @@ QStringList tableNames() {
             QStringLiteral("historyinfo"), QStringLiteral("shortcutinfo")};
 }
 
-void CreateTables(Database& db) {
+void createTables(Database& db) {
     for (const char* statement : kCreate)
         db.execute(QString::fromUtf8(statement));
-    InsertDefaultSettings(db);
+    insertDefaultSettings(db);
 }
 
-void InsertDefaultSettings(Database& db) {
+void insertDefaultSettings(Database& db) {
     db.execute(QString::fromUtf8(kDefaultRow));
 }
 
-void CheckSysteminfo2(Database& db) {
+void checkSystemInfo2(Database& db) {
     if (!db.select(QStringLiteral("select * from sqlite_master where tbl_name=\"systeminfo2\";"))
              .isEmpty())
         return;
     db.execute(QStringLiteral("CREATE TABLE systeminfo2 (setname TEXT,value TEXT);"));
 }
 
-bool Rebuild(Database& db) {
+bool rebuild(Database& db) {
     const QString path = db.path();
     db.close();
     if (QFile::exists(path) && !QFile::remove(path))
         return false;
-    CreateTables(db);
+    createTables(db);
     return true;
 }
 
-void Compact(Database& db) {
+void compact(Database& db) {
     db.execute(QStringLiteral("VACUUM"));
 }
 

@@ -12,20 +12,20 @@ namespace Schema {
 
 // Creates the six tables and the default settings row. Throws on the first
 // statement that fails.
-void CreateTables(Database& db);
+void createTables(Database& db);
 
 // Inserts the default settings row into systeminfo.
-void InsertDefaultSettings(Database& db);
+void insertDefaultSettings(Database& db);
 
 // Creates the name/value table in a database made before it existed.
-void CheckSysteminfo2(Database& db);
+void checkSystemInfo2(Database& db);
 
 // Closes the connection, deletes the file and creates a new one in its
 // place. False when the file could not be deleted (it is then left as it was).
-bool Rebuild(Database& db);
+bool rebuild(Database& db);
 
 // Gives the free pages of the file back.
-void Compact(Database& db);
+void compact(Database& db);
 
 // The names of the tables a new database has, in the order they are made.
 QStringList tableNames();

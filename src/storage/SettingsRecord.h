@@ -5,11 +5,11 @@
 
 // A font as the reader stores it: name, size in points, style bits
 // (1 bold, 2 italic, 4 underline, 8 strike-out) and a Windows colour value.
-struct TFont {
-    QString Name = QStringLiteral("宋体");
-    int Size = 12;
-    int Style = 0;
-    qint64 Color = 0;
+struct FontDescription {
+    QString name = QStringLiteral("宋体");
+    int size = 12;
+    int style = 0;
+    qint64 color = 0;
 
     QFont toQFont() const;
 };
@@ -18,50 +18,51 @@ struct TFont {
 // at start-up, changed by the dialogs and by the open book's own look, and
 // written back at exit.
 struct Sets {
-    TFont Font;
-    bool BgType = false;
-    QString BgFile = QStringLiteral(" ");
-    int BgMode = 1;
-    qint64 Color = 16708839;
-    bool Memory = false;
-    bool AutoFullScreen = false;
-    bool AutoSaveMark = false;
-    bool AutoCrossPage = false;
-    quint8 CrossType = 2;
-    int CrossTime = 300;
-    int RowSpacing = 0;
-    int ListSpacing = 2;
-    int FileID = -1;
-    QString LastCloseFile = QStringLiteral(" ");
+    FontDescription font;
+    bool pictureBackground = false;
+    QString backgroundFile = QStringLiteral(" ");
+    int backgroundMode = 1;
+    qint64 color = 16708839;
+    bool memoryTrimming = false;
+    bool autoFullScreen = false;
+    bool autoSaveMark = false;
+    bool autoTurning = false;
+    quint8 turningMode = 2;
+    int turningInterval = 300;
+    int lineSpacing = 0;
+    int letterSpacing = 2;
+    int fileId = -1;
+    QString lastClosedFile = QStringLiteral(" ");
     QString SkinFile = QStringLiteral("0");
-    bool ScrollBar = false;
-    int VoiceIndex = 0;
-    int VoiceRate = 0;
-    int VoiceVol = 100;
-    int AwokeHour = 1;
-    bool UseOneFont = false;
-    bool OnyOne = true;
-    QString DetectDir;
-    int MarginLeft = 3;
-    int MarginRight = 3;
-    int MarginTop = 3;
-    int MarginBottom = 3;
+    bool showScrollBar = false;
+    int voiceIndex = 0;
+    int voiceRate = 0;
+    int voiceVolume = 100;
+    int reminderHours = 1;
+    bool useOneFont = false;
+    bool singleInstance = true;
+    QString watchedFolder;
+    int marginLeft = 3;
+    int marginRight = 3;
+    int marginTop = 3;
+    int marginBottom = 3;
     // Chinese line breaking ("标点避头尾"): closing punctuation never starts a
     // line, opening punctuation never ends one. A name/value row of its own,
     // which readers that do not know it ignore.
-    bool PunctuationRules = true;
+    bool punctuationRules = true;
 };
 
 // Keeps every number of `settings` inside the range the settings dialog
 // allows (margins 0..1000, spacings 0..255, turning interval 0..1000, font
 // size 1..500...). Values come from data.dat, which anyone can edit: a huge
 // spacing or margin would overflow the page's arithmetic.
-void ClampToRanges(Sets& settings);
+void clampToRanges(Sets& settings);
 
-QString BoolToText(bool value);
+QString boolToText(bool value);
 
 // The font text: name, size, style and colour joined by "|".
-QString FonttoString(const TFont& font);
+QString fontToString(const FontDescription& font);
 // Reads a font text; fields that are missing or no number keep the values of
 // `base` (the default font unless given).
-TFont StringtoFont(const QString& text, const TFont& base = TFont());
+FontDescription fontFromString(const QString& text,
+                               const FontDescription& base = FontDescription());

@@ -11,7 +11,7 @@ namespace SettingsStore {
 
 namespace {
 
-// The markers LoadNameValues starts from: a key still holding one after the
+// The markers loadNameValues starts from: a key still holding one after the
 // rows are read has no usable row.
 const QString kNoDetectDir = QStringLiteral("|");
 const QString kPunctuationKey = QStringLiteral("PunctuationRules");
@@ -45,18 +45,18 @@ struct MarginKey {
     const char* insert; // the row a missing key gets
 };
 const MarginKey kMargins[] = {
-    {"MarginLeft", &Sets::MarginLeft,
+    {"MarginLeft", &Sets::marginLeft,
      "insert into systeminfo2(setname,value) values('MarginLeft','0');"},
-    {"MarginRight", &Sets::MarginRight,
+    {"MarginRight", &Sets::marginRight,
      "insert into systeminfo2(setname,value) values('MarginRight','0');"},
-    {"MarginTop", &Sets::MarginTop,
+    {"MarginTop", &Sets::marginTop,
      "insert into systeminfo2(setname,value) values('MarginTop','0');"},
-    {"MarginBottom", &Sets::MarginBottom,
+    {"MarginBottom", &Sets::marginBottom,
      "insert into systeminfo2(setname,value) values('MarginBottom','0');"},
 };
 
 // Adds a row for a key that has none. A failure here only costs the row: the
-// value in use is stored by the next StoreSettings wherever a row exists.
+// value in use is stored by the next storeSettings wherever a row exists.
 void insertGuarded(Database& db, const QString& statement) {
     try {
         db.execute(statement);
@@ -66,66 +66,66 @@ void insertGuarded(Database& db, const QString& statement) {
 
 } // namespace
 
-WindowState LoadSettings(Database& db, Sets& settings) {
+WindowState loadSettings(Database& db, Sets& settings) {
     WindowState window;
     QList<Row> rows = db.select(QStringLiteral("select rowid,* from systeminfo"));
     if (rows.isEmpty()) {
-        Schema::InsertDefaultSettings(db);
+        Schema::insertDefaultSettings(db);
         rows = db.select(QStringLiteral("select rowid,* from systeminfo"));
         if (rows.isEmpty())
             return window;
     }
     const Row& r = rows.first();
-    window.RowId = r.integer(QStringLiteral("rowid"), window.RowId);
+    window.rowId = r.integer(QStringLiteral("rowid"), window.rowId);
     const Sets defaults;
     const WindowState defaultWindow;
 
-    window.Caption = readText(r, QStringLiteral("标题"), defaultWindow.Caption);
-    settings.Font = r.isNull(QStringLiteral("字体"))
-                        ? defaults.Font
-                        : StringtoFont(r.text(QStringLiteral("字体")), defaults.Font);
-    settings.Color = r.integer(QStringLiteral("背景颜色"), defaults.Color);
-    settings.RowSpacing = readInt(r, QStringLiteral("行距"), defaults.RowSpacing);
-    settings.ListSpacing = readInt(r, QStringLiteral("列距"), defaults.ListSpacing);
-    settings.BgType = r.boolean(QStringLiteral("背景类型"), defaults.BgType);
-    settings.BgFile = readText(r, QStringLiteral("背景图片"), defaults.BgFile);
-    settings.BgMode = readInt(r, QStringLiteral("背景模式"), defaults.BgMode);
-    settings.Memory = r.boolean(QStringLiteral("自动清理内存"), defaults.Memory);
-    settings.AutoFullScreen = r.boolean(QStringLiteral("自动全屏"), defaults.AutoFullScreen);
-    settings.AutoSaveMark = r.boolean(QStringLiteral("自动保存书签"), defaults.AutoSaveMark);
-    settings.AutoCrossPage = r.boolean(QStringLiteral("自动翻页"), defaults.AutoCrossPage);
+    window.caption = readText(r, QStringLiteral("标题"), defaultWindow.caption);
+    settings.font = r.isNull(QStringLiteral("字体"))
+                        ? defaults.font
+                        : fontFromString(r.text(QStringLiteral("字体")), defaults.font);
+    settings.color = r.integer(QStringLiteral("背景颜色"), defaults.color);
+    settings.lineSpacing = readInt(r, QStringLiteral("行距"), defaults.lineSpacing);
+    settings.letterSpacing = readInt(r, QStringLiteral("列距"), defaults.letterSpacing);
+    settings.pictureBackground = r.boolean(QStringLiteral("背景类型"), defaults.pictureBackground);
+    settings.backgroundFile = readText(r, QStringLiteral("背景图片"), defaults.backgroundFile);
+    settings.backgroundMode = readInt(r, QStringLiteral("背景模式"), defaults.backgroundMode);
+    settings.memoryTrimming = r.boolean(QStringLiteral("自动清理内存"), defaults.memoryTrimming);
+    settings.autoFullScreen = r.boolean(QStringLiteral("自动全屏"), defaults.autoFullScreen);
+    settings.autoSaveMark = r.boolean(QStringLiteral("自动保存书签"), defaults.autoSaveMark);
+    settings.autoTurning = r.boolean(QStringLiteral("自动翻页"), defaults.autoTurning);
     // The page-turn kind is one byte: higher bits of the stored number drop.
-    settings.CrossType =
-        static_cast<quint8>(r.integer(QStringLiteral("翻页类型"), defaults.CrossType) & 0xFF);
-    settings.CrossTime = readInt(r, QStringLiteral("翻页时间"), defaults.CrossTime);
-    settings.VoiceIndex = readInt(r, QStringLiteral("语音引擎"), defaults.VoiceIndex);
-    settings.VoiceRate = readInt(r, QStringLiteral("音速"), defaults.VoiceRate);
-    settings.VoiceVol = readInt(r, QStringLiteral("音量"), defaults.VoiceVol);
-    settings.LastCloseFile = readText(r, QStringLiteral("最后打开"), defaults.LastCloseFile);
+    settings.turningMode =
+        static_cast<quint8>(r.integer(QStringLiteral("翻页类型"), defaults.turningMode) & 0xFF);
+    settings.turningInterval = readInt(r, QStringLiteral("翻页时间"), defaults.turningInterval);
+    settings.voiceIndex = readInt(r, QStringLiteral("语音引擎"), defaults.voiceIndex);
+    settings.voiceRate = readInt(r, QStringLiteral("音速"), defaults.voiceRate);
+    settings.voiceVolume = readInt(r, QStringLiteral("音量"), defaults.voiceVolume);
+    settings.lastClosedFile = readText(r, QStringLiteral("最后打开"), defaults.lastClosedFile);
     settings.SkinFile = readText(r, QStringLiteral("皮肤"), defaults.SkinFile);
-    settings.ScrollBar = r.boolean(QStringLiteral("滚动条"), defaults.ScrollBar);
-    settings.AwokeHour = readInt(r, QStringLiteral("定时提醒"), defaults.AwokeHour);
-    settings.UseOneFont = r.boolean(QStringLiteral("统一字体"), defaults.UseOneFont);
-    settings.OnyOne = r.boolean(QStringLiteral("一个实例"), defaults.OnyOne);
+    settings.showScrollBar = r.boolean(QStringLiteral("滚动条"), defaults.showScrollBar);
+    settings.reminderHours = readInt(r, QStringLiteral("定时提醒"), defaults.reminderHours);
+    settings.useOneFont = r.boolean(QStringLiteral("统一字体"), defaults.useOneFont);
+    settings.singleInstance = r.boolean(QStringLiteral("一个实例"), defaults.singleInstance);
 
-    window.Left = readInt(r, QStringLiteral("x"), defaultWindow.Left);
-    window.Top = readInt(r, QStringLiteral("y"), defaultWindow.Top);
-    window.Height = readInt(r, QStringLiteral("height"), defaultWindow.Height);
-    window.Width = readInt(r, QStringLiteral("width"), defaultWindow.Width);
+    window.left = readInt(r, QStringLiteral("x"), defaultWindow.left);
+    window.top = readInt(r, QStringLiteral("y"), defaultWindow.top);
+    window.height = readInt(r, QStringLiteral("height"), defaultWindow.height);
+    window.width = readInt(r, QStringLiteral("width"), defaultWindow.width);
     // The window's numbers go into sums of pixels: keep them far from the
     // ends of int. The screens bound them further when the window is placed.
-    window.Left = qBound(-100000, window.Left, 100000);
-    window.Top = qBound(-100000, window.Top, 100000);
-    window.Width = qBound(1, window.Width, 100000);
-    window.Height = qBound(1, window.Height, 100000);
-    ClampToRanges(settings);
+    window.left = qBound(-100000, window.left, 100000);
+    window.top = qBound(-100000, window.top, 100000);
+    window.width = qBound(1, window.width, 100000);
+    window.height = qBound(1, window.height, 100000);
+    clampToRanges(settings);
     return window;
 }
 
-void LoadNameValues(Database& db, Sets& settings) {
+void loadNameValues(Database& db, Sets& settings) {
     // Work on a copy so that a failed read leaves no markers behind.
     Sets read = settings;
-    read.DetectDir = kNoDetectDir;
+    read.watchedFolder = kNoDetectDir;
     for (const MarginKey& key : kMargins)
         read.*key.field = kNoMargin;
     std::optional<bool> punctuation;
@@ -140,7 +140,7 @@ void LoadNameValues(Database& db, Sets& settings) {
             continue;
         }
         if (name == QLatin1String("DetectDir")) {
-            read.DetectDir = r.text(value);
+            read.watchedFolder = r.text(value);
             continue;
         }
         for (const MarginKey& key : kMargins) {
@@ -151,8 +151,8 @@ void LoadNameValues(Database& db, Sets& settings) {
         }
     }
 
-    if (read.DetectDir == kNoDetectDir) {
-        read.DetectDir.clear();
+    if (read.watchedFolder == kNoDetectDir) {
+        read.watchedFolder.clear();
         insertGuarded(
             db, QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir','');"));
     }
@@ -170,14 +170,14 @@ void LoadNameValues(Database& db, Sets& settings) {
                                          "values('PunctuationRules','1');"));
     }
 
-    settings.PunctuationRules = *punctuation;
-    settings.DetectDir = read.DetectDir;
+    settings.punctuationRules = *punctuation;
+    settings.watchedFolder = read.watchedFolder;
     for (const MarginKey& key : kMargins)
         settings.*key.field = read.*key.field;
-    ClampToRanges(settings);
+    clampToRanges(settings);
 }
 
-void StoreSettings(Database& db, const Sets& settings, const WindowState& window,
+void storeSettings(Database& db, const Sets& settings, const WindowState& window,
                    const QString& chosenFileName) {
     db.execute(QStringLiteral("update systeminfo set 标题=?, 字体=?, 背景颜色=?, 背景模式=?, "
                               "行距=?, 列距=?, 背景类型=?, 背景图片=?, 自动清理内存=?, "
@@ -189,41 +189,41 @@ void StoreSettings(Database& db, const Sets& settings, const WindowState& window
                               "where rowid=ifnull((select rowid from systeminfo where rowid=?), "
                               "(select min(rowid) from systeminfo))"),
                {
-                   window.Caption,
-                   FonttoString(settings.Font),
-                   number(settings.Color),
-                   number(settings.BgMode),
-                   number(settings.RowSpacing),
-                   number(settings.ListSpacing),
-                   BoolToText(settings.BgType),
-                   settings.BgFile,
-                   BoolToText(settings.Memory),
-                   BoolToText(settings.AutoFullScreen),
-                   BoolToText(settings.AutoSaveMark),
-                   BoolToText(settings.AutoCrossPage),
-                   number(settings.CrossType),
-                   number(settings.CrossTime),
-                   number(window.Left),
-                   number(window.Top),
-                   number(window.Height),
-                   number(window.Width),
+                   window.caption,
+                   fontToString(settings.font),
+                   number(settings.color),
+                   number(settings.backgroundMode),
+                   number(settings.lineSpacing),
+                   number(settings.letterSpacing),
+                   boolToText(settings.pictureBackground),
+                   settings.backgroundFile,
+                   boolToText(settings.memoryTrimming),
+                   boolToText(settings.autoFullScreen),
+                   boolToText(settings.autoSaveMark),
+                   boolToText(settings.autoTurning),
+                   number(settings.turningMode),
+                   number(settings.turningInterval),
+                   number(window.left),
+                   number(window.top),
+                   number(window.height),
+                   number(window.width),
                    chosenFileName + QLatin1Char(' '),
                    settings.SkinFile,
-                   number(settings.VoiceIndex),
-                   number(settings.VoiceRate),
-                   number(settings.VoiceVol),
-                   BoolToText(settings.ScrollBar),
-                   number(settings.AwokeHour),
-                   BoolToText(settings.UseOneFont),
-                   BoolToText(settings.OnyOne),
-                   number(window.RowId),
+                   number(settings.voiceIndex),
+                   number(settings.voiceRate),
+                   number(settings.voiceVolume),
+                   boolToText(settings.showScrollBar),
+                   number(settings.reminderHours),
+                   boolToText(settings.useOneFont),
+                   boolToText(settings.singleInstance),
+                   number(window.rowId),
                });
 
     const QString update = QStringLiteral("update systeminfo2 set value=? where setname=?");
-    db.execute(update, {settings.DetectDir, QStringLiteral("DetectDir")});
+    db.execute(update, {settings.watchedFolder, QStringLiteral("DetectDir")});
     for (const MarginKey& key : kMargins)
         db.execute(update, {QString::number(settings.*key.field), QString::fromLatin1(key.name)});
-    db.execute(update, {BoolToText(settings.PunctuationRules), kPunctuationKey});
+    db.execute(update, {boolToText(settings.punctuationRules), kPunctuationKey});
 }
 
 } // namespace SettingsStore

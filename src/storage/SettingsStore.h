@@ -8,13 +8,13 @@ class Database;
 
 // The window's caption and bounds, kept in the settings row beside Sets.
 struct WindowState {
-    QString Caption = QStringLiteral("羽页电子书阅读器");
-    int Left = 245;
-    int Top = 170;
-    int Height = 452;
-    int Width = 650;
+    QString caption = QStringLiteral("羽页电子书阅读器");
+    int left = 245;
+    int top = 170;
+    int height = 452;
+    int width = 650;
     // The systeminfo row these came from; the settings go back to it.
-    qint64 RowId = 1;
+    qint64 rowId = 1;
 };
 
 // Reading and writing the settings in data.dat: the row of systeminfo and
@@ -23,23 +23,23 @@ struct WindowState {
 // field at its default.
 namespace SettingsStore {
 
-// Reads the first systeminfo row into `settings` (every field but FileID,
-// the margins and DetectDir) and returns the caption and bounds stored with
-// it, and the row's rowid. BgFile keeps the stored text even when no such
+// Reads the first systeminfo row into `settings` (every field but fileId,
+// the margins and watchedFolder) and returns the caption and bounds stored with
+// it, and the row's rowid. backgroundFile keeps the stored text even when no such
 // file exists. A table without a row gets the default row, so that the exit
 // has a row to store into.
-WindowState LoadSettings(Database& db, Sets& settings);
+WindowState loadSettings(Database& db, Sets& settings);
 
-// Reads DetectDir, the four margins and PunctuationRules from systeminfo2.
+// Reads watchedFolder, the four margins and punctuationRules from systeminfo2.
 // Keys that are missing (or hold the markers "|" and -1) get their defaults
-// in `settings` and a row of their own: DetectDir '', each margin '0' and
-// PunctuationRules '1', each insert guarded by itself.
-void LoadNameValues(Database& db, Sets& settings);
+// in `settings` and a row of their own: watchedFolder '', each margin '0' and
+// punctuationRules '1', each insert guarded by itself.
+void loadNameValues(Database& db, Sets& settings);
 
-// Writes the settings row (`window.RowId`) and the name/value rows.
+// Writes the settings row (`window.rowId`) and the name/value rows.
 // `chosenFileName` becomes 最后打开, followed by one blank. Throws
 // DatabaseError on the first statement that fails; later ones are skipped.
-void StoreSettings(Database& db, const Sets& settings, const WindowState& window,
+void storeSettings(Database& db, const Sets& settings, const WindowState& window,
                    const QString& chosenFileName);
 
 } // namespace SettingsStore

@@ -4,9 +4,9 @@
 
 namespace ShortcutStore {
 
-ShortcutTable::Values Load(Database& db) {
-    ShortcutTable::Values values = ShortcutTable::DefaultShortCuts();
-    for (int id = 1; id <= ShortcutTable::Count; ++id) {
+ShortcutTable::Values load(Database& db) {
+    ShortcutTable::Values values = ShortcutTable::defaultValues();
+    for (int id = 1; id <= ShortcutTable::BindingCount; ++id) {
         try {
             const QList<Row> rows = db.select(
                 QStringLiteral("select * from shortcutinfo where id=") + QString::number(id));
@@ -19,9 +19,9 @@ ShortcutTable::Values Load(Database& db) {
     return values;
 }
 
-void StoreChanged(Database& db, const ShortcutTable::Values& values,
-                  const std::array<bool, ShortcutTable::Count>& changed) {
-    for (int id = 1; id <= ShortcutTable::Count; ++id) {
+void storeChanged(Database& db, const ShortcutTable::Values& values,
+                  const std::array<bool, ShortcutTable::BindingCount>& changed) {
+    for (int id = 1; id <= ShortcutTable::BindingCount; ++id) {
         if (!changed[id - 1])
             continue;
         try {

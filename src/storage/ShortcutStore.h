@@ -10,10 +10,10 @@ namespace ShortcutStore {
 
 // The stored bindings, the default for every id without a row. Nothing is
 // written; a missing table leaves the defaults.
-ShortcutTable::Values Load(Database& db);
+ShortcutTable::Values load(Database& db);
 // Writes the ids marked in `changed`, each on its own: an existing row is
 // updated, a missing one inserted. An id that fails is skipped.
-void StoreChanged(Database& db, const ShortcutTable::Values& values,
-                  const std::array<bool, ShortcutTable::Count>& changed);
+void storeChanged(Database& db, const ShortcutTable::Values& values,
+                  const std::array<bool, ShortcutTable::BindingCount>& changed);
 
 } // namespace ShortcutStore

@@ -11,14 +11,14 @@ struct Key {
     QString WebAddresses::*field;
 };
 const Key kKeys[] = {
-    {"UpdateInfoUrl", &WebAddresses::UpdateInfoUrl},
-    {"DownloadPageUrl", &WebAddresses::DownloadPageUrl},
-    {"HelpPageUrl", &WebAddresses::HelpPageUrl},
+    {"UpdateInfoUrl", &WebAddresses::updateInfoUrl},
+    {"DownloadPageUrl", &WebAddresses::downloadPageUrl},
+    {"HelpPageUrl", &WebAddresses::helpPageUrl},
 };
 
 } // namespace
 
-WebAddresses WebAddresses::Load(Database& db) {
+WebAddresses WebAddresses::load(Database& db) {
     WebAddresses addresses;
     bool found[std::size(kKeys)] = {};
     const QString setname = QStringLiteral("setname");

@@ -5,21 +5,21 @@
 class Database;
 
 // The three addresses of the help menu, kept as name/value rows of
-// systeminfo2 ("UpdateInfoUrl", "DownloadPageUrl", "HelpPageUrl") beside the
+// systeminfo2 ("updateInfoUrl", "downloadPageUrl", "helpPageUrl") beside the
 // rows other parts of the reader keep there.
 struct WebAddresses {
     // Lines of name=value naming the latest build ("id") and its version.
-    QString UpdateInfoUrl = QStringLiteral("https://update.quillory.org/reader/version.txt");
-    QString DownloadPageUrl = QStringLiteral("https://quillory.org/download.php");
+    QString updateInfoUrl = QStringLiteral("https://update.quillory.org/reader/version.txt");
+    QString downloadPageUrl = QStringLiteral("https://quillory.org/download.php");
     // A web address, an absolute file name, or a name relative to the files
     // that come with the program (see Paths::shippedFile): the default is the
     // help page shipped with the reader.
-    QString HelpPageUrl = QStringLiteral("help/index.html");
+    QString helpPageUrl = QStringLiteral("help/index.html");
 
     // Reads the three rows (names compared case-sensitively; a later row of
     // the same name overrides an earlier one, a NULL value keeps the
     // default). A name without a row gets one holding its default, each
     // insert guarded by itself. Throws DatabaseError when systeminfo2 cannot
     // be read; the defaults then stand.
-    static WebAddresses Load(Database& db);
+    static WebAddresses load(Database& db);
 };

@@ -1,141 +1,141 @@
 #include "view/ReadAloud.h"
 
 #include "platform/Voice.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
-ReadAloud::ReadAloud(TReadText& view, QObject* parent) : QObject(parent), view_(view) {
+ReadAloud::ReadAloud(ReadingView& view, QObject* parent) : QObject(parent), view_(view) {
     // Every move of the page goes through the view's position setter, which
-    // raises OnChanged: the utterance in progress no longer decides where
+    // raises changed: the utterance in progress no longer decides where
     // the next one starts.
-    connect(&view_, &TReadText::OnChanged, this, [this] { FVoiceChanged = false; });
+    connect(&view_, &ReadingView::changed, this, [this] { pageAtUtterance_ = false; });
 }
 
-void ReadAloud::SetVoice(Voice* voice) {
-    if (FVoice)
-        disconnect(FVoice, nullptr, this, nullptr);
-    FVoice = voice;
-    FVoiceListed = false;
-    FVoiceLists.clear();
-    FVoiceInfor.clear();
+void ReadAloud::setVoice(Voice* voice) {
+    if (voice_)
+        disconnect(voice_, nullptr, this, nullptr);
+    voice_ = voice;
+    voicesListed_ = false;
+    voiceNames_.clear();
+    voiceInformation_.clear();
     if (!voice)
         return;
     voice->setEventInterests(Voice::AllEvents);
-    FVoiceRate = voice->rate();
-    FVoiceVol = voice->volume();
-    connect(voice, &Voice::endStream, this, &ReadAloud::VoiceEndStream);
+    voiceRate_ = voice->rate();
+    voiceVolume_ = voice->volume();
+    connect(voice, &Voice::endStream, this, &ReadAloud::utteranceEnded);
 }
 
 void ReadAloud::listVoices() {
-    if (FVoiceListed || !FVoice)
+    if (voicesListed_ || !voice_)
         return;
-    FVoiceListed = true;
-    for (const VoiceToken& token : FVoice->voices())
-        FVoiceLists << token.description;
-    if (!FVoiceLists.isEmpty())
-        SetVoiceIndex(FVoiceIndex);
+    voicesListed_ = true;
+    for (const VoiceToken& token : voice_->voices())
+        voiceNames_ << token.description;
+    if (!voiceNames_.isEmpty())
+        setVoiceIndex(voiceIndex_);
 }
 
-const QStringList& ReadAloud::VoiceLists() {
+const QStringList& ReadAloud::voiceNames() {
     listVoices();
-    return FVoiceLists;
+    return voiceNames_;
 }
 
-int ReadAloud::VoiceIndex() {
+int ReadAloud::voiceIndex() {
     listVoices();
-    return FVoiceIndex;
+    return voiceIndex_;
 }
 
-QString ReadAloud::VoiceInformation() {
+QString ReadAloud::voiceInformation() {
     listVoices();
-    return FVoiceInfor;
+    return voiceInformation_;
 }
 
-void ReadAloud::SetVoiceIndex(int index) {
-    if (!FVoiceListed) {
-        FVoiceIndex = index;
+void ReadAloud::setVoiceIndex(int index) {
+    if (!voicesListed_) {
+        voiceIndex_ = index;
         return;
     }
-    if (FVoiceLists.isEmpty())
+    if (voiceNames_.isEmpty())
         return;
-    if (index >= FVoiceLists.size())
-        index = static_cast<int>(FVoiceLists.size()) - 1;
-    FVoiceIndex = index;
-    const QList<VoiceToken> voices = FVoice->voices();
+    if (index >= voiceNames_.size())
+        index = static_cast<int>(voiceNames_.size()) - 1;
+    voiceIndex_ = index;
+    const QList<VoiceToken> voices = voice_->voices();
     if (index < 0 || index >= voices.size()) {
-        FVoice->setVoice(VoiceToken());
-        FVoiceInfor.clear();
+        voice_->setVoice(VoiceToken());
+        voiceInformation_.clear();
         return;
     }
     const VoiceToken& token = voices.at(index);
-    FVoice->setVoice(token);
+    voice_->setVoice(token);
     const QString end = QStringLiteral("\n\r");
-    FVoiceInfor = QStringLiteral("名称: ") + token.attribute(QStringLiteral("Name")) + end +
-                  QStringLiteral("厂商: ") + token.attribute(QStringLiteral("Vendor")) + end +
-                  QStringLiteral("性别: ") + token.attribute(QStringLiteral("Gender")) + end +
-                  QStringLiteral("语言: ") + token.attribute(QStringLiteral("Language")) + end +
-                  end + QStringLiteral("语言说明:804=中文 409=英语");
+    voiceInformation_ = QStringLiteral("名称: ") + token.attribute(QStringLiteral("Name")) + end +
+                        QStringLiteral("厂商: ") + token.attribute(QStringLiteral("Vendor")) + end +
+                        QStringLiteral("性别: ") + token.attribute(QStringLiteral("Gender")) + end +
+                        QStringLiteral("语言: ") + token.attribute(QStringLiteral("Language")) +
+                        end + end + QStringLiteral("语言说明:804=中文 409=英语");
 }
 
-void ReadAloud::SetVoiceVol(int value) {
-    FVoiceVol = qBound(0, value, 100);
-    if (FVoice)
-        FVoice->setVolume(FVoiceVol);
+void ReadAloud::setVoiceVolume(int value) {
+    voiceVolume_ = qBound(0, value, 100);
+    if (voice_)
+        voice_->setVolume(voiceVolume_);
 }
 
-void ReadAloud::Speak() {
-    if (!FVoice)
+void ReadAloud::speak() {
+    if (!voice_)
         return;
     // Speaking again while reading starts afresh at the page: a second
     // utterance queued behind the first would leave the page a paragraph
     // ahead of the voice.
-    if (FVoiceStart)
-        FVoice->disconnectEngine();
-    FVoice->connectEngine();
+    if (speaking_)
+        voice_->disconnectEngine();
+    voice_->connectEngine();
     listVoices();
-    SetVoiceIndex(FVoiceIndex);
-    FVoice->setVolume(FVoiceVol);
-    FVoice->setRate(FVoiceRate);
-    FVoiceStart = true;
-    SpeakNext();
+    setVoiceIndex(voiceIndex_);
+    voice_->setVolume(voiceVolume_);
+    voice_->setRate(voiceRate_);
+    speaking_ = true;
+    speakNext();
 }
 
-void ReadAloud::Stop() {
-    if (FVoice)
-        FVoice->disconnectEngine();
-    FVoiceStart = false;
-    FVoiceChanged = false;
+void ReadAloud::stop() {
+    if (voice_)
+        voice_->disconnectEngine();
+    speaking_ = false;
+    pageAtUtterance_ = false;
 }
 
-void ReadAloud::SpeakNext() {
-    if (!FVoiceStart)
+void ReadAloud::speakNext() {
+    if (!speaking_)
         return;
-    if (!FVoice) {
-        Stop();
+    if (!voice_) {
+        stop();
         return;
     }
-    FVoiceChanged = true;
-    const int pos = view_.Pos();
-    const int length = view_.Length();
+    pageAtUtterance_ = true;
+    const int pos = view_.position();
+    const int length = view_.length();
     if (pos >= length) {
-        Stop();
+        stop();
         return;
     }
     // The rest of the paragraph from the position, without its carriage
     // return; to the end of the text when none follows.
-    const QString& text = view_.Text();
+    const QString& text = view_.text();
     int i = 1;
     while (pos + i <= length && text.at(pos + i - 1) != QChar(13))
         ++i;
-    FReadText = text.mid(pos - 1, i);
-    FVoice->speak(FReadText);
+    utterance_ = text.mid(pos - 1, i);
+    voice_->speak(utterance_);
 }
 
-void ReadAloud::VoiceEndStream() {
+void ReadAloud::utteranceEnded() {
     // The end of an utterance spoken for someone else (the voice dialog's
     // trial) moves nothing.
-    if (!FVoiceStart)
+    if (!speaking_)
         return;
-    if (FVoiceChanged)
-        view_.SetPos(view_.Pos() + static_cast<int>(FReadText.size()) + 1);
-    SpeakNext();
+    if (pageAtUtterance_)
+        view_.setPosition(view_.position() + static_cast<int>(utterance_.size()) + 1);
+    speakNext();
 }

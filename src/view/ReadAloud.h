@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
-class TReadText;
+class ReadingView;
 
 // Reading the view's book aloud, one paragraph per utterance, the page
 // following the voice: when an utterance ends the view moves to the start
@@ -25,54 +25,54 @@ class ReadAloud : public QObject {
     Q_OBJECT
 public:
     // `view` outlives this object.
-    explicit ReadAloud(TReadText& view, QObject* parent = nullptr);
+    explicit ReadAloud(ReadingView& view, QObject* parent = nullptr);
 
     // The voice read with (not owned); none reads nothing.
-    Voice* voice() const { return FVoice; }
-    void SetVoice(Voice* voice);
+    Voice* voice() const { return voice_; }
+    void setVoice(Voice* voice);
 
     // Descriptions of the installed voices, in the voice's order.
-    const QStringList& VoiceLists();
+    const QStringList& voiceNames();
     // The selected voice: beyond the list the last one; negative selects
     // none, so the voice's default is used.
-    int VoiceIndex();
-    void SetVoiceIndex(int index);
+    int voiceIndex();
+    void setVoiceIndex(int index);
     // Name, vendor, gender and language of the selected voice, each line
     // ended by LF CR, then the key to the language identifiers.
-    QString VoiceInformation();
+    QString voiceInformation();
     // -10..10, given to the voice at the next Speak.
-    int VoiceRate() const { return FVoiceRate; }
-    void setVoiceRate(int rate) { FVoiceRate = rate; }
+    int voiceRate() const { return voiceRate_; }
+    void setVoiceRate(int rate) { voiceRate_ = rate; }
     // 0..100, clamped.
-    int VoiceVol() const { return FVoiceVol; }
-    void SetVoiceVol(int value);
+    int voiceVolume() const { return voiceVolume_; }
+    void setVoiceVolume(int value);
 
     // Reading aloud is on.
-    bool reading() const { return FVoiceStart; }
+    bool reading() const { return speaking_; }
     // The text of the utterance being spoken.
-    const QString& utterance() const { return FReadText; }
+    const QString& utterance() const { return utterance_; }
 
 public slots:
     // Starts reading at the view's position; while reading, starts again
     // there (the utterance in progress is cut off).
-    void Speak();
-    void Stop();
-    void SpeakNext();
+    void speak();
+    void stop();
+    void speakNext();
     // The end of an utterance.
-    void VoiceEndStream();
+    void utteranceEnded();
 
 private:
     void listVoices();
 
-    TReadText& view_;
-    QPointer<Voice> FVoice;
-    bool FVoiceListed = false;
-    QStringList FVoiceLists;
-    int FVoiceIndex = 0;
-    int FVoiceRate = 0;
-    int FVoiceVol = 100;
-    QString FVoiceInfor;
-    bool FVoiceChanged = false;
-    bool FVoiceStart = false;
-    QString FReadText;
+    ReadingView& view_;
+    QPointer<Voice> voice_;
+    bool voicesListed_ = false;
+    QStringList voiceNames_;
+    int voiceIndex_ = 0;
+    int voiceRate_ = 0;
+    int voiceVolume_ = 100;
+    QString voiceInformation_;
+    bool pageAtUtterance_ = false;
+    bool speaking_ = false;
+    QString utterance_;
 };

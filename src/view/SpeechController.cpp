@@ -4,18 +4,18 @@
 #include "platform/Voice.h"
 #include "storage/ReadingState.h"
 #include "view/ReadAloud.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 #include "view/TurningController.h"
 
 #include <QAction>
 #include <QWidget>
 
-SpeechController::SpeechController(ReadingState& state, ReadAloud& reading, TReadText& view,
+SpeechController::SpeechController(ReadingState& state, ReadAloud& reading, ReadingView& view,
                                    QWidget& window, TurningController& turning,
                                    const Actions& actions, QObject* parent)
     : QObject(parent), state_(state), reading_(reading), view_(view), window_(window),
       turning_(turning), actions_(actions) {
-    connect(&view_, &TReadText::OnReadComplete, this, &SpeechController::offerToForgetBook);
+    connect(&view_, &ReadingView::readComplete, this, &SpeechController::offerToForgetBook);
     if (Voice* voice = reading_.voice())
         connect(voice, &Voice::notice, this, &SpeechController::statusChanged);
 }
@@ -29,17 +29,17 @@ QString SpeechController::openQuestion() {
 }
 
 void SpeechController::speak() {
-    reading_.Speak();
+    reading_.speak();
 }
 
 void SpeechController::stop() {
-    reading_.Stop();
+    reading_.stop();
 }
 
 void SpeechController::fasterVoice() {
     Voice* voice = reading_.voice();
     if (voice && voice->rate() < 10) {
-        ++state_.Settings.VoiceRate;
+        ++state_.settings.voiceRate;
         voice->setRate(voice->rate() + 1);
     }
 }
@@ -47,7 +47,7 @@ void SpeechController::fasterVoice() {
 void SpeechController::slowerVoice() {
     Voice* voice = reading_.voice();
     if (voice && voice->rate() > -10) {
-        --state_.Settings.VoiceRate;
+        --state_.settings.voiceRate;
         voice->setRate(voice->rate() - 1);
     }
 }
@@ -55,7 +55,7 @@ void SpeechController::slowerVoice() {
 void SpeechController::louderVoice() {
     Voice* voice = reading_.voice();
     if (voice && voice->volume() < 100) {
-        ++state_.Settings.VoiceVol;
+        ++state_.settings.voiceVolume;
         voice->setVolume(voice->volume() + 1);
     }
 }
@@ -63,13 +63,13 @@ void SpeechController::louderVoice() {
 void SpeechController::quieterVoice() {
     Voice* voice = reading_.voice();
     if (voice && voice->volume() > 0) {
-        --state_.Settings.VoiceVol;
+        --state_.settings.voiceVolume;
         voice->setVolume(voice->volume() - 1);
     }
 }
 
 void SpeechController::updateCommands() {
-    const bool fileChosen = !state_.ChosenFileName.isEmpty();
+    const bool fileChosen = !state_.chosenFileName.isEmpty();
     for (QAction* action : {actions_.speak, actions_.stop, actions_.voiceMenu}) {
         if (action)
             action->setEnabled(fileChosen);
@@ -77,10 +77,10 @@ void SpeechController::updateCommands() {
 }
 
 void SpeechController::applySettings() {
-    const Sets& s = state_.Settings;
-    reading_.setVoiceRate(s.VoiceRate);
-    reading_.SetVoiceVol(s.VoiceVol);
-    reading_.SetVoiceIndex(s.VoiceIndex);
+    const Sets& s = state_.settings;
+    reading_.setVoiceRate(s.voiceRate);
+    reading_.setVoiceVolume(s.voiceVolume);
+    reading_.setVoiceIndex(s.voiceIndex);
 }
 
 void SpeechController::offerToForgetBook() {

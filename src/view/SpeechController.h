@@ -5,7 +5,7 @@
 class QAction;
 class QWidget;
 class ReadAloud;
-class TReadText;
+class ReadingView;
 class TurningController;
 struct ReadingState;
 
@@ -23,7 +23,7 @@ public:
 
     // `window` owns the message boxes. Everything given outlives the
     // controller.
-    SpeechController(ReadingState& state, ReadAloud& reading, TReadText& view, QWidget& window,
+    SpeechController(ReadingState& state, ReadAloud& reading, ReadingView& view, QWidget& window,
                      TurningController& turning, const Actions& actions, QObject* parent = nullptr);
 
     static QString forgetQuestion();
@@ -57,7 +57,7 @@ signals:
 private:
     ReadingState& state_;
     ReadAloud& reading_;
-    TReadText& view_;
+    ReadingView& view_;
     QWidget& window_;
     TurningController& turning_;
     Actions actions_;

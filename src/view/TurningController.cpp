@@ -1,24 +1,24 @@
 #include "view/TurningController.h"
 
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QEvent>
 
-TurningController::TurningController(TReadText& view, QObject* parent)
+TurningController::TurningController(ReadingView& view, QObject* parent)
     : QObject(parent), view_(view) {
     view_.installEventFilter(this);
 }
 
 void TurningController::toggleAutoTurning() {
     commandOn_ = !commandOn_;
-    view_.SetAutoCross(commandOn_);
+    view_.setAutoTurning(commandOn_);
 }
 
 void TurningController::endPause() {
     if (!paused_)
         return;
     paused_ = false;
-    view_.SetAutoCross(true);
+    view_.setAutoTurning(true);
 }
 
 bool TurningController::eventFilter(QObject* watched, QEvent* event) {
@@ -26,9 +26,9 @@ bool TurningController::eventFilter(QObject* watched, QEvent* event) {
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (view_.AutoCross()) {
+        if (view_.autoTurning()) {
             paused_ = true;
-            view_.SetAutoCross(false);
+            view_.setAutoTurning(false);
         }
         break;
     case QEvent::MouseButtonRelease:

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class TReadText;
+class ReadingView;
 
 // Automatic page turning as the reader switches it: the command (and a
 // double click on the page) toggles it with a state of its own, and a mouse
@@ -13,7 +13,7 @@ class TurningController : public QObject {
     Q_OBJECT
 public:
     // Watches `view` for the mouse; `view` outlives the controller.
-    explicit TurningController(TReadText& view, QObject* parent = nullptr);
+    explicit TurningController(ReadingView& view, QObject* parent = nullptr);
 
     // The command's own on/off state. It is not the view's: opening a book
     // can switch the view's turning on from the settings, and the next
@@ -32,7 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TReadText& view_;
+    ReadingView& view_;
     bool commandOn_ = false;
     bool paused_ = false;
 };

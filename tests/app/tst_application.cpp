@@ -1,8 +1,8 @@
 // The application object: its names, and an error escaping an event handler
 // is shown in the error box while the program goes on.
 
-#include "app/TApplication.h"
-#include "platform/FileChooser.h"
+#include "app/Application.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
@@ -73,9 +73,9 @@ private slots:
     // Qt's own dialogs and menus speak Chinese whatever the system's language
     // (the tests run under LANG=C).
     void chinese_openDialogButtonsAndFilterAsWritten() {
-        TOpenDialog chooser;
-        chooser.Title = QStringLiteral("打开文件");
-        chooser.Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
+        OpenFileDialog chooser;
+        chooser.title = QStringLiteral("打开文件");
+        chooser.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
         const std::unique_ptr<QFileDialog> dialog = chooser.createDialog(nullptr);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("打开文件"));
@@ -117,7 +117,7 @@ private slots:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     TestApplication tc;
     return QTest::qExec(&tc, argc, argv);
 }

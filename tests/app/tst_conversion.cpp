@@ -2,7 +2,7 @@
 // window and the real OpenCC configurations: the menu, what a converted page
 // shows, and that everything but the drawing sees the stored text.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "documents/BookSession.h"
 #include "documents/DocumentReader.h"
 #include "navigation/FindBar.h"
@@ -10,7 +10,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -19,11 +19,11 @@
 
 namespace {
 
-QImage page(const TReader& reader) {
+QImage page(const MainWindow& reader) {
     return reader.view->page().convertToFormat(QImage::Format_RGB32);
 }
 
-QAction* command(const TReader& reader, int mode) {
+QAction* command(const MainWindow& reader, int mode) {
     switch (mode) {
     case 1:
         return reader.toTraditionalAction;
@@ -73,7 +73,7 @@ void ConversionTest::cleanup() {
 }
 
 void ConversionTest::menu_submenuBeforeFindEnabledWithABook() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
 
     const QList<QAction*> items = reader.contextMenu->actions();
@@ -98,7 +98,7 @@ void ConversionTest::menu_submenuBeforeFindEnabledWithABook() {
     QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("书.txt"), QStringLiteral("头发\n"))));
     emit reader.contextMenu->aboutToShow();
     QVERIFY(reader.conversionMenu->menuAction()->isEnabled());
-    reader.books->CloseBook();
+    reader.books->closeBook();
     emit reader.contextMenu->aboutToShow();
     QVERIFY(!reader.conversionMenu->menuAction()->isEnabled());
 }
@@ -130,36 +130,36 @@ void ConversionTest::shown() {
     QFETCH(int, mode);
     QFETCH(QString, stored);
     QFETCH(QString, expected);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
 
     QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("expected.txt"), expected)));
     const QImage expectedPage = page(reader);
-    const std::vector<int> expectedLines = reader.view->LineStarts();
+    const std::vector<int> expectedLines = reader.view->lineStarts();
 
     QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("stored.txt"), stored)));
     command(reader, mode)->trigger();
-    QCOMPARE(reader.view->GB(), mode);
-    QCOMPARE(reader.view->LineStarts(), expectedLines);
+    QCOMPARE(reader.view->conversionMode(), mode);
+    QCOMPARE(reader.view->lineStarts(), expectedLines);
     QCOMPARE(page(reader), expectedPage);
 }
 
 void ConversionTest::asStored_showsTheStoredPageAtTheSamePlace() {
-    TReader reader(argsFor(testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt"))));
+    MainWindow reader(argsFor(testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt"))));
     QVERIFY(startShown(reader));
-    QVERIFY(reader.view->Active());
-    reader.view->SetPos(reader.view->Length() / 2);
-    const int pos = reader.view->Pos();
+    QVERIFY(reader.view->isActive());
+    reader.view->setPosition(reader.view->length() / 2);
+    const int pos = reader.view->position();
     const QImage stored = page(reader);
 
     for (int mode : {1, 2, 1}) {
         command(reader, mode)->trigger();
-        QCOMPARE(reader.view->Pos(), pos);
+        QCOMPARE(reader.view->position(), pos);
         if (mode == 1)
             QVERIFY(page(reader) != stored);
         reader.asStoredAction->trigger();
-        QCOMPARE(reader.view->GB(), 0);
-        QCOMPARE(reader.view->Pos(), pos);
+        QCOMPARE(reader.view->conversionMode(), 0);
+        QCOMPARE(reader.view->position(), pos);
         QCOMPARE(page(reader), stored);
     }
 }
@@ -168,14 +168,14 @@ void ConversionTest::newBook_opensUnconverted() {
     const QString first = writeText(dir(), QStringLiteral("一.txt"), QStringLiteral("头发\n"));
     const QString second =
         writeText(dir(), QStringLiteral("二.txt"), QStringLiteral("后来的头发。\n"));
-    TReader reader(argsFor(second));
+    MainWindow reader(argsFor(second));
     QVERIFY(startShown(reader));
     const QImage secondStored = page(reader);
 
     QVERIFY(openBook(reader, first));
     reader.toTraditionalAction->trigger();
     QVERIFY(openBook(reader, second));
-    QCOMPARE(reader.view->GB(), 0);
+    QCOMPARE(reader.view->conversionMode(), 0);
     QCOMPARE(page(reader), secondStored);
 }
 
@@ -186,14 +186,14 @@ void ConversionTest::storedText_positionsMarksAndFindIgnoreTheConversion() {
     for (int i = 1; i <= 200; ++i)
         text += QStringLiteral("第%1段，他的头发后来白了，皇后说。\n").arg(i);
     const QString path = writeText(dir(), QStringLiteral("书.txt"), text);
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
     const QString storedText = DocumentReader::read(path).text;
 
     QList<int> plainPositions;
     for (int i = 0; i < 3; ++i) {
         reader.view->nextPage();
-        plainPositions << reader.view->Pos();
+        plainPositions << reader.view->position();
     }
     reader.view->firstPage();
 
@@ -201,22 +201,22 @@ void ConversionTest::storedText_positionsMarksAndFindIgnoreTheConversion() {
     QList<int> positions;
     for (int i = 0; i < 3; ++i) {
         reader.view->nextPage();
-        positions << reader.view->Pos();
+        positions << reader.view->position();
     }
     QCOMPARE(positions, plainPositions);
-    QCOMPARE(reader.view->Text(), storedText);
+    QCOMPARE(reader.view->text(), storedText);
 
     reader.saveBookmarkActions[0]->trigger();
     const QList<Row> rows =
         query(QStringLiteral("select position from markinfo where id=? and number=1"),
-              {reader.state().Settings.FileID});
+              {reader.state().settings.fileId});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(int(rows.first().integer(QStringLiteral("position"))), positions.last());
 
     reader.findBar->textBox->setText(QStringLiteral("第150段，他的头发"));
     reader.find->findNext();
-    QCOMPARE(reader.view->Pos(), int(storedText.indexOf(QStringLiteral("第150段"))) + 1);
-    QCOMPARE(reader.view->GB(), 1);
+    QCOMPARE(reader.view->position(), int(storedText.indexOf(QStringLiteral("第150段"))) + 1);
+    QCOMPARE(reader.view->conversionMode(), 1);
 }
 
 QUILLORY_TEST_MAIN(ConversionTest)

@@ -5,7 +5,7 @@
 
 #include "app/InstanceChannel.h"
 #include "app/Lifecycle.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -13,7 +13,7 @@
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,10 +39,10 @@ QString writeBook(const QTemporaryDir& dir, const QString& name, int paragraphs 
 }
 
 struct Run {
-    TReader reader;
+    MainWindow reader;
     std::optional<int> exitCode;
     explicit Run(const QStringList& args = {QStringLiteral("quillory")}) : reader(args) {
-        exitCode = reader.FormCreate();
+        exitCode = reader.initialize();
     }
 };
 
@@ -69,7 +69,7 @@ QByteArray soundDatabase() {
     {
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         for (int i = 0; i < 200; ++i)
             db.execute(QStringLiteral("insert into historyinfo(文件名) values(?)"),
                        {QStringLiteral("/书/第%1本.txt").arg(i)});
@@ -228,14 +228,14 @@ private slots:
         {
             Database db;
             db.open(dataFile());
-            Schema::CreateTables(db);
+            Schema::createTables(db);
             db.execute(QStringLiteral("drop table ") + table);
         }
         QTemporaryDir books;
         const QString book = writeBook(books, QStringLiteral("缺表.txt"));
         Run run({QStringLiteral("quillory"), book});
         QCOMPARE(run.exitCode, std::nullopt);
-        QVERIFY(!run.reader.view->Active());
+        QVERIFY(!run.reader.view->isActive());
         QCOMPARE(MessageBox::shown().size(), 1);
         const QString text = MessageBox::shown().first().text;
         QCOMPARE(text, Schema::tableProblemText(table));
@@ -290,8 +290,8 @@ private slots:
         QDir::setCurrent(before);
         QCOMPARE(run.exitCode, std::nullopt);
         QVERIFY(MessageBox::shown().isEmpty()); // no usage text
-        QVERIFY(run.reader.view->Active());
-        QCOMPARE(run.reader.state().CurrentFileName, book);
+        QVERIFY(run.reader.view->isActive());
+        QCOMPARE(run.reader.state().currentFileName, book);
     }
 
     // Books of 0 to 4 bytes: byte-order marks alone or cut short, sequences
@@ -348,10 +348,10 @@ private slots:
             Run run({QStringLiteral("quillory"), book});
             QCOMPARE(run.exitCode, std::nullopt);
             // Shown, or refused with a message; either way the window runs.
-            if (run.reader.state().CurrentFileName != book)
+            if (run.reader.state().currentFileName != book)
                 QVERIFY(!MessageBox::shown().isEmpty());
             else
-                QVERIFY(run.reader.view->Active());
+                QVERIFY(run.reader.view->isActive());
             run.reader.view->setFocus();
             QTest::keyClick(run.reader.view, Qt::Key_PageDown);
             QTest::keyClick(run.reader.view, Qt::Key_End);
@@ -403,10 +403,10 @@ private slots:
         const QString name = NativeNames::fromNative(raw);
         Run run({QStringLiteral("quillory"), name});
         QVERIFY(MessageBox::shown().isEmpty());
-        QVERIFY(run.reader.view->Active());
-        QCOMPARE(run.reader.view->Text().left(5), QStringLiteral("　　第一章"));
+        QVERIFY(run.reader.view->isActive());
+        QCOMPARE(run.reader.view->text().left(5), QStringLiteral("　　第一章"));
         // Shown and kept with the bytes escaped.
-        QCOMPARE(run.reader.state().CurrentFileName, name);
+        QCOMPARE(run.reader.state().currentFileName, name);
         QVERIFY(name.endsWith(QStringLiteral("/\\xC4\\xE3\\xBA\\xC3.txt")));
     }
 
@@ -432,7 +432,7 @@ private slots:
             QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/Quillory")));
             Database db;
             db.open(home->path() + QStringLiteral("/Quillory/data.dat"));
-            Schema::CreateTables(db);
+            Schema::createTables(db);
             db.execute(QStringLiteral("update systeminfo set 一个实例=?"),
                        {oneInstance ? QStringLiteral("1") : QStringLiteral("0")});
         }

@@ -1,10 +1,10 @@
 // The main window driven as a user drives it: command line, open dialog,
 // dropped files, navigation keys and the painted page. Everything is real:
-// files in a temporary folder, the real TReader and its widgets, real fonts.
+// files in a temporary folder, the real MainWindow and its widgets, real fonts.
 // Message boxes and the open dialog are scripted (see support/TestMain.h).
 
 #include "app/Lifecycle.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "documents/BookSession.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
@@ -14,7 +14,7 @@
 #include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 #include "view/TurningController.h"
 
 #include <QAction>
@@ -77,7 +77,7 @@ int lineStart(const QString& text, int line) {
 }
 
 // A vertical wheel turn over the middle of the page, through the window.
-void turnWheel(TReader& reader, int angleDelta) {
+void turnWheel(MainWindow& reader, int angleDelta) {
     const QPointF at = reader.view->mapTo(&reader, reader.view->rect().center());
     QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -169,7 +169,7 @@ private slots:
 
 private:
     // A shown, active reader with `text` open from a file in dir().
-    bool openShown(TReader& reader, const QString& text);
+    bool openShown(MainWindow& reader, const QString& text);
 
     // A fresh folder for every test function and row.
     std::optional<QTemporaryDir> tmp_;
@@ -180,7 +180,7 @@ void MainWindowTest::init() {
     tmp_.emplace();
     QVERIFY(dir().isValid());
     MessageBox::setScripted(true);
-    TOpenDialog::setScripted(true);
+    OpenFileDialog::setScripted(true);
 }
 
 void MainWindowTest::cleanup() {
@@ -188,35 +188,35 @@ void MainWindowTest::cleanup() {
     tmp_.reset();
 }
 
-bool MainWindowTest::openShown(TReader& reader, const QString& text) {
+bool MainWindowTest::openShown(MainWindow& reader, const QString& text) {
     const QString path = writeText(dir(), QStringLiteral("long.txt"), text);
-    if (reader.FormCreate().has_value())
+    if (reader.initialize().has_value())
         return false;
     reader.show();
     reader.activateWindow();
     if (!QTest::qWaitForWindowActive(&reader))
         return false;
     // As the open commands do: the chosen name first, then the open.
-    reader.state().ChosenFileName = path;
-    if (!reader.books->OpenFile(path))
+    reader.state().chosenFileName = path;
+    if (!reader.books->openFile(path))
         return false;
     // Line starts of the page as laid out at the view's final size.
     QCoreApplication::processEvents();
-    return reader.view->Active() && reader.view->LineStarts().size() > 4;
+    return reader.view->isActive() && reader.view->lineStarts().size() > 4;
 }
 
 // ---------------------------------------------------------------- command line
 
 void MainWindowTest::commandLine_helpShowsUsageAndExits() {
-    TReader reader({QStringLiteral("quillory"), QStringLiteral("-h")});
-    const std::optional<int> code = reader.FormCreate();
+    MainWindow reader({QStringLiteral("quillory"), QStringLiteral("-h")});
+    const std::optional<int> code = reader.initialize();
     QCOMPARE(code, std::optional<int>(0));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Information);
     QCOMPARE(MessageBox::shown().first().text, Lifecycle::usageText());
     QCOMPARE(Lifecycle::usageText(),
              QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件"));
-    QVERIFY(!reader.view->Active());
+    QVERIFY(!reader.view->isActive());
 }
 
 void MainWindowTest::commandLine_otherOptionsAreIgnored_data() {
@@ -227,19 +227,19 @@ void MainWindowTest::commandLine_otherOptionsAreIgnored_data() {
 
 void MainWindowTest::commandLine_otherOptionsAreIgnored() {
     QFETCH(QString, argument);
-    TReader reader(argsFor(argument));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader(argsFor(argument));
+    QCOMPARE(reader.initialize(), std::nullopt);
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(!reader.view->Active());
-    QVERIFY(reader.state().CurrentFileName.isEmpty());
-    QCOMPARE(TOpenDialog::executedCount(), 0);
+    QVERIFY(!reader.view->isActive());
+    QVERIFY(reader.state().currentFileName.isEmpty());
+    QCOMPARE(OpenFileDialog::executedCount(), 0);
 }
 
 void MainWindowTest::startUp_openDialogOffersAllSupportedFormatsFirst() {
     // Beside this test program there is no plugins.ini: text files only.
-    TReader reader(argsFor(QString()));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
-    QCOMPARE(reader.openDialog.Filter,
+    MainWindow reader(argsFor(QString()));
+    QCOMPARE(reader.initialize(), std::nullopt);
+    QCOMPARE(reader.openDialog.filter,
              QStringLiteral("所有支持的格式|*.txt|文本文件(*.txt)|*.txt|所有文件(*.*)|*"));
 }
 
@@ -262,29 +262,29 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
     QFETCH(QString, after);
     const QString path = writeText(dir(), fileName, QStringLiteral("第一回\n正文。\n"));
 
-    TReader reader(argsFor(before + path + after));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader(argsFor(before + path + after));
+    QCOMPARE(reader.initialize(), std::nullopt);
 
     QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
-    QVERIFY(reader.view->Active());
-    QVERIFY(reader.view->Text().startsWith(QStringLiteral("第一回")));
-    QCOMPARE(reader.state().CurrentFileName, path);
-    QCOMPARE(reader.state().ChosenFileName, path);
+    QVERIFY(reader.view->isActive());
+    QVERIFY(reader.view->text().startsWith(QStringLiteral("第一回")));
+    QCOMPARE(reader.state().currentFileName, path);
+    QCOMPARE(reader.state().chosenFileName, path);
     QCOMPARE(reader.statusLabel->text(),
              QStringLiteral("打开文件") + fileName + QStringLiteral("成功！（UTF-8）"));
-    QCOMPARE(TOpenDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::executedCount(), 0);
 }
 
 void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
-    TReader reader(argsFor(dir().filePath(QStringLiteral("不存在.txt"))));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader(argsFor(dir().filePath(QStringLiteral("不存在.txt"))));
+    QCOMPARE(reader.initialize(), std::nullopt);
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
     QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
-    QVERIFY(reader.state().ChosenFileName.isEmpty());
-    QVERIFY(reader.state().CurrentFileName.isEmpty());
-    QVERIFY(!reader.view->Active());
+    QVERIFY(reader.state().chosenFileName.isEmpty());
+    QVERIFY(reader.state().currentFileName.isEmpty());
+    QVERIFY(!reader.view->isActive());
 }
 
 // ---------------------------------------------------------------- file names
@@ -316,25 +316,25 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
     writeText(dir(), QStringLiteral("石头记.Txt"), QStringLiteral("石头之书\n"));
     const QString path = dir().filePath(requested);
 
-    TReader reader(viaDialog ? QStringList{QStringLiteral("quillory")} : argsFor(path));
+    MainWindow reader(viaDialog ? QStringList{QStringLiteral("quillory")} : argsFor(path));
     if (viaDialog)
-        TOpenDialog::setNextFileName(path);
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+        OpenFileDialog::setNextFileName(path);
+    QCOMPARE(reader.initialize(), std::nullopt);
     if (viaDialog)
         reader.books->openWithDialog();
 
     if (expectedFirstLine.isEmpty()) {
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
-        QVERIFY(!reader.view->Active());
-        QVERIFY(reader.state().CurrentFileName.isEmpty());
+        QVERIFY(!reader.view->isActive());
+        QVERIFY(reader.state().currentFileName.isEmpty());
         return;
     }
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.view->Active());
-    QVERIFY2(reader.view->Text().startsWith(expectedFirstLine), qPrintable(reader.view->Text()));
-    QCOMPARE(reader.state().CurrentFileName, path);
-    QCOMPARE(QFileInfo(reader.state().CurrentFileName).fileName(), requested);
+    QVERIFY(reader.view->isActive());
+    QVERIFY2(reader.view->text().startsWith(expectedFirstLine), qPrintable(reader.view->text()));
+    QCOMPARE(reader.state().currentFileName, path);
+    QCOMPARE(QFileInfo(reader.state().currentFileName).fileName(), requested);
     QCOMPARE(reader.statusLabel->text(),
              QStringLiteral("打开文件") + requested + QStringLiteral("成功！（UTF-8）"));
 }
@@ -343,43 +343,43 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
 
 void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
     const QString good = writeText(dir(), QStringLiteral("good.txt"), QStringLiteral("好书\n"));
-    TReader reader({QStringLiteral("quillory")});
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader({QStringLiteral("quillory")});
+    QCOMPARE(reader.initialize(), std::nullopt);
 
-    TOpenDialog::setNextFileName(dir().filePath(QStringLiteral("missing.txt")));
-    TOpenDialog::setNextFileName(good);
-    TOpenDialog::setNextFileName(good); // must stay unused
+    OpenFileDialog::setNextFileName(dir().filePath(QStringLiteral("missing.txt")));
+    OpenFileDialog::setNextFileName(good);
+    OpenFileDialog::setNextFileName(good); // must stay unused
     reader.openAction->trigger();
 
-    QCOMPARE(TOpenDialog::executedCount(), 2);
+    QCOMPARE(OpenFileDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
     QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
-    QVERIFY(reader.view->Active());
-    QVERIFY(reader.view->Text().startsWith(QStringLiteral("好书")));
-    QCOMPARE(reader.state().CurrentFileName, good);
-    QCOMPARE(reader.state().ChosenFileName, good);
+    QVERIFY(reader.view->isActive());
+    QVERIFY(reader.view->text().startsWith(QStringLiteral("好书")));
+    QCOMPARE(reader.state().currentFileName, good);
+    QCOMPARE(reader.state().chosenFileName, good);
 }
 
 void MainWindowTest::openDialog_cancelKeepsOpenBook() {
     const QString first =
         writeText(dir(), QStringLiteral("first.txt"), longBook(QStringLiteral("首卷")));
-    TReader reader(argsFor(first));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
-    QVERIFY(reader.view->Active());
-    reader.view->SetPos(200);
+    MainWindow reader(argsFor(first));
+    QCOMPARE(reader.initialize(), std::nullopt);
+    QVERIFY(reader.view->isActive());
+    reader.view->setPosition(200);
 
-    TOpenDialog::setNextFileName(QString()); // cancel
+    OpenFileDialog::setNextFileName(QString()); // cancel
     reader.books->openWithDialog();
 
-    QCOMPARE(TOpenDialog::executedCount(), 1);
+    QCOMPARE(OpenFileDialog::executedCount(), 1);
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.view->Active());
-    QVERIFY(reader.view->Text().startsWith(QStringLiteral("首卷")));
-    QCOMPARE(reader.view->Pos(), 200);
-    QCOMPARE(reader.state().CurrentFileName, first);
-    QCOMPARE(reader.state().ChosenFileName, reader.state().CurrentFileName);
-    QCOMPARE(reader.progressBar->maximum(), reader.view->Length());
+    QVERIFY(reader.view->isActive());
+    QVERIFY(reader.view->text().startsWith(QStringLiteral("首卷")));
+    QCOMPARE(reader.view->position(), 200);
+    QCOMPARE(reader.state().currentFileName, first);
+    QCOMPARE(reader.state().chosenFileName, reader.state().currentFileName);
+    QCOMPARE(reader.progressBar->maximum(), reader.view->length());
 }
 
 void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook_data() {
@@ -401,19 +401,19 @@ void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
             QSKIP("running with rights that read any file");
     }
     const QString first = writeText(dir(), QStringLiteral("first.txt"), QStringLiteral("首卷\n"));
-    TReader reader(argsFor(first));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
-    QCOMPARE(reader.state().CurrentFileName, first);
+    MainWindow reader(argsFor(first));
+    QCOMPARE(reader.initialize(), std::nullopt);
+    QCOMPARE(reader.state().currentFileName, first);
 
-    TOpenDialog::setNextFileName(bad); // then the queue is empty: cancel
+    OpenFileDialog::setNextFileName(bad); // then the queue is empty: cancel
     reader.books->openWithDialog();
 
-    QCOMPARE(TOpenDialog::executedCount(), 2);
+    QCOMPARE(OpenFileDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
-    QVERIFY(!reader.view->Active());
-    QVERIFY(reader.state().CurrentFileName.isEmpty());
-    QVERIFY(reader.state().ChosenFileName.isEmpty());
+    QVERIFY(!reader.view->isActive());
+    QVERIFY(reader.state().currentFileName.isEmpty());
+    QVERIFY(reader.state().chosenFileName.isEmpty());
     QCOMPARE(reader.progressBar->maximum(), 2);
 }
 
@@ -431,52 +431,52 @@ void MainWindowTest::open_pageStartsAtFirstCharacter() {
         writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷首")));
     const QString earlier =
         writeText(dir(), QStringLiteral("earlier.txt"), longBook(QStringLiteral("前书")));
-    TReader reader(argsFor(afterAnotherBook ? earlier : path));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader(argsFor(afterAnotherBook ? earlier : path));
+    QCOMPARE(reader.initialize(), std::nullopt);
     if (afterAnotherBook) {
-        reader.view->SetPos(300);
-        reader.state().ChosenFileName = path;
-        QVERIFY(reader.books->OpenFile(path));
+        reader.view->setPosition(300);
+        reader.state().chosenFileName = path;
+        QVERIFY(reader.books->openFile(path));
     }
-    QVERIFY(reader.view->Active());
-    QVERIFY(reader.view->Text().startsWith(QStringLiteral("卷首")));
+    QVERIFY(reader.view->isActive());
+    QVERIFY(reader.view->text().startsWith(QStringLiteral("卷首")));
 
-    // In a new window the view has held no text yet when OpenFile sets the
+    // In a new window the view has held no text yet when openFile sets the
     // position; the page must still start at 1, never at 0.
-    QCOMPARE(reader.view->Pos(), 1);
-    QCOMPARE(reader.view->LineStarts().front(), 1);
+    QCOMPARE(reader.view->position(), 1);
+    QCOMPARE(reader.view->lineStarts().front(), 1);
 }
 
 void MainWindowTest::progress_openSetsRangesToBookLength() {
     const QString path =
         writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
-    TReader reader(argsFor(path));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
-    QVERIFY(reader.view->Active());
+    MainWindow reader(argsFor(path));
+    QCOMPARE(reader.initialize(), std::nullopt);
+    QVERIFY(reader.view->isActive());
 
     auto* process1 = reader.findChild<QScrollBar*>(QStringLiteral("process1"));
     auto* mainBar = reader.findChild<QScrollBar*>(QStringLiteral("MainScrollbar"));
     QVERIFY(process1 && mainBar);
     QCOMPARE(process1->orientation(), Qt::Horizontal);
-    QVERIFY(reader.view->Length() > 1000);
+    QVERIFY(reader.view->length() > 1000);
     QCOMPARE(process1->minimum(), 1);
-    QCOMPARE(process1->maximum(), reader.view->Length());
+    QCOMPARE(process1->maximum(), reader.view->length());
     QCOMPARE(mainBar->minimum(), 1);
-    QCOMPARE(mainBar->maximum(), reader.view->Length());
+    QCOMPARE(mainBar->maximum(), reader.view->length());
 
     // A second, shorter book takes its own length.
     const QString other = writeText(dir(), QStringLiteral("short.txt"), QStringLiteral("短篇\n"));
-    reader.state().ChosenFileName = other;
-    QVERIFY(reader.books->OpenFile(other));
-    QCOMPARE(process1->maximum(), reader.view->Length());
-    QCOMPARE(mainBar->maximum(), reader.view->Length());
+    reader.state().chosenFileName = other;
+    QVERIFY(reader.books->openFile(other));
+    QCOMPARE(process1->maximum(), reader.view->length());
+    QCOMPARE(mainBar->maximum(), reader.view->length());
 }
 
 void MainWindowTest::progress_closeBookResetsBars() {
     const QString path =
         writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
-    TReader reader(argsFor(path));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader(argsFor(path));
+    QCOMPARE(reader.initialize(), std::nullopt);
     auto* process1 = reader.findChild<QScrollBar*>(QStringLiteral("process1"));
     auto* mainBar = reader.findChild<QScrollBar*>(QStringLiteral("MainScrollbar"));
     auto* process2 = reader.findChild<QLabel*>(QStringLiteral("process2"));
@@ -484,9 +484,9 @@ void MainWindowTest::progress_closeBookResetsBars() {
     // As they stand somewhere in the middle of the book.
     process1->setValue(500);
     mainBar->setValue(500);
-    process2->setText(QStringLiteral("500/%1").arg(reader.view->Length()));
+    process2->setText(QStringLiteral("500/%1").arg(reader.view->length()));
 
-    QCOMPARE(reader.books->CloseBook(), 1);
+    QCOMPARE(reader.books->closeBook(), 1);
 
     QCOMPARE(process1->minimum(), 1);
     QCOMPARE(process1->maximum(), 2);
@@ -495,8 +495,8 @@ void MainWindowTest::progress_closeBookResetsBars() {
     QCOMPARE(mainBar->maximum(), 2);
     QCOMPARE(mainBar->value(), 1);
     QCOMPARE(process2->text(), QStringLiteral("1"));
-    QVERIFY(!reader.view->Active());
-    QVERIFY(reader.state().CurrentFileName.isEmpty());
+    QVERIFY(!reader.view->isActive());
+    QVERIFY(reader.state().currentFileName.isEmpty());
 }
 
 // ---------------------------------------------------------------- dropped files
@@ -506,8 +506,8 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     for (const QString& name :
          {QStringLiteral("甲.txt"), QStringLiteral("乙.txt"), QStringLiteral("丙.txt")})
         urls << QUrl::fromLocalFile(writeText(dir(), name, name.left(1) + QStringLiteral("书\n")));
-    TReader reader({QStringLiteral("quillory")});
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader({QStringLiteral("quillory")});
+    QCOMPARE(reader.initialize(), std::nullopt);
 
     QMimeData mime;
     mime.setUrls(urls);
@@ -519,10 +519,10 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     QCoreApplication::sendEvent(&reader, &drop);
 
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.view->Active());
-    QCOMPARE(reader.state().CurrentFileName, urls.first().toLocalFile());
-    QVERIFY(reader.view->Text().startsWith(QStringLiteral("甲书")));
-    QCOMPARE(TOpenDialog::executedCount(), 0);
+    QVERIFY(reader.view->isActive());
+    QCOMPARE(reader.state().currentFileName, urls.first().toLocalFile());
+    QVERIFY(reader.view->text().startsWith(QStringLiteral("甲书")));
+    QCOMPARE(OpenFileDialog::executedCount(), 0);
 }
 
 // ---------------------------------------------------------------- the tool bar
@@ -536,8 +536,8 @@ void MainWindowTest::toolBar_spaceNeverClicksAButton_data() {
 
 void MainWindowTest::toolBar_spaceNeverClicksAButton() {
     QFETCH(int, tabs);
-    TReader reader({QStringLiteral("quillory")});
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader({QStringLiteral("quillory")});
+    QCOMPARE(reader.initialize(), std::nullopt);
     reader.show();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
@@ -546,7 +546,7 @@ void MainWindowTest::toolBar_spaceNeverClicksAButton() {
         QTest::keyClick(reader.windowHandle(), Qt::Key_Tab);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Space);
 
-    QCOMPARE(TOpenDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::executedCount(), 0);
     const QWidget* focus = QApplication::focusWidget();
     QVERIFY2(!qobject_cast<const QToolButton*>(focus),
              qPrintable(focus ? focus->objectName() : QString()));
@@ -568,39 +568,39 @@ void MainWindowTest::navigation_keysMoveThePage_data() {
 void MainWindowTest::navigation_keysMoveThePage() {
     QFETCH(int, key);
     QFETCH(int, lineIndex);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
     // Twice: from the first page, then from wherever the first press led.
     for (int press = 0; press < 2; ++press) {
-        const std::vector<int> starts = reader.view->LineStarts();
-        const int before = reader.view->Pos();
+        const std::vector<int> starts = reader.view->lineStarts();
+        const int before = reader.view->position();
         const int expected =
             lineIndex < 0 ? starts[starts.size() - size_t(-lineIndex)] : starts[size_t(lineIndex)];
         QVERIFY(expected > before);
         QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-        QCOMPARE(reader.view->Pos(), expected);
+        QCOMPARE(reader.view->position(), expected);
     }
 }
 
 void MainWindowTest::navigation_upAfterDownReturnsToStart() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, shortLines(200)));
 
     // Up at the start of the book stays there.
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.view->Pos(), 1);
+    QCOMPARE(reader.view->position(), 1);
 
-    const int second = reader.view->LineStarts()[1];
-    const int third = reader.view->LineStarts()[2];
+    const int second = reader.view->lineStarts()[1];
+    const int third = reader.view->lineStarts()[2];
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.view->Pos(), second);
+    QCOMPARE(reader.view->position(), second);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.view->Pos(), third);
+    QCOMPARE(reader.view->position(), third);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.view->Pos(), second);
+    QCOMPARE(reader.view->position(), second);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.view->Pos(), 1);
+    QCOMPARE(reader.view->position(), 1);
 }
 
 void MainWindowTest::navigation_pageUpAfterPageDownGoesBack_data() {
@@ -611,29 +611,29 @@ void MainWindowTest::navigation_pageUpAfterPageDownGoesBack_data() {
 
 void MainWindowTest::navigation_pageUpAfterPageDownGoesBack() {
     QFETCH(int, key);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
     // At the start of the book a page back stays there.
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    QCOMPARE(reader.view->Pos(), 1);
+    QCOMPARE(reader.view->position(), 1);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int second = reader.view->Pos();
+    const int second = reader.view->position();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int third = reader.view->Pos();
+    const int third = reader.view->position();
     QVERIFY(third > second && second > 1);
 
     // The backward scan is its own estimate of a page: back onto the
     // previous page, not necessarily onto its first line.
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    const int back = reader.view->Pos();
+    const int back = reader.view->position();
     QVERIFY2(back < third && back > 1, qPrintable(QStringLiteral("%1 -> %2").arg(third).arg(back)));
     QVERIFY2(qAbs(back - second) < third - second,
              qPrintable(QStringLiteral("page 2 at %1, back at %2").arg(second).arg(back)));
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    QCOMPARE(reader.view->Pos(), 1);
+    QCOMPARE(reader.view->position(), 1);
 }
 
 void MainWindowTest::navigation_readerKeysTurnPages_data() {
@@ -651,13 +651,13 @@ void MainWindowTest::navigation_readerKeysTurnPages() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(PageCommand, command);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
-    TReadText& view = *reader.view;
+    ReadingView& view = *reader.view;
     // Some pages in, so that every command moves.
     for (int i = 0; i < 3; ++i)
         view.nextPage();
-    const int from = view.Pos();
+    const int from = view.position();
 
     // Where the view's own command leads from here.
     switch (command) {
@@ -674,13 +674,13 @@ void MainWindowTest::navigation_readerKeysTurnPages() {
         view.lastPage();
         break;
     }
-    const int expected = view.Pos();
+    const int expected = view.position();
     QVERIFY(expected != from);
-    view.SetPos(from);
+    view.setPosition(from);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
-    QCOMPARE(view.Pos(), expected);
-    QCOMPARE(TOpenDialog::executedCount(), 0);
+    QCOMPARE(view.position(), expected);
+    QCOMPARE(OpenFileDialog::executedCount(), 0);
 }
 
 void MainWindowTest::navigation_keyBoundToActionIsLeftToIt_data() {
@@ -704,14 +704,14 @@ void MainWindowTest::navigation_keyBoundToActionIsLeftToIt() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, actionEnabled);
     QFETCH(int, lines);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, shortLines(200)));
     reader.nextLineAction->setShortcut(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))));
     reader.nextLineAction->setEnabled(actionEnabled);
-    const int expected = reader.view->LineStarts()[size_t(lines)];
+    const int expected = reader.view->lineStarts()[size_t(lines)];
 
     QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
-    QCOMPARE(reader.view->Pos(), expected);
+    QCOMPARE(reader.view->position(), expected);
 }
 
 void MainWindowTest::navigation_wheelMovesThreeLines_data() {
@@ -722,7 +722,7 @@ void MainWindowTest::navigation_wheelMovesThreeLines_data() {
 
 void MainWindowTest::navigation_wheelMovesThreeLines() {
     QFETCH(bool, wrappedParagraphs);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(
         openShown(reader, wrappedParagraphs ? longBook(QStringLiteral("开篇")) : shortLines(200)));
     QWindow* window = reader.windowHandle();
@@ -734,23 +734,23 @@ void MainWindowTest::navigation_wheelMovesThreeLines() {
         QVERIFY(e.isAccepted());
     };
 
-    const int fourth = reader.view->LineStarts()[3];
+    const int fourth = reader.view->lineStarts()[3];
     wheel(-120);
-    QCOMPARE(reader.view->Pos(), fourth);
-    const int seventh = reader.view->LineStarts()[3];
+    QCOMPARE(reader.view->position(), fourth);
+    const int seventh = reader.view->lineStarts()[3];
     wheel(-120);
-    QCOMPARE(reader.view->Pos(), seventh);
+    QCOMPARE(reader.view->position(), seventh);
 
     wheel(+120);
     // Back over three whole paragraphs the backward scan meets the same line
     // starts; inside a wrapped paragraph it finds its own.
     if (wrappedParagraphs)
-        QVERIFY(reader.view->Pos() < seventh && reader.view->Pos() > 1);
+        QVERIFY(reader.view->position() < seventh && reader.view->position() > 1);
     else
-        QCOMPARE(reader.view->Pos(), fourth);
+        QCOMPARE(reader.view->position(), fourth);
     wheel(+120);
     wheel(+120);
-    QCOMPARE(reader.view->Pos(), 1);
+    QCOMPARE(reader.view->position(), 1);
 }
 
 void MainWindowTest::navigation_wheelCountsAngleDelta_data() {
@@ -776,17 +776,17 @@ void MainWindowTest::navigation_wheelCountsAngleDelta() {
     QFETCH(QList<int>, deltas);
     QFETCH(int, movingEvent);
     QFETCH(int, lines);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, shortLines(200)));
-    const QString& text = reader.view->Text();
+    const QString& text = reader.view->text();
     const int startLine = 30;
     const int start = lineStart(text, startLine);
     const int end = lineStart(text, startLine + lines);
-    reader.view->SetPos(start);
+    reader.view->setPosition(start);
 
     for (int i = 0; i < deltas.size(); ++i) {
         turnWheel(reader, deltas.at(i));
-        QCOMPARE(reader.view->Pos(), movingEvent >= 0 && i >= movingEvent ? end : start);
+        QCOMPARE(reader.view->position(), movingEvent >= 0 && i >= movingEvent ? end : start);
     }
 }
 
@@ -800,11 +800,11 @@ void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
 
 void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
     QFETCH(int, key);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
     // Somewhere in the middle, so that both directions could move.
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int pos = reader.view->Pos();
+    const int pos = reader.view->position();
     QVERIFY(pos > 1);
 
     auto* findtext = reader.findChild<QLineEdit*>(QStringLiteral("findtext"));
@@ -821,11 +821,11 @@ void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
     } else {
         QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     }
-    QCOMPARE(reader.view->Pos(), pos);
+    QCOMPARE(reader.view->position(), pos);
 }
 
 void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
     QWidget other;
@@ -835,56 +835,56 @@ void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(QApplication::activeWindow() != &reader);
 
-    const int pos = reader.view->Pos();
+    const int pos = reader.view->position();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.view->Pos(), pos);
+    QCOMPARE(reader.view->position(), pos);
 
     // Back in the reader the keys work again.
     other.close();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
-    const int second = reader.view->LineStarts()[1];
+    const int second = reader.view->lineStarts()[1];
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.view->Pos(), second);
+    QCOMPARE(reader.view->position(), second);
 }
 
 void MainWindowTest::navigation_pagesThroughRealNovel() {
     const QString novel = testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt"));
-    TReader reader(argsFor(novel));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    MainWindow reader(argsFor(novel));
+    QCOMPARE(reader.initialize(), std::nullopt);
     reader.show();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
     QCoreApplication::processEvents();
     QVERIFY(MessageBox::shown().isEmpty());
-    QCOMPARE(reader.state().CurrentFileName, novel);
-    QVERIFY(reader.view->Length() > 30000);
-    QCOMPARE(reader.progressBar->maximum(), reader.view->Length());
+    QCOMPARE(reader.state().currentFileName, novel);
+    QVERIFY(reader.view->length() > 30000);
+    QCOMPARE(reader.progressBar->maximum(), reader.view->length());
 
     // Ten pages forward, each onto the line cut at the bottom of the page before.
     for (int page = 0; page < 10; ++page) {
-        const std::vector<int> starts = reader.view->LineStarts();
+        const std::vector<int> starts = reader.view->lineStarts();
         const int expected = starts[starts.size() - 2];
-        QVERIFY(expected > reader.view->Pos());
+        QVERIFY(expected > reader.view->position());
         QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-        QCOMPARE(reader.view->Pos(), expected);
+        QCOMPARE(reader.view->position(), expected);
     }
-    const int far = reader.view->Pos();
+    const int far = reader.view->position();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageUp);
-    QVERIFY(reader.view->Pos() < far);
-    QVERIFY(reader.view->Pos() > 1);
+    QVERIFY(reader.view->position() < far);
+    QVERIFY(reader.view->position() > 1);
 }
 
 // ---------------------------------------------------------------- the painted page
 
 void MainWindowTest::paint_openBookShowsText() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
     const QImage page = reader.view->grab().toImage();
     QVERIFY(page.width() > 200 && page.height() > 200);
-    const QColor background = reader.view->Color();
+    const QColor background = reader.view->color();
     // The background itself is light: a dark pixel is ink.
     QVERIFY(qGray(background.rgb()) > 200);
     const QRect textArea = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
@@ -904,27 +904,27 @@ void MainWindowTest::paint_noTextWithoutBook_data() {
 
 void MainWindowTest::paint_noTextWithoutBook() {
     QFETCH(bool, openThenClose);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     if (openThenClose) {
         QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
-        QCOMPARE(reader.books->CloseBook(), 1);
+        QCOMPARE(reader.books->closeBook(), 1);
     } else {
-        QCOMPARE(reader.FormCreate(), std::nullopt);
+        QCOMPARE(reader.initialize(), std::nullopt);
         reader.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reader));
     }
-    QVERIFY(!reader.view->Active());
+    QVERIFY(!reader.view->isActive());
 
     const QImage page = reader.view->grab().toImage();
     QVERIFY(page.width() > 200 && page.height() > 200);
     const QRect topLeft = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
-    QCOMPARE(darkPixels(page, topLeft, reader.view->Color()), 0);
+    QCOMPARE(darkPixels(page, topLeft, reader.view->color()), 0);
 }
 
 // ---------------------------------------------------------------- find and contents
 
 void MainWindowTest::find_ctrlFEnterStepsAndAnotherBookSearchesAnew() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(openShown(reader, QStringLiteral("序\n") + shortLines(80)));
     QVERIFY(reader.findAction->isEnabled());
     QVERIFY(reader.contextMenu->actions().contains(reader.findAction));
@@ -934,36 +934,36 @@ void MainWindowTest::find_ctrlFEnterStepsAndAnotherBookSearchesAnew() {
     QTRY_VERIFY(reader.findBar->textBox->hasFocus());
     reader.findBar->textBox->insert(QStringLiteral("第40行"));
     QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
-    const int at = reader.view->Text().indexOf(QStringLiteral("第40行")) + 1;
-    QCOMPARE(reader.view->Pos(), at);
+    const int at = reader.view->text().indexOf(QStringLiteral("第40行")) + 1;
+    QCOMPARE(reader.view->position(), at);
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("第40行"));
 
     // Another book: the kept match would point into the old text.
     const QString other =
         writeText(dir(), QStringLiteral("other.txt"), QStringLiteral("甲乙丙\n第40行在此\n"));
-    reader.state().ChosenFileName = other;
-    QVERIFY(reader.books->OpenFile(other));
-    QCOMPARE(reader.find->finder().Count(), 0);
+    reader.state().chosenFileName = other;
+    QVERIFY(reader.books->openFile(other));
+    QCOMPARE(reader.find->finder().count(), 0);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
-    QCOMPARE(reader.view->Pos(), 5);
+    QCOMPARE(reader.view->position(), 5);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(reader.findBar->isHidden());
 }
 
 void MainWindowTest::contents_buttonFollowsTheBookAndAddsFreeMarks() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(!reader.contentsButton->isEnabled());
     QVERIFY(openShown(reader, QStringLiteral("第一章 甲\n正文\n第二章 乙\n正文\n")));
     QVERIFY(reader.contentsButton->isEnabled());
     reader.contentsButton->click();
-    TgetMenu* dialog = reader.contents->dialog();
+    ContentsDialog* dialog = reader.contents->dialog();
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     dialog->listButton->click();
     dialog->addButton->click();
     QTRY_VERIFY(!reader.contents->dialog());
-    QCOMPARE(reader.state().MarkList, (QList<int>{1, 10}));
+    QCOMPARE(reader.state().markList, (QList<int>{1, 10}));
     const QList<Row> rows = query(QStringLiteral("select position from markinfo where number=6 "
                                                  "order by position"));
     QCOMPARE(rows.size(), 2);

@@ -8,10 +8,10 @@
 // counters they read set by the test.
 
 #include "app/Lifecycle.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "documents/BookSession.h"
-#include "navigation/MarkForm.h"
 #include "navigation/MarksController.h"
+#include "navigation/MarksWindow.h"
 #include "navigation/ProgressController.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -20,7 +20,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 #include "view/TurningController.h"
 
 #include <QAction>
@@ -72,12 +72,12 @@ QString exactLength(int units) {
     return text + QString(units - text.size(), QLatin1Char('a'));
 }
 
-void press(TReader& reader, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+void press(MainWindow& reader, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     QTest::keyClick(reader.windowHandle(), key, modifiers);
 }
 
 // The centre of the view, in the main window's coordinates.
-QPoint viewCentre(TReader& reader) {
+QPoint viewCentre(MainWindow& reader) {
     return reader.view->mapTo(&reader, reader.view->rect().center());
 }
 
@@ -167,7 +167,7 @@ void ReadingAidsTest::init() {
     QVERIFY(dir().isValid());
     QFile::remove(dataFile());
     MessageBox::setScripted(true);
-    TOpenDialog::setScripted(true);
+    OpenFileDialog::setScripted(true);
     MessageBox::clearShown();
 }
 
@@ -190,10 +190,10 @@ void ReadingAidsTest::bookmarks_newBookHasEmptyItems() {
     QFETCH(bool, afterMarkedBook);
     const QString marked = writeText(dir(), QStringLiteral("甲.txt"), shortLines(100));
     const QString fresh = writeText(dir(), QStringLiteral("乙.txt"), shortLines(100));
-    TReader reader(argsFor(afterMarkedBook ? marked : fresh));
+    MainWindow reader(argsFor(afterMarkedBook ? marked : fresh));
     QVERIFY(startShown(reader));
     if (afterMarkedBook) {
-        reader.view->SetPos(40);
+        reader.view->setPosition(40);
         for (QAction* save : reader.saveBookmarkActions)
             save->trigger();
         QVERIFY(reader.openBookmarkActions[4]->isEnabled());
@@ -224,16 +224,16 @@ void ReadingAidsTest::bookmarks_saveShowsExcerptInMenu() {
     QFETCH(QString, text);
     QFETCH(QString, caption);
     const QString path = writeText(dir(), QStringLiteral("书.txt"), text);
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.view->Pos(), 1);
+    QCOMPARE(reader.view->position(), 1);
 
     press(reader, Qt::Key_2);
 
     QVERIFY(reader.openBookmarkActions[1]->isEnabled());
     QCOMPARE(reader.openBookmarkActions[1]->text(), caption);
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签2成功！"));
-    QCOMPARE(storedMarks(reader.state().Settings.FileID, 2), QList<int>{1});
+    QCOMPARE(storedMarks(reader.state().settings.fileId, 2), QList<int>{1});
     // The other numbers stay unset.
     QVERIFY(!reader.openBookmarkActions[0]->isEnabled());
     QVERIFY(!reader.openBookmarkActions[2]->isEnabled());
@@ -241,62 +241,62 @@ void ReadingAidsTest::bookmarks_saveShowsExcerptInMenu() {
 
 void ReadingAidsTest::bookmarks_savingAgainKeepsOneRow() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
 
-    reader.view->SetPos(100);
+    reader.view->setPosition(100);
     press(reader, Qt::Key_5);
-    reader.view->SetPos(300);
+    reader.view->setPosition(300);
     reader.saveBookmarkActions[4]->trigger();
 
-    QCOMPARE(storedMarks(reader.state().Settings.FileID, 5), QList<int>{300});
+    QCOMPARE(storedMarks(reader.state().settings.fileId, 5), QList<int>{300});
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签5成功！"));
     // The caption follows the last save.
     QCOMPARE(reader.openBookmarkActions[4]->text(),
              QStringLiteral("书签&5 ") +
-                 reader.view->Text().mid(299, 10).replace(QChar(13), QChar(32)));
-    reader.view->SetPos(1);
+                 reader.view->text().mid(299, 10).replace(QChar(13), QChar(32)));
+    reader.view->setPosition(1);
     reader.openBookmarkActions[4]->trigger();
-    QCOMPARE(reader.view->Pos(), 300);
+    QCOMPARE(reader.view->position(), 300);
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签5成功！"));
 }
 
 void ReadingAidsTest::bookmarks_missingRowKeepsView() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.view->SetPos(50);
+    reader.view->setPosition(50);
     reader.saveBookmarkActions[2]->trigger();
     {
         Database db;
         db.open(dataFile());
         db.execute(QStringLiteral("delete from markinfo where id=? and number=3"),
-                   {reader.state().Settings.FileID});
+                   {reader.state().settings.fileId});
     }
-    reader.view->SetPos(200);
+    reader.view->setPosition(200);
 
-    QVERIFY(reader.marks->GotoMark(3));
+    QVERIFY(reader.marks->goToMark(3));
 
-    QCOMPARE(reader.view->Pos(), 200);
+    QCOMPARE(reader.view->position(), 200);
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签3成功！"));
 }
 
 void ReadingAidsTest::bookmarks_beyondShortenedTextGoesToLastCharacter() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(400));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.view->SetPos(3000);
+    reader.view->setPosition(3000);
     reader.saveBookmarkActions[0]->trigger();
-    QCOMPARE(storedMarks(reader.state().Settings.FileID, 1), QList<int>{3000});
+    QCOMPARE(storedMarks(reader.state().settings.fileId, 1), QList<int>{3000});
 
     writeText(dir(), QStringLiteral("书.txt"), shortLines(5));
     QVERIFY(openBook(reader, path));
-    QVERIFY(reader.view->Length() < 100);
-    reader.view->SetPos(1);
+    QVERIFY(reader.view->length() < 100);
+    reader.view->setPosition(1);
     QVERIFY(reader.openBookmarkActions[0]->isEnabled());
     reader.openBookmarkActions[0]->trigger();
 
-    QCOMPARE(reader.view->Pos(), reader.view->Length());
+    QCOMPARE(reader.view->position(), reader.view->length());
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签1成功！"));
 }
 
@@ -304,37 +304,37 @@ void ReadingAidsTest::bookmarks_shownAgainAfterRestart() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(200));
     QString caption;
     {
-        TReader first(argsFor(path));
+        MainWindow first(argsFor(path));
         QVERIFY(startShown(first));
-        first.view->SetPos(777);
+        first.view->setPosition(777);
         press(first, Qt::Key_2);
         caption = first.openBookmarkActions[1]->text();
         QVERIFY(caption.startsWith(QStringLiteral("书签&2 ")));
-        first.view->SetPos(5);
+        first.view->setPosition(5);
         first.close();
     }
-    TReader second(argsFor(path));
+    MainWindow second(argsFor(path));
     QVERIFY(startShown(second));
     QVERIFY(second.openBookmarkActions[1]->isEnabled());
     QCOMPARE(second.openBookmarkActions[1]->text(), caption);
     QVERIFY(!second.openBookmarkActions[0]->isEnabled());
-    QCOMPARE(second.view->Pos(), 5); // the reading position, not the bookmark
+    QCOMPARE(second.view->position(), 5); // the reading position, not the bookmark
 
     second.openBookmarkActions[1]->trigger();
-    QCOMPARE(second.view->Pos(), 777);
+    QCOMPARE(second.view->position(), 777);
 }
 
 // ---------------------------------------------------------------- free marks
 
 void ReadingAidsTest::marks_ctrlBWorksRightAfterOpen() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
     QVERIFY(!reader.contextMenu->isVisible());
     QVERIFY(reader.markAction->isEnabled());
-    const int id = reader.state().Settings.FileID;
+    const int id = reader.state().settings.fileId;
 
-    reader.view->SetPos(30);
+    reader.view->setPosition(30);
     press(reader, Qt::Key_B);
     QCOMPARE(storedMarks(id, 6), QList<int>{30});
     QCOMPARE(reader.statusLabel->text(), QStringLiteral("标记成功！"));
@@ -354,24 +354,24 @@ void ReadingAidsTest::marks_ctrlBWorksRightAfterOpen() {
 
 void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = reader.state().Settings.FileID;
-    reader.view->SetPos(60);
+    const int id = reader.state().settings.fileId;
+    reader.view->setPosition(60);
     press(reader, Qt::Key_B);
     press(reader, Qt::Key_B);
     reader.saveBookmarkActions[0]->trigger();
-    reader.view->SetPos(120);
+    reader.view->setPosition(120);
     press(reader, Qt::Key_B);
     QCOMPARE(storedMarks(id, 6), (QList<int>{60, 60, 120}));
 
     QTest::mouseClick(reader.marksWindowButton, Qt::LeftButton);
-    TMarkF* marks = reader.marksWindow;
+    MarksWindow* marks = reader.marksWindow;
     QVERIFY(marks->isVisible());
     QCOMPARE(marks->markList->count(), 3);
     QCOMPARE(marks->markList->item(0)->text(), marks->markList->item(1)->text());
     QCOMPARE(marks->markList->item(0)->text(),
-             reader.view->Text().mid(59, 20).replace(QChar(13), QChar(32)));
+             reader.view->text().mid(59, 20).replace(QChar(13), QChar(32)));
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记3个"));
 
     QWidget* viewport = marks->markList->viewport();
@@ -387,7 +387,7 @@ void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     QCOMPARE(storedMarks(id, 6), QList<int>{120});
     QCOMPARE(marks->markList->count(), 1);
     QCOMPARE(marks->markList->item(0)->text(),
-             reader.view->Text().mid(119, 20).replace(QChar(13), QChar(32)));
+             reader.view->text().mid(119, 20).replace(QChar(13), QChar(32)));
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记1个"));
     // The numbered bookmark at that position stays.
     QCOMPARE(storedMarks(id, 1), QList<int>{60});
@@ -405,15 +405,15 @@ void ReadingAidsTest::marks_deleteAllAsksFirst() {
     QFETCH(bool, answer);
     QFETCH(int, left);
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = reader.state().Settings.FileID;
+    const int id = reader.state().settings.fileId;
     for (int pos : {20, 80}) {
-        reader.view->SetPos(pos);
+        reader.view->setPosition(pos);
         press(reader, Qt::Key_B);
     }
     reader.marks->toggleMarksWindow();
-    TMarkF* marks = reader.marksWindow;
+    MarksWindow* marks = reader.marksWindow;
     QTest::mouseClick(marks->markList->viewport(), Qt::LeftButton, {},
                       marks->markList->visualItemRect(marks->markList->item(0)).center());
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记2个    此标记位置:20"));
@@ -430,22 +430,22 @@ void ReadingAidsTest::marks_deleteAllAsksFirst() {
 
 void ReadingAidsTest::marks_doubleClickMovesView() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
     for (int pos : {20, 345}) {
-        reader.view->SetPos(pos);
+        reader.view->setPosition(pos);
         press(reader, Qt::Key_B);
     }
-    reader.view->SetPos(1);
+    reader.view->setPosition(1);
     reader.marks->toggleMarksWindow();
-    TMarkF* marks = reader.marksWindow;
+    MarksWindow* marks = reader.marksWindow;
     QVERIFY(QTest::qWaitForWindowExposed(marks));
 
     QListWidget* list = marks->markList;
     const QPoint at = list->viewport()->mapTo(marks, list->visualItemRect(list->item(1)).center());
     QTest::mouseDClick(marks->windowHandle(), Qt::LeftButton, {}, at);
 
-    QCOMPARE(reader.view->Pos(), 345);
+    QCOMPARE(reader.view->position(), 345);
     QCOMPARE(reader.progressBar->value(), 345);
 }
 
@@ -454,15 +454,15 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
         writeText(dir(), QStringLiteral("甲.txt"), shortLines(100, QStringLiteral("甲")));
     const QString second =
         writeText(dir(), QStringLiteral("乙.txt"), shortLines(100, QStringLiteral("乙")));
-    TReader reader(argsFor(second));
+    MainWindow reader(argsFor(second));
     QVERIFY(startShown(reader));
-    reader.view->SetPos(11);
+    reader.view->setPosition(11);
     press(reader, Qt::Key_B);
-    const QString secondLine = reader.view->Text().mid(10, 20).replace(QChar(13), QChar(32));
+    const QString secondLine = reader.view->text().mid(10, 20).replace(QChar(13), QChar(32));
 
     QVERIFY(openBook(reader, first));
     for (int pos : {1, 50}) {
-        reader.view->SetPos(pos);
+        reader.view->setPosition(pos);
         press(reader, Qt::Key_B);
     }
     QTest::mouseClick(reader.marksWindowButton, Qt::LeftButton);
@@ -477,7 +477,7 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
     QCOMPARE(reader.marksWindow->countLabel->text(), QStringLiteral("共标记1个"));
 
     // A mark made while the window is open shows at once.
-    reader.view->SetPos(1);
+    reader.view->setPosition(1);
     press(reader, Qt::Key_B);
     QCOMPARE(list->count(), 2);
     QVERIFY(list->item(1)->text().startsWith(QStringLiteral("乙1行")));
@@ -491,16 +491,16 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
 
 void ReadingAidsTest::autoMark_timerWritesReadingPosition() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = reader.state().Settings.FileID;
-    reader.view->SetPos(321);
+    const int id = reader.state().settings.fileId;
+    reader.view->setPosition(321);
     QVERIFY(storedMarks(id, 0) != QList<int>{321});
 
     reader.marks->autoSave();
     QCOMPARE(storedMarks(id, 0), QList<int>{321});
 
-    reader.view->SetPos(654);
+    reader.view->setPosition(654);
     reader.marks->autoSave();
     QCOMPARE(storedMarks(id, 0), QList<int>{654});
 }
@@ -516,13 +516,13 @@ void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
     {
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         db.execute(QStringLiteral("update systeminfo set 自动保存书签=?"), {autoSave ? 1 : 0});
     }
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(20));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.state().Settings.AutoSaveMark, autoSave);
+    QCOMPARE(reader.state().settings.autoSaveMark, autoSave);
     QCOMPARE(reader.marks->autoSaveTimer().isActive(), autoSave);
 }
 
@@ -548,19 +548,19 @@ void ReadingAidsTest::progress_labelAndHint() {
     QFETCH(QString, label);
     QFETCH(QString, hint);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.view->Length(), 1000);
+    QCOMPARE(reader.view->length(), 1000);
 
-    reader.view->SetPos(500); // somewhere else first
-    reader.view->SetPos(pos);
+    reader.view->setPosition(500); // somewhere else first
+    reader.view->setPosition(pos);
 
     QCOMPARE(reader.positionLabel->text(), label);
     QCOMPARE(reader.progressBar->toolTip(), hint);
 }
 
 void ReadingAidsTest::progress_labelFitsTheLongestPosition() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QLabel* label = reader.findChild<QLabel*>(QStringLiteral("process2"));
     QVERIFY(label);
@@ -596,32 +596,32 @@ void ReadingAidsTest::progress_barAtEndShowsLastButOne_data() {
 void ReadingAidsTest::progress_barAtEndShowsLastButOne() {
     QFETCH(QString, bar);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
     auto* scrollBar = reader.findChild<QScrollBar*>(bar);
     QVERIFY(scrollBar);
     QCOMPARE(scrollBar->maximum(), 1000);
 
     scrollBar->setValue(500);
-    QCOMPARE(reader.view->Pos(), 500);
+    QCOMPARE(reader.view->position(), 500);
     scrollBar->setValue(scrollBar->maximum());
-    QCOMPARE(reader.view->Pos(), 999);
+    QCOMPARE(reader.view->position(), 999);
 }
 
 void ReadingAidsTest::progress_barsFollowView() {
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
 
-    reader.view->SetPos(600);
+    reader.view->setPosition(600);
     QCOMPARE(reader.progressBar->value(), 600);
     QCOMPARE(reader.edgeScrollBar->value(), 600);
     QCOMPARE(reader.positionLabel->text(), QStringLiteral("600/1000 60.00%"));
 
     press(reader, Qt::Key_PageDown, Qt::NoModifier);
-    QVERIFY(reader.view->Pos() > 600);
-    QCOMPARE(reader.progressBar->value(), reader.view->Pos());
-    QCOMPARE(reader.edgeScrollBar->value(), reader.view->Pos());
+    QVERIFY(reader.view->position() > 600);
+    QCOMPARE(reader.progressBar->value(), reader.view->position());
+    QCOMPARE(reader.edgeScrollBar->value(), reader.view->position());
 }
 
 void ReadingAidsTest::progress_arrowsAndTrackMoveByLinesAndPages_data() {
@@ -647,19 +647,19 @@ void ReadingAidsTest::progress_arrowsAndTrackMoveByLinesAndPages() {
     QFETCH(int, fromLine);
     QFETCH(int, toLine);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
     auto* scrollBar = reader.findChild<QScrollBar*>(bar);
     QVERIFY(scrollBar);
-    const std::vector<int> starts = reader.view->LineStarts();
+    const std::vector<int> starts = reader.view->lineStarts();
     QVERIFY(starts.size() > 5);
     const int expected =
         toLine < 0 ? starts[starts.size() - size_t(-toLine)] : starts[size_t(toLine)];
-    reader.view->SetPos(starts[size_t(fromLine)]);
+    reader.view->setPosition(starts[size_t(fromLine)]);
 
     scrollBar->triggerAction(QAbstractSlider::SliderAction(action));
 
-    QCOMPARE(reader.view->Pos(), expected);
+    QCOMPARE(reader.view->position(), expected);
     QCOMPARE(scrollBar->value(), expected);
     QCOMPARE(reader.progressBar->value(), expected);
 }
@@ -696,9 +696,9 @@ void ReadingAidsTest::jumpBox_keys() {
     QFETCH(int, expectedPos);
     QFETCH(bool, stillShown);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.view->SetPos(250);
+    reader.view->setPosition(250);
 
     QTest::mouseClick(reader.positionLabel, Qt::LeftButton);
     QLineEdit* box = reader.jumpBox;
@@ -711,7 +711,7 @@ void ReadingAidsTest::jumpBox_keys() {
     QCOMPARE(box->text(), inBox);
     QTest::keyClick(box, Qt::Key(key));
 
-    QCOMPARE(reader.view->Pos(), expectedPos ? expectedPos : 250);
+    QCOMPARE(reader.view->position(), expectedPos ? expectedPos : 250);
     QCOMPARE(box->isVisible(), stillShown);
     if (stillShown)
         QCOMPARE(box->selectedText(), inBox); // ready to be typed over
@@ -719,10 +719,10 @@ void ReadingAidsTest::jumpBox_keys() {
 
 // Start-up with a book of 1000 code units at position 250, and the jump box
 // opened by a click on the position label.
-bool openJumpBox(TReader& reader) {
+bool openJumpBox(MainWindow& reader) {
     if (!startShown(reader))
         return false;
-    reader.view->SetPos(250);
+    reader.view->setPosition(250);
     QTest::mouseClick(reader.positionLabel, Qt::LeftButton);
     return reader.jumpBox->isVisible() && reader.jumpBox->hasFocus() &&
            reader.jumpBox->selectedText() == QLatin1String("250");
@@ -751,7 +751,7 @@ void ReadingAidsTest::jumpBox_enteredTextKeepsDigits() {
     QFETCH(QString, inBox);
     QFETCH(int, expectedPos);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(openJumpBox(reader));
     QLineEdit* box = reader.jumpBox;
 
@@ -769,7 +769,7 @@ void ReadingAidsTest::jumpBox_enteredTextKeepsDigits() {
 
     QCOMPARE(box->text(), inBox);
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(reader.view->Pos(), expectedPos);
+    QCOMPARE(reader.view->position(), expectedPos);
     QVERIFY(!box->isVisible());
 }
 
@@ -790,14 +790,14 @@ void ReadingAidsTest::jumpBox_movingKeysStayInTheBox() {
     QFETCH(int, key);
     QFETCH(int, cursor);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(openJumpBox(reader));
     QLineEdit* box = reader.jumpBox;
 
     // Through the window, where the page's keys are caught.
     press(reader, Qt::Key(key), Qt::NoModifier);
 
-    QCOMPARE(reader.view->Pos(), 250);
+    QCOMPARE(reader.view->position(), 250);
     QVERIFY(box->isVisible());
     QVERIFY(box->hasFocus());
     QCOMPARE(box->text(), QStringLiteral("250"));
@@ -807,7 +807,7 @@ void ReadingAidsTest::jumpBox_movingKeysStayInTheBox() {
 
 void ReadingAidsTest::jumpBox_ctrlASelectsAll() {
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(openJumpBox(reader));
     QLineEdit* box = reader.jumpBox;
     box->setCursorPosition(1);
@@ -823,7 +823,7 @@ void ReadingAidsTest::jumpBox_ctrlASelectsAll() {
 
 void ReadingAidsTest::status_rotatesAndClickShowsNext() {
     const QString path = writeText(dir(), QStringLiteral("状态.txt"), shortLines(20));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
     reader.progress->setRotatingMessage(0);
     reader.progress->setReadingSeconds(42);
@@ -876,9 +876,9 @@ void ReadingAidsTest::clock_remindsEveryAwokeHours() {
     QFETCH(int, awokeHour);
     QFETCH(QList<int>, hoursReminded);
     const QString path = writeText(dir(), QStringLiteral("钟.txt"), shortLines(20));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.state().Settings.AwokeHour = awokeHour;
+    reader.state().settings.reminderHours = awokeHour;
     reader.progress->setReadingSeconds(0);
 
     // Four hours of one-second ticks; note the tick each box came at.
@@ -906,14 +906,14 @@ void ReadingAidsTest::clock_remindsEveryAwokeHours() {
 
 void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(200));
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().Settings.CrossType = 2;
-    reader.state().Settings.RowSpacing = 4;
-    reader.state().Settings.CrossTime = 50;
+    reader.state().settings.turningMode = 2;
+    reader.state().settings.lineSpacing = 4;
+    reader.state().settings.turningInterval = 50;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.view;
-    QCOMPARE(read.Rows(), 4);
+    ReadingView& read = *reader.view;
+    QCOMPARE(read.lineSpacing(), 4);
 
     // A size whose line is 16 pixels high, when the installed font has one.
     for (int px = 8; px <= 24 && read.measure().lineHeight != 16; ++px) {
@@ -921,29 +921,29 @@ void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
         f.setPixelSize(px);
         read.setFont(f);
     }
-    read.SetPos(1);
+    read.setPosition(1);
     const int h = read.measure().lineHeight;
     QVERIFY(h > 1);
     if (h != 16)
         qInfo("no font size gives a 16-pixel line here; the line is %d pixels", h);
-    const int second = read.LineStarts()[1];
+    const int second = read.lineStarts()[1];
     QVERIFY(second > 1);
 
     reader.turning->toggleAutoTurning();
-    QVERIFY(read.AutoCross());
-    QVERIFY(read.crossTimer()->isActive());
-    QCOMPARE(read.crossTimer()->interval(), 50);
+    QVERIFY(read.autoTurning());
+    QVERIFY(read.turningTimer()->isActive());
+    QCOMPARE(read.turningTimer()->interval(), 50);
 
     for (int tick = 1; tick < h; ++tick) {
-        read.CrossTimerTick();
-        QCOMPARE(read.CorrectY(), tick);
-        QCOMPARE(read.Pos(), 1);
+        read.turningTick();
+        QCOMPARE(read.scrollOffset(), tick);
+        QCOMPARE(read.position(), 1);
     }
-    read.CrossTimerTick();
-    QCOMPARE(read.Pos(), second);
-    QCOMPARE(read.CorrectY(), 0);
-    QCOMPARE(read.crossTimer()->interval(), 50);
-    QVERIFY(read.crossTimer()->isActive());
+    read.turningTick();
+    QCOMPARE(read.position(), second);
+    QCOMPARE(read.scrollOffset(), 0);
+    QCOMPARE(read.turningTimer()->interval(), 50);
+    QVERIFY(read.turningTimer()->isActive());
 }
 
 void ReadingAidsTest::turning_lineAndPageKinds_data() {
@@ -957,27 +957,27 @@ void ReadingAidsTest::turning_lineAndPageKinds() {
     QFETCH(int, kind);
     QFETCH(int, toLine);
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(300));
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().Settings.CrossType = quint8(kind);
-    reader.state().Settings.CrossTime = 7;
+    reader.state().settings.turningMode = quint8(kind);
+    reader.state().settings.turningInterval = 7;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.view;
+    ReadingView& read = *reader.view;
 
     reader.turning->toggleAutoTurning();
-    QVERIFY(read.AutoCross());
-    QCOMPARE(read.crossTimer()->interval(), 7000);
+    QVERIFY(read.autoTurning());
+    QCOMPARE(read.turningTimer()->interval(), 7000);
 
     for (int tick = 0; tick < 2; ++tick) {
-        const std::vector<int> starts = read.LineStarts();
+        const std::vector<int> starts = read.lineStarts();
         const int expected =
             toLine < 0 ? starts[starts.size() - size_t(-toLine)] : starts[size_t(toLine)];
-        QVERIFY(expected > read.Pos());
-        read.CrossTimerTick();
-        QCOMPARE(read.Pos(), expected);
-        QCOMPARE(read.CorrectY(), 0);
-        QCOMPARE(read.crossTimer()->interval(), 7000);
-        QVERIFY(read.crossTimer()->isActive());
+        QVERIFY(expected > read.position());
+        read.turningTick();
+        QCOMPARE(read.position(), expected);
+        QCOMPARE(read.scrollOffset(), 0);
+        QCOMPARE(read.turningTimer()->interval(), 7000);
+        QVERIFY(read.turningTimer()->isActive());
     }
 }
 
@@ -991,86 +991,86 @@ void ReadingAidsTest::turning_stopsOnceAtEndOfBook_data() {
 void ReadingAidsTest::turning_stopsOnceAtEndOfBook() {
     QFETCH(int, kind);
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(40));
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().Settings.CrossType = quint8(kind);
-    reader.state().Settings.CrossTime = 50;
+    reader.state().settings.turningMode = quint8(kind);
+    reader.state().settings.turningInterval = 50;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.view;
-    QSignalSpy complete(&read, &TReadText::OnReadComplete);
+    ReadingView& read = *reader.view;
+    QSignalSpy complete(&read, &ReadingView::readComplete);
 
     reader.turning->toggleAutoTurning();
     int ticks = 0;
-    while (read.AutoCross() && ticks < 20000) {
-        read.CrossTimerTick();
+    while (read.autoTurning() && ticks < 20000) {
+        read.turningTick();
         ++ticks;
     }
 
-    QVERIFY2(!read.AutoCross(), qPrintable(QString::number(read.Pos())));
-    QCOMPARE(read.Pos(), read.Length());
-    QVERIFY(!read.crossTimer()->isActive());
+    QVERIFY2(!read.autoTurning(), qPrintable(QString::number(read.position())));
+    QCOMPARE(read.position(), read.length());
+    QVERIFY(!read.turningTimer()->isActive());
     QCOMPARE(complete.size(), 1);
     // Later ticks and paints of the same last page report nothing more.
-    read.CrossTimerTick();
-    read.SetActive(true);
+    read.turningTick();
+    read.setActive(true);
     QCoreApplication::processEvents();
     QCOMPARE(complete.size(), 1);
-    QVERIFY(!read.crossTimer()->isActive());
+    QVERIFY(!read.turningTimer()->isActive());
 }
 
 void ReadingAidsTest::turning_commandKeepsItsOwnState() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().Settings.AutoCrossPage = true;
-    reader.state().Settings.CrossType = 0;
-    reader.state().Settings.CrossTime = 300;
+    reader.state().settings.autoTurning = true;
+    reader.state().settings.turningMode = 0;
+    reader.state().settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.view;
-    QVERIFY(read.AutoCross()); // switched on by the settings
+    ReadingView& read = *reader.view;
+    QVERIFY(read.autoTurning()); // switched on by the settings
 
     reader.autoTurnAction->trigger();
-    QVERIFY(read.AutoCross());
-    QVERIFY(read.crossTimer()->isActive());
+    QVERIFY(read.autoTurning());
+    QVERIFY(read.turningTimer()->isActive());
     reader.autoTurnAction->trigger();
-    QVERIFY(!read.AutoCross());
-    QVERIFY(!read.crossTimer()->isActive());
+    QVERIFY(!read.autoTurning());
+    QVERIFY(!read.turningTimer()->isActive());
     reader.autoTurnAction->trigger();
-    QVERIFY(read.AutoCross());
-    QCOMPARE(read.crossTimer()->interval(), 300000);
+    QVERIFY(read.autoTurning());
+    QCOMPARE(read.turningTimer()->interval(), 300000);
 }
 
 void ReadingAidsTest::turning_pressPausesAndReleaseResumes() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().Settings.CrossType = 0;
-    reader.state().Settings.CrossTime = 300;
+    reader.state().settings.turningMode = 0;
+    reader.state().settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.view;
+    ReadingView& read = *reader.view;
     QWindow* window = reader.windowHandle();
     reader.turning->toggleAutoTurning();
-    QVERIFY(read.AutoCross());
+    QVERIFY(read.autoTurning());
 
     QTest::mousePress(window, Qt::LeftButton, {}, viewCentre(reader));
-    QVERIFY(!read.AutoCross());
+    QVERIFY(!read.autoTurning());
     QVERIFY(reader.turning->paused());
-    QVERIFY(!read.crossTimer()->isActive());
+    QVERIFY(!read.turningTimer()->isActive());
 
     QTest::mouseRelease(window, Qt::LeftButton, {}, viewCentre(reader));
-    QVERIFY(read.AutoCross());
+    QVERIFY(read.autoTurning());
     QVERIFY(!reader.turning->paused());
-    QVERIFY(read.crossTimer()->isActive());
-    QCOMPARE(read.crossTimer()->interval(), 300000);
-    QVERIFY(read.crossTimer()->remainingTime() > 299000);
+    QVERIFY(read.turningTimer()->isActive());
+    QCOMPARE(read.turningTimer()->interval(), 300000);
+    QVERIFY(read.turningTimer()->remainingTime() > 299000);
 
     // With turning off, a click leaves it off.
     reader.turning->toggleAutoTurning();
-    QVERIFY(!read.AutoCross());
+    QVERIFY(!read.autoTurning());
     QTest::mouseClick(window, Qt::LeftButton, {}, viewCentre(reader));
-    QVERIFY(!read.AutoCross());
+    QVERIFY(!read.autoTurning());
     QVERIFY(!reader.turning->paused());
-    QVERIFY(!read.crossTimer()->isActive());
+    QVERIFY(!read.turningTimer()->isActive());
 }
 
 void ReadingAidsTest::turning_contextMenuPausesUntilItCloses_data() {
@@ -1082,12 +1082,12 @@ void ReadingAidsTest::turning_contextMenuPausesUntilItCloses_data() {
 void ReadingAidsTest::turning_contextMenuPausesUntilItCloses() {
     QFETCH(bool, turning);
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().Settings.CrossType = 0;
-    reader.state().Settings.CrossTime = 300;
+    reader.state().settings.turningMode = 0;
+    reader.state().settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.view;
+    ReadingView& read = *reader.view;
     QWindow* window = reader.windowHandle();
     if (turning)
         reader.turning->toggleAutoTurning();
@@ -1097,40 +1097,40 @@ void ReadingAidsTest::turning_contextMenuPausesUntilItCloses() {
     QTRY_VERIFY(reader.contextMenu->isVisible());
     QTest::mouseRelease(window, Qt::RightButton, {}, viewCentre(reader));
     QVERIFY(reader.contextMenu->isVisible());
-    QVERIFY(!read.AutoCross());
+    QVERIFY(!read.autoTurning());
     QCOMPARE(reader.turning->paused(), turning);
 
     QTest::keyClick(reader.contextMenu, Qt::Key_Escape);
     QTRY_VERIFY(!reader.contextMenu->isVisible());
-    QCOMPARE(read.AutoCross(), turning);
-    QCOMPARE(read.crossTimer()->isActive(), turning);
+    QCOMPARE(read.autoTurning(), turning);
+    QCOMPARE(read.turningTimer()->isActive(), turning);
     QVERIFY(!reader.turning->paused());
     if (turning)
-        QVERIFY(read.crossTimer()->remainingTime() > 299000);
+        QVERIFY(read.turningTimer()->remainingTime() > 299000);
 }
 
 void ReadingAidsTest::turning_doubleClickToggles() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().Settings.CrossType = 0;
-    reader.state().Settings.CrossTime = 300;
+    reader.state().settings.turningMode = 0;
+    reader.state().settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
-    TReadText& read = *reader.view;
+    ReadingView& read = *reader.view;
     QWindow* window = reader.windowHandle();
-    QVERIFY(!read.AutoCross());
+    QVERIFY(!read.autoTurning());
 
     // Press, release, double click, release: as a double click reaches a
     // widget from the window system.
     QTest::mouseDClick(window, Qt::LeftButton, {}, viewCentre(reader));
-    QVERIFY(read.AutoCross());
-    QVERIFY(read.crossTimer()->isActive());
+    QVERIFY(read.autoTurning());
+    QVERIFY(read.turningTimer()->isActive());
 
     QTest::mouseDClick(window, Qt::LeftButton, {}, viewCentre(reader));
     // The first press pauses and its release resumes; the double click then
     // switches off, and the last release must not resume.
-    QVERIFY(!read.AutoCross());
-    QVERIFY(!read.crossTimer()->isActive());
+    QVERIFY(!read.autoTurning());
+    QVERIFY(!read.turningTimer()->isActive());
     QVERIFY(!reader.turning->paused());
 }
 
@@ -1155,9 +1155,9 @@ void ReadingAidsTest::scrollBar_showsOnlyNearRightEdge() {
     QFETCH(bool, plusBarWidth);
     QFETCH(bool, shown);
     const QString path = writeText(dir(), QStringLiteral("边.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
-    reader.state().Settings.ScrollBar = setting;
+    reader.state().settings.showScrollBar = setting;
     QVERIFY(!reader.edgeScrollBar->isVisible());
     const int barWidth = reader.edgeScrollBar->width();
     QVERIFY(barWidth > 0);
@@ -1178,7 +1178,7 @@ void ReadingAidsTest::scrollBar_showsOnlyNearRightEdge() {
 
 void ReadingAidsTest::fullScreen_idleCursorHiddenUntilMouseMoves() {
     const QString path = writeText(dir(), QStringLiteral("全屏.txt"), shortLines(100));
-    TReader reader(argsFor(path));
+    MainWindow reader(argsFor(path));
     QVERIFY(startShown(reader));
     qint64 now = 10000;
     reader.progress->setClock([&now] { return now; });

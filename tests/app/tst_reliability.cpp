@@ -3,9 +3,9 @@
 // that fail, and views too small for one line.
 
 #include "app/Lifecycle.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "documents/BookSession.h"
-#include "library/FileManagerForm.h"
+#include "library/CatalogueWindow.h"
 #include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -16,7 +16,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QDir>
@@ -96,17 +96,18 @@ void ReliabilityTest::outOfRangeSettings_areClampedAndTheBookStillPages() {
     {
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         db.execute(statement);
     }
     const QString book = writeText(dir_, QStringLiteral("书.txt"), bookText());
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    const Sets& s = reader.state().Settings;
+    const Sets& s = reader.state().settings;
     const QMap<QString, int> fields{
-        {"CrossTime", s.CrossTime},   {"RowSpacing", s.RowSpacing}, {"ListSpacing", s.ListSpacing},
-        {"MarginLeft", s.MarginLeft}, {"MarginTop", s.MarginTop},   {"FontSize", s.Font.Size},
-        {"AwokeHour", s.AwokeHour},   {"VoiceVol", s.VoiceVol},
+        {"CrossTime", s.turningInterval}, {"RowSpacing", s.lineSpacing},
+        {"ListSpacing", s.letterSpacing}, {"MarginLeft", s.marginLeft},
+        {"MarginTop", s.marginTop},       {"FontSize", s.font.size},
+        {"AwokeHour", s.reminderHours},   {"VoiceVol", s.voiceVolume},
     };
     if (!field.isEmpty())
         QCOMPARE(fields.value(field), expected);
@@ -115,9 +116,9 @@ void ReliabilityTest::outOfRangeSettings_areClampedAndTheBookStillPages() {
     QVERIFY(openBook(reader, book));
     QElapsedTimer clock;
     clock.start();
-    const int before = reader.view->Pos();
+    const int before = reader.view->position();
     reader.view->nextPage();
-    QVERIFY(reader.view->Pos() > before);
+    QVERIFY(reader.view->position() > before);
     QVERIFY(clock.elapsed() < 2000);
     reader.close();
 }
@@ -134,15 +135,15 @@ void ReliabilityTest::notRegularFiles_areRefusedByKind_data() {
 
 void ReliabilityTest::notRegularFiles_areRefusedByKind() {
     QFETCH(QString, path);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     MessageBox::clearShown();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!reader.books->openChosen(path));
     QVERIFY(clock.elapsed() < 2000);
-    QVERIFY(!reader.view->Active());
-    QVERIFY(reader.state().ChosenFileName.isEmpty());
+    QVERIFY(!reader.view->isActive());
+    QVERIFY(reader.state().chosenFileName.isEmpty());
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, BookSession::notAFileText(path));
     reader.close();
@@ -155,17 +156,17 @@ void ReliabilityTest::pipeAsBackgroundPicture_neverBlocksTheBook() {
     {
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         db.execute(QStringLiteral("update systeminfo set 背景类型='1', 背景图片=?"), {fifo});
     }
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     MessageBox::clearShown();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), bookText())));
     QVERIFY(clock.elapsed() < 2000);
-    QVERIFY(!reader.view->BgType());
+    QVERIFY(!reader.view->pictureBackground());
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text,
              QStringLiteral("背景图片打开失败，请重新设置背景图片！"));
@@ -174,14 +175,14 @@ void ReliabilityTest::pipeAsBackgroundPicture_neverBlocksTheBook() {
 
 void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     const QString book = writeText(dir_, QStringLiteral("书.txt"), bookText());
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     reader.database().setBusyTimeout(50);
     QSignalSpy failed(reader.books, &BookSession::storeFailed);
     QVERIFY(openBook(reader, book));
     reader.view->nextPage();
     reader.view->nextPage();
-    const int position = reader.view->Pos();
+    const int position = reader.view->position();
 
     // Another process holds data.dat locked past the wait.
     auto other = std::make_unique<Database>();
@@ -206,7 +207,7 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     // first try meets the lock, the second (the lock gone) stores.
     QVERIFY(openBook(reader, book));
     reader.view->nextPage();
-    const int later = reader.view->Pos();
+    const int later = reader.view->position();
     other->execute(QStringLiteral("begin exclusive"));
     MessageBox::clearShown();
     QObject::connect(reader.books, &BookSession::storeFailed, reader.books,
@@ -227,19 +228,19 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
 void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     const QString first = writeText(dir_, QStringLiteral("甲.txt"), bookText());
     const QString second = writeText(dir_, QStringLiteral("乙.txt"), bookText());
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     reader.database().setBusyTimeout(50);
     QVERIFY(openBook(reader, first));
     QVERIFY(openBook(reader, second)); // the first is now in the history
     reader.view->nextPage();
-    const int position = reader.view->Pos();
+    const int position = reader.view->position();
     const auto marks = [] { return query(QStringLiteral("select * from markinfo")).size(); };
     const int markRows = marks();
 
     // The catalogue is open with a book chosen before the lock comes.
     reader.catalogueAction->trigger();
-    TFileManager* catalogue = reader.findChild<TFileManager*>();
+    CatalogueWindow* catalogue = reader.findChild<CatalogueWindow*>();
     QVERIFY(catalogue);
     catalogue->bookList->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     QVERIFY(catalogue->deleteButton->isEnabled());
@@ -261,8 +262,8 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     history->trigger();
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().last().text, BookSession::openFailedText(locked));
-    QCOMPARE(reader.state().CurrentFileName, second);
-    QCOMPARE(reader.view->Pos(), position);
+    QCOMPARE(reader.state().currentFileName, second);
+    QCOMPARE(reader.view->position(), position);
 
     // Deleting from the catalogue.
     MessageBox::setNextAnswer(true);

@@ -1,7 +1,7 @@
 // The eighteen bindings in data.dat: defaults for ids without a row, only
 // changed ids written, the list's lines and refused collisions.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "platform/ShortcutTable.h"
 #include "storage/Database.h"
 #include "storage/ShortcutStore.h"
@@ -33,37 +33,37 @@ private:
 };
 
 void TestShortcutTable::load_noRowsGivesTheDefaultsAndWritesNothing() {
-    QCOMPARE(ShortcutStore::Load(temp_.db), ShortcutTable::DefaultShortCuts());
+    QCOMPARE(ShortcutStore::load(temp_.db), ShortcutTable::defaultValues());
     QCOMPARE(rowCount(), 0);
     // A data.dat without the table keeps the defaults too.
     temp_.reset(true);
-    QCOMPARE(ShortcutStore::Load(temp_.db), ShortcutTable::DefaultShortCuts());
+    QCOMPARE(ShortcutStore::load(temp_.db), ShortcutTable::defaultValues());
 }
 
 void TestShortcutTable::load_rowsOverrideTheirIdsOnly() {
     temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(4, 0)"));
     temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(7, 65570)"));
-    ShortcutTable::Values expected = ShortcutTable::DefaultShortCuts();
+    ShortcutTable::Values expected = ShortcutTable::defaultValues();
     expected[3] = 0;    // 查找 switched off
     expected[6] = 0x22; // kept to 16 bits: PgDn
-    QCOMPARE(ShortcutStore::Load(temp_.db), expected);
+    QCOMPARE(ShortcutStore::load(temp_.db), expected);
 }
 
 void TestShortcutTable::store_onlyChangedIdsGainOrChangeRows() {
     temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(2, 1)"));
-    ShortcutTable::Values values = ShortcutTable::DefaultShortCuts();
+    ShortcutTable::Values values = ShortcutTable::defaultValues();
     values[1] = 0x4000 | 'K'; // changed: the row is updated
     values[8] = 0x28;         // changed: a row is inserted
     values[9] = 0x26;         // set but not marked changed: no row
-    std::array<bool, ShortcutTable::Count> changed{};
+    std::array<bool, ShortcutTable::BindingCount> changed{};
     changed[1] = changed[8] = true;
-    ShortcutStore::StoreChanged(temp_.db, values, changed);
+    ShortcutStore::storeChanged(temp_.db, values, changed);
 
     QCOMPARE(rowCount(), 2);
-    ShortcutTable::Values expected = ShortcutTable::DefaultShortCuts();
+    ShortcutTable::Values expected = ShortcutTable::defaultValues();
     expected[1] = values[1];
     expected[8] = values[8];
-    QCOMPARE(ShortcutStore::Load(temp_.db), expected);
+    QCOMPARE(ShortcutStore::load(temp_.db), expected);
 }
 
 void TestShortcutTable::listLine_data() {
@@ -82,7 +82,7 @@ void TestShortcutTable::listLine() {
     QFETCH(int, id);
     QFETCH(int, value);
     QFETCH(QString, line);
-    QCOMPARE(ShortcutTable::ListLine(id, quint16(value)), line);
+    QCOMPARE(ShortcutTable::listLine(id, quint16(value)), line);
 }
 
 void TestShortcutTable::collision_data() {
@@ -103,14 +103,14 @@ void TestShortcutTable::collision() {
     QFETCH(int, value);
     QFETCH(QString, with);
     const std::optional<QString> other =
-        ShortcutTable::Collision(ShortcutTable::DefaultShortCuts(), id, quint16(value));
+        ShortcutTable::collision(ShortcutTable::defaultValues(), id, quint16(value));
     QCOMPARE(other.value_or(QString()), with);
 }
 
 void TestShortcutTable::startUp_storedBindingsReachTheCommands() {
     {
-        TReader first({QStringLiteral("quillory")});
-        QVERIFY(!first.FormCreate().has_value());
+        MainWindow first({QStringLiteral("quillory")});
+        QVERIFY(!first.initialize().has_value());
     }
     {
         Database db;
@@ -119,8 +119,8 @@ void TestShortcutTable::startUp_storedBindingsReachTheCommands() {
                    {0x4000 | 'K'});
         db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(6, 0)"));
     }
-    TReader reader({QStringLiteral("quillory")});
-    QVERIFY(!reader.FormCreate().has_value());
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(!reader.initialize().has_value());
     QCOMPARE(reader.findAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
     QVERIFY(reader.markAction->shortcut().isEmpty());
     QCOMPARE(reader.openAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));

@@ -2,13 +2,13 @@
 // through the controller, and the skin kept in data.dat across runs of the
 // real main window.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "app/SkinController.h"
 #include "app/SkinFile.h"
 #include "storage/ReadingState.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QDialog>
@@ -115,7 +115,7 @@ void TestSkins::init() {
     tmp_.emplace();
     QVERIFY(tmp_->isValid());
     MessageBox::setScripted(true);
-    TOpenDialog::setScripted(true);
+    OpenFileDialog::setScripted(true);
     qApp->setStyleSheet(QString());
 }
 
@@ -249,7 +249,7 @@ namespace {
 struct Skinning {
     ReadingState state;
     QWidget window;
-    TReadText view;
+    ReadingView view;
     QAction change{QStringLiteral("更换皮肤(&P)...")};
     QAction restore{QStringLiteral("恢复默认皮肤")};
     SkinController skins{state, view, window, change, restore};
@@ -266,26 +266,26 @@ struct Skinning {
 void TestSkins::change_appliesChosenSkinAndColoursThePage() {
     Skinning s;
     QVERIFY(!s.restore.isVisible());
-    const QRgb readers = s.view.Color().rgb();
+    const QRgb readers = s.view.color().rgb();
     QCOMPARE(s.pageCorner(), readers);
 
     const QString night = shippedSkin(QStringLiteral("night.qss"));
-    TOpenDialog::setNextFileName(night);
+    OpenFileDialog::setNextFileName(night);
     s.change.trigger();
-    QCOMPARE(s.skins.dialog().Title, QStringLiteral("选择皮肤"));
+    QCOMPARE(s.skins.dialog().title, QStringLiteral("选择皮肤"));
     QCOMPARE(qApp->styleSheet(), fileText(night));
-    QCOMPARE(s.state.Settings.SkinFile, night);
+    QCOMPARE(s.state.settings.SkinFile, night);
     QVERIFY(s.restore.isVisible());
     // The night skin darkens the page and lightens its text.
     QVERIFY(s.view.skinPageColor().isValid());
     QCOMPARE(s.pageCorner(), s.view.skinPageColor().rgb());
     QVERIFY(s.view.skinPageColor().lightness() < 60);
     QVERIFY(s.view.skinTextColor().lightness() > 150);
-    QCOMPARE(s.view.Color().rgb(), readers); // the reader's own setting is kept
+    QCOMPARE(s.view.color().rgb(), readers); // the reader's own setting is kept
 
     s.restore.trigger();
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(s.state.Settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(s.state.settings.SkinFile, QStringLiteral("0"));
     QVERIFY(!s.restore.isVisible());
     QVERIFY(!s.view.skinPageColor().isValid());
     QCOMPARE(s.pageCorner(), readers);
@@ -304,16 +304,16 @@ void TestSkins::change_unusableFileLeavesLookAndSaysWhy() {
     QFETCH(QByteArray, bytes);
     Skinning s;
     const QString sepia = shippedSkin(QStringLiteral("sepia.qss"));
-    TOpenDialog::setNextFileName(sepia);
+    OpenFileDialog::setNextFileName(sepia);
     s.change.trigger();
     const QRgb sepiaPage = s.pageCorner();
 
     const QString bad =
         bytes.isNull() ? tmp_->filePath(QStringLiteral("gone.qss")) : write("bad.qss", bytes);
-    TOpenDialog::setNextFileName(bad);
+    OpenFileDialog::setNextFileName(bad);
     s.change.trigger();
     QCOMPARE(qApp->styleSheet(), fileText(sepia));
-    QCOMPARE(s.state.Settings.SkinFile, sepia);
+    QCOMPARE(s.state.settings.SkinFile, sepia);
     QVERIFY(s.restore.isVisible());
     QCOMPARE(s.pageCorner(), sepiaPage);
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -325,9 +325,9 @@ void TestSkins::change_unusableFileLeavesLookAndSaysWhy() {
 void TestSkins::change_cancelChangesNothing() {
     Skinning s;
     s.change.trigger(); // nothing queued: the dialog is cancelled
-    QCOMPARE(TOpenDialog::executedCount(), 1);
+    QCOMPARE(OpenFileDialog::executedCount(), 1);
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(s.state.Settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(s.state.settings.SkinFile, QStringLiteral("0"));
     QVERIFY(!s.restore.isVisible());
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -340,10 +340,10 @@ void TestSkins::page_pictureKeepsReadersColours() {
     QVERIFY(white.save(picture));
     Skinning s;
     s.view.setFontColor(Qt::darkBlue);
-    s.view.setBgFile(picture);
-    s.view.setBgMode(2);
-    s.view.SetBgType(true);
-    TOpenDialog::setNextFileName(shippedSkin(QStringLiteral("night.qss")));
+    s.view.setBackgroundFile(picture);
+    s.view.setBackgroundMode(2);
+    s.view.setPictureBackground(true);
+    OpenFileDialog::setNextFileName(shippedSkin(QStringLiteral("night.qss")));
     s.change.trigger();
     QVERIFY(s.view.skinPageColor().isValid());
     QCOMPARE(s.pageCorner(), QColor(Qt::white).rgb());
@@ -352,7 +352,7 @@ void TestSkins::page_pictureKeepsReadersColours() {
 // ---------------------------------------------------------------- the main window
 
 void TestSkins::mainWindow_skinItemsOpenThePopupMenu() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     const QList<QAction*> items = reader.contextMenu->actions();
     const qsizetype at = items.indexOf(reader.changeSkinAction);
     QVERIFY(at >= 0 && at + 2 < items.size());
@@ -367,10 +367,10 @@ void TestSkins::mainWindow_skinItemsOpenThePopupMenu() {
 void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
     const QString contrast = shippedSkin(QStringLiteral("contrast.qss"));
     {
-        TReader reader({QStringLiteral("quillory")});
-        QVERIFY(!reader.FormCreate().has_value());
+        MainWindow reader({QStringLiteral("quillory")});
+        QVERIFY(!reader.initialize().has_value());
         QVERIFY(!reader.defaultSkinAction->isVisible());
-        TOpenDialog::setNextFileName(contrast);
+        OpenFileDialog::setNextFileName(contrast);
         reader.changeSkinAction->trigger();
         reader.close();
     }
@@ -379,8 +379,8 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         contrast);
     qApp->setStyleSheet(QString());
     {
-        TReader reader({QStringLiteral("quillory")});
-        QVERIFY(!reader.FormCreate().has_value());
+        MainWindow reader({QStringLiteral("quillory")});
+        QVERIFY(!reader.initialize().has_value());
         QCOMPARE(qApp->styleSheet(), fileText(contrast));
         QVERIFY(reader.defaultSkinAction->isVisible());
         reader.show();
@@ -392,8 +392,8 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         query(QStringLiteral("select 皮肤 from systeminfo")).first().text(QStringLiteral("皮肤")),
         QStringLiteral("0"));
     {
-        TReader reader({QStringLiteral("quillory")});
-        QVERIFY(!reader.FormCreate().has_value());
+        MainWindow reader({QStringLiteral("quillory")});
+        QVERIFY(!reader.initialize().has_value());
         QVERIFY(qApp->styleSheet().isEmpty());
         QVERIFY(!reader.defaultSkinAction->isVisible());
     }
@@ -402,15 +402,15 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
 
 void TestSkins::mainWindow_missingStoredSkinFallsBackToBuiltInLook() {
     {
-        TReader reader({QStringLiteral("quillory")});
-        QVERIFY(!reader.FormCreate().has_value());
-        reader.state().Settings.SkinFile = tmp_->filePath(QStringLiteral("gone.qss"));
+        MainWindow reader({QStringLiteral("quillory")});
+        QVERIFY(!reader.initialize().has_value());
+        reader.state().settings.SkinFile = tmp_->filePath(QStringLiteral("gone.qss"));
         reader.close();
     }
-    TReader reader({QStringLiteral("quillory")});
-    QVERIFY(!reader.FormCreate().has_value());
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(!reader.initialize().has_value());
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(reader.state().Settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(reader.state().settings.SkinFile, QStringLiteral("0"));
     QVERIFY(!reader.defaultSkinAction->isVisible());
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.endsWith(QStringLiteral("已改用默认皮肤。")));

@@ -3,7 +3,7 @@
 // there (the records kept or forgotten), closing a book mid-sentence, the
 // voice menu's enabling and captions, and the stored voice given at start.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "support/AppFixtures.h"
 #include "support/FakeVoice.h"
@@ -54,9 +54,9 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd_data() {
 void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
     QFETCH(bool, forget);
     FakeVoice voice;
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.readAloud->SetVoice(&voice);
+    reader.readAloud->setVoice(&voice);
 
     // Another book in the history beside the finished one.
     const QString other =
@@ -65,7 +65,7 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
     QVERIFY(openBook(reader, book));
     QVERIFY(openBook(reader, other));
     QVERIFY(openBook(reader, book));
-    const int id = reader.state().Settings.FileID;
+    const int id = reader.state().settings.fileId;
     const QVariantList bookId{id};
     QCOMPARE(query(QStringLiteral("select 文件名 from historyinfo")).size(), 2);
 
@@ -93,8 +93,8 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
         QCOMPARE(markRows, 0);
         QCOMPARE(history, QStringList{other});
         QVERIFY(!reader.state().bookOpen());
-        QCOMPARE(reader.state().Settings.FileID, -1);
-        QVERIFY(!reader.view->Active());
+        QCOMPARE(reader.state().settings.fileId, -1);
+        QVERIFY(!reader.view->isActive());
         QVERIFY(!reader.closeBookAction->isEnabled());
         QVERIFY(!reader.contentsButton->isEnabled());
         // The other book is untouched.
@@ -104,25 +104,25 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
         QCOMPARE(markRows, 6);
         QCOMPARE(history.size(), 2);
         QVERIFY(reader.state().bookOpen());
-        QCOMPARE(reader.view->Pos(), reader.view->Length());
+        QCOMPARE(reader.view->position(), reader.view->length());
     }
 }
 
 void TestSpeech::endOfBook_bookLeftAtItsEndAsksNothingAtStart() {
     const QString book = writeText(*tmp_, QStringLiteral("读完.txt"), QStringLiteral("甲。\r乙。"));
     {
-        TReader reader(argsFor(book));
+        MainWindow reader(argsFor(book));
         QVERIFY(startShown(reader));
         MessageBox::setNextAnswer(false);
         MessageBox::setNextAnswer(false);
-        reader.view->SetPos(reader.view->Length());
+        reader.view->setPosition(reader.view->length());
         QTRY_COMPARE(MessageBox::shown().size(), 2); // asked once, when it was read
         reader.close();
     }
     MessageBox::clearShown();
-    TReader reader(argsFor(book));
-    QCOMPARE(reader.FormCreate(), std::nullopt);
-    QCOMPARE(reader.view->Pos(), reader.view->Length());
+    MainWindow reader(argsFor(book));
+    QCOMPARE(reader.initialize(), std::nullopt);
+    QCOMPARE(reader.view->position(), reader.view->length());
     reader.show();
     QVERIFY(QTest::qWaitForWindowExposed(&reader));
     QVERIFY(MessageBox::shown().isEmpty());
@@ -130,9 +130,9 @@ void TestSpeech::endOfBook_bookLeftAtItsEndAsksNothingAtStart() {
 
 void TestSpeech::closeBook_stopsReading() {
     FakeVoice voice;
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.readAloud->SetVoice(&voice);
+    reader.readAloud->setVoice(&voice);
     QString text;
     for (int i = 0; i < 50; ++i)
         text += QStringLiteral("第%1段。\r").arg(i);
@@ -148,7 +148,7 @@ void TestSpeech::closeBook_stopsReading() {
 }
 
 void TestSpeech::commands_captionsAndEnablingByTheChosenFile() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QCOMPARE(reader.speakAction->text(), QStringLiteral("开始(&B)"));
     QCOMPARE(reader.stopSpeakingAction->text(), QStringLiteral("结束(&O)"));
     QCOMPARE(reader.voiceMenu->title(), QStringLiteral("语音(&V)"));
@@ -173,23 +173,23 @@ void TestSpeech::commands_captionsAndEnablingByTheChosenFile() {
 
 void TestSpeech::startUp_storedVoiceReachesTheReading() {
     {
-        TReader first({QStringLiteral("quillory")});
-        QCOMPARE(first.FormCreate(), std::nullopt);
-        first.state().Settings.VoiceIndex = 2;
-        first.state().Settings.VoiceRate = -4;
-        first.state().Settings.VoiceVol = 35;
+        MainWindow first({QStringLiteral("quillory")});
+        QCOMPARE(first.initialize(), std::nullopt);
+        first.state().settings.voiceIndex = 2;
+        first.state().settings.voiceRate = -4;
+        first.state().settings.voiceVolume = 35;
         first.close();
     }
     FakeVoice voice;
-    TReader reader({QStringLiteral("quillory")});
-    reader.readAloud->SetVoice(&voice);
-    QCOMPARE(reader.FormCreate(), std::nullopt);
-    QCOMPARE(reader.readAloud->VoiceRate(), -4);
-    QCOMPARE(reader.readAloud->VoiceVol(), 35);
+    MainWindow reader({QStringLiteral("quillory")});
+    reader.readAloud->setVoice(&voice);
+    QCOMPARE(reader.initialize(), std::nullopt);
+    QCOMPARE(reader.readAloud->voiceRate(), -4);
+    QCOMPARE(reader.readAloud->voiceVolume(), 35);
     // The voice list is read when it is first needed, not at start.
     QCOMPARE(voice.listings, 0);
     QCOMPARE(voice.connects, 0);
-    QCOMPARE(reader.readAloud->VoiceIndex(), 2);
+    QCOMPARE(reader.readAloud->voiceIndex(), 2);
     QCOMPARE(voice.selected.id, QStringLiteral("id2"));
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "documents/BookSession.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -15,7 +15,7 @@
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 #include "view/TurningController.h"
 
 #include <QDir>
@@ -45,10 +45,10 @@ int count(const QString& table) {
 
 // One run of the program: start-up, then whatever the test does, then exit.
 struct Run {
-    TReader reader;
+    MainWindow reader;
     std::optional<int> exitCode;
     explicit Run(const QStringList& args = {QStringLiteral("quillory")}) : reader(args) {
-        exitCode = reader.FormCreate();
+        exitCode = reader.initialize();
     }
     void showAndExit() {
         reader.show();
@@ -108,7 +108,7 @@ private slots:
     void init() {
         QFile::remove(dataFile());
         MessageBox::setScripted(true);
-        TOpenDialog::setScripted(true);
+        OpenFileDialog::setScripted(true);
         qunsetenv("QUILLORY_SQLITE_LIBRARY");
     }
 
@@ -172,7 +172,7 @@ void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
         Run run;
         QCOMPARE(run.exitCode, std::nullopt);
         QCOMPARE(run.reader.windowTitle(), QStringLiteral("羽页电子书阅读器"));
-        QCOMPARE(run.reader.view->Margins(), QMargins(3, 3, 3, 3));
+        QCOMPARE(run.reader.view->margins(), QMargins(3, 3, 3, 3));
         run.reader.database().close();
     }
     QCOMPARE(count(QStringLiteral("systeminfo")), 1);
@@ -187,7 +187,7 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
         // As the Windows reader leaves it: GBK text, its own settings.
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         db.execute(QStringLiteral("update systeminfo set 标题=?, 字体=?, 行距=?, 列距=?, "
                                   "背景颜色=?, 最后打开=?, 翻页类型=258"),
                    {QStringLiteral("我的\"书房'"), QStringLiteral("微软雅黑|14|1|255"),
@@ -203,17 +203,17 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
         Run run;
         QCOMPARE(run.reader.windowTitle(), QStringLiteral("我的\"书房'"));
         QVERIFY(asked(kResume));
-        QCOMPARE(run.reader.state().CurrentFileName, book);
-        TReadText& read = *run.reader.view;
-        QCOMPARE(read.Margins(), QMargins(12, 12, 12, 12));
-        QVERIFY(!read.PunctuationRules());
-        QCOMPARE(read.Rows(), 4);
-        QCOMPARE(read.Cols(), 0);
-        QCOMPARE(read.CrossType(), 2);
+        QCOMPARE(run.reader.state().currentFileName, book);
+        ReadingView& read = *run.reader.view;
+        QCOMPARE(read.margins(), QMargins(12, 12, 12, 12));
+        QVERIFY(!read.punctuationRules());
+        QCOMPARE(read.lineSpacing(), 4);
+        QCOMPARE(read.letterSpacing(), 0);
+        QCOMPARE(read.turningMode(), 2);
         QCOMPARE(QFontInfo(read.font()).family(), QStringLiteral("Noto Sans CJK SC"));
         QVERIFY(read.font().bold());
-        QCOMPARE(read.FontColor(), QColor(255, 0, 0));
-        QCOMPARE(read.Color(), QColor(255, 0, 0));
+        QCOMPARE(read.fontColor(), QColor(255, 0, 0));
+        QCOMPARE(read.color(), QColor(255, 0, 0));
         run.showAndExit();
     }
     const Row row = query(QStringLiteral("select * from systeminfo")).first();
@@ -232,7 +232,7 @@ void TestStorageFlow::startup_missingTableIsReportedNotFatal() {
     {
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         db.execute(QStringLiteral("drop table historyinfo"));
     }
     Run run;
@@ -242,7 +242,7 @@ void TestStorageFlow::startup_missingTableIsReportedNotFatal() {
     // The rebuild from the menu repairs the file.
     MessageBox::setNextAnswer(true);
     run.reader.rebuildDatabaseAction->trigger();
-    run.reader.books->LoadHistory();
+    run.reader.books->loadHistory();
     QCOMPARE(run.reader.historyActions[0]->text(), QStringLiteral("--无记录--"));
 }
 
@@ -250,9 +250,9 @@ void TestStorageFlow::book_newFileGetsOneRecordAndSixMarks() {
     const QString book = writeBook(books_, QStringLiteral("新书.txt"));
     {
         Run run({QStringLiteral("quillory"), book});
-        QVERIFY(run.reader.view->Active());
-        QCOMPARE(run.reader.view->Pos(), 1);
-        QVERIFY(run.reader.state().Settings.FileID > 0);
+        QVERIFY(run.reader.view->isActive());
+        QCOMPARE(run.reader.view->position(), 1);
+        QVERIFY(run.reader.state().settings.fileId > 0);
         run.reader.database().close();
     }
     const QList<Row> files = query(QStringLiteral("select * from fileinfo"));
@@ -270,7 +270,7 @@ void TestStorageFlow::book_reopenReturnsToStoredPosition() {
     const QString book = writeBook(books_, QStringLiteral("长书.txt"));
     {
         Run run({QStringLiteral("quillory"), book});
-        run.reader.view->SetPos(5000);
+        run.reader.view->setPosition(5000);
         run.showAndExit();
     }
     QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
@@ -278,7 +278,7 @@ void TestStorageFlow::book_reopenReturnsToStoredPosition() {
                  .integer(QStringLiteral("position")),
              5000);
     Run again({QStringLiteral("quillory"), book});
-    QCOMPARE(again.reader.view->Pos(), 5000);
+    QCOMPARE(again.reader.view->position(), 5000);
     QCOMPARE(count(QStringLiteral("fileinfo")), 1);
 }
 
@@ -286,7 +286,7 @@ void TestStorageFlow::book_namesWithQuotesAreStoredExactly() {
     const QString book = writeBook(books_, QStringLiteral("a'b\"c;--d.txt"), 5);
     {
         Run run({QStringLiteral("quillory"), book});
-        QVERIFY(run.reader.view->Active());
+        QVERIFY(run.reader.view->isActive());
         run.showAndExit();
     }
     QCOMPARE(query(QStringLiteral("select * from fileinfo where 文件名=?"), {book}).size(), 1);
@@ -303,8 +303,8 @@ void TestStorageFlow::history_sevenBooksLeaveFive() {
     QStringList names;
     for (int i = 1; i <= 7; ++i) {
         names << writeBook(books_, QStringLiteral("书%1.txt").arg(i), 3);
-        run.reader.state().ChosenFileName = names.last();
-        QVERIFY(run.reader.books->OpenFile(names.last()));
+        run.reader.state().chosenFileName = names.last();
+        QVERIFY(run.reader.books->openFile(names.last()));
     }
     run.reader.books->closeBookByCommand();
     QCOMPARE(count(QStringLiteral("historyinfo")), 5);
@@ -314,7 +314,7 @@ void TestStorageFlow::history_sevenBooksLeaveFive() {
 
     // Opening from the history menu, then clearing it.
     run.reader.books->openHistoryItem(run.reader.historyActions[2]);
-    QCOMPARE(run.reader.state().CurrentFileName, names[4]);
+    QCOMPARE(run.reader.state().currentFileName, names[4]);
     run.reader.books->clearHistory();
     QCOMPARE(count(QStringLiteral("historyinfo")), 0);
     QCOMPARE(run.reader.historyActions[0]->text(), QStringLiteral("--无记录--"));
@@ -335,7 +335,7 @@ void TestStorageFlow::history_closeFileThenExitAsksNothingNextTime() {
     MessageBox::clearShown();
     Run next;
     QVERIFY(!asked(kResume));
-    QVERIFY(!next.reader.view->Active());
+    QVERIFY(!next.reader.view->isActive());
 }
 
 void TestStorageFlow::resume_yesReturnsToTheSamePage() {
@@ -346,15 +346,15 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
         run.reader.show();
         for (int i = 0; i < 3; ++i)
             run.reader.view->nextPage();
-        page = run.reader.view->Pos();
+        page = run.reader.view->position();
         QVERIFY(page > 1);
         run.reader.close();
     }
     MessageBox::setNextAnswer(true);
     Run next;
     QVERIFY(asked(kResume));
-    QCOMPARE(next.reader.state().CurrentFileName, book);
-    QCOMPARE(next.reader.view->Pos(), page);
+    QCOMPARE(next.reader.state().currentFileName, book);
+    QCOMPARE(next.reader.view->position(), page);
     next.showAndExit();
 
     // No opens nothing, and the exit after it stores no last-opened file.
@@ -363,7 +363,7 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
     {
         Run declined;
         QVERIFY(asked(kResume));
-        QVERIFY(!declined.reader.view->Active());
+        QVERIFY(!declined.reader.view->isActive());
         declined.showAndExit();
     }
     MessageBox::clearShown();
@@ -391,7 +391,7 @@ void TestStorageFlow::maintenance_rebuildAndCompactFromTheMenu() {
     QVERIFY(asked(QStringLiteral("重建数据库完成！")));
     QCOMPARE(run.reader.database().select(QStringLiteral("select * from fileinfo")).size(), 0);
     // The open book stays open; at exit it enters the new history.
-    QVERIFY(run.reader.view->Active());
+    QVERIFY(run.reader.view->isActive());
     run.showAndExit();
     QCOMPARE(query(QStringLiteral("select * from historyinfo")).size(), 1);
 }
@@ -442,13 +442,13 @@ void TestStorageFlow::commandLine_relativeNameIsKeptAsFullName() {
     {
         Run run({QStringLiteral("quillory"), QStringLiteral(" ./相对.txt ")});
         QDir::setCurrent(before);
-        QCOMPARE(run.reader.state().CurrentFileName, book);
+        QCOMPARE(run.reader.state().currentFileName, book);
         run.showAndExit();
     }
     // Opened again by its full name, from another folder: the same book.
     {
         Run run({QStringLiteral("quillory"), book});
-        QCOMPARE(run.reader.state().CurrentFileName, book);
+        QCOMPARE(run.reader.state().currentFileName, book);
         run.showAndExit();
     }
     const QList<Row> books = query(QStringLiteral("select * from fileinfo"));
@@ -489,7 +489,7 @@ void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
     {
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         db.execute(QStringLiteral("drop table historyinfo"));
         db.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir',?)"),
                    {books_.path()});
@@ -506,8 +506,8 @@ void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
                      text.contains(QStringLiteral("重建数据库")),
                  qPrintable(text));
         // The name/value rows were read all the same.
-        QCOMPARE(run.reader.view->Margins(), QMargins(12, 12, 12, 12));
-        QCOMPARE(run.reader.state().Settings.DetectDir, books_.path());
+        QCOMPARE(run.reader.view->margins(), QMargins(12, 12, 12, 12));
+        QCOMPARE(run.reader.state().settings.watchedFolder, books_.path());
         run.showAndExit();
     }
     for (const Row& r : query(QStringLiteral("select * from systeminfo2"))) {
@@ -582,7 +582,7 @@ void TestStorageFlow::open_failedFileLeavesNoLastOpenedName() {
             run.reader.historyActions[0]->trigger();
         }
         QVERIFY(asked(BookSession::readErrorText()));
-        QVERIFY(run.reader.state().ChosenFileName.isEmpty());
+        QVERIFY(run.reader.state().chosenFileName.isEmpty());
         run.reader.close();
     }
     QCOMPARE(settingsRow().text(QStringLiteral("最后打开")), QStringLiteral(" "));
@@ -603,11 +603,11 @@ void TestStorageFlow::exit_storesIntoTheRowTheSettingsCameFrom() {
     {
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         if (emptyTable) {
             db.execute(QStringLiteral("delete from systeminfo"));
         } else {
-            Schema::InsertDefaultSettings(db);
+            Schema::insertDefaultSettings(db);
             db.execute(QStringLiteral("delete from systeminfo where rowid=1"));
             db.execute(QStringLiteral("update systeminfo set 标题='第二行' where rowid=2"));
         }

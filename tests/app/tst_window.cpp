@@ -2,13 +2,13 @@
 // screen and Esc, the bars near the edges, minimise and restore, the tray
 // menu, and the side windows docked on a move.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "app/WindowController.h"
-#include "navigation/MarkForm.h"
+#include "navigation/MarksWindow.h"
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 #include "view/TurningController.h"
 
 #include <QAction>
@@ -77,7 +77,7 @@ void WindowTest::rules_trayCaption() {
 }
 
 void WindowTest::escDoesNothingInTheNormalWindowAndLeavesFullScreen() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
     QVERIFY(!reader.isFullScreen());
@@ -102,17 +102,17 @@ void WindowTest::escDoesNothingInTheNormalWindowAndLeavesFullScreen() {
 }
 
 void WindowTest::pageMouseMovesShowAndHideTheBars() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
-    const int lines = reader.view->LineStarts().size();
+    const int lines = reader.view->lineStarts().size();
 
     moveOverView(reader, QPoint(100, 100));
     QVERIFY(reader.toolBar->isHidden());
     moveOverView(reader, QPoint(100, 4));
     QVERIFY(!reader.toolBar->isHidden());
     // The tool bar lies over the page: showing it lays nothing out again.
-    QCOMPARE(reader.view->LineStarts().size(), lines);
+    QCOMPARE(reader.view->lineStarts().size(), lines);
 
     reader.fullScreenAction->trigger();
     QTRY_VERIFY(reader.isFullScreen());
@@ -139,27 +139,27 @@ void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt_data() {
 void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt() {
     QFETCH(bool, turning);
     QFETCH(bool, clock);
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
-    reader.view->SetAutoCross(turning);
+    reader.view->setAutoTurning(turning);
     if (clock)
         reader.progress->clockTimer().start();
 
     reader.setWindowState(Qt::WindowMinimized);
-    QVERIFY(!reader.view->AutoCross());
+    QVERIFY(!reader.view->autoTurning());
     QVERIFY(!reader.progress->clockTimer().isActive());
     QCOMPARE(reader.windowManager->turningPausedByMinimise(), turning);
 
     reader.setWindowState(Qt::WindowNoState);
-    QCOMPARE(reader.view->AutoCross(), turning);
+    QCOMPARE(reader.view->autoTurning(), turning);
     QCOMPARE(reader.progress->clockTimer().isActive(), clock);
     QVERIFY(!reader.windowManager->turningPausedByMinimise());
     QVERIFY(!reader.windowManager->clockPausedByMinimise());
 }
 
 void WindowTest::trayMenuCaptionFollowsTheWindow() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QAction* showHide = reader.windowManager->showHideAction();
     const auto caption = [&] {
@@ -189,7 +189,7 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
     marks.resize(120, 200);
     QWidget toolBar(&main);
     QWidget statusBar(&main);
-    TReadText view(&main);
+    ReadingView view(&main);
     QTimer clock;
     QAction full, exitFull;
     WindowController::Parts parts;
@@ -225,7 +225,7 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
 }
 
 void WindowTest::popupNamesTheFullScreenCommandForTheState() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     // The popup menu's order.
     QStringList order;

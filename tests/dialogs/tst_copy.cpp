@@ -3,9 +3,9 @@
 // (checked with the system's iconv), a failed save that leaves the old file,
 // the stored text under a display conversion, and the window's commands.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "dialogs/CopyController.h"
-#include "dialogs/CopyForm.h"
+#include "dialogs/CopyDialog.h"
 #include "documents/BookSession.h"
 #include "documents/DocumentReader.h"
 #include "platform/CodePage.h"
@@ -13,7 +13,7 @@
 #include "storage/ReadingState.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -117,7 +117,7 @@ private:
     struct Fixture {
         ReadingState state;
         QWidget window;
-        TReadText view{&window};
+        ReadingView view{&window};
         QAction copyAction;
         QAction saveAsAction;
         CopyController controller{state, view, window, copyAction, saveAsAction};
@@ -132,7 +132,7 @@ void CopyTest::init() {
     tmp_.emplace();
     QVERIFY(dir().isValid());
     MessageBox::setScripted(true);
-    TSaveDialog::setScripted(true);
+    SaveFileDialog::setScripted(true);
 }
 
 void CopyTest::cleanup() {
@@ -142,8 +142,8 @@ void CopyTest::cleanup() {
 
 std::unique_ptr<CopyTest::Fixture> CopyTest::openFixture(const QString& text) {
     auto f = std::make_unique<Fixture>();
-    f->state.CurrentFileName = dir().filePath(QStringLiteral("book.txt"));
-    f->view.SetText(text);
+    f->state.currentFileName = dir().filePath(QStringLiteral("book.txt"));
+    f->view.setText(text);
     f->controller.updateCommands();
     return f;
 }
@@ -173,11 +173,11 @@ void CopyTest::excerpt_fromPositionAtMost5000Units() {
     QFETCH(int, pos);
     QFETCH(int, start);
     QFETCH(int, length);
-    QCOMPARE(TCopyText::Excerpt(text, pos), text.mid(start, length));
+    QCOMPARE(CopyDialog::excerpt(text, pos), text.mid(start, length));
 
     // The command takes it at the view's position.
     auto f = openFixture(text);
-    f->view.SetPos(pos);
+    f->view.setPosition(pos);
     f->controller.showCopyDialog();
     QVERIFY(f->controller.dialog());
     const QPlainTextEdit* memo = f->controller.dialog()->memo;
@@ -187,7 +187,7 @@ void CopyTest::excerpt_fromPositionAtMost5000Units() {
 }
 
 void CopyTest::dialog_copyButtonFollowsTheSelection() {
-    TCopyText dialog(QStringLiteral("第一行\r第二行\r\n第三行"));
+    CopyDialog dialog(QStringLiteral("第一行\r第二行\r\n第三行"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.memo->blockCount(), 3);
@@ -227,7 +227,7 @@ void CopyTest::dialog_copiesTheSelectionAsEditedOrNothing() {
     QGuiApplication::clipboard()->setText(QStringLiteral("原有内容"));
     auto f = openFixture(QStringLiteral("第一行\r第二行\r\n第三行"));
     f->controller.showCopyDialog();
-    QPointer<TCopyText> dialog = f->controller.dialog();
+    QPointer<CopyDialog> dialog = f->controller.dialog();
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
@@ -237,7 +237,7 @@ void CopyTest::dialog_copiesTheSelectionAsEditedOrNothing() {
     (copy ? dialog->copyAndCloseButton : dialog->cancelButton)->click();
     QTRY_VERIFY(!dialog);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-    QCOMPARE(f->view.Text(), QStringLiteral("第一行\r第二行\r\n第三行"));
+    QCOMPARE(f->view.text(), QStringLiteral("第一行\r第二行\r\n第三行"));
 }
 
 // ---------------------------------------------------------------- save as
@@ -275,7 +275,7 @@ void CopyTest::saveAs_bookIsWrittenAsGb18030WithCrLfLines() {
 
     const QString target = dir().filePath(QStringLiteral("另存.txt"));
     writeBytes(target, "an older, longer file of the same name\r\n");
-    TSaveDialog::setNextFileName(target);
+    SaveFileDialog::setNextFileName(target);
     f->controller.saveAs();
     QVERIFY(MessageBox::shown().isEmpty());
 
@@ -284,7 +284,7 @@ void CopyTest::saveAs_bookIsWrittenAsGb18030WithCrLfLines() {
     // 0D and 0A are never part of a GB18030 character.
     QCOMPARE(saved.count('\r'), saved.count("\r\n"));
     QCOMPARE(saved.count('\n'), saved.count("\r\n"));
-    QCOMPARE(iconvFromGb18030(target), withCrLfLines(f->view.Text()));
+    QCOMPARE(iconvFromGb18030(target), withCrLfLines(f->view.text()));
     if (source.contains(QStringLiteral("gbk-simplified"))) {
         // GBK text comes back byte for byte.
         QByteArray original = readAll(source);
@@ -323,7 +323,7 @@ void CopyTest::saveAs_failureIsReportedAndLeavesTheOldFile() {
     for (int i = 1; i <= 4000; ++i)
         text += QStringLiteral("第%1行，足以写满几个缓冲区的正文。\r\n").arg(i);
     auto f = openFixture(text);
-    TSaveDialog::setNextFileName(target);
+    SaveFileDialog::setNextFileName(target);
     {
         std::optional<FileSizeLimit> full;
         if (how == QLatin1String("diskFull"))
@@ -356,7 +356,7 @@ void CopyTest::conversionMode_copyAndSaveTakeTheStoredText() {
         return shown.replace(u'这', u'這').replace(u'书', u'書').replace(u'发', u'髮');
     };
     f->view.setConverters(toTraditional, toTraditional);
-    f->view.setGB(1);
+    f->view.setConversionMode(1);
 
     f->controller.showCopyDialog();
     QVERIFY(f->controller.dialog());
@@ -364,7 +364,7 @@ void CopyTest::conversionMode_copyAndSaveTakeTheStoredText() {
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("这本书里的汉字\n头发与发展"));
 
     const QString target = dir().filePath(QStringLiteral("saved.txt"));
-    TSaveDialog::setNextFileName(target);
+    SaveFileDialog::setNextFileName(target);
     f->controller.saveAs();
     QCOMPARE(CodePage::fromGb18030(readAll(target)), stored + QStringLiteral("\r\n"));
 }
@@ -372,7 +372,7 @@ void CopyTest::conversionMode_copyAndSaveTakeTheStoredText() {
 // ---------------------------------------------------------------- the window
 
 void CopyTest::window_commandsFollowTheBookAndCtrlCOpensTheDialog() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QCOMPARE(reader.copyAction->objectName(), QStringLiteral("Copy1"));
     QCOMPARE(reader.copyAction->text(), QStringLiteral("复制(&C)..."));
     QCOMPARE(reader.saveAsAction->text(), QStringLiteral("文件另存为(&S)..."));
@@ -382,7 +382,7 @@ void CopyTest::window_commandsFollowTheBookAndCtrlCOpensTheDialog() {
     const QList<QAction*> more = reader.moreMenu->actions();
     QCOMPARE(more.indexOf(reader.saveAsAction), more.indexOf(reader.compactDatabaseAction) + 1);
 
-    QCOMPARE(reader.FormCreate(), std::nullopt);
+    QCOMPARE(reader.initialize(), std::nullopt);
     reader.show();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
@@ -393,14 +393,14 @@ void CopyTest::window_commandsFollowTheBookAndCtrlCOpensTheDialog() {
     for (int i = 1; i <= 3000; ++i)
         text += QStringLiteral("第%1行，短句。\n").arg(i);
     const QString path = writeText(dir(), QStringLiteral("book.txt"), text);
-    reader.state().ChosenFileName = path;
-    QVERIFY(reader.books->OpenFile(path));
+    reader.state().chosenFileName = path;
+    QVERIFY(reader.books->openFile(path));
     QVERIFY(reader.copyAction->isEnabled());
     QVERIFY(reader.saveAsAction->isEnabled());
-    reader.view->SetPos(reader.view->Text().indexOf(QStringLiteral("第2990行")) + 1);
+    reader.view->setPosition(reader.view->text().indexOf(QStringLiteral("第2990行")) + 1);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_C, Qt::ControlModifier);
-    QPointer<TCopyText> dialog = reader.copy->dialog();
+    QPointer<CopyDialog> dialog = reader.copy->dialog();
     QVERIFY(dialog);
     QVERIFY(dialog->memo->toPlainText().startsWith(QStringLiteral("第2990行")));
     QVERIFY(dialog->memo->toPlainText().endsWith(QStringLiteral("第3000行，短句。\n")));

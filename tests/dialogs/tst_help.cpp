@@ -5,8 +5,8 @@
 // addresses that may be opened, the about box, and the commands in the main
 // window (F1 from the page and from the find bar).
 
-#include "app/MainForm.h"
-#include "dialogs/AboutBox.h"
+#include "app/MainWindow.h"
+#include "dialogs/AboutDialog.h"
 #include "dialogs/HelpController.h"
 #include "dialogs/UpdateCheck.h"
 #include "navigation/FindBar.h"
@@ -21,7 +21,7 @@
 #include "support/ReaderFixtures.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,7 +245,7 @@ void HelpTest::value() {
     QFETCH(QString, name);
     QFETCH(bool, found);
     QFETCH(QString, value);
-    const std::optional<QString> read = UpdateInfo::Value(page, name);
+    const std::optional<QString> read = UpdateInfo::value(page, name);
     QCOMPARE(read.has_value(), found);
     if (found)
         QCOMPARE(*read, value);
@@ -265,7 +265,7 @@ void HelpTest::publishedBuild_data() {
 void HelpTest::publishedBuild() {
     QFETCH(QString, page);
     QFETCH(int, build);
-    QCOMPARE(UpdateInfo::PublishedBuild(page), build);
+    QCOMPARE(UpdateInfo::publishedBuild(page), build);
 }
 
 // ---------------------------------------------------------------- the check
@@ -554,7 +554,7 @@ void HelpTest::helpPage_address() {
 
 void HelpTest::about_boxShowsTheProgramAndItsLinks() {
     Fixture f({});
-    TAboutBox* box = f.controller->aboutBox();
+    AboutDialog* box = f.controller->aboutBox();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("关于..."));
     QCOMPARE(box->version->text(), QStringLiteral(" V3.3.0 Final"));
@@ -575,7 +575,7 @@ void HelpTest::about_boxShowsTheProgramAndItsLinks() {
         emit links[i]->linkActivated(text.mid(href, text.indexOf(u'"', href) - href));
     }
     QList<QUrl> expected;
-    for (const QString& link : TAboutBox::LinkAddresses())
+    for (const QString& link : AboutDialog::linkAddresses())
         expected << QUrl(link);
     QCOMPARE(UrlOpener::opened(), expected);
     QCOMPARE(expected.first().scheme(), QStringLiteral("mailto"));
@@ -600,11 +600,11 @@ void HelpTest::window_menuAndF1FromAnywhere() {
         QDir().mkpath(Paths::dataFolder());
         Database db;
         db.open(dataFile());
-        Schema::CreateTables(db);
+        Schema::createTables(db);
         db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
                    {QStringLiteral("HelpPageUrl"), help});
     }
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     const QList<QAction*> menu = reader.helpMenu->actions();
     QCOMPARE(menu.size(), 4);
     QCOMPARE(menu[0], reader.helpPageAction);
@@ -615,7 +615,7 @@ void HelpTest::window_menuAndF1FromAnywhere() {
     QCOMPARE(reader.checkUpdateAction->text(), QStringLiteral("检查更新(&C)..."));
     QCOMPARE(reader.aboutAction->text(), QStringLiteral("关于..."));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.help->addresses().HelpPageUrl, help);
+    QCOMPARE(reader.help->addresses().helpPageUrl, help);
 
     reader.view->setFocus();
     QTest::keyClick(reader.windowHandle(), Qt::Key_F1);

@@ -2,13 +2,13 @@
 // window: what reaches the settings, the page and data.dat, and what a
 // cancel leaves alone.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "app/WindowController.h"
 #include "dialogs/SettingsController.h"
-#include "dialogs/SettingsForm.h"
-#include "dialogs/ShortCutForm.h"
+#include "dialogs/SettingsDialog.h"
 #include "dialogs/ShortcutController.h"
-#include "dialogs/VoiceSetForm.h"
+#include "dialogs/ShortcutDialog.h"
+#include "dialogs/VoiceDialog.h"
 #include "dialogs/VoiceSetsController.h"
 #include "navigation/MarksController.h"
 #include "platform/MessageBox.h"
@@ -17,7 +17,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -72,17 +72,17 @@ private slots:
     void shortcuts_bossKeyLineSaysWhenTheDesktopHasNoGlobalKeys();
 
 private:
-    Tsetting* openSettings();
-    TSetShortCut* openShortcuts();
+    SettingsDialog* openSettings();
+    ShortcutDialog* openShortcuts();
 
     QTemporaryDir dir_;
-    TReader* reader_ = nullptr;
+    MainWindow* reader_ = nullptr;
 };
 
 void PreferencesTest::init() {
     QFile::remove(dataFile());
     MessageBox::clearShown();
-    reader_ = new TReader({QStringLiteral("quillory")});
+    reader_ = new MainWindow({QStringLiteral("quillory")});
     QVERIFY(startShown(*reader_));
 }
 
@@ -94,13 +94,13 @@ void PreferencesTest::cleanup() {
     }
 }
 
-Tsetting* PreferencesTest::openSettings() {
+SettingsDialog* PreferencesTest::openSettings() {
     reader_->settingsButton->click();
     return reader_->settings->dialog();
 }
 
-TSetShortCut* PreferencesTest::openShortcuts() {
-    Tsetting* settings = openSettings();
+ShortcutDialog* PreferencesTest::openShortcuts() {
+    SettingsDialog* settings = openSettings();
     if (!settings)
         return nullptr;
     settings->shortcutsButton->click();
@@ -108,12 +108,12 @@ TSetShortCut* PreferencesTest::openShortcuts() {
 }
 
 void PreferencesTest::settingsDialog_opensFilledAfterTheToolBarHides() {
-    Sets& s = reader_->state().Settings;
-    s.CrossType = 1;
-    s.CrossTime = 45;
-    s.RowSpacing = 7;
-    s.MarginLeft = 20;
-    s.AutoCrossPage = true;
+    Sets& s = reader_->state().settings;
+    s.turningMode = 1;
+    s.turningInterval = 45;
+    s.lineSpacing = 7;
+    s.marginLeft = 20;
+    s.autoTurning = true;
     reader_->toolBar->show();
     QSignalSpy opening(reader_->settings, &SettingsController::opening);
     connect(reader_->settings, &SettingsController::opening, this,
@@ -121,7 +121,7 @@ void PreferencesTest::settingsDialog_opensFilledAfterTheToolBarHides() {
 
     // The menu item and the tool button open the same dialog.
     reader_->settingsAction->trigger();
-    Tsetting* dialog = reader_->settings->dialog();
+    SettingsDialog* dialog = reader_->settings->dialog();
     QVERIFY(dialog);
     QCOMPARE(opening.count(), 1);
     QVERIFY(!reader_->toolBar->isVisible());
@@ -157,10 +157,10 @@ void PreferencesTest::turningType() {
     QFETCH(int, type);
     QFETCH(int, interval);
     QFETCH(QString, unit);
-    reader_->state().Settings.AutoCrossPage = true;
-    reader_->state().Settings.CrossType = quint8((type + 1) % 3);
-    reader_->state().Settings.CrossTime = 77;
-    Tsetting* dialog = openSettings();
+    reader_->state().settings.autoTurning = true;
+    reader_->state().settings.turningMode = quint8((type + 1) % 3);
+    reader_->state().settings.turningInterval = 77;
+    SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
     dialog->turningType->setCurrentIndex(type);
     emit dialog->turningType->activated(type);
@@ -170,8 +170,8 @@ void PreferencesTest::turningType() {
 }
 
 void PreferencesTest::turningControls_disabledWithoutAutoTurningButStillApplied() {
-    reader_->state().Settings.AutoCrossPage = false;
-    Tsetting* dialog = openSettings();
+    reader_->state().settings.autoTurning = false;
+    SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
     QVERIFY(!dialog->turningType->isEnabled());
     QVERIFY(!dialog->turningInterval->isEnabled());
@@ -181,14 +181,14 @@ void PreferencesTest::turningControls_disabledWithoutAutoTurningButStillApplied(
     dialog->turningType->setCurrentIndex(0);
     dialog->turningInterval->setValue(9);
     dialog->applyButton->click();
-    QCOMPARE(reader_->view->CrossType(), 0);
-    QCOMPARE(reader_->view->CrossTime(), 9);
-    QVERIFY(!reader_->view->AutoCross());
+    QCOMPARE(reader_->view->turningMode(), 0);
+    QCOMPARE(reader_->view->turningInterval(), 9);
+    QVERIFY(!reader_->view->autoTurning());
     dialog->cancelButton->click();
 }
 
 void PreferencesTest::applyThenCancel_keepsTheAppliedValues() {
-    Tsetting* dialog = openSettings();
+    SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
     dialog->rowSpacing->setValue(12);
     dialog->columnSpacing->setValue(5);
@@ -196,15 +196,15 @@ void PreferencesTest::applyThenCancel_keepsTheAppliedValues() {
     dialog->rowSpacing->setValue(30); // changed after applying: dropped
     dialog->cancelButton->click();
     QTRY_VERIFY(!reader_->settings->dialog());
-    QCOMPARE(reader_->state().Settings.RowSpacing, 12);
-    QCOMPARE(reader_->state().Settings.ListSpacing, 5);
-    QCOMPARE(reader_->view->Rows(), 12);
-    QCOMPARE(reader_->view->Cols(), 5);
+    QCOMPARE(reader_->state().settings.lineSpacing, 12);
+    QCOMPARE(reader_->state().settings.letterSpacing, 5);
+    QCOMPARE(reader_->view->lineSpacing(), 12);
+    QCOMPARE(reader_->view->letterSpacing(), 5);
 }
 
 void PreferencesTest::cancel_keepsNothingNotEvenTheChosenFont() {
-    const Sets before = reader_->state().Settings;
-    Tsetting* dialog = openSettings();
+    const Sets before = reader_->state().settings;
+    SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
     QFont font(QStringLiteral("黑体"));
     font.setPointSize(20);
@@ -212,40 +212,40 @@ void PreferencesTest::cancel_keepsNothingNotEvenTheChosenFont() {
     dialog->setChosenFont(font);
     dialog->setBackgroundColor(Qt::red);
     dialog->marginTop->setValue(50);
-    dialog->punctuationRules->setChecked(!before.PunctuationRules);
+    dialog->punctuationRules->setChecked(!before.punctuationRules);
     dialog->cancelButton->click();
-    const Sets& after = reader_->state().Settings;
-    QCOMPARE(after.Font.Name, before.Font.Name);
-    QCOMPARE(after.Font.Size, before.Font.Size);
-    QCOMPARE(after.Color, before.Color);
-    QCOMPARE(after.MarginTop, before.MarginTop);
-    QCOMPARE(after.PunctuationRules, before.PunctuationRules);
+    const Sets& after = reader_->state().settings;
+    QCOMPARE(after.font.name, before.font.name);
+    QCOMPARE(after.font.size, before.font.size);
+    QCOMPARE(after.color, before.color);
+    QCOMPARE(after.marginTop, before.marginTop);
+    QCOMPARE(after.punctuationRules, before.punctuationRules);
 
     // The same changes with "确定" all arrive.
     dialog = openSettings();
     dialog->setChosenFont(font);
     dialog->setBackgroundColor(Qt::red);
     dialog->marginTop->setValue(50);
-    dialog->punctuationRules->setChecked(!before.PunctuationRules);
+    dialog->punctuationRules->setChecked(!before.punctuationRules);
     dialog->okButton->click();
     QTRY_VERIFY(!reader_->settings->dialog());
-    QCOMPARE(after.Font.Name, QStringLiteral("黑体"));
-    QCOMPARE(after.Font.Size, 20);
-    QCOMPARE(after.Font.Style, 1);
-    QCOMPARE(after.Color, 0x0000FF);
-    QCOMPARE(after.MarginTop, 50);
-    QCOMPARE(reader_->view->Margins().top(), 50);
-    QCOMPARE(after.PunctuationRules, !before.PunctuationRules);
+    QCOMPARE(after.font.name, QStringLiteral("黑体"));
+    QCOMPARE(after.font.size, 20);
+    QCOMPARE(after.font.style, 1);
+    QCOMPARE(after.color, 0x0000FF);
+    QCOMPARE(after.marginTop, 50);
+    QCOMPARE(reader_->view->margins().top(), 50);
+    QCOMPARE(after.punctuationRules, !before.punctuationRules);
 }
 
 void PreferencesTest::unreadablePicture_isReportedAndTheColourStays() {
     const QString notAPicture = writeText(dir_, QStringLiteral("broken.jpg"), QStringLiteral("x"));
-    Tsetting* dialog = openSettings();
+    SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
     dialog->pictureBackground->setChecked(true);
     QVERIFY(dialog->pictureFile->isEnabled());
     QVERIFY(!dialog->colorButton->isEnabled());
-    TOpenDialog::setNextFileName(notAPicture);
+    OpenFileDialog::setNextFileName(notAPicture);
     dialog->pictureBrowse->click();
     QCOMPARE(dialog->pictureFile->text(), notAPicture);
     dialog->okButton->click();
@@ -254,23 +254,23 @@ void PreferencesTest::unreadablePicture_isReportedAndTheColourStays() {
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text,
              QStringLiteral("背景图片打开失败，请重新设置背景图片！"));
-    QVERIFY(!reader_->state().Settings.BgType);
-    QCOMPARE(reader_->state().Settings.BgFile, notAPicture);
-    QVERIFY(!reader_->view->BgType());
+    QVERIFY(!reader_->state().settings.pictureBackground);
+    QCOMPARE(reader_->state().settings.backgroundFile, notAPicture);
+    QVERIFY(!reader_->view->pictureBackground());
 }
 
 void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
     // Without a book the page takes the values and nothing is laid out.
-    Tsetting* dialog = openSettings();
+    SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
-    QSignalSpy painted(reader_->view, &TReadText::OnPaint);
+    QSignalSpy painted(reader_->view, &ReadingView::painted);
     dialog->memoryTrimming->setChecked(true);
     dialog->autoSaveMark->setChecked(true);
     dialog->marginRight->setValue(40);
     dialog->applyButton->click();
     QVERIFY(reader_->windowManager->memoryTimer().isActive());
     QVERIFY(reader_->marks->autoSaveTimer().isActive());
-    QCOMPARE(reader_->view->Margins().right(), 40);
+    QCOMPARE(reader_->view->margins().right(), 40);
     QCOMPARE(painted.count(), 0);
     dialog->memoryTrimming->setChecked(false);
     dialog->autoSaveMark->setChecked(false);
@@ -280,20 +280,20 @@ void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
 
     // With a book the page is laid out anew with the new spacing.
     QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("book.txt"), bookText())));
-    const int linesBefore = int(reader_->view->LineStarts().size());
+    const int linesBefore = int(reader_->view->lineStarts().size());
     dialog = openSettings();
     dialog->rowSpacing->setValue(40);
     painted.clear();
     dialog->applyButton->click();
     QVERIFY(painted.count() > 0);
-    QVERIFY(int(reader_->view->LineStarts().size()) < linesBefore);
+    QVERIFY(int(reader_->view->lineStarts().size()) < linesBefore);
     dialog->cancelButton->click();
 }
 
 // ---------------------------------------------------------------- shortcuts
 
 void PreferencesTest::shortcuts_setThenCancelChangesNothing() {
-    TSetShortCut* dialog = openShortcuts();
+    ShortcutDialog* dialog = openShortcuts();
     QVERIFY(dialog);
     QVERIFY(dialog->parent() == reader_->settings->dialog());
     dialog->list->setCurrentRow(1); // 打开文件
@@ -303,14 +303,14 @@ void PreferencesTest::shortcuts_setThenCancelChangesNothing() {
     QVERIFY(dialog->list->item(1)->text().endsWith(QStringLiteral("Ctrl+K")));
     dialog->cancelButton->click();
     QTRY_VERIFY(!reader_->shortcuts->dialog());
-    QCOMPARE(reader_->state().ShortCuts, ShortcutTable::DefaultShortCuts());
+    QCOMPARE(reader_->state().shortcuts, ShortcutTable::defaultValues());
     QCOMPARE(reader_->openAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(shortcutRows(), 0);
     reader_->settings->dialog()->cancelButton->click();
 }
 
 void PreferencesTest::shortcuts_okStoresOnlyTheLinesThatWereSet() {
-    TSetShortCut* dialog = openShortcuts();
+    ShortcutDialog* dialog = openShortcuts();
     QVERIFY(dialog);
     // Next page gets Space; find is set to the key it already has.
     dialog->list->setCurrentRow(6);
@@ -343,7 +343,7 @@ void PreferencesTest::shortcuts_okStoresOnlyTheLinesThatWereSet() {
     QCOMPARE(rows[2].integer(QStringLiteral("ShortCut")), 32);
 
     // Reopened, the dialog starts from the bindings in force.
-    Tsetting* settings = reader_->settings->dialog();
+    SettingsDialog* settings = reader_->settings->dialog();
     settings->shortcutsButton->click();
     dialog = reader_->shortcuts->dialog();
     QVERIFY(dialog->list->item(6)->text().endsWith(QStringLiteral("Space")));
@@ -352,7 +352,7 @@ void PreferencesTest::shortcuts_okStoresOnlyTheLinesThatWereSet() {
 }
 
 void PreferencesTest::shortcuts_collisionIsRefusedNamingTheOtherCommand() {
-    TSetShortCut* dialog = openShortcuts();
+    ShortcutDialog* dialog = openShortcuts();
     QVERIFY(dialog);
     struct Case {
         int row;
@@ -382,7 +382,7 @@ void PreferencesTest::shortcuts_collisionIsRefusedNamingTheOtherCommand() {
 }
 
 void PreferencesTest::shortcuts_spaceAndEnterFromTheEditorsMenu() {
-    TSetShortCut* dialog = openShortcuts();
+    ShortcutDialog* dialog = openShortcuts();
     QVERIFY(dialog);
     dialog->list->setCurrentRow(8);
     dialog->keyMenu->actions().at(0)->trigger();
@@ -401,9 +401,9 @@ void PreferencesTest::shortcuts_spaceAndEnterFromTheEditorsMenu() {
 
 void PreferencesTest::shortcuts_bossKeyLineSaysWhenTheDesktopHasNoGlobalKeys() {
     // Offscreen there are no global keys.
-    TSetShortCut* dialog = openShortcuts();
+    ShortcutDialog* dialog = openShortcuts();
     QVERIFY(dialog);
-    QVERIFY(dialog->list->item(0)->text().startsWith(ShortcutTable::ListLine(1, 16465)));
+    QVERIFY(dialog->list->item(0)->text().startsWith(ShortcutTable::listLine(1, 16465)));
     QVERIFY(dialog->list->item(0)->text().contains(QStringLiteral("不允许全局快捷键")));
     QVERIFY(!dialog->list->item(1)->text().contains(QStringLiteral("全局")));
     dialog->cancelButton->click();

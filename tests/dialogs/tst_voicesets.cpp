@@ -3,8 +3,8 @@
 // it is open, "确定" stores and "取消" restores, the trial uses the dialog's
 // rate and volume, and an engine without voices.
 
-#include "app/MainForm.h"
-#include "dialogs/VoiceSetForm.h"
+#include "app/MainWindow.h"
+#include "dialogs/VoiceDialog.h"
 #include "dialogs/VoiceSetsController.h"
 #include "support/AppFixtures.h"
 #include "support/FakeVoice.h"
@@ -37,8 +37,8 @@ private:
     // A shown reader with `voice` and a book open, and the dialog opened from
     // the voice menu.
     struct Opened {
-        TReader reader{{QStringLiteral("quillory")}};
-        QPointer<TVoiceSets> dialog;
+        MainWindow reader{{QStringLiteral("quillory")}};
+        QPointer<VoiceDialog> dialog;
     };
     bool open(Opened& o, FakeVoice& voice);
 
@@ -59,7 +59,7 @@ void TestVoiceSets::cleanup() {
 bool TestVoiceSets::open(Opened& o, FakeVoice& voice) {
     if (!startShown(o.reader))
         return false;
-    o.reader.readAloud->SetVoice(&voice);
+    o.reader.readAloud->setVoice(&voice);
     QString text;
     for (int i = 0; i < 30; ++i)
         text += QStringLiteral("第%1段。\r").arg(i);
@@ -74,17 +74,17 @@ void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
     FakeVoice voice;
     Opened o;
     QVERIFY(startShown(o.reader));
-    o.reader.readAloud->SetVoice(&voice);
-    o.reader.state().Settings.VoiceIndex = 1;
-    o.reader.state().Settings.VoiceRate = 4;
-    o.reader.state().Settings.VoiceVol = 60;
+    o.reader.readAloud->setVoice(&voice);
+    o.reader.state().settings.voiceIndex = 1;
+    o.reader.state().settings.voiceRate = 4;
+    o.reader.state().settings.voiceVolume = 60;
     QVERIFY(openBook(o.reader, writeText(*tmp_, QStringLiteral("书.txt"),
                                          QStringLiteral("一。\r二。\r三。\r"))));
     o.reader.speakAction->trigger();
     QVERIFY(o.reader.readAloud->reading());
 
     o.reader.voiceSettingsAction->trigger();
-    QPointer<TVoiceSets> dialog = o.reader.voiceSets->dialog();
+    QPointer<VoiceDialog> dialog = o.reader.voiceSets->dialog();
     QVERIFY(dialog);
     QVERIFY(!o.reader.readAloud->reading());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("语音设置"));
@@ -119,7 +119,7 @@ void TestVoiceSets::choice_liveWhileOpen_okStoresCancelRestores() {
     FakeVoice voice;
     Opened o;
     QVERIFY(open(o, voice));
-    Sets& settings = o.reader.state().Settings;
+    Sets& settings = o.reader.state().settings;
 
     o.dialog->voiceList->setCurrentIndex(2);
     // Live at once, before any button.
@@ -134,19 +134,19 @@ void TestVoiceSets::choice_liveWhileOpen_okStoresCancelRestores() {
     (ok ? o.dialog->okButton : o.dialog->cancelButton)->click();
     QTRY_VERIFY(!o.dialog);
     if (ok) {
-        QCOMPARE(settings.VoiceIndex, 2);
-        QCOMPARE(settings.VoiceRate, -6);
-        QCOMPARE(settings.VoiceVol, 30);
+        QCOMPARE(settings.voiceIndex, 2);
+        QCOMPARE(settings.voiceRate, -6);
+        QCOMPARE(settings.voiceVolume, 30);
         QCOMPARE(voice.selected.id, QStringLiteral("id2"));
     } else {
-        QCOMPARE(settings.VoiceIndex, 0);
-        QCOMPARE(settings.VoiceRate, 0);
-        QCOMPARE(settings.VoiceVol, 100);
+        QCOMPARE(settings.voiceIndex, 0);
+        QCOMPARE(settings.voiceRate, 0);
+        QCOMPARE(settings.voiceVolume, 100);
         QCOMPARE(voice.selected.id, QStringLiteral("id0"));
     }
-    QCOMPARE(o.reader.readAloud->VoiceIndex(), settings.VoiceIndex);
-    QCOMPARE(o.reader.readAloud->VoiceRate(), settings.VoiceRate);
-    QCOMPARE(o.reader.readAloud->VoiceVol(), settings.VoiceVol);
+    QCOMPARE(o.reader.readAloud->voiceIndex(), settings.voiceIndex);
+    QCOMPARE(o.reader.readAloud->voiceRate(), settings.voiceRate);
+    QCOMPARE(o.reader.readAloud->voiceVolume(), settings.voiceVolume);
 }
 
 void TestVoiceSets::play_triesTheTextWithTheDialogsRateAndVolume() {
@@ -157,14 +157,14 @@ void TestVoiceSets::play_triesTheTextWithTheDialogsRateAndVolume() {
     o.dialog->testText->setText(QStringLiteral("试听一下。"));
     o.dialog->rateBox->setValue(7);
     o.dialog->volumeBox->setValue(20);
-    const int pos = o.reader.view->Pos();
+    const int pos = o.reader.view->position();
     o.dialog->playButton->click();
     QCOMPARE(voice.spoken, QStringList{QStringLiteral("试听一下。")});
     QCOMPARE(voice.rate(), 7);
     QCOMPARE(voice.volume(), 20);
     // The trial's end reaches the reading, which is off: the page stays.
     QVERIFY(voice.finishUtterance());
-    QCOMPARE(o.reader.view->Pos(), pos);
+    QCOMPARE(o.reader.view->position(), pos);
     o.dialog->cancelButton->click();
     QTRY_VERIFY(!o.dialog);
 }
@@ -180,7 +180,7 @@ void TestVoiceSets::noVoices_emptyListAndOkStoresNoSelection() {
     QVERIFY(voice.selected.id.isEmpty());
     o.dialog->okButton->click();
     QTRY_VERIFY(!o.dialog);
-    QCOMPARE(o.reader.state().Settings.VoiceIndex, -1);
+    QCOMPARE(o.reader.state().settings.voiceIndex, -1);
 }
 
 QUILLORY_TEST_MAIN(TestVoiceSets)

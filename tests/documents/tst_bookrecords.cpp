@@ -16,30 +16,30 @@ namespace {
 
 BookLook sampleLook() {
     BookLook look;
-    look.Color = 255;
-    look.BgType = true;
-    look.BgMode = 3;
-    look.BgFile = QStringLiteral("/图片/纸'纹.png");
-    look.FontText = QStringLiteral("黑体|14|1|0");
+    look.color = 255;
+    look.pictureBackground = true;
+    look.backgroundMode = 3;
+    look.backgroundFile = QStringLiteral("/图片/纸'纹.png");
+    look.fontText = QStringLiteral("黑体|14|1|0");
     return look;
 }
 
 BookLook otherLook() {
     BookLook look;
-    look.Color = 65280;
-    look.BgType = false;
-    look.BgMode = 2;
-    look.BgFile = QStringLiteral("/b/wood.jpg");
-    look.FontText = QStringLiteral("楷体|20|0|1");
+    look.color = 65280;
+    look.pictureBackground = false;
+    look.backgroundMode = 2;
+    look.backgroundFile = QStringLiteral("/b/wood.jpg");
+    look.fontText = QStringLiteral("楷体|20|0|1");
     return look;
 }
 
 void compareLooks(const BookLook& actual, const BookLook& expected) {
-    QCOMPARE(actual.Color, expected.Color);
-    QCOMPARE(actual.BgType, expected.BgType);
-    QCOMPARE(actual.BgMode, expected.BgMode);
-    QCOMPARE(actual.BgFile, expected.BgFile);
-    QCOMPARE(actual.FontText, expected.FontText);
+    QCOMPARE(actual.color, expected.color);
+    QCOMPARE(actual.pictureBackground, expected.pictureBackground);
+    QCOMPARE(actual.backgroundMode, expected.backgroundMode);
+    QCOMPARE(actual.backgroundFile, expected.backgroundFile);
+    QCOMPARE(actual.fontText, expected.fontText);
 }
 
 } // namespace
@@ -87,7 +87,7 @@ private:
     void addInTurn(const QStringList& names) {
         QString mostRecent;
         for (const QString& name : names) {
-            BookRecords::AddToHistory(db_, name, mostRecent);
+            BookRecords::addToHistory(db_, name, mostRecent);
             mostRecent = name;
         }
     }
@@ -101,7 +101,7 @@ private:
 void TestBookRecords::findOrCreate_newBookGetsItsRecordAndSixMarks() {
     const QString name = QStringLiteral("/书库/三体.txt");
     BookLook look = sampleLook();
-    const int id = BookRecords::FindOrCreate(db_, name, look, false, 123456);
+    const int id = BookRecords::findOrCreate(db_, name, look, false, 123456);
 
     QCOMPARE(count(QStringLiteral("fileinfo")), 1);
     const Row r = book(id);
@@ -109,8 +109,8 @@ void TestBookRecords::findOrCreate_newBookGetsItsRecordAndSixMarks() {
     QCOMPARE(r.integer(QStringLiteral("背景颜色")), 255);
     QCOMPARE(r.integer(QStringLiteral("背景类型")), 1);
     QCOMPARE(r.integer(QStringLiteral("背景模式")), 3);
-    QCOMPARE(r.text(QStringLiteral("背景图片")), sampleLook().BgFile);
-    QCOMPARE(r.text(QStringLiteral("字体")), sampleLook().FontText);
+    QCOMPARE(r.text(QStringLiteral("背景图片")), sampleLook().backgroundFile);
+    QCOMPARE(r.text(QStringLiteral("字体")), sampleLook().fontText);
     QCOMPARE(r.text(QStringLiteral("作者")), QStringLiteral(" "));
     QCOMPARE(r.integer(QStringLiteral("大小")), 123456);
     QCOMPARE(r.integer(QStringLiteral("小说类型"), -1), 0);
@@ -129,7 +129,7 @@ void TestBookRecords::findOrCreate_newBookGetsItsRecordAndSixMarks() {
     // of another book exist already.
     BookLook second = otherLook();
     const int secondId =
-        BookRecords::FindOrCreate(db_, QStringLiteral("/书库/球状闪电.txt"), second, false, 9);
+        BookRecords::findOrCreate(db_, QStringLiteral("/书库/球状闪电.txt"), second, false, 9);
     QVERIFY(secondId != id);
     QCOMPARE(count(QStringLiteral("fileinfo")), 2);
     QCOMPARE(count(QStringLiteral("markinfo"), "id=" + QString::number(secondId)), 6);
@@ -146,43 +146,43 @@ void TestBookRecords::findOrCreate_knownBookCreatesNothing() {
     QFETCH(bool, useOneFont);
     const QString name = QStringLiteral("/b/novel.txt");
     BookLook first = sampleLook();
-    const int id = BookRecords::FindOrCreate(db_, name, first, false, 1000);
+    const int id = BookRecords::findOrCreate(db_, name, first, false, 1000);
 
     BookLook look = otherLook();
-    QCOMPARE(BookRecords::FindOrCreate(db_, name, look, useOneFont, 2000), id);
+    QCOMPARE(BookRecords::findOrCreate(db_, name, look, useOneFont, 2000), id);
     QCOMPARE(count(QStringLiteral("fileinfo")), 1);
     QCOMPARE(count(QStringLiteral("markinfo")), 6);
     compareLooks(look, useOneFont ? otherLook() : sampleLook());
     // Opening again neither changes the stored look nor the stored size.
     QCOMPARE(book(id).integer(QStringLiteral("大小")), 1000);
-    QCOMPARE(book(id).text(QStringLiteral("字体")), sampleLook().FontText);
+    QCOMPARE(book(id).text(QStringLiteral("字体")), sampleLook().fontText);
 }
 
 void TestBookRecords::findOrCreate_storedValuesOfTheWrongKindKeepTheLook() {
     const QString name = QStringLiteral("/b/odd.txt");
     BookLook first = sampleLook();
-    const int id = BookRecords::FindOrCreate(db_, name, first, false, 1);
+    const int id = BookRecords::findOrCreate(db_, name, first, false, 1);
     db_.execute(QStringLiteral("update fileinfo set 背景颜色='蓝', 背景类型='是', "
                                "背景模式=NULL, 字体=NULL, 背景图片='/b/new.png' where id=") +
                 QString::number(id));
 
     BookLook look = otherLook();
-    BookRecords::FindOrCreate(db_, name, look, false, 1);
-    QCOMPARE(look.Color, otherLook().Color);
-    QCOMPARE(look.BgType, otherLook().BgType);
-    QCOMPARE(look.BgMode, otherLook().BgMode);
-    QCOMPARE(look.FontText, otherLook().FontText);
-    QCOMPARE(look.BgFile, QStringLiteral("/b/new.png"));
+    BookRecords::findOrCreate(db_, name, look, false, 1);
+    QCOMPARE(look.color, otherLook().color);
+    QCOMPARE(look.pictureBackground, otherLook().pictureBackground);
+    QCOMPARE(look.backgroundMode, otherLook().backgroundMode);
+    QCOMPARE(look.fontText, otherLook().fontText);
+    QCOMPARE(look.backgroundFile, QStringLiteral("/b/new.png"));
 }
 
 void TestBookRecords::findOrCreate_markRowsComeBackOnlyWhenAllAreGone() {
     const QString name = QStringLiteral("/b/marks.txt");
     BookLook look;
-    const int id = BookRecords::FindOrCreate(db_, name, look, false, 1);
+    const int id = BookRecords::findOrCreate(db_, name, look, false, 1);
     const QString ofBook = "id=" + QString::number(id);
 
     db_.execute("delete from markinfo where " + ofBook);
-    BookRecords::FindOrCreate(db_, name, look, false, 1);
+    BookRecords::findOrCreate(db_, name, look, false, 1);
     QCOMPARE(count(QStringLiteral("markinfo"), ofBook), 6);
     QCOMPARE(count(QStringLiteral("markinfo"), ofBook + " and position=-1"), 6);
 
@@ -190,7 +190,7 @@ void TestBookRecords::findOrCreate_markRowsComeBackOnlyWhenAllAreGone() {
     db_.execute("delete from markinfo where number<6 and " + ofBook);
     db_.execute("insert into markinfo (position,number,id) values (50,6," + QString::number(id) +
                 ")");
-    BookRecords::FindOrCreate(db_, name, look, false, 1);
+    BookRecords::findOrCreate(db_, name, look, false, 1);
     QCOMPARE(count(QStringLiteral("markinfo"), ofBook), 1);
 }
 
@@ -209,14 +209,14 @@ void TestBookRecords::findOrCreate_namesAreMatchedExactlyAndBound() {
     QList<int> ids;
     for (const QString& name : names) {
         BookLook look;
-        ids << BookRecords::FindOrCreate(db_, name, look, false, 1);
+        ids << BookRecords::findOrCreate(db_, name, look, false, 1);
     }
     QCOMPARE(count(QStringLiteral("fileinfo")), names.size());
     QCOMPARE(count(QStringLiteral("markinfo")), 6 * names.size());
     for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(book(ids[i]).text(QStringLiteral("文件名")), names[i]);
         BookLook look;
-        QCOMPARE(BookRecords::FindOrCreate(db_, names[i], look, false, 1), ids[i]);
+        QCOMPARE(BookRecords::findOrCreate(db_, names[i], look, false, 1), ids[i]);
     }
     QCOMPARE(count(QStringLiteral("fileinfo")), names.size());
 }
@@ -224,28 +224,28 @@ void TestBookRecords::findOrCreate_namesAreMatchedExactlyAndBound() {
 void TestBookRecords::storeLook_writesTheLookAndSizeOfThatBookOnly() {
     BookLook a = sampleLook();
     BookLook b = sampleLook();
-    const int idA = BookRecords::FindOrCreate(db_, QStringLiteral("/b/a.txt"), a, false, 10);
-    const int idB = BookRecords::FindOrCreate(db_, QStringLiteral("/b/b.txt"), b, false, 20);
+    const int idA = BookRecords::findOrCreate(db_, QStringLiteral("/b/a.txt"), a, false, 10);
+    const int idB = BookRecords::findOrCreate(db_, QStringLiteral("/b/b.txt"), b, false, 20);
 
     BookLook stored = otherLook();
-    stored.FontText = QStringLiteral("宋体'; drop table fileinfo; --|12|0|0");
-    BookRecords::StoreLook(db_, idA, stored, 777);
+    stored.fontText = QStringLiteral("宋体'; drop table fileinfo; --|12|0|0");
+    BookRecords::storeLook(db_, idA, stored, 777);
 
     const Row r = book(idA);
-    QCOMPARE(r.integer(QStringLiteral("背景颜色")), otherLook().Color);
+    QCOMPARE(r.integer(QStringLiteral("背景颜色")), otherLook().color);
     QCOMPARE(r.integer(QStringLiteral("背景类型"), -1), 0);
-    QCOMPARE(r.integer(QStringLiteral("背景模式")), otherLook().BgMode);
-    QCOMPARE(r.text(QStringLiteral("背景图片")), otherLook().BgFile);
-    QCOMPARE(r.text(QStringLiteral("字体")), stored.FontText);
+    QCOMPARE(r.integer(QStringLiteral("背景模式")), otherLook().backgroundMode);
+    QCOMPARE(r.text(QStringLiteral("背景图片")), otherLook().backgroundFile);
+    QCOMPARE(r.text(QStringLiteral("字体")), stored.fontText);
     QCOMPARE(r.integer(QStringLiteral("大小")), 777);
 
     BookLook reopened = sampleLook();
-    BookRecords::FindOrCreate(db_, QStringLiteral("/b/a.txt"), reopened, false, 777);
+    BookRecords::findOrCreate(db_, QStringLiteral("/b/a.txt"), reopened, false, 777);
     compareLooks(reopened, stored);
 
     // The other book keeps its own.
     BookLook other = otherLook();
-    BookRecords::FindOrCreate(db_, QStringLiteral("/b/b.txt"), other, false, 20);
+    BookRecords::findOrCreate(db_, QStringLiteral("/b/b.txt"), other, false, 20);
     compareLooks(other, sampleLook());
     QCOMPARE(book(idB).integer(QStringLiteral("大小")), 20);
 }
@@ -268,45 +268,45 @@ void TestBookRecords::loadHistory_keepsTheFiveMostRecent() {
     QStringList expected;
     for (int i = added; i >= 1 && expected.size() < 5; --i)
         expected << names[i - 1];
-    QCOMPARE(BookRecords::LoadHistory(db_), expected);
+    QCOMPARE(BookRecords::loadHistory(db_), expected);
     QCOMPARE(count(QStringLiteral("historyinfo")), expected.size());
     // What was kept is what was shown: loading again changes nothing.
-    QCOMPARE(BookRecords::LoadHistory(db_), expected);
+    QCOMPARE(BookRecords::loadHistory(db_), expected);
 }
 
 void TestBookRecords::addToHistory_mostRecentIsLeftAlone() {
     addInTurn({"/b/a.txt", "/b/b'.txt", "/b/c.txt"});
     const auto before = historyRows();
-    BookRecords::AddToHistory(db_, QStringLiteral("/b/c.txt"), QStringLiteral("/b/c.txt"));
+    BookRecords::addToHistory(db_, QStringLiteral("/b/c.txt"), QStringLiteral("/b/c.txt"));
     QCOMPARE(historyRows(), before);
     // What counts as most recent is the menu's first name, not the table:
     // a menu showing an older entry first leaves the rows as they are too.
-    BookRecords::AddToHistory(db_, QStringLiteral("/b/a.txt"), QStringLiteral("/b/a.txt"));
+    BookRecords::addToHistory(db_, QStringLiteral("/b/a.txt"), QStringLiteral("/b/a.txt"));
     QCOMPARE(historyRows(), before);
 }
 
 void TestBookRecords::addToHistory_olderEntryMovesToTheTop() {
     addInTurn({"/b/a'--.txt", "/b/b.txt", "/b/c.txt"});
     const qint64 newestBefore = historyRows().last().first;
-    BookRecords::AddToHistory(db_, QStringLiteral("/b/a'--.txt"), QStringLiteral("/b/c.txt"));
+    BookRecords::addToHistory(db_, QStringLiteral("/b/a'--.txt"), QStringLiteral("/b/c.txt"));
 
     const auto rows = historyRows();
     QCOMPARE(rows.size(), 3);
     QVERIFY(rows.last().first > newestBefore);
-    QCOMPARE(BookRecords::LoadHistory(db_), (QStringList{"/b/a'--.txt", "/b/c.txt", "/b/b.txt"}));
+    QCOMPARE(BookRecords::loadHistory(db_), (QStringList{"/b/a'--.txt", "/b/c.txt", "/b/b.txt"}));
 }
 
 void TestBookRecords::clearHistory_emptiesIt() {
     addInTurn({"/b/a.txt", "/b/b.txt"});
-    BookRecords::ClearHistory(db_);
+    BookRecords::clearHistory(db_);
     QCOMPARE(count(QStringLiteral("historyinfo")), 0);
-    QVERIFY(BookRecords::LoadHistory(db_).isEmpty());
+    QVERIFY(BookRecords::loadHistory(db_).isEmpty());
 }
 
 void TestBookRecords::storeLastOpened_writesTheSettingsRowOnly() {
     db_.execute(QStringLiteral("insert into systeminfo (最后打开) values ('second')"));
     const QString name = QStringLiteral("/书/it's \"here\"; --.txt");
-    BookRecords::StoreLastOpened(db_, 1, name);
+    BookRecords::storeLastOpened(db_, 1, name);
 
     const QList<Row> rows =
         db_.select(QStringLiteral("select rowid,最后打开 from systeminfo order by rowid"));

@@ -4,7 +4,7 @@
 #include "documents/BookRecords.h"
 #include "documents/BookSession.h"
 #include "documents/EncodingController.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
@@ -13,7 +13,7 @@
 #include "support/SessionFixture.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QFile>
@@ -70,28 +70,28 @@ int TestBookSession::storedPosition() {
     other.open(temp_.path);
     const QList<Row> rows =
         other.select(QStringLiteral("select position from markinfo where number=0 and id=?"),
-                     {s_.state.Settings.FileID});
+                     {s_.state.settings.fileId});
     return rows.isEmpty() ? -2 : static_cast<int>(rows.first().integer(QStringLiteral("position")));
 }
 
 void TestBookSession::open_restoresThePositionAfterTheTextIsShown() {
     const QString book = writeText(files_, QStringLiteral("书.txt"), paragraphs(300));
     QVERIFY(s_.session->openChosen(book));
-    s_.view->SetPos(4321);
-    QCOMPARE(s_.session->CloseBook(), 1);
-    QCOMPARE(s_.view->Length(), 1);
+    s_.view->setPosition(4321);
+    QCOMPARE(s_.session->closeBook(), 1);
+    QCOMPARE(s_.view->length(), 1);
 
     QStringList order;
     connect(s_.session.get(), &BookSession::bookTextShown, this, [&](int length) {
-        order << QStringLiteral("text %1 at %2").arg(length).arg(s_.view->Pos());
+        order << QStringLiteral("text %1 at %2").arg(length).arg(s_.view->position());
     });
     connect(s_.session.get(), &BookSession::bookOpened, this,
-            [&] { order << QStringLiteral("opened at %1").arg(s_.view->Pos()); });
+            [&] { order << QStringLiteral("opened at %1").arg(s_.view->position()); });
     QVERIFY(s_.session->openChosen(book));
-    const int length = s_.view->Length();
+    const int length = s_.view->length();
     QCOMPARE(order, (QStringList{QStringLiteral("text %1 at 1").arg(length),
                                  QStringLiteral("opened at 4321")}));
-    QCOMPARE(s_.state.CurrentFileName, book);
+    QCOMPARE(s_.state.currentFileName, book);
     QVERIFY(s_.history.closeBook->isEnabled());
 }
 
@@ -103,12 +103,12 @@ void TestBookSession::open_failureLeavesNoBookAndNoChosenName() {
     QVERIFY(!s_.session->openChosen(files_.filePath(QStringLiteral("不在.txt"))));
     QCOMPARE(MessageBox::shown().last().text, BookSession::readErrorText());
     QCOMPARE(closed.size(), 1); // the book open before is closed all the same
-    QVERIFY(s_.state.ChosenFileName.isEmpty());
-    QVERIFY(s_.state.CurrentFileName.isEmpty());
-    QCOMPARE(s_.state.Settings.FileID, -1);
+    QVERIFY(s_.state.chosenFileName.isEmpty());
+    QVERIFY(s_.state.currentFileName.isEmpty());
+    QCOMPARE(s_.state.settings.fileId, -1);
     QVERIFY(!s_.history.closeBook->isEnabled());
     // Closing again stores nothing under the failed name.
-    QCOMPARE(s_.session->CloseBook(), 0);
+    QCOMPARE(s_.session->closeBook(), 0);
     QCOMPARE(s_.session->historyNames(), QStringList{book});
 }
 
@@ -137,11 +137,11 @@ void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntil
     QVERIFY(menu.isEnabled());
     QVERIFY(item(QString())->isChecked());
     QCOMPARE(item(QString())->text(), QStringLiteral("自动检测（GB18030）"));
-    s_.view->SetPos(3);
+    s_.view->setPosition(3);
 
     item(QStringLiteral("BIG5"))->trigger();
-    QCOMPARE(s_.view->Text(), QStringLiteral("中文小說\r"));
-    QCOMPARE(s_.view->Pos(), 3);
+    QCOMPARE(s_.view->text(), QStringLiteral("中文小說\r"));
+    QCOMPARE(s_.view->position(), 3);
     QCOMPARE(s_.session->encoding(), QStringLiteral("BIG5"));
     QVERIFY(item(QStringLiteral("BIG5"))->isChecked());
 
@@ -151,7 +151,7 @@ void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntil
                                                s_.history);
     QVERIFY(s_.session->openChosen(path));
     QCOMPARE(s_.session->encoding(), QStringLiteral("BIG5"));
-    QCOMPARE(s_.view->Text(), QStringLiteral("中文小說\r"));
+    QCOMPARE(s_.view->text(), QStringLiteral("中文小說\r"));
 
     // 自动检测 forgets it.
     s_.session->reopenInEncoding(QString());
@@ -161,7 +161,7 @@ void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntil
                                                s_.history);
     QVERIFY(s_.session->openChosen(path));
     QCOMPARE(s_.session->encoding(), QStringLiteral("GB18030"));
-    QCOMPARE(BookRecords::ChosenEncoding(temp_.db, path), QString());
+    QCOMPARE(BookRecords::chosenEncoding(temp_.db, path), QString());
 }
 
 void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
@@ -178,7 +178,7 @@ void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
 
     s_.view->nextPage();
     s_.view->nextPage();
-    const int page = s_.view->Pos();
+    const int page = s_.view->position();
     QVERIFY(page > 1);
     s_.session->storePositionIfChanged();
     QCOMPARE(storedPosition(), page); // seen by another connection, as after kill -9
@@ -188,7 +188,7 @@ void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
     s_.session->storePositionIfChanged();
     QCOMPARE(storedPosition(), 7);
 
-    s_.session->CloseBook();
+    s_.session->closeBook();
     QVERIFY(!s_.session->positionTimer().isActive());
 }
 
@@ -208,21 +208,21 @@ void TestBookSession::look_goneOrUnreadablePicture() {
         fileExists ? writeText(files_, QStringLiteral("坏.png"), QStringLiteral("不是图片"))
                    : files_.filePath(QStringLiteral("没有.png"));
     temp_.db.execute(QStringLiteral("insert into systeminfo (背景类型) values ('1')"));
-    s_.state.SettingsRowId = temp_.db.lastInsertId();
-    s_.state.Settings.BgType = true;
-    s_.state.Settings.BgFile = picture;
+    s_.state.settingsRowId = temp_.db.lastInsertId();
+    s_.state.settings.pictureBackground = true;
+    s_.state.settings.backgroundFile = picture;
 
     QVERIFY(s_.session->openChosen(book));
-    QVERIFY(!s_.view->BgType()); // the colour serves for this run
-    const int id = s_.state.Settings.FileID;
+    QVERIFY(!s_.view->pictureBackground()); // the colour serves for this run
+    const int id = s_.state.settings.fileId;
     QVERIFY(s_.session->openChosen(other));
     QVERIFY(s_.session->openChosen(book));
-    s_.session->CloseBook();
+    s_.session->closeBook();
 
     const bool keptOn = !fileExists;
     QCOMPARE(MessageBox::shown().size(), keptOn ? 0 : 1);
-    QCOMPARE(s_.state.Settings.BgType, keptOn);
-    QCOMPARE(s_.state.Settings.BgFile, picture);
+    QCOMPARE(s_.state.settings.pictureBackground, keptOn);
+    QCOMPARE(s_.state.settings.backgroundFile, picture);
     const Row record =
         temp_.db.select(QStringLiteral("select * from fileinfo where id=?"), {id}).first();
     QCOMPARE(record.integer(QStringLiteral("背景类型")), keptOn ? 1 : 0);
@@ -230,7 +230,7 @@ void TestBookSession::look_goneOrUnreadablePicture() {
     const Row settings =
         temp_.db
             .select(QStringLiteral("select 背景类型 from systeminfo where rowid=?"),
-                    {s_.state.SettingsRowId})
+                    {s_.state.settingsRowId})
             .first();
     QCOMPARE(settings.text(QStringLiteral("背景类型")),
              keptOn ? QStringLiteral("1") : QStringLiteral("0"));
@@ -239,22 +239,22 @@ void TestBookSession::look_goneOrUnreadablePicture() {
 void TestBookSession::open_fileShorterThanTheStoredPlaceKeepsEveryMark() {
     const QString book = writeText(files_, QStringLiteral("下载中.txt"), paragraphs(300));
     QVERIFY(s_.session->openChosen(book));
-    const int id = s_.state.Settings.FileID;
-    s_.view->SetPos(9000);
-    const int place = s_.view->Pos();
+    const int id = s_.state.settings.fileId;
+    s_.view->setPosition(9000);
+    const int place = s_.view->position();
     QVERIFY(place > 8000);
     temp_.db.execute(QStringLiteral("update markinfo set position=8000 where id=? and number=1"),
                      {id});
-    s_.session->CloseBook();
+    s_.session->closeBook();
 
     // The download starts again: the file is a tenth of what it was.
     writeText(files_, QStringLiteral("下载中.txt"), paragraphs(30));
     QSignalSpy status(s_.session.get(), &BookSession::statusChanged);
     QVERIFY(s_.session->openChosen(book));
-    QCOMPARE(s_.view->Pos(), 1);
+    QCOMPARE(s_.view->position(), 1);
     QVERIFY(MessageBox::shown().isEmpty()); // not taken for finished
     QCOMPARE(status.last().first().toString(), BookSession::changedFileText());
-    s_.session->CloseBook();
+    s_.session->closeBook();
     const auto placeOf = [&](int number) {
         return temp_.db
             .select(QStringLiteral("select position from markinfo where id=? and number=?"),
@@ -267,7 +267,7 @@ void TestBookSession::open_fileShorterThanTheStoredPlaceKeepsEveryMark() {
     // Whole again: the place and the bookmark are where they were.
     writeText(files_, QStringLiteral("下载中.txt"), paragraphs(300));
     QVERIFY(s_.session->openChosen(book));
-    QCOMPARE(s_.view->Pos(), place);
+    QCOMPARE(s_.view->position(), place);
     QCOMPARE(placeOf(1), 8000);
 }
 

@@ -5,7 +5,7 @@
 #include "documents/BookSession.h"
 #include "documents/PluginHost.h"
 #include "platform/CodePage.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 #include "storage/ReadingState.h"
 #include "storage/SqliteLibrary.h"
@@ -13,7 +13,7 @@
 #include "support/SessionFixture.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QDir>
@@ -171,9 +171,9 @@ void TestPluginHost::discover_listsAndFilter() {
     QFETCH(QStringList, tail);
     QFETCH(QString, filter);
     s_.session->discoverPlugins(places());
-    QCOMPARE(s_.session->plugins().HeadExt(), head);
-    QCOMPARE(s_.session->plugins().TailExt(), tail);
-    QCOMPARE(s_.dialog.Filter, filter);
+    QCOMPARE(s_.session->plugins().headExtensions(), head);
+    QCOMPARE(s_.session->plugins().tailExtensions(), tail);
+    QCOMPARE(s_.dialog.filter, filter);
 }
 
 void TestPluginHost::offer_triesMatchingPluginsInOrder_data() {
@@ -219,8 +219,8 @@ void TestPluginHost::open_convertedFileIsShownUnderTheChosenNameAndDeleted() {
         writeText(dir_, QStringLiteral("Book.QDM"), QStringLiteral("QDM1\n第一章 开始\n正文。\n"));
 
     QVERIFY(s_.session->openChosen(book));
-    QCOMPARE(s_.view->Text(), QStringLiteral("第一章 开始\r正文。\r"));
-    QCOMPARE(s_.state.CurrentFileName, book);
+    QCOMPARE(s_.view->text(), QStringLiteral("第一章 开始\r正文。\r"));
+    QCOMPARE(s_.state.currentFileName, book);
     const QList<Row> rows = temp_.db.select(QStringLiteral("select 文件名 from fileinfo"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text(QStringLiteral("文件名")), book);
@@ -242,7 +242,7 @@ void TestPluginHost::open_pluginReturningTheChosenFileDoesNotDeleteIt() {
     const QString book = writeText(dir_, QStringLiteral("a.echo"), QStringLiteral("原文\n"));
     QVERIFY(s_.session->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_echo")});
-    QCOMPARE(s_.view->Text(), QStringLiteral("原文\r"));
+    QCOMPARE(s_.view->text(), QStringLiteral("原文\r"));
     QVERIFY(QFile::exists(book));
 }
 
@@ -253,7 +253,7 @@ void TestPluginHost::open_unclaimedFileIsReadAsItIs() {
         writeText(dir_, QStringLiteral("plain.qdm.txt"), QStringLiteral("纯文本\n"));
     QVERIFY(s_.session->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_qdm")});
-    QCOMPARE(s_.view->Text(), QStringLiteral("纯文本\r"));
+    QCOMPARE(s_.view->text(), QStringLiteral("纯文本\r"));
 }
 
 void TestPluginHost::open_fileOfAPluginFormatNotConvertedIsNotShown() {
@@ -312,8 +312,8 @@ void TestPluginHost::discover_hugeCountAndManyKeysInOnePass() {
     f.close();
 
     s_.session->discoverPlugins(places());
-    QCOMPARE(s_.session->plugins().TailExt().size(), 1);
-    QVERIFY(s_.session->plugins().TailExt().first().startsWith(QStringLiteral(".qdm=")));
+    QCOMPARE(s_.session->plugins().tailExtensions().size(), 1);
+    QVERIFY(s_.session->plugins().tailExtensions().first().startsWith(QStringLiteral(".qdm=")));
 }
 
 QUILLORY_TEST_MAIN(TestPluginHost)

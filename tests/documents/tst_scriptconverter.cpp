@@ -62,7 +62,7 @@ void ScriptConverterTest::convert() {
     QFETCH(bool, toTraditional);
     QFETCH(QString, line);
     QFETCH(QString, shown);
-    QCOMPARE(toTraditional ? converter_.ToTraditional(line) : converter_.ToSimplified(line), shown);
+    QCOMPARE(toTraditional ? converter_.toTraditional(line) : converter_.toSimplified(line), shown);
 }
 
 void ScriptConverterTest::convert_keepsTheLengthOfEveryParagraphOfARealNovel_data() {
@@ -90,7 +90,7 @@ void ScriptConverterTest::convert_keepsTheLengthOfEveryParagraphOfARealNovel() {
     for (int i = 0; i < checked; ++i) {
         const QString line = paragraphs.at(i) + QLatin1Char('\r');
         const QString shown =
-            toTraditional ? converter.ToTraditional(line) : converter.ToSimplified(line);
+            toTraditional ? converter.toTraditional(line) : converter.toSimplified(line);
         if (shown.size() != line.size())
             QFAIL(qPrintable(QStringLiteral("paragraph %1 changed length").arg(i + 1)));
         if (shown != line)
@@ -103,8 +103,8 @@ void ScriptConverterTest::convert_keepsTheLengthOfEveryParagraphOfARealNovel() {
 void ScriptConverterTest::missingConfiguration_linesComeBackUnchanged() {
     ScriptConverter converter("no-such-configuration.json", "no-such-configuration.json");
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(converter.ToTraditional(QStringLiteral("头发")), QStringLiteral("头发"));
-        QCOMPARE(converter.ToSimplified(QStringLiteral("頭髮")), QStringLiteral("頭髮"));
+        QCOMPARE(converter.toTraditional(QStringLiteral("头发")), QStringLiteral("头发"));
+        QCOMPARE(converter.toSimplified(QStringLiteral("頭髮")), QStringLiteral("頭髮"));
     }
 }
 

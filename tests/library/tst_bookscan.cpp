@@ -66,7 +66,7 @@ void TestBookScan::isBookExt() {
     QFETCH(QString, ext);
     QFETCH(bool, book);
     const BookScan scan(temp_.db, {QStringLiteral(".umd"), QStringLiteral(".chm=libchm.so")});
-    QCOMPARE(scan.IsBookExt(ext), book);
+    QCOMPARE(scan.isBookExtension(ext), book);
 }
 
 void TestBookScan::newFiles_onlyBookFilesDirectlyInTheFolderAndNotYetRecorded() {
@@ -128,12 +128,12 @@ void TestBookScan::checkList_eachRecordDropsOneEntryAcrossSlices() {
 
 void TestBookScan::addRecords_takeTheLookOfTheSettingsAndStartUnread() {
     Sets settings;
-    settings.Color = 123456;
-    settings.BgType = true;
-    settings.BgMode = 2;
-    settings.BgFile = QStringLiteral("/图片/纸.jpg");
-    settings.Font.Name = QStringLiteral("黑体");
-    settings.Font.Size = 14;
+    settings.color = 123456;
+    settings.pictureBackground = true;
+    settings.backgroundMode = 2;
+    settings.backgroundFile = QStringLiteral("/图片/纸.jpg");
+    settings.font.name = QStringLiteral("黑体");
+    settings.font.size = 14;
     const BookScan scan(temp_.db, {});
     scan.addRecords({QStringLiteral("/书/甲.txt"), QStringLiteral("/书/乙.txt")}, settings);
 

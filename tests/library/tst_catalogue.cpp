@@ -2,14 +2,14 @@
 // add dialog, a real view and book session, a real data.dat and real files
 // in temporary folders. The last cases run the whole reader.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "documents/BookSession.h"
-#include "library/AddBookForm.h"
+#include "library/AddBookDialog.h"
 #include "library/Catalogue.h"
 #include "library/CatalogueController.h"
-#include "library/FileManagerForm.h"
-#include "platform/DirectoryChooser.h"
-#include "platform/FileChooser.h"
+#include "library/CatalogueWindow.h"
+#include "platform/FileDialogs.h"
+#include "platform/FolderDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -20,7 +20,7 @@
 #include "support/ReaderFixtures.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -75,7 +75,7 @@ void openReaderData(Database& db) {
     QDir().mkpath(Paths::dataFolder());
     db.open(dataFile());
     if (db.select(QStringLiteral("select * from sqlite_master")).isEmpty())
-        Schema::CreateTables(db);
+        Schema::createTables(db);
     db.execute(QStringLiteral("delete from fileinfo"));
     db.execute(QStringLiteral("delete from systeminfo2 where setname='DetectDir'"));
     db.execute(QStringLiteral("update systeminfo set 最后打开=' '"));
@@ -121,9 +121,9 @@ private:
     std::unique_ptr<QTemporaryDir> files_;
     ReadingState state_;
     std::unique_ptr<QWidget> window_;
-    TReadText* view_ = nullptr;
-    TFileManager* catalogue_ = nullptr;
-    TOpenDialog openDialog_;
+    ReadingView* view_ = nullptr;
+    CatalogueWindow* catalogue_ = nullptr;
+    OpenFileDialog openDialog_;
     BookSession::HistoryActions history_;
     std::unique_ptr<BookSession> session_;
     std::unique_ptr<CatalogueController> controller_;
@@ -133,14 +133,14 @@ void TestCatalogue::init() {
     temp_.reset();
     files_ = std::make_unique<QTemporaryDir>();
     MessageBox::setScripted(true);
-    TOpenDialog::setScripted(true);
-    TSelectDirectoryDialog::setScripted(true);
+    OpenFileDialog::setScripted(true);
+    FolderDialog::setScripted(true);
     state_ = ReadingState();
     window_ = std::make_unique<QWidget>();
     window_->setGeometry(400, 100, 600, 400);
-    view_ = new TReadText(window_.get());
+    view_ = new ReadingView(window_.get());
     view_->resize(600, 400);
-    catalogue_ = new TFileManager(window_.get());
+    catalogue_ = new CatalogueWindow(window_.get());
     for (QAction*& entry : history_.entries)
         entry = new QAction(window_.get());
     history_.closeBook = new QAction(window_.get());
@@ -213,7 +213,7 @@ void TestCatalogue::list_namesCutToTwentyColumnsAndTheColumnsLineUp() {
     QFETCH(QString, name);
     QFETCH(QString, shown);
     insertBook(temp_.db, {name, 0, 0, QStringLiteral("某人")});
-    controller_->LoadList();
+    controller_->loadList();
 
     const QStringList lines = listed(*catalogue_->bookList);
     QCOMPARE(lines.size(), 2);
@@ -245,7 +245,7 @@ void TestCatalogue::hint_detailsAndProgress() {
         insertBook(temp_.db, {QStringLiteral("/书/长篇.txt"), 3, size, QStringLiteral("作者甲")});
     if (position != 0)
         setReadingPosition(temp_.db, id, position);
-    controller_->LoadList();
+    controller_->loadList();
 
     selectLine(*catalogue_->bookList, 1);
     QCOMPARE(
@@ -288,13 +288,13 @@ void TestCatalogue::delete_nextNewBookInheritsNothing() {
     const QString old = writeBook(QStringLiteral("旧书.txt"), QString(3000, QChar(0x6587)));
     const QString fresh = writeBook(QStringLiteral("新书.txt"), QString(3000, QChar(0x5B57)));
     QVERIFY(session_->openChosen(old));
-    const int oldId = state_.Settings.FileID;
-    view_->SetPos(2500);
+    const int oldId = state_.settings.fileId;
+    view_->setPosition(2500);
     temp_.db.execute(QStringLiteral("update markinfo set position=900 where id=? and number=1"),
                      {oldId});
-    session_->CloseBook();
+    session_->closeBook();
     QCOMPARE(session_->historyNames(), QStringList{old});
-    controller_->LoadList();
+    controller_->loadList();
     selectLine(*catalogue_->bookList, 1);
     MessageBox::setNextAnswer(true);
     catalogue_->deleteButton->click();
@@ -305,8 +305,8 @@ void TestCatalogue::delete_nextNewBookInheritsNothing() {
 
     // The next new book takes the freed id, and nothing of the old one.
     QVERIFY(session_->openChosen(fresh));
-    QCOMPARE(state_.Settings.FileID, oldId);
-    QCOMPARE(view_->Pos(), 1);
+    QCOMPARE(state_.settings.fileId, oldId);
+    QCOMPARE(view_->position(), 1);
     const QList<Row> marks = temp_.db.select(
         QStringLiteral("select position from markinfo where id=? order by number"), {oldId});
     QCOMPARE(marks.size(), 6);
@@ -334,8 +334,8 @@ void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared() {
         id = Catalogue::createBook(temp_.db, book, QStringLiteral("某"), 3000, 1);
     } else {
         QVERIFY(session_->openChosen(book));
-        id = state_.Settings.FileID;
-        QCOMPARE(view_->Pos(), 1);
+        id = state_.settings.fileId;
+        QCOMPARE(view_->position(), 1);
     }
     QCOMPARE(id, 1);
     const QList<Row> marks =
@@ -348,7 +348,7 @@ void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared() {
 void TestCatalogue::openOnDoubleClick_onlyForABookLine() {
     insertBook(temp_.db, {QStringLiteral("/书/甲.txt")});
     insertBook(temp_.db, {QStringLiteral("/书/乙.txt")});
-    controller_->LoadList();
+    controller_->loadList();
     QSignalSpy opened(controller_.get(), &CatalogueController::openBookRequested);
     QListWidget& list = *catalogue_->bookList;
     for (int line : {0, 2}) {
@@ -378,11 +378,11 @@ void TestCatalogue::modify_storesAuthorSizeAndGenreExactly() {
     const QString file = writeBook(QStringLiteral("书.txt"));
     const int id = insertBook(temp_.db, {file, 3, 10, QStringLiteral("旧作者")});
     temp_.db.execute(QStringLiteral("update fileinfo set 字体='黑体|14|0|0' where id=?"), {id});
-    controller_->LoadList();
+    controller_->loadList();
     selectLine(*catalogue_->bookList, 1);
     catalogue_->modifyButton->click();
 
-    TaddBook* dialog = controller_->addDialog();
+    AddBookDialog* dialog = controller_->addDialog();
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->fileNameEdit->text(), file);
     QCOMPARE(dialog->authorEdit->text(), QStringLiteral("旧作者"));
@@ -405,10 +405,10 @@ void TestCatalogue::modify_storesAuthorSizeAndGenreExactly() {
 
 void TestCatalogue::save_missingFileDoesNothing() {
     insertBook(temp_.db, {QStringLiteral("/没有/这本.txt"), 2, 10, QStringLiteral("甲")});
-    controller_->LoadList();
+    controller_->loadList();
     selectLine(*catalogue_->bookList, 1);
     catalogue_->modifyButton->click();
-    TaddBook* dialog = controller_->addDialog();
+    AddBookDialog* dialog = controller_->addDialog();
     QVERIFY(dialog);
     dialog->authorEdit->setText(QStringLiteral("乙"));
     dialog->okButton->click();
@@ -426,8 +426,8 @@ void TestCatalogue::create_recordWithTheFormLookAndItsOwnSixMarks() {
     const QString file = writeBook(QStringLiteral("新书.txt"));
     // An older record of the same name keeps its marks to itself.
     const int older = insertBook(temp_.db, {file});
-    TaddBook dialog(temp_.db);
-    QSignalSpy saved(&dialog, &TaddBook::saved);
+    AddBookDialog dialog(temp_.db);
+    QSignalSpy saved(&dialog, &AddBookDialog::saved);
     dialog.fileNameEdit->setText(file);
     dialog.authorEdit->setText(QStringLiteral("作者'乙\""));
     dialog.wordCountLabel->setText(QStringLiteral("1234"));
@@ -468,17 +468,17 @@ void TestCatalogue::addOneFile_opensTheBookThenRecordsItsDetails() {
 
     const QString file =
         writeBook(QStringLiteral("Mixed Case.txt"), QStringLiteral("第一章\n正文。\n"));
-    TOpenDialog::setNextFileName(file);
+    OpenFileDialog::setNextFileName(file);
     catalogue_->addFileAction->trigger();
     QVERIFY(session_->isBookOpen());
-    QCOMPARE(state_.CurrentFileName, file);
-    TaddBook* dialog = controller_->addDialog();
+    QCOMPARE(state_.currentFileName, file);
+    AddBookDialog* dialog = controller_->addDialog();
     QVERIFY(dialog);
     const int id = Catalogue::findBook(temp_.db, file);
     QVERIFY(id >= 0);
     QCOMPARE(dialog->id, QString::number(id));
     QCOMPARE(dialog->fileNameEdit->text(), file);
-    QCOMPARE(dialog->wordCountLabel->text(), QString::number(view_->Length()));
+    QCOMPARE(dialog->wordCountLabel->text(), QString::number(view_->length()));
     dialog->authorEdit->setText(QStringLiteral("丙"));
     dialog->genreList->setCurrentIndex(4);
     dialog->okButton->click();
@@ -487,7 +487,7 @@ void TestCatalogue::addOneFile_opensTheBookThenRecordsItsDetails() {
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text(QStringLiteral("作者")), QStringLiteral("丙"));
     QCOMPARE(rows.first().integer(QStringLiteral("小说类型")), 4);
-    QCOMPARE(rows.first().integer(QStringLiteral("大小")), view_->Length());
+    QCOMPARE(rows.first().integer(QStringLiteral("大小")), view_->length());
     QCOMPARE(catalogue_->bookList->count(), 2);
 }
 
@@ -495,23 +495,23 @@ void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
     const QString folder = files_->path() + QLatin1Char('/');
     writeBook(QStringLiteral("a.txt"));
     writeBook(QStringLiteral("b.txt"));
-    state_.Settings.DetectDir = QStringLiteral(" ");
+    state_.settings.watchedFolder = QStringLiteral(" ");
 
-    TSelectDirectoryDialog::setNextDirectory(files_->path());
+    FolderDialog::setNextDirectory(files_->path());
     MessageBox::setNextAnswer(true);
     catalogue_->addFolderAction->trigger();
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("是否监视这个目录？\r\n") + folder);
-    QCOMPARE(state_.Settings.DetectDir, folder);
+    QCOMPARE(state_.settings.watchedFolder, folder);
     QCOMPARE(catalogue_->bookList->count(), 3);
     QCOMPARE(temp_.db.select(QStringLiteral("select * from fileinfo")).size(), 2);
 
     // The same folder again: nothing to add, and the question all the same.
-    TSelectDirectoryDialog::setNextDirectory(folder);
+    FolderDialog::setNextDirectory(folder);
     MessageBox::setNextAnswer(false);
     catalogue_->addFolderAction->trigger();
     QCOMPARE(MessageBox::shown().size(), 2);
-    QCOMPARE(state_.Settings.DetectDir, folder);
+    QCOMPARE(state_.settings.watchedFolder, folder);
     QCOMPARE(temp_.db.select(QStringLiteral("select * from fileinfo")).size(), 2);
 
     // Cancelled: nothing at all.
@@ -520,14 +520,14 @@ void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
 }
 
 void TestCatalogue::addFolder_missingFolderOffersToStopWatching() {
-    state_.Settings.DetectDir = files_->path() + QLatin1Char('/');
+    state_.settings.watchedFolder = files_->path() + QLatin1Char('/');
     for (const bool yes : {false, true}) {
-        TSelectDirectoryDialog::setNextDirectory(files_->path() + QStringLiteral("/没有"));
+        FolderDialog::setNextDirectory(files_->path() + QStringLiteral("/没有"));
         MessageBox::setNextAnswer(yes);
         catalogue_->addFolderAction->trigger();
         QCOMPARE(MessageBox::shown().last().text,
                  QStringLiteral("文件夹不存在！\r\n　　是否取消监视目录功能？"));
-        QCOMPARE(state_.Settings.DetectDir,
+        QCOMPARE(state_.settings.watchedFolder,
                  yes ? QStringLiteral(" ") : files_->path() + QLatin1Char('/'));
     }
 }
@@ -543,12 +543,12 @@ void TestCatalogue::startupScan_offersNewFilesUntilAccepted() {
 
     // Nothing watched: nothing asked.
     for (const QString& none : {QString(), QStringLiteral(" ")}) {
-        state_.Settings.DetectDir = none;
+        state_.settings.watchedFolder = none;
         controller_->scanWatchedFolder();
         QCOMPARE(MessageBox::shown().size(), 0);
     }
 
-    state_.Settings.DetectDir = folder;
+    state_.settings.watchedFolder = folder;
     const QString question =
         QStringLiteral("目录：") + folder + QStringLiteral(" 新增了2个文件\r\n") + folder +
         QStringLiteral("a.txt\r\n") + folder + QStringLiteral("c.chm\r\n\r\n是否添加这些文件？");
@@ -568,7 +568,7 @@ void TestCatalogue::startupScan_offersNewFilesUntilAccepted() {
 void TestCatalogue::startupScan_longListInAScrollingBox() {
     for (int i = 0; i < 300; ++i)
         writeBook(QStringLiteral("第%1本.txt").arg(i, 3, 10, QLatin1Char('0')));
-    state_.Settings.DetectDir = files_->path();
+    state_.settings.watchedFolder = files_->path();
     window_->show();
 
     // The real box this time, answered Yes by a click.
@@ -601,13 +601,13 @@ void TestCatalogue::reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens() {
         openReaderData(db);
         insertBook(db, {book, 3});
     }
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     reader.move(500, 120);
     QCoreApplication::processEvents();
 
     reader.catalogueButton->click();
-    TFileManager* window = reader.catalogueWindow;
+    CatalogueWindow* window = reader.catalogueWindow;
     QVERIFY(window->isVisible());
     QCOMPARE(window->frameGeometry().right() + 1, reader.frameGeometry().left());
     QCOMPARE(window->frameGeometry().top(), reader.frameGeometry().top());
@@ -621,7 +621,7 @@ void TestCatalogue::reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens() {
 
     selectLine(*window->bookList, 1);
     emit window->bookList->itemDoubleClicked(window->bookList->item(1));
-    QCOMPARE(reader.state().CurrentFileName, book);
+    QCOMPARE(reader.state().currentFileName, book);
     QVERIFY(window->isVisible());
 
     reader.catalogueAction->trigger();
@@ -638,8 +638,8 @@ void TestCatalogue::reader_watchedFolderIsScannedAfterTheFirstPage() {
         db.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir',?)"),
                    {folder});
     }
-    TReader reader({QStringLiteral("quillory")});
-    QVERIFY(!reader.FormCreate().has_value());
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(!reader.initialize().has_value());
     // Nothing is asked before the window shows.
     QCoreApplication::processEvents();
     QCOMPARE(MessageBox::shown().size(), 0);

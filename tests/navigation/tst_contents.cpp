@@ -5,17 +5,17 @@
 #include "documents/BookRecords.h"
 #include "documents/DocumentReader.h"
 #include "navigation/ContentsController.h"
-#include "navigation/ContentsForm.h"
-#include "navigation/MarkForm.h"
+#include "navigation/ContentsDialog.h"
 #include "navigation/MarkStore.h"
 #include "navigation/MarksController.h"
-#include "navigation/TRegExp.h"
+#include "navigation/MarksWindow.h"
+#include "navigation/RegularExpression.h"
 #include "platform/MessageBox.h"
 #include "storage/ReadingState.h"
 #include "storage/SqliteLibrary.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -34,9 +34,9 @@ namespace {
 using Headings = QList<QPair<QString, int>>; // line shown, position
 
 // What "列取目录" lists for pattern `index` (or the pattern text itself).
-Headings listed(TgetMenu& dialog) {
+Headings listed(ContentsDialog& dialog) {
     QAbstractItemModel* model = dialog.headingList->model();
-    const QList<int> positions = dialog.Positions();
+    const QList<int> positions = dialog.positions();
     Headings out;
     for (int row = 0; row < model->rowCount(); ++row)
         out.append({model->index(row, 0).data().toString(), positions.at(row)});
@@ -111,13 +111,13 @@ private slots:
     void ourPattern_findsEveryHeadingOfRealNovels();
 
 private:
-    TReadText& view() { return *view_; }
-    std::unique_ptr<TgetMenu> dialogOver(const QString& text);
+    ReadingView& view() { return *view_; }
+    std::unique_ptr<ContentsDialog> dialogOver(const QString& text);
 
     TempDatabase temp_;
     ReadingState state_;
     std::unique_ptr<QWidget> window_;
-    TReadText* view_ = nullptr;
+    ReadingView* view_ = nullptr;
 };
 
 void TestContents::initTestCase() {
@@ -130,7 +130,7 @@ void TestContents::init() {
     state_ = ReadingState();
     window_ = std::make_unique<QWidget>();
     window_->resize(600, 400);
-    view_ = new TReadText(window_.get());
+    view_ = new ReadingView(window_.get());
     view_->resize(600, 400);
 }
 
@@ -138,9 +138,9 @@ void TestContents::cleanup() {
     window_.reset();
 }
 
-std::unique_ptr<TgetMenu> TestContents::dialogOver(const QString& text) {
-    view_->SetText(text);
-    return std::make_unique<TgetMenu>(*view_, window_.get());
+std::unique_ptr<ContentsDialog> TestContents::dialogOver(const QString& text) {
+    view_->setText(text);
+    return std::make_unique<ContentsDialog>(*view_, window_.get());
 }
 
 void TestContents::list_builtInPatterns_data() {
@@ -188,12 +188,12 @@ void TestContents::list_builtInPatterns() {
     QCOMPARE(listed(*dialog), expected);
     QCOMPARE(dialog->countLabel->text(), QStringLiteral("共找到%1处").arg(expected.size()));
 
-    TRegExp re;
-    QVERIFY(re.SetPattern(TgetMenu::BuiltInPatterns().at(pattern)));
-    const TMatchCollection matches = re.Execute(text);
+    RegularExpression re;
+    QVERIFY(re.setPattern(ContentsDialog::builtInPatterns().at(pattern)));
+    const MatchList matches = re.execute(text);
     QStringList matched;
-    for (int i = 0; i < matches.Count(); ++i)
-        matched.append(matches.Value(i));
+    for (int i = 0; i < matches.count(); ++i)
+        matched.append(matches.value(i));
     QCOMPARE(matched, values);
 }
 
@@ -273,7 +273,7 @@ void TestContents::list_longListingRunsInSlicesAndEscStopsIt() {
     // A slice already due would run now.
     QCoreApplication::processEvents();
     QCOMPARE(dialog->headingList->model()->rowCount(), kept);
-    QCOMPARE(dialog->Positions().last(), 4 * (kept - 1) + 1);
+    QCOMPARE(dialog->positions().last(), 4 * (kept - 1) + 1);
 
     // Listed to the end, it holds every match; then Esc closes.
     dialog->listButton->click();
@@ -288,7 +288,7 @@ void TestContents::click_goesToTheHeadingClickedAfterADeletion() {
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     dialog->listButton->click();
-    QCOMPARE(dialog->Positions(), (QList<int>{1, 10, 19}));
+    QCOMPARE(dialog->positions(), (QList<int>{1, 10, 19}));
     QListView* list = dialog->headingList;
     const auto clickRow = [&](int row) {
         const QRect r = list->visualRect(list->model()->index(row, 0));
@@ -297,23 +297,23 @@ void TestContents::click_goesToTheHeadingClickedAfterADeletion() {
 
     clickRow(1);
     QVERIFY(dialog->deleteButton->isEnabled());
-    QCOMPARE(view().Pos(), 1); // 单击时转到章节处 is off
+    QCOMPARE(view().position(), 1); // 单击时转到章节处 is off
     dialog->deleteButton->click();
-    QCOMPARE(dialog->Positions(), (QList<int>{1, 19}));
+    QCOMPARE(dialog->positions(), (QList<int>{1, 19}));
 
     dialog->goOnClickBox->setChecked(true);
     clickRow(1);
-    QCOMPARE(view().Pos(), 19);
+    QCOMPARE(view().position(), 19);
     QCOMPARE(listed(*dialog).at(1).first, QStringLiteral("第三章 丙"));
 }
 
 void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     BookLook look;
-    state_.CurrentFileName = state_.ChosenFileName = QStringLiteral("/books/three.txt");
-    state_.Settings.FileID =
-        BookRecords::FindOrCreate(temp_.db, state_.CurrentFileName, look, false, 100);
-    MarkStore::WriteMark(temp_.db, state_.Settings.FileID, 6, 5);
-    TMarkF marksWindow;
+    state_.currentFileName = state_.chosenFileName = QStringLiteral("/books/three.txt");
+    state_.settings.fileId =
+        BookRecords::findOrCreate(temp_.db, state_.currentFileName, look, false, 100);
+    MarkStore::writeMark(temp_.db, state_.settings.fileId, 6, 5);
+    MarksWindow marksWindow;
     MarksController::Actions actions;
     for (int i = 0; i < 5; ++i) {
         actions.saveBookmark[i] = new QAction(window_.get());
@@ -324,12 +324,12 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     ContentsController contents(state_, *view_, *window_, marks);
     QSignalSpy status(&contents, &ContentsController::statusChanged);
     QSignalSpy refresh(&contents, &ContentsController::statusRefreshRequested);
-    view_->SetText(QStringLiteral("第一章 甲\r正文\r第二章 乙\r正文\r"));
-    marks.LoadMarkList(1);
+    view_->setText(QStringLiteral("第一章 甲\r正文\r第二章 乙\r正文\r"));
+    marks.loadMarkList(1);
 
     for (int round = 1; round <= 2; ++round) {
         contents.showDialog();
-        TgetMenu* dialog = contents.dialog();
+        ContentsDialog* dialog = contents.dialog();
         QVERIFY(dialog);
         QVERIFY(dialog->isModal());
         dialog->listButton->click();
@@ -337,8 +337,8 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
         QTRY_VERIFY(!contents.dialog()); // closed and destroyed
     }
     const QList<int> expected{5, 1, 10, 1, 10};
-    QCOMPARE(MarkStore::LoadMarks(temp_.db, state_.Settings.FileID).free, expected);
-    QCOMPARE(state_.MarkList, expected);
+    QCOMPARE(MarkStore::loadMarks(temp_.db, state_.settings.fileId).free, expected);
+    QCOMPARE(state_.markList, expected);
     QCOMPARE(status.size(), 2);
     QCOMPARE(status.first().first().toString(), QStringLiteral("正在添加目录信息到数据库..."));
     QCOMPARE(refresh.size(), 2);
@@ -348,7 +348,7 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     contents.dialog()->listButton->click();
     contents.dialog()->closeButton->click();
     QTRY_VERIFY(!contents.dialog());
-    QCOMPARE(MarkStore::LoadMarks(temp_.db, state_.Settings.FileID).free, expected);
+    QCOMPARE(MarkStore::loadMarks(temp_.db, state_.settings.fileId).free, expected);
 }
 
 void TestContents::ourPattern_findsEveryHeadingOfRealNovels_data() {
@@ -372,22 +372,22 @@ void TestContents::ourPattern_findsEveryHeadingOfRealNovels() {
     QFETCH(int, chapters);
     const DocumentReader::Result book = DocumentReader::read(testDataPath(file));
     QCOMPARE(book.status, DocumentReader::Status::Ok);
-    TRegExp re;
-    QVERIFY(re.SetPattern(TgetMenu::BuiltInPatterns().at(2)));
-    const TMatchCollection found = re.Execute(book.text);
+    RegularExpression re;
+    QVERIFY(re.setPattern(ContentsDialog::builtInPatterns().at(2)));
+    const MatchList found = re.execute(book.text);
 
     QSet<int> numbers;
-    for (int i = 0; i < found.Count(); ++i) {
-        const QString heading = found.Value(i);
+    for (int i = 0; i < found.count(); ++i) {
+        const QString heading = found.value(i);
         // At the start of its line, after nothing but indentation.
-        int before = found.FirstIndex(i) - 1;
+        int before = found.firstIndex(i) - 1;
         while (before >= 0 && QStringView(u" \t　").contains(book.text.at(before)))
             --before;
         QVERIFY2(before < 0 || book.text.at(before) == u'\r' || book.text.at(before) == u'\n',
                  qPrintable(heading));
         numbers.insert(chapterNumber(heading));
     }
-    QCOMPARE(found.Count(), matches);
+    QCOMPARE(found.count(), matches);
     // Chapters 1 to N, each found.
     QCOMPARE(numbers.size(), chapters);
     QCOMPARE(*std::min_element(numbers.begin(), numbers.end()), 1);

@@ -3,12 +3,12 @@
 
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
-#include "navigation/TRegExp.h"
+#include "navigation/RegularExpression.h"
 #include "navigation/TextFinder.h"
 #include "platform/MessageBox.h"
 #include "storage/ReadingState.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,12 +19,12 @@
 
 namespace {
 
-using Found = QList<QPair<int, QString>>; // FirstIndex, Value
+using Found = QList<QPair<int, QString>>; // firstIndex, Value
 
-Found found(const TMatchCollection& matches) {
+Found found(const MatchList& matches) {
     Found out;
-    for (int i = 0; i < matches.Count(); ++i)
-        out.append({matches.FirstIndex(i), matches.Value(i)});
+    for (int i = 0; i < matches.count(); ++i)
+        out.append({matches.firstIndex(i), matches.value(i)});
     return out;
 }
 
@@ -60,7 +60,7 @@ private slots:
 private:
     ReadingState state_;
     std::unique_ptr<QWidget> window_;
-    TReadText* view_ = nullptr;
+    ReadingView* view_ = nullptr;
     FindBar* bar_ = nullptr;
     QAction* action_ = nullptr;
     std::unique_ptr<FindController> find_;
@@ -111,9 +111,9 @@ void TestFind::matches() {
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(Found, expected);
-    TRegExp re;
-    QVERIFY2(re.SetPattern(pattern), qPrintable(re.ErrorText()));
-    QCOMPARE(found(re.Execute(text)), expected);
+    RegularExpression re;
+    QVERIFY2(re.setPattern(pattern), qPrintable(re.errorText()));
+    QCOMPARE(found(re.execute(text)), expected);
 }
 
 void TestFind::badPattern_namesTheProblem_data() {
@@ -128,25 +128,25 @@ void TestFind::badPattern_namesTheProblem_data() {
 void TestFind::badPattern_namesTheProblem() {
     QFETCH(QString, pattern);
     QFETCH(QString, problem);
-    TRegExp re;
-    QVERIFY(!re.SetPattern(pattern));
-    QVERIFY2(re.ErrorText().contains(problem), qPrintable(re.ErrorText()));
-    QVERIFY(re.ErrorText().contains(pattern));
+    RegularExpression re;
+    QVERIFY(!re.setPattern(pattern));
+    QVERIFY2(re.errorText().contains(problem), qPrintable(re.errorText()));
+    QVERIFY(re.errorText().contains(pattern));
 }
 
 void TestFind::scan_inSlicesFindsWhatOnePassFinds() {
     QString text;
     for (int i = 0; i < 5000; ++i)
         text += QStringLiteral("第%1章 甲乙\r").arg(i);
-    TRegExp re;
-    QVERIFY(re.SetPattern(QStringLiteral("第\\d+章")));
+    RegularExpression re;
+    QVERIFY(re.setPattern(QStringLiteral("第\\d+章")));
     MatchScan scan(re, text);
     int slices = 0;
-    while (!scan.Run(0))
+    while (!scan.run(0))
         ++slices;
     QVERIFY(slices > 1);
-    QCOMPARE(found(scan.Matches()), found(re.Execute(text)));
-    QCOMPARE(scan.Matches().Count(), 5000);
+    QCOMPARE(found(scan.matches()), found(re.execute(text)));
+    QCOMPARE(scan.matches().count(), 5000);
 }
 
 // ---------------------------------------------------------------- steps
@@ -177,12 +177,12 @@ void TestFind::step() {
     QFETCH(bool, fromStart);
     QFETCH(int, newPos);
     QFETCH(QString, status);
-    TRegExp re;
-    QVERIFY(re.SetPattern(QStringLiteral("第.章")));
+    RegularExpression re;
+    QVERIFY(re.setPattern(QStringLiteral("第.章")));
     TextFinder finder;
-    finder.SetMatches(re.Execute(FiveChapters));
-    QCOMPARE(finder.Count(), 5);
-    const TextFinder::Step step = finder.FindStep(forward, pos, fromStart);
+    finder.setMatches(re.execute(FiveChapters));
+    QCOMPARE(finder.count(), 5);
+    const TextFinder::Step step = finder.findStep(forward, pos, fromStart);
     QCOMPARE(step.newPos, newPos);
     QCOMPARE(step.status, status);
     QVERIFY(!step.notFound);
@@ -193,12 +193,12 @@ void TestFind::step() {
 void TestFind::init() {
     MessageBox::clearShown();
     state_ = ReadingState();
-    state_.CurrentFileName = QStringLiteral("/books/five.txt");
+    state_.currentFileName = QStringLiteral("/books/five.txt");
     window_ = std::make_unique<QWidget>();
     window_->resize(600, 400);
-    view_ = new TReadText(window_.get());
+    view_ = new ReadingView(window_.get());
     view_->resize(600, 360);
-    view_->SetText(FiveChapters);
+    view_->setText(FiveChapters);
     bar_ = new FindBar(window_.get());
     action_ = new QAction(window_.get());
     find_ = std::make_unique<FindController>(state_, *view_, *window_, *bar_, *action_);
@@ -220,19 +220,19 @@ void TestFind::bar_enterStepsAndStatusShowsTheMatch() {
 
     bar_->textBox->insert(QStringLiteral("第.章"));
     QTest::keyClick(bar_->textBox, Qt::Key_Return);
-    QCOMPARE(view_->Pos(), 3);
+    QCOMPARE(view_->position(), 3);
     QCOMPARE(status.at(status.size() - 2).first().toString(), QStringLiteral("共搜索到5处"));
     QCOMPARE(status.last().first().toString(), QStringLiteral("第一章"));
 
     QTest::keyClick(bar_->textBox, Qt::Key_Enter);
-    QCOMPARE(view_->Pos(), 11);
+    QCOMPARE(view_->position(), 11);
     bar_->previousButton->click();
-    QCOMPARE(view_->Pos(), 3);
+    QCOMPARE(view_->position(), 3);
     // Paging between steps is honoured: the next step goes on from the page.
-    view_->SetPos(25);
+    view_->setPosition(25);
     bar_->nextButton->click();
-    QCOMPARE(view_->Pos(), 30);
-    QCOMPARE(find_->finder().Count(), 5);
+    QCOMPARE(view_->position(), 30);
+    QCOMPARE(find_->finder().count(), 5);
 }
 
 void TestFind::bar_notFoundTellsTheReaderAndSearchesAgainNextTime() {
@@ -241,56 +241,56 @@ void TestFind::bar_notFoundTellsTheReaderAndSearchesAgainNextTime() {
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Information);
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("没有找到搜索的内容！"));
-    QCOMPARE(view_->Pos(), 1);
-    QCOMPARE(find_->finder().Count(), 0);
+    QCOMPARE(view_->position(), 1);
+    QCOMPARE(find_->finder().count(), 0);
 
     // The book changed under the same search text: the next step searches.
-    view_->SetText(QStringLiteral("甲\r没有\r"));
+    view_->setText(QStringLiteral("甲\r没有\r"));
     find_->findNext();
-    QCOMPARE(view_->Pos(), 3);
+    QCOMPARE(view_->position(), 3);
     QCOMPARE(MessageBox::shown().size(), 1);
 }
 
 void TestFind::bar_badPatternShowsItsMessageAndKeepsThePage() {
-    view_->SetPos(11);
+    view_->setPosition(11);
     bar_->textBox->setText(QStringLiteral("第(章"));
     find_->findNext();
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
     QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("缺少右括号")));
-    QCOMPARE(view_->Pos(), 11);
-    QCOMPARE(find_->finder().Count(), 0);
+    QCOMPARE(view_->position(), 11);
+    QCOMPARE(find_->finder().count(), 0);
     QCOMPARE(bar_->textBox->text(), QStringLiteral("第(章"));
 }
 
 void TestFind::bar_fromStartIsOneShot() {
-    view_->SetPos(32);
+    view_->setPosition(32);
     bar_->textBox->setText(QStringLiteral("第.章"));
     bar_->fromStartBox->setChecked(true);
     find_->findNext();
-    QCOMPARE(view_->Pos(), 3);
+    QCOMPARE(view_->position(), 3);
     QVERIFY(!bar_->fromStartBox->isChecked());
     find_->findNext();
-    QCOMPARE(view_->Pos(), 11);
+    QCOMPARE(view_->position(), 11);
 }
 
 void TestFind::bar_editingOrAnotherBookDropsTheMatches() {
     bar_->textBox->setText(QStringLiteral("第.章"));
     find_->findNext();
-    QCOMPARE(find_->finder().Count(), 5);
+    QCOMPARE(find_->finder().count(), 5);
     bar_->textBox->setText(QStringLiteral("第五章"));
-    QCOMPARE(find_->finder().Count(), 0);
+    QCOMPARE(find_->finder().count(), 0);
     find_->findNext();
-    QCOMPARE(view_->Pos(), 30);
-    QCOMPARE(find_->finder().Count(), 1);
+    QCOMPARE(view_->position(), 30);
+    QCOMPARE(find_->finder().count(), 1);
 
     // Another book: the kept offsets would point into the old text.
-    view_->SetText(QStringLiteral("甲乙丙丁第五章"));
+    view_->setText(QStringLiteral("甲乙丙丁第五章"));
     find_->bookOpened();
-    QCOMPARE(find_->finder().Count(), 0);
-    view_->SetPos(1);
+    QCOMPARE(find_->finder().count(), 0);
+    view_->setPosition(1);
     find_->findNext();
-    QCOMPARE(view_->Pos(), 5);
+    QCOMPARE(view_->position(), 5);
 }
 
 void TestFind::bar_commandFollowsTheBook() {
@@ -299,7 +299,7 @@ void TestFind::bar_commandFollowsTheBook() {
     find_->toggleFindBar();
     QVERIFY(bar_->isHidden());
     QVERIFY(!action_->isChecked());
-    state_.CurrentFileName.clear();
+    state_.currentFileName.clear();
     find_->bookClosed();
     QVERIFY(!action_->isEnabled());
 }

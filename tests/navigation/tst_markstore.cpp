@@ -103,55 +103,55 @@ void TestMarkStore::cleanup() {
 }
 
 void TestMarkStore::writeMark_numberedRowsAreUpdatedInPlace() {
-    MarkStore::WriteMark(db_, kBook, 2, 100);
-    MarkStore::WriteMark(db_, kBook, 5, 200);
-    MarkStore::WriteMark(db_, kBook, 2, 300);
-    MarkStore::WriteMark(db_, kBook, 5, 400);
+    MarkStore::writeMark(db_, kBook, 2, 100);
+    MarkStore::writeMark(db_, kBook, 5, 200);
+    MarkStore::writeMark(db_, kBook, 2, 300);
+    MarkStore::writeMark(db_, kBook, 5, 400);
     QCOMPARE(rowsOf(kBook), (QStringList{"0:-1", "1:-1", "2:300", "3:-1", "4:-1", "5:400"}));
-    QCOMPARE(MarkStore::MarkPosition(db_, kBook, 2), std::optional<int>(300));
-    QCOMPARE(MarkStore::MarkPosition(db_, kBook, 5), std::optional<int>(400));
-    QCOMPARE(MarkStore::MarkPosition(db_, kBook, 0), std::optional<int>(-1));
+    QCOMPARE(MarkStore::markPosition(db_, kBook, 2), std::optional<int>(300));
+    QCOMPARE(MarkStore::markPosition(db_, kBook, 5), std::optional<int>(400));
+    QCOMPARE(MarkStore::markPosition(db_, kBook, 0), std::optional<int>(-1));
 }
 
 void TestMarkStore::writeMark_missingNumberedRowIsNotCreated() {
     db_.execute(QStringLiteral("delete from markinfo where id=%1 and number=4").arg(kBook));
-    MarkStore::WriteMark(db_, kBook, 4, 77);
+    MarkStore::writeMark(db_, kBook, 4, 77);
     QCOMPARE(rowsOf(kBook).size(), 5);
-    QCOMPARE(MarkStore::MarkPosition(db_, kBook, 4), std::nullopt);
-    QCOMPARE(MarkStore::LoadMarks(db_, kBook).numbered[4], std::nullopt);
+    QCOMPARE(MarkStore::markPosition(db_, kBook, 4), std::nullopt);
+    QCOMPARE(MarkStore::loadMarks(db_, kBook).numbered[4], std::nullopt);
 
     // A book without any rows has no marks at all.
-    const MarkStore::BookMarks none = MarkStore::LoadMarks(db_, 99);
+    const MarkStore::BookMarks none = MarkStore::loadMarks(db_, 99);
     for (const auto& m : none.numbered)
         QCOMPARE(m, std::nullopt);
     QVERIFY(none.free.isEmpty());
-    QCOMPARE(MarkStore::MarkPosition(db_, 99, 0), std::nullopt);
+    QCOMPARE(MarkStore::markPosition(db_, 99, 0), std::nullopt);
 }
 
 void TestMarkStore::freeMarks_samePlaceTwiceAreDeletedTogether() {
-    MarkStore::WriteMark(db_, kBook, 6, 500);
-    MarkStore::WriteMark(db_, kBook, 6, 900);
-    MarkStore::WriteMark(db_, kBook, 6, 500);
-    MarkStore::WriteMark(db_, kBook, 3, 500);
-    MarkStore::WriteMark(db_, kBook, 0, 500);
-    QCOMPARE(MarkStore::LoadMarks(db_, kBook).free, (QList<int>{500, 900, 500}));
+    MarkStore::writeMark(db_, kBook, 6, 500);
+    MarkStore::writeMark(db_, kBook, 6, 900);
+    MarkStore::writeMark(db_, kBook, 6, 500);
+    MarkStore::writeMark(db_, kBook, 3, 500);
+    MarkStore::writeMark(db_, kBook, 0, 500);
+    QCOMPARE(MarkStore::loadMarks(db_, kBook).free, (QList<int>{500, 900, 500}));
 
-    MarkStore::DeleteFreeMarksAt(db_, kBook, 500);
-    const MarkStore::BookMarks marks = MarkStore::LoadMarks(db_, kBook);
+    MarkStore::deleteFreeMarksAt(db_, kBook, 500);
+    const MarkStore::BookMarks marks = MarkStore::loadMarks(db_, kBook);
     QCOMPARE(marks.free, QList<int>{900});
     QCOMPARE(marks.numbered[0], std::optional<int>(500));
     QCOMPARE(marks.numbered[3], std::optional<int>(500));
 }
 
 void TestMarkStore::loadMarks_freeMarksInInsertionOrder() {
-    MarkStore::WriteMark(db_, kBook, 1, 42);
+    MarkStore::writeMark(db_, kBook, 1, 42);
     for (int p : {30, 10, 20, 10})
-        MarkStore::WriteMark(db_, kBook, 6, p);
+        MarkStore::writeMark(db_, kBook, 6, p);
     // Numbers the reader does not know are passed over.
     db_.execute(
         QStringLiteral("insert into markinfo (position,number,id) values (7,9,%1)").arg(kBook));
 
-    const MarkStore::BookMarks marks = MarkStore::LoadMarks(db_, kBook);
+    const MarkStore::BookMarks marks = MarkStore::loadMarks(db_, kBook);
     QCOMPARE(marks.free, (QList<int>{30, 10, 20, 10}));
     QCOMPARE(marks.numbered[1], std::optional<int>(42));
     for (int n : {0, 2, 3, 4, 5})
@@ -160,8 +160,8 @@ void TestMarkStore::loadMarks_freeMarksInInsertionOrder() {
 
 void TestMarkStore::replaceFreeMarks_tenThousandFastAndExact() {
     for (int p : {1, 2, 3})
-        MarkStore::WriteMark(db_, kBook, 6, p);
-    MarkStore::WriteMark(db_, kBook, 2, 64);
+        MarkStore::writeMark(db_, kBook, 6, p);
+    MarkStore::writeMark(db_, kBook, 2, 64);
 
     QList<int> positions;
     for (int i = 0; i < 10000; ++i)
@@ -170,23 +170,23 @@ void TestMarkStore::replaceFreeMarks_tenThousandFastAndExact() {
 
     QElapsedTimer timer;
     timer.start();
-    MarkStore::ReplaceFreeMarks(db_, kBook, positions);
+    MarkStore::replaceFreeMarks(db_, kBook, positions);
     const qint64 elapsed = timer.elapsed();
     QVERIFY2(elapsed < 3000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 
-    const MarkStore::BookMarks marks = MarkStore::LoadMarks(db_, kBook);
+    const MarkStore::BookMarks marks = MarkStore::loadMarks(db_, kBook);
     QCOMPARE(marks.free, positions);
     QCOMPARE(marks.numbered[2], std::optional<int>(64));
 
-    MarkStore::ReplaceFreeMarks(db_, kBook, {});
+    MarkStore::replaceFreeMarks(db_, kBook, {});
     QCOMPARE(freeCount(kBook), 0);
     QCOMPARE(rowsOf(kBook).size(), 6);
 }
 
 void TestMarkStore::replaceFreeMarks_failedInsertLeavesNoTransactionOpen() {
-    MarkStore::WriteMark(db_, kBook, 6, 5);
+    MarkStore::writeMark(db_, kBook, 6, 5);
     failInsertAt13();
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::ReplaceFreeMarks(db_, kBook, {1, 2, 13, 4}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::replaceFreeMarks(db_, kBook, {1, 2, 13, 4}));
 
     // The delete went through before the transaction; the inserts before
     // the failing one were rolled back.
@@ -197,16 +197,16 @@ void TestMarkStore::replaceFreeMarks_failedInsertLeavesNoTransactionOpen() {
 }
 
 void TestMarkStore::replaceFreeMarks_failedDeleteIsIgnored() {
-    MarkStore::WriteMark(db_, kBook, 6, 5);
+    MarkStore::writeMark(db_, kBook, 6, 5);
     failDeletes();
-    MarkStore::ReplaceFreeMarks(db_, kBook, {7, 8});
-    QCOMPARE(MarkStore::LoadMarks(db_, kBook).free, (QList<int>{5, 7, 8}));
+    MarkStore::replaceFreeMarks(db_, kBook, {7, 8});
+    QCOMPARE(MarkStore::loadMarks(db_, kBook).free, (QList<int>{5, 7, 8}));
 }
 
 void TestMarkStore::deleteFreeMarksAt_errorReachesTheCaller() {
-    MarkStore::WriteMark(db_, kBook, 6, 5);
+    MarkStore::writeMark(db_, kBook, 6, 5);
     failDeletes();
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::DeleteFreeMarksAt(db_, kBook, 5));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::deleteFreeMarksAt(db_, kBook, 5));
     QCOMPARE(freeCount(kBook), 1);
 }
 
@@ -218,9 +218,9 @@ void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts_data() {
 
 void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts() {
     QFETCH(bool, deleteFails);
-    MarkStore::WriteMark(db_, kBook, 4, 321);
+    MarkStore::writeMark(db_, kBook, 4, 321);
     for (int p : {500, 10, 900})
-        MarkStore::WriteMark(db_, kBook, 6, p);
+        MarkStore::writeMark(db_, kBook, 6, p);
     // Free pages in the file, which only VACUUM gives back.
     db_.execute(QStringLiteral("create table filler (t)"));
     db_.execute(QStringLiteral("insert into filler values (?)"),
@@ -235,14 +235,14 @@ void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts() {
 
     if (deleteFails) {
         failDeletes();
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::DeleteAllFreeMarks(db_, kBook));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, MarkStore::deleteAllFreeMarks(db_, kBook));
         QCOMPARE(freeCount(kBook), 3);
     } else {
-        MarkStore::DeleteAllFreeMarks(db_, kBook);
+        MarkStore::deleteAllFreeMarks(db_, kBook);
         QCOMPARE(freeCount(kBook), 0);
     }
     QCOMPARE(freePages(), 0);
-    QCOMPARE(MarkStore::LoadMarks(db_, kBook).numbered[4], std::optional<int>(321));
+    QCOMPARE(MarkStore::loadMarks(db_, kBook).numbered[4], std::optional<int>(321));
     QCOMPARE(rowsOf(kBook).size(), deleteFails ? 9 : 6);
 }
 

@@ -3,11 +3,11 @@
 // too; a new combination releases the old one; a combination another
 // program holds is refused; and the main window hides and comes back.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "dialogs/SettingsController.h"
-#include "dialogs/SettingsForm.h"
-#include "dialogs/ShortCutForm.h"
+#include "dialogs/SettingsDialog.h"
 #include "dialogs/ShortcutController.h"
+#include "dialogs/ShortcutDialog.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/ShortcutValue.h"
 #include "support/AppFixtures.h"
@@ -62,7 +62,7 @@ void BossKeyTest::initTestCase() {
 void BossKeyTest::grab_catchesTheCombinationWithAndWithoutNumLock() {
     GlobalHotKey key;
     QSignalSpy spy(&key, &GlobalHotKey::activated);
-    QCOMPARE(key.Register(CtrlQ), GlobalHotKey::Result::Registered);
+    QCOMPARE(key.registerKey(CtrlQ), GlobalHotKey::Result::Registered);
     QVERIFY(reaches(spy, QStringLiteral("ctrl+q")));
     QCOMPARE(spy.count(), 1);
     press(QStringLiteral("Num_Lock"));
@@ -70,15 +70,15 @@ void BossKeyTest::grab_catchesTheCombinationWithAndWithoutNumLock() {
     press(QStringLiteral("Num_Lock"));
     // Other combinations of the same key are not the boss key.
     QVERIFY(!reaches(spy, QStringLiteral("ctrl+shift+q")));
-    QCOMPARE(key.Register(0), GlobalHotKey::Result::Released);
+    QCOMPARE(key.registerKey(0), GlobalHotKey::Result::Released);
     QVERIFY(!reaches(spy, QStringLiteral("ctrl+q")));
 }
 
 void BossKeyTest::reregistering_releasesTheOldCombination() {
     GlobalHotKey key;
     QSignalSpy spy(&key, &GlobalHotKey::activated);
-    QCOMPARE(key.Register(CtrlQ), GlobalHotKey::Result::Registered);
-    QCOMPARE(key.Register(CtrlAltH), GlobalHotKey::Result::Registered);
+    QCOMPARE(key.registerKey(CtrlQ), GlobalHotKey::Result::Registered);
+    QCOMPARE(key.registerKey(CtrlAltH), GlobalHotKey::Result::Registered);
     QVERIFY(!reaches(spy, QStringLiteral("ctrl+q")));
     QVERIFY(reaches(spy, QStringLiteral("ctrl+alt+h")));
     QCOMPARE(key.registeredValue(), CtrlAltH);
@@ -101,11 +101,11 @@ void BossKeyTest::combinationHeldByAnotherProgram_isRefused() {
     QVERIFY(!error);
 
     GlobalHotKey key;
-    QCOMPARE(key.Register(CtrlQ), GlobalHotKey::Result::Refused);
+    QCOMPARE(key.registerKey(CtrlQ), GlobalHotKey::Result::Refused);
     QCOMPARE(key.registeredValue(), quint16(0));
     {
         // The reader says so once, in the status line.
-        TReader reader({QStringLiteral("quillory")});
+        MainWindow reader({QStringLiteral("quillory")});
         QSignalSpy status(reader.shortcuts, &ShortcutController::status);
         QVERIFY(startShown(reader));
         QCOMPARE(status.count(), 1);
@@ -117,11 +117,11 @@ void BossKeyTest::combinationHeldByAnotherProgram_isRefused() {
     // Nothing of the refused combination stays grabbed: once the other
     // program lets go, it can be had.
     xcb_disconnect(other);
-    QCOMPARE(key.Register(CtrlQ), GlobalHotKey::Result::Registered);
+    QCOMPARE(key.registerKey(CtrlQ), GlobalHotKey::Result::Registered);
 }
 
 void BossKeyTest::mainWindow_hidesAndComesBackAndFollowsTheDialog() {
-    TReader reader({QStringLiteral("quillory")});
+    MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     // Another program's window has the focus.
     QProcess other;
@@ -141,10 +141,10 @@ void BossKeyTest::mainWindow_hidesAndComesBackAndFollowsTheDialog() {
 
     // Rebound in the dialog: Ctrl+Q does nothing any more.
     reader.settingsButton->click();
-    Tsetting* settings = reader.settings->dialog();
+    SettingsDialog* settings = reader.settings->dialog();
     QVERIFY(settings);
     settings->shortcutsButton->click();
-    TSetShortCut* dialog = reader.shortcuts->dialog();
+    ShortcutDialog* dialog = reader.shortcuts->dialog();
     QVERIFY(dialog);
     dialog->list->setCurrentRow(0);
     dialog->setEditorValue(CtrlAltH);

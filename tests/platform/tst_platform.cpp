@@ -1,7 +1,7 @@
 // The thin layers over the system: fonts, paths, scripted message boxes and
 // file dialogs.
 
-#include "platform/FileChooser.h"
+#include "platform/FileDialogs.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -69,36 +69,36 @@ void TestPlatform::messageBox_scriptedAnswersInOrderThenNo() {
 }
 
 void TestPlatform::openDialog_filterAndScriptedAnswers() {
-    TOpenDialog dialog;
-    dialog.Filter = QStringLiteral("文本文件(*.txt)|*.txt|网页(*.htm;*.html)|*.htm;*.html");
+    OpenFileDialog dialog;
+    dialog.filter = QStringLiteral("文本文件(*.txt)|*.txt|网页(*.htm;*.html)|*.htm;*.html");
     QCOMPARE(dialog.qtFilter(),
              QStringLiteral("文本文件(*.txt) (*.txt);;网页(*.htm;*.html) (*.htm *.html)"));
 
-    TOpenDialog::setScripted(true);
-    TOpenDialog::setNextFileName(QStringLiteral("/books/a.txt"));
-    TOpenDialog::setNextFileName(QString());
-    QVERIFY(dialog.Execute(nullptr));
-    QCOMPARE(dialog.FileName, QStringLiteral("/books/a.txt"));
-    QVERIFY(!dialog.Execute(nullptr)); // a null answer cancels
-    QVERIFY(!dialog.Execute(nullptr)); // and so does an empty queue
-    QCOMPARE(dialog.FileName, QStringLiteral("/books/a.txt"));
-    QCOMPARE(TOpenDialog::executedCount(), 3);
+    OpenFileDialog::setScripted(true);
+    OpenFileDialog::setNextFileName(QStringLiteral("/books/a.txt"));
+    OpenFileDialog::setNextFileName(QString());
+    QVERIFY(dialog.execute(nullptr));
+    QCOMPARE(dialog.fileName, QStringLiteral("/books/a.txt"));
+    QVERIFY(!dialog.execute(nullptr)); // a null answer cancels
+    QVERIFY(!dialog.execute(nullptr)); // and so does an empty queue
+    QCOMPARE(dialog.fileName, QStringLiteral("/books/a.txt"));
+    QCOMPARE(OpenFileDialog::executedCount(), 3);
 }
 
 void TestPlatform::saveDialog_scriptedAnswersAreItsOwn() {
-    TOpenDialog open;
-    TSaveDialog save;
-    TOpenDialog::setScripted(true);
-    TSaveDialog::setScripted(true);
-    TOpenDialog::setNextFileName(QStringLiteral("/books/opened.txt"));
-    QVERIFY(!save.Execute(nullptr)); // the open dialog's answer is not the save's
-    TSaveDialog::setNextFileName(QStringLiteral("/books/saved.txt"));
-    QVERIFY(open.Execute(nullptr));
-    QCOMPARE(open.FileName, QStringLiteral("/books/opened.txt"));
-    QVERIFY(save.Execute(nullptr));
-    QCOMPARE(save.FileName, QStringLiteral("/books/saved.txt"));
-    QCOMPARE(TSaveDialog::executedCount(), 2);
-    QCOMPARE(TOpenDialog::executedCount(), 1);
+    OpenFileDialog open;
+    SaveFileDialog save;
+    OpenFileDialog::setScripted(true);
+    SaveFileDialog::setScripted(true);
+    OpenFileDialog::setNextFileName(QStringLiteral("/books/opened.txt"));
+    QVERIFY(!save.execute(nullptr)); // the open dialog's answer is not the save's
+    SaveFileDialog::setNextFileName(QStringLiteral("/books/saved.txt"));
+    QVERIFY(open.execute(nullptr));
+    QCOMPARE(open.fileName, QStringLiteral("/books/opened.txt"));
+    QVERIFY(save.execute(nullptr));
+    QCOMPARE(save.fileName, QStringLiteral("/books/saved.txt"));
+    QCOMPARE(SaveFileDialog::executedCount(), 2);
+    QCOMPARE(OpenFileDialog::executedCount(), 1);
 }
 
 QUILLORY_TEST_MAIN(TestPlatform)

@@ -3,7 +3,7 @@
 
 #include "documents/BookSession.h"
 #include "platform/CodePage.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 #include "storage/ReadingState.h"
 #include "storage/SqliteLibrary.h"
@@ -11,7 +11,7 @@
 #include "support/SessionFixture.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QDir>
@@ -161,15 +161,15 @@ QStringList TestEpub::temporaryFiles() const {
 }
 
 void TestEpub::open_bookShowsItsChaptersUnderItsOwnName() {
-    QCOMPARE(s_.session->plugins().TailExt().size(), 1);
-    QVERIFY(s_.dialog.Filter.startsWith(
+    QCOMPARE(s_.session->plugins().tailExtensions().size(), 1);
+    QVERIFY(s_.dialog.filter.startsWith(
         QStringLiteral("所有支持的格式|*.txt;*.epub|epub文件(*.epub)|*.epub|")));
     const QString book = dir_.filePath(QStringLiteral("山路.EPUB"));
     writeZip(book, smallBook());
 
     QVERIFY(s_.session->openChosen(book));
-    QCOMPARE(s_.view->Text(), kSmallBookText);
-    QCOMPARE(s_.state.CurrentFileName, book);
+    QCOMPARE(s_.view->text(), kSmallBookText);
+    QCOMPARE(s_.state.currentFileName, book);
     QCOMPARE(temp_.db.select(QStringLiteral("select 文件名 from fileinfo"))
                  .first()
                  .text(QStringLiteral("文件名")),
@@ -291,7 +291,7 @@ void TestEpub::convert_damagedBooks() {
 }
 
 void TestEpub::convert_chapterWithDamagedHeaderCostsOnlyItself() {
-    // The archive's directory says the first chapter holds 4 GB: it is
+    // The archive's directory says the first chapter holds 4 conversionMode: it is
     // skipped, the second is read.
     const QString book = dir_.filePath(QStringLiteral("damaged.epub"));
     writeZip(book, smallBook());
@@ -347,7 +347,7 @@ void TestEpub::open_encryptedChaptersAreRefusedAsProtected() {
 
     QCOMPARE(s_.session->openChosen(book), opens);
     if (opens) {
-        QCOMPARE(s_.view->Text(), kSmallBookText);
+        QCOMPARE(s_.view->text(), kSmallBookText);
         return;
     }
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -366,7 +366,7 @@ void TestEpub::open_corruptBookGivesTheReadError() {
     QVERIFY(!s_.session->openChosen(book));
     QCOMPARE(MessageBox::shown().last().text, BookSession::unconvertedText());
     QVERIFY(!s_.state.bookOpen());
-    QVERIFY(s_.state.ChosenFileName.isEmpty());
+    QVERIFY(s_.state.chosenFileName.isEmpty());
 }
 
 QUILLORY_TEST_MAIN(TestEpub)

@@ -44,7 +44,7 @@ private:
 };
 
 void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
-    Schema::CreateTables(db_);
+    Schema::createTables(db_);
     const QList<Row> tables = db_.select(
         QStringLiteral("select name from sqlite_master where type='table' order by name"));
     QStringList names;
@@ -74,7 +74,7 @@ void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
 }
 
 void TestDatabase::createTables_storesChineseNamesAsGbkBytes() {
-    Schema::CreateTables(db_);
+    Schema::createTables(db_);
     db_.close();
     QFile f(path_);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -85,12 +85,12 @@ void TestDatabase::createTables_storesChineseNamesAsGbkBytes() {
 }
 
 void TestDatabase::checkSysteminfo2_recreatesOnlyWhenMissing() {
-    Schema::CreateTables(db_);
+    Schema::createTables(db_);
     db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir','')"));
-    Schema::CheckSysteminfo2(db_);
+    Schema::checkSystemInfo2(db_);
     QCOMPARE(db_.select(QStringLiteral("select * from systeminfo2")).size(), 1);
     db_.execute(QStringLiteral("drop table systeminfo2"));
-    Schema::CheckSysteminfo2(db_);
+    Schema::checkSystemInfo2(db_);
     QVERIFY(db_.select(QStringLiteral("select * from systeminfo2")).isEmpty());
 }
 
@@ -105,7 +105,7 @@ void TestDatabase::boundText_roundTripsAnythingAsGbk_data() {
 
 void TestDatabase::boundText_roundTripsAnythingAsGbk() {
     QFETCH(QString, text);
-    Schema::CreateTables(db_);
+    Schema::createTables(db_);
     db_.execute(QStringLiteral("insert into fileinfo (文件名,作者) values (?,?)"), {text, text});
     const QList<Row> rows =
         db_.select(QStringLiteral("select * from fileinfo where 文件名=?"), {text});
@@ -133,20 +133,20 @@ void TestDatabase::row_convertsValuesAndFallsBack() {
 }
 
 void TestDatabase::rebuild_replacesTheFileAndCompactWorksOnEmpty() {
-    Schema::CreateTables(db_);
+    Schema::createTables(db_);
     db_.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"),
                 {QStringLiteral("a")});
-    QVERIFY(Schema::Rebuild(db_));
+    QVERIFY(Schema::rebuild(db_));
     QVERIFY(db_.isOpen());
     QVERIFY(db_.select(QStringLiteral("select * from historyinfo")).isEmpty());
     QCOMPARE(db_.select(QStringLiteral("select * from systeminfo")).size(), 1);
-    Schema::Compact(db_);
+    Schema::compact(db_);
 
     // A folder that no longer lets the file go: the old file stays.
     if (::geteuid() == 0)
         QSKIP("running as root: every file can be deleted");
     QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool rebuilt = Schema::Rebuild(db_);
+    const bool rebuilt = Schema::rebuild(db_);
     QFile::setPermissions(dir_.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!rebuilt);
@@ -167,7 +167,7 @@ void TestDatabase::errors_areReportedWithTheStatement() {
 }
 
 void TestDatabase::busy_aSecondWriterWaitsForTheFirst() {
-    Schema::CreateTables(db_);
+    Schema::createTables(db_);
     // Another program holds the file for writing for a moment.
     std::atomic<bool> locked{false};
     std::thread other([this, &locked] {
@@ -204,7 +204,7 @@ void TestDatabase::errors_saidInTheReadersWords() {
     QFETCH(QString, trouble);
     QFETCH(int, code);
     QFETCH(QString, said);
-    Schema::CreateTables(db_);
+    Schema::createTables(db_);
     Database other;
     if (trouble == QLatin1String("full")) {
         // No page more than the file has now.
@@ -234,7 +234,7 @@ void TestDatabase::errors_saidInTheReadersWords() {
 }
 
 void TestDatabase::replaced_fileMovedOverIsOpenedAnew() {
-    Schema::CreateTables(db_);
+    Schema::createTables(db_);
     db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('旧')"));
     // A copy made elsewhere, then moved over the open file (a sync, a
     // restore): the next statement writes into the copy, not the old file.
@@ -242,7 +242,7 @@ void TestDatabase::replaced_fileMovedOverIsOpenedAnew() {
     {
         Database c;
         c.open(copy);
-        Schema::CreateTables(c);
+        Schema::createTables(c);
         c.execute(QStringLiteral("insert into historyinfo (文件名) values ('副本')"));
     }
     QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path_).constData()) ==

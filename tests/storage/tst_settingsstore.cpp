@@ -15,7 +15,7 @@
 namespace {
 
 // Every field of Sets and WindowState as text, named after the column that
-// holds it (or the systeminfo2 key, or the field itself for FileID).
+// holds it (or the systeminfo2 key, or the field itself for fileId).
 struct Field {
     QString column;
     std::function<QString(const Sets&, const WindowState&)> get;
@@ -29,39 +29,39 @@ const QList<Field>& fields() {
     using S = const Sets&;
     using W = const WindowState&;
     static const QList<Field> list = {
-        {"标题", [](S, W w) { return w.Caption; }},
-        {"x", [](S, W w) { return QString::number(w.Left); }},
-        {"y", [](S, W w) { return QString::number(w.Top); }},
-        {"height", [](S, W w) { return QString::number(w.Height); }},
-        {"width", [](S, W w) { return QString::number(w.Width); }},
-        {"字体", [](S s, W) { return FonttoString(s.Font); }},
-        {"背景颜色", [](S s, W) { return QString::number(s.Color); }},
-        {"行距", [](S s, W) { return QString::number(s.RowSpacing); }},
-        {"列距", [](S s, W) { return QString::number(s.ListSpacing); }},
-        {"背景类型", [](S s, W) { return flag(s.BgType); }},
-        {"背景图片", [](S s, W) { return s.BgFile; }},
-        {"背景模式", [](S s, W) { return QString::number(s.BgMode); }},
-        {"自动清理内存", [](S s, W) { return flag(s.Memory); }},
-        {"自动全屏", [](S s, W) { return flag(s.AutoFullScreen); }},
-        {"自动保存书签", [](S s, W) { return flag(s.AutoSaveMark); }},
-        {"自动翻页", [](S s, W) { return flag(s.AutoCrossPage); }},
-        {"翻页类型", [](S s, W) { return QString::number(s.CrossType); }},
-        {"翻页时间", [](S s, W) { return QString::number(s.CrossTime); }},
-        {"语音引擎", [](S s, W) { return QString::number(s.VoiceIndex); }},
-        {"音速", [](S s, W) { return QString::number(s.VoiceRate); }},
-        {"音量", [](S s, W) { return QString::number(s.VoiceVol); }},
-        {"最后打开", [](S s, W) { return s.LastCloseFile; }},
+        {"标题", [](S, W w) { return w.caption; }},
+        {"x", [](S, W w) { return QString::number(w.left); }},
+        {"y", [](S, W w) { return QString::number(w.top); }},
+        {"height", [](S, W w) { return QString::number(w.height); }},
+        {"width", [](S, W w) { return QString::number(w.width); }},
+        {"字体", [](S s, W) { return fontToString(s.font); }},
+        {"背景颜色", [](S s, W) { return QString::number(s.color); }},
+        {"行距", [](S s, W) { return QString::number(s.lineSpacing); }},
+        {"列距", [](S s, W) { return QString::number(s.letterSpacing); }},
+        {"背景类型", [](S s, W) { return flag(s.pictureBackground); }},
+        {"背景图片", [](S s, W) { return s.backgroundFile; }},
+        {"背景模式", [](S s, W) { return QString::number(s.backgroundMode); }},
+        {"自动清理内存", [](S s, W) { return flag(s.memoryTrimming); }},
+        {"自动全屏", [](S s, W) { return flag(s.autoFullScreen); }},
+        {"自动保存书签", [](S s, W) { return flag(s.autoSaveMark); }},
+        {"自动翻页", [](S s, W) { return flag(s.autoTurning); }},
+        {"翻页类型", [](S s, W) { return QString::number(s.turningMode); }},
+        {"翻页时间", [](S s, W) { return QString::number(s.turningInterval); }},
+        {"语音引擎", [](S s, W) { return QString::number(s.voiceIndex); }},
+        {"音速", [](S s, W) { return QString::number(s.voiceRate); }},
+        {"音量", [](S s, W) { return QString::number(s.voiceVolume); }},
+        {"最后打开", [](S s, W) { return s.lastClosedFile; }},
         {"皮肤", [](S s, W) { return s.SkinFile; }},
-        {"滚动条", [](S s, W) { return flag(s.ScrollBar); }},
-        {"定时提醒", [](S s, W) { return QString::number(s.AwokeHour); }},
-        {"统一字体", [](S s, W) { return flag(s.UseOneFont); }},
-        {"一个实例", [](S s, W) { return flag(s.OnyOne); }},
-        {"FileID", [](S s, W) { return QString::number(s.FileID); }},
-        {"DetectDir", [](S s, W) { return s.DetectDir; }},
-        {"MarginLeft", [](S s, W) { return QString::number(s.MarginLeft); }},
-        {"MarginRight", [](S s, W) { return QString::number(s.MarginRight); }},
-        {"MarginTop", [](S s, W) { return QString::number(s.MarginTop); }},
-        {"MarginBottom", [](S s, W) { return QString::number(s.MarginBottom); }},
+        {"滚动条", [](S s, W) { return flag(s.showScrollBar); }},
+        {"定时提醒", [](S s, W) { return QString::number(s.reminderHours); }},
+        {"统一字体", [](S s, W) { return flag(s.useOneFont); }},
+        {"一个实例", [](S s, W) { return flag(s.singleInstance); }},
+        {"FileID", [](S s, W) { return QString::number(s.fileId); }},
+        {"DetectDir", [](S s, W) { return s.watchedFolder; }},
+        {"MarginLeft", [](S s, W) { return QString::number(s.marginLeft); }},
+        {"MarginRight", [](S s, W) { return QString::number(s.marginRight); }},
+        {"MarginTop", [](S s, W) { return QString::number(s.marginTop); }},
+        {"MarginBottom", [](S s, W) { return QString::number(s.marginBottom); }},
     };
     return list;
 }
@@ -84,34 +84,34 @@ QString describe(const Sets& s, const WindowState& w = WindowState()) {
 // Settings with every field away from its default.
 Sets changedSettings() {
     Sets s;
-    s.Font = {QStringLiteral("楷体"), 16, 2 | 8, -16777201};
-    s.BgType = true;
-    s.BgFile = QStringLiteral("/图片/竹林.jpg");
-    s.BgMode = 2;
-    s.Color = 255;
-    s.Memory = true;
-    s.AutoFullScreen = true;
-    s.AutoSaveMark = true;
-    s.AutoCrossPage = true;
-    s.CrossType = 1;
-    s.CrossTime = 800;
-    s.RowSpacing = 6;
-    s.ListSpacing = 1;
-    s.FileID = 42;
-    s.LastCloseFile = QStringLiteral("/小说/旧.txt ");
+    s.font = {QStringLiteral("楷体"), 16, 2 | 8, -16777201};
+    s.pictureBackground = true;
+    s.backgroundFile = QStringLiteral("/图片/竹林.jpg");
+    s.backgroundMode = 2;
+    s.color = 255;
+    s.memoryTrimming = true;
+    s.autoFullScreen = true;
+    s.autoSaveMark = true;
+    s.autoTurning = true;
+    s.turningMode = 1;
+    s.turningInterval = 800;
+    s.lineSpacing = 6;
+    s.letterSpacing = 1;
+    s.fileId = 42;
+    s.lastClosedFile = QStringLiteral("/小说/旧.txt ");
     s.SkinFile = QStringLiteral("青色");
-    s.ScrollBar = true;
-    s.VoiceIndex = 2;
-    s.VoiceRate = -4;
-    s.VoiceVol = 55;
-    s.AwokeHour = 3;
-    s.UseOneFont = true;
-    s.OnyOne = false;
-    s.DetectDir = QStringLiteral("/下载");
-    s.MarginLeft = 11;
-    s.MarginRight = 12;
-    s.MarginTop = 13;
-    s.MarginBottom = 14;
+    s.showScrollBar = true;
+    s.voiceIndex = 2;
+    s.voiceRate = -4;
+    s.voiceVolume = 55;
+    s.reminderHours = 3;
+    s.useOneFont = true;
+    s.singleInstance = false;
+    s.watchedFolder = QStringLiteral("/下载");
+    s.marginLeft = 11;
+    s.marginRight = 12;
+    s.marginTop = 13;
+    s.marginBottom = 14;
     return s;
 }
 
@@ -209,60 +209,60 @@ void TestSettingsStore::fontText_readsFieldByField() {
     QFETCH(int, style);
     QFETCH(qint64, color);
 
-    const TFont font = StringtoFont(text);
-    QCOMPARE(font.Name, name);
-    QCOMPARE(font.Size, size);
-    QCOMPARE(font.Style, style);
-    QCOMPARE(font.Color, color);
+    const FontDescription font = fontFromString(text);
+    QCOMPARE(font.name, name);
+    QCOMPARE(font.size, size);
+    QCOMPARE(font.style, style);
+    QCOMPARE(font.color, color);
     // What was read is written back the same way.
-    QCOMPARE(StringtoFont(FonttoString(font)).Name, name);
-    QCOMPARE(FonttoString(font),
+    QCOMPARE(fontFromString(fontToString(font)).name, name);
+    QCOMPARE(fontToString(font),
              QStringLiteral("%1|%2|%3|%4").arg(name).arg(size).arg(style).arg(color));
 }
 
 void TestSettingsStore::fontText_writesFourStyleBitsAndFallsBackToTheGivenBase() {
-    QCOMPARE(FonttoString({QStringLiteral("Times New Roman"), 10, 3, 16711680}),
+    QCOMPARE(fontToString({QStringLiteral("Times New Roman"), 10, 3, 16711680}),
              QStringLiteral("Times New Roman|10|3|16711680"));
-    QCOMPARE(FonttoString({QStringLiteral("Arial"), 9, 16 | 4 | 1, -1}),
+    QCOMPARE(fontToString({QStringLiteral("Arial"), 9, 16 | 4 | 1, -1}),
              QStringLiteral("Arial|9|5|-1"));
 
-    const TFont base{QStringLiteral("楷体"), 20, 2, 255};
-    const TFont font = StringtoFont(QStringLiteral("Arial|x"), base);
-    QCOMPARE(FonttoString(font), QStringLiteral("Arial|20|2|255"));
+    const FontDescription base{QStringLiteral("楷体"), 20, 2, 255};
+    const FontDescription font = fontFromString(QStringLiteral("Arial|x"), base);
+    QCOMPARE(fontToString(font), QStringLiteral("Arial|20|2|255"));
 }
 
 void TestSettingsStore::load_newDatabaseGivesTheDefaults() {
-    // Fields LoadSettings does not own keep what they held.
+    // Fields loadSettings does not own keep what they held.
     Sets loaded = changedSettings();
-    const WindowState window = SettingsStore::LoadSettings(db_, loaded);
+    const WindowState window = SettingsStore::loadSettings(db_, loaded);
 
     Sets expected;
-    expected.FileID = loaded.FileID;
-    expected.DetectDir = loaded.DetectDir;
-    expected.MarginLeft = loaded.MarginLeft;
-    expected.MarginRight = loaded.MarginRight;
-    expected.MarginTop = loaded.MarginTop;
-    expected.MarginBottom = loaded.MarginBottom;
+    expected.fileId = loaded.fileId;
+    expected.watchedFolder = loaded.watchedFolder;
+    expected.marginLeft = loaded.marginLeft;
+    expected.marginRight = loaded.marginRight;
+    expected.marginTop = loaded.marginTop;
+    expected.marginBottom = loaded.marginBottom;
     QCOMPARE(describe(loaded, window), describe(expected));
 
     // The defaults themselves, as the default row holds them.
-    QCOMPARE(loaded.RowSpacing, 0); // from the text "0"
+    QCOMPARE(loaded.lineSpacing, 0); // from the text "0"
     QCOMPARE(loaded.SkinFile, QStringLiteral("0"));
-    QCOMPARE(loaded.LastCloseFile, QStringLiteral(" "));
-    QCOMPARE(FonttoString(loaded.Font), QStringLiteral("宋体|12|0|0"));
-    QCOMPARE(window.Caption, QStringLiteral("羽页电子书阅读器"));
-    QCOMPARE(QList<int>({window.Left, window.Top, window.Height, window.Width}),
+    QCOMPARE(loaded.lastClosedFile, QStringLiteral(" "));
+    QCOMPARE(fontToString(loaded.font), QStringLiteral("宋体|12|0|0"));
+    QCOMPARE(window.caption, QStringLiteral("羽页电子书阅读器"));
+    QCOMPARE(QList<int>({window.left, window.top, window.height, window.width}),
              QList<int>({245, 170, 452, 650}));
 
     // A table without a row gets the default row back, so that the exit has
     // a row to store into, and the settings take its values.
     db_.execute(QStringLiteral("delete from systeminfo"));
     Sets refilled = changedSettings();
-    const WindowState noRow = SettingsStore::LoadSettings(db_, refilled);
+    const WindowState noRow = SettingsStore::loadSettings(db_, refilled);
     QCOMPARE(describe(refilled, noRow), describe(loaded, window));
     const QList<Row> rows = db_.select(QStringLiteral("select rowid from systeminfo"));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(noRow.RowId, rows.first().integer(QStringLiteral("rowid")));
+    QCOMPARE(noRow.rowId, rows.first().integer(QStringLiteral("rowid")));
 }
 
 void TestSettingsStore::load_wrongKindKeepsTheDefault_data() {
@@ -314,7 +314,7 @@ void TestSettingsStore::load_wrongKindKeepsTheDefault() {
     // The column names are this test's own constants.
     db_.execute(QStringLiteral("update systeminfo set %1=?").arg(column), {stored});
     Sets loaded;
-    const WindowState window = SettingsStore::LoadSettings(db_, loaded);
+    const WindowState window = SettingsStore::loadSettings(db_, loaded);
     QCOMPARE(fieldText(loaded, window, column), expected);
 }
 
@@ -340,38 +340,38 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
                 {QStringLiteral("第二行")});
 
     Sets loaded;
-    loaded.FileID = 7;
-    WindowState window = SettingsStore::LoadSettings(db_, loaded);
-    SettingsStore::LoadNameValues(db_, loaded);
+    loaded.fileId = 7;
+    WindowState window = SettingsStore::loadSettings(db_, loaded);
+    SettingsStore::loadNameValues(db_, loaded);
 
     Sets expected;
-    expected.Font = {QStringLiteral("微软雅黑"), 14, 1, 255};
-    expected.Color = 12345;
-    expected.RowSpacing = 4;
-    expected.ListSpacing = 5;
-    expected.BgType = true;
-    expected.BgFile = QStringLiteral("/图片/背景.jpg");
-    expected.BgMode = 2;
-    expected.Memory = true;
-    expected.AutoSaveMark = true;
-    expected.AutoCrossPage = true;
-    expected.CrossType = 1;
-    expected.CrossTime = 500;
-    expected.LastCloseFile = QStringLiteral("/小说/三国演义.txt ");
+    expected.font = {QStringLiteral("微软雅黑"), 14, 1, 255};
+    expected.color = 12345;
+    expected.lineSpacing = 4;
+    expected.letterSpacing = 5;
+    expected.pictureBackground = true;
+    expected.backgroundFile = QStringLiteral("/图片/背景.jpg");
+    expected.backgroundMode = 2;
+    expected.memoryTrimming = true;
+    expected.autoSaveMark = true;
+    expected.autoTurning = true;
+    expected.turningMode = 1;
+    expected.turningInterval = 500;
+    expected.lastClosedFile = QStringLiteral("/小说/三国演义.txt ");
     expected.SkinFile = QStringLiteral("蓝色");
-    expected.VoiceIndex = 1;
-    expected.VoiceRate = -3;
-    expected.VoiceVol = 80;
-    expected.ScrollBar = true;
-    expected.AwokeHour = 2;
-    expected.UseOneFont = true;
-    expected.OnyOne = false;
-    expected.FileID = 7;
-    expected.DetectDir = QStringLiteral("/小说");
-    expected.MarginLeft = 5;
-    expected.MarginRight = 6;
-    expected.MarginTop = 7;
-    expected.MarginBottom = 8;
+    expected.voiceIndex = 1;
+    expected.voiceRate = -3;
+    expected.voiceVolume = 80;
+    expected.showScrollBar = true;
+    expected.reminderHours = 2;
+    expected.useOneFont = true;
+    expected.singleInstance = false;
+    expected.fileId = 7;
+    expected.watchedFolder = QStringLiteral("/小说");
+    expected.marginLeft = 5;
+    expected.marginRight = 6;
+    expected.marginTop = 7;
+    expected.marginBottom = 8;
     const WindowState expectedWindow{caption, 10, 20, 600, 800};
     QCOMPARE(describe(loaded, window), describe(expected, expectedWindow));
     // Only the key the Windows reader does not know was added.
@@ -381,7 +381,7 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     // Store other values and read the file afresh.
     const Sets changed = changedSettings();
     window = {QStringLiteral("红楼梦 - 羽页"), 1, 2, 300, 400};
-    SettingsStore::StoreSettings(db_, changed, window, QStringLiteral("/小说/红楼梦.txt"));
+    SettingsStore::storeSettings(db_, changed, window, QStringLiteral("/小说/红楼梦.txt"));
     db_.close();
 
     QFile file(path_);
@@ -403,32 +403,32 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     QCOMPARE(second.integer(QStringLiteral("x")), 999);
 
     Sets reloaded;
-    reloaded.FileID = changed.FileID;
-    const WindowState reloadedWindow = SettingsStore::LoadSettings(db_, reloaded);
-    SettingsStore::LoadNameValues(db_, reloaded);
+    reloaded.fileId = changed.fileId;
+    const WindowState reloadedWindow = SettingsStore::loadSettings(db_, reloaded);
+    SettingsStore::loadNameValues(db_, reloaded);
     Sets expectedBack = changed;
-    expectedBack.LastCloseFile = QStringLiteral("/小说/红楼梦.txt ");
+    expectedBack.lastClosedFile = QStringLiteral("/小说/红楼梦.txt ");
     QCOMPARE(describe(reloaded, reloadedWindow), describe(expectedBack, window));
     QCOMPARE(nameValueRows(db_).size(), 6);
 }
 
 void TestSettingsStore::nameValues_missingKeysGetRowsHoldingZero() {
     Sets s = changedSettings();
-    SettingsStore::LoadNameValues(db_, s);
-    QCOMPARE(s.DetectDir, QString());
-    QCOMPARE(QList<int>({s.MarginLeft, s.MarginRight, s.MarginTop, s.MarginBottom}),
+    SettingsStore::loadNameValues(db_, s);
+    QCOMPARE(s.watchedFolder, QString());
+    QCOMPARE(QList<int>({s.marginLeft, s.marginRight, s.marginTop, s.marginBottom}),
              QList<int>({3, 3, 3, 3}));
     QCOMPARE(nameValueRows(db_),
              QStringList({"DetectDir=", "MarginLeft=0", "MarginRight=0", "MarginTop=0",
                           "MarginBottom=0", "PunctuationRules=1"}));
 
     // The exit stores the margins in use; the next start adds nothing.
-    SettingsStore::StoreSettings(db_, s, WindowState(), QString());
+    SettingsStore::storeSettings(db_, s, WindowState(), QString());
     const QStringList stored = {"DetectDir=",  "MarginLeft=3",   "MarginRight=3",
                                 "MarginTop=3", "MarginBottom=3", "PunctuationRules=1"};
     QCOMPARE(nameValueRows(db_), stored);
     Sets next;
-    SettingsStore::LoadNameValues(db_, next);
+    SettingsStore::loadNameValues(db_, next);
     QCOMPARE(nameValueRows(db_), stored);
     QCOMPARE(describe(next), describe(Sets()));
 }
@@ -438,7 +438,7 @@ void TestSettingsStore::nameValues_aRefusedInsertCostsOnlyItsRow() {
                                "when new.setname='MarginRight' "
                                "begin select raise(abort, 'refused'); end"));
     Sets s;
-    SettingsStore::LoadNameValues(db_, s);
+    SettingsStore::loadNameValues(db_, s);
     QCOMPARE(describe(s), describe(Sets()));
     QCOMPARE(nameValueRows(db_), QStringList({"DetectDir=", "MarginLeft=0", "MarginTop=0",
                                               "MarginBottom=0", "PunctuationRules=1"}));
@@ -447,7 +447,7 @@ void TestSettingsStore::nameValues_aRefusedInsertCostsOnlyItsRow() {
 void TestSettingsStore::nameValues_storedRows_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QVariantList>("values");
-    QTest::addColumn<QString>("expected"); // DetectDir|left|right|top|bottom
+    QTest::addColumn<QString>("expected"); // watchedFolder|left|right|top|bottom
     QTest::addColumn<QStringList>("inserted");
 
     const QStringList all = {"DetectDir", "MarginLeft", "MarginRight", "MarginTop", "MarginBottom"};
@@ -490,13 +490,13 @@ void TestSettingsStore::nameValues_storedRows() {
     const qint64 last = db_.lastInsertId();
 
     Sets s;
-    SettingsStore::LoadNameValues(db_, s);
+    SettingsStore::loadNameValues(db_, s);
     QCOMPARE(
-        QStringList({s.DetectDir, QString::number(s.MarginLeft), QString::number(s.MarginRight),
-                     QString::number(s.MarginTop), QString::number(s.MarginBottom)})
+        QStringList({s.watchedFolder, QString::number(s.marginLeft), QString::number(s.marginRight),
+                     QString::number(s.marginTop), QString::number(s.marginBottom)})
             .join(QLatin1Char('|')),
         expected);
-    // The tables above hold no PunctuationRules row: it is always added.
+    // The tables above hold no punctuationRules row: it is always added.
     QCOMPARE(nameValueRows(db_, last), inserted + QStringList{"PunctuationRules=1"});
 }
 
@@ -517,17 +517,17 @@ void TestSettingsStore::nameValues_punctuationRulesReadAndStored() {
                                    "values('PunctuationRules',?)"),
                     {stored});
     Sets s;
-    s.PunctuationRules = !on;
-    SettingsStore::LoadNameValues(db_, s);
-    QCOMPARE(s.PunctuationRules, on);
+    s.punctuationRules = !on;
+    SettingsStore::loadNameValues(db_, s);
+    QCOMPARE(s.punctuationRules, on);
     const auto rows = [this] {
         return db_.select(
             QStringLiteral("select value from systeminfo2 where setname='PunctuationRules'"));
     };
     QCOMPARE(rows().size(), 1);
 
-    s.PunctuationRules = !on;
-    SettingsStore::StoreSettings(db_, s, WindowState(), QString());
+    s.punctuationRules = !on;
+    SettingsStore::storeSettings(db_, s, WindowState(), QString());
     QCOMPARE(rows().first().text(QStringLiteral("value")),
              on ? QStringLiteral("0") : QStringLiteral("1"));
 }
@@ -554,13 +554,13 @@ void TestSettingsStore::store_stopsAtTheFirstFailure() {
     QFETCH(QStringList, keysWritten);
 
     Sets s;
-    SettingsStore::LoadNameValues(db_, s); // the six rows, DetectDir '', margins '0', rules '1'
+    SettingsStore::loadNameValues(db_, s); // the six rows, watchedFolder '', margins '0', rules '1'
     db_.execute(breakIt);
 
     const Sets changed = changedSettings();
     const WindowState window{QStringLiteral("新标题"), 1, 2, 3, 4};
     try {
-        SettingsStore::StoreSettings(db_, changed, window, QStringLiteral("/书.txt"));
+        SettingsStore::storeSettings(db_, changed, window, QStringLiteral("/书.txt"));
         QFAIL("no error");
     } catch (const DatabaseError& e) {
         QVERIFY(qstrlen(e.what()) > 0);
@@ -573,7 +573,7 @@ void TestSettingsStore::store_stopsAtTheFirstFailure() {
     };
     if (tableExists("systeminfo")) {
         const Row row = db_.select(QStringLiteral("select * from systeminfo")).first();
-        QCOMPARE(row.text(QStringLiteral("标题")) == window.Caption, rowWritten);
+        QCOMPARE(row.text(QStringLiteral("标题")) == window.caption, rowWritten);
         QCOMPARE(row.text(QStringLiteral("最后打开")) == QStringLiteral("/书.txt "), rowWritten);
     }
     if (tableExists("systeminfo2")) {
@@ -603,27 +603,27 @@ void TestSettingsStore::store_textsAreBoundAndRoundTripExactly() {
     QFETCH(QString, text);
 
     Sets s;
-    SettingsStore::LoadNameValues(db_, s);
-    s.Font.Name = text;
-    s.BgFile = text;
+    SettingsStore::loadNameValues(db_, s);
+    s.font.name = text;
+    s.backgroundFile = text;
     s.SkinFile = text;
-    s.DetectDir = text;
+    s.watchedFolder = text;
     WindowState window;
-    window.Caption = text;
-    SettingsStore::StoreSettings(db_, s, window, text);
+    window.caption = text;
+    SettingsStore::storeSettings(db_, s, window, text);
 
     QCOMPARE(db_.select(QStringLiteral("select name from sqlite_master where type='table'")).size(),
              Schema::tableNames().size());
     QCOMPARE(db_.select(QStringLiteral("select * from systeminfo")).size(), 1);
     Sets loaded;
-    const WindowState loadedWindow = SettingsStore::LoadSettings(db_, loaded);
-    SettingsStore::LoadNameValues(db_, loaded);
-    QCOMPARE(loadedWindow.Caption, text);
-    QCOMPARE(loaded.LastCloseFile, text + QLatin1Char(' '));
-    QCOMPARE(loaded.Font.Name, text);
-    QCOMPARE(loaded.BgFile, text);
+    const WindowState loadedWindow = SettingsStore::loadSettings(db_, loaded);
+    SettingsStore::loadNameValues(db_, loaded);
+    QCOMPARE(loadedWindow.caption, text);
+    QCOMPARE(loaded.lastClosedFile, text + QLatin1Char(' '));
+    QCOMPARE(loaded.font.name, text);
+    QCOMPARE(loaded.backgroundFile, text);
     QCOMPARE(loaded.SkinFile, text);
-    QCOMPARE(loaded.DetectDir, text);
+    QCOMPARE(loaded.watchedFolder, text);
     QCOMPARE(nameValueRows(db_).size(), 6);
 }
 

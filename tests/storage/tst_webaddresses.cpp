@@ -36,23 +36,23 @@ void WebAddressesTest::load_missingNamesGetDefaultRowsOnceAndOtherRowsStay() {
         QStringLiteral("insert into systeminfo2(setname,value) values('MarginLeft','7')"));
 
     const WebAddresses defaults;
-    const WebAddresses first = WebAddresses::Load(temp_.db);
-    QCOMPARE(first.UpdateInfoUrl, defaults.UpdateInfoUrl);
-    QCOMPARE(first.DownloadPageUrl, defaults.DownloadPageUrl);
-    QCOMPARE(first.HelpPageUrl, defaults.HelpPageUrl);
-    QVERIFY(first.UpdateInfoUrl.endsWith(QStringLiteral("/reader/version.txt")));
-    QVERIFY(first.DownloadPageUrl.endsWith(QStringLiteral("/download.php")));
-    QCOMPARE(first.HelpPageUrl, QStringLiteral("help/index.html"));
+    const WebAddresses first = WebAddresses::load(temp_.db);
+    QCOMPARE(first.updateInfoUrl, defaults.updateInfoUrl);
+    QCOMPARE(first.downloadPageUrl, defaults.downloadPageUrl);
+    QCOMPARE(first.helpPageUrl, defaults.helpPageUrl);
+    QVERIFY(first.updateInfoUrl.endsWith(QStringLiteral("/reader/version.txt")));
+    QVERIFY(first.downloadPageUrl.endsWith(QStringLiteral("/download.php")));
+    QCOMPARE(first.helpPageUrl, QStringLiteral("help/index.html"));
 
     const QList<QStringList> expected = {
         {QStringLiteral("DetectDir"), QStringLiteral("/书/")},
         {QStringLiteral("MarginLeft"), QStringLiteral("7")},
-        {QStringLiteral("UpdateInfoUrl"), defaults.UpdateInfoUrl},
-        {QStringLiteral("DownloadPageUrl"), defaults.DownloadPageUrl},
-        {QStringLiteral("HelpPageUrl"), defaults.HelpPageUrl},
+        {QStringLiteral("UpdateInfoUrl"), defaults.updateInfoUrl},
+        {QStringLiteral("DownloadPageUrl"), defaults.downloadPageUrl},
+        {QStringLiteral("HelpPageUrl"), defaults.helpPageUrl},
     };
     QCOMPARE(rows(), expected);
-    WebAddresses::Load(temp_.db);
+    WebAddresses::load(temp_.db);
     QCOMPARE(rows(), expected);
 }
 
@@ -63,20 +63,20 @@ void WebAddressesTest::load_storedValues() {
     temp_.db.execute(insert, {QStringLiteral("downloadpageurl"), QStringLiteral("http://b/")});
     temp_.db.execute(insert, {QStringLiteral("HelpPageUrl"), QVariant()});
 
-    const WebAddresses read = WebAddresses::Load(temp_.db);
-    QCOMPARE(read.UpdateInfoUrl, QStringLiteral("http://a/2.txt"));
-    QCOMPARE(read.DownloadPageUrl, WebAddresses().DownloadPageUrl);
-    QCOMPARE(read.HelpPageUrl, WebAddresses().HelpPageUrl);
+    const WebAddresses read = WebAddresses::load(temp_.db);
+    QCOMPARE(read.updateInfoUrl, QStringLiteral("http://a/2.txt"));
+    QCOMPARE(read.downloadPageUrl, WebAddresses().downloadPageUrl);
+    QCOMPARE(read.helpPageUrl, WebAddresses().helpPageUrl);
     // Only the name written differently got a row of its own.
     const QList<QStringList> all = rows();
     QCOMPARE(all.size(), 5);
     QCOMPARE(all.last(),
-             (QStringList{QStringLiteral("DownloadPageUrl"), WebAddresses().DownloadPageUrl}));
+             (QStringList{QStringLiteral("DownloadPageUrl"), WebAddresses().downloadPageUrl}));
 }
 
 void WebAddressesTest::load_noTableThrowsAndAddsNothing() {
     temp_.db.execute(QStringLiteral("drop table systeminfo2"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, WebAddresses::Load(temp_.db));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, WebAddresses::load(temp_.db));
     QVERIFY(temp_.db
                 .select(QStringLiteral("select * from sqlite_master where "
                                        "tbl_name='systeminfo2'"))

@@ -2,18 +2,18 @@
 
 // Fixtures of the tests that drive the whole main window.
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "documents/BookSession.h"
 #include "navigation/ProgressController.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTest>
 
 // Start-up, then the window shown and active (shortcuts and mouse need it).
-inline bool startShown(TReader& reader) {
-    if (reader.FormCreate().has_value())
+inline bool startShown(MainWindow& reader) {
+    if (reader.initialize().has_value())
         return false;
     reader.show();
     reader.activateWindow();
@@ -29,16 +29,16 @@ inline bool startShown(TReader& reader) {
 
 // As the open commands do: the chosen name first, then the open; then the
 // page laid out at the view's final size.
-inline bool openBook(TReader& reader, const QString& path) {
-    reader.state().ChosenFileName = path;
-    if (!reader.books->OpenFile(path))
+inline bool openBook(MainWindow& reader, const QString& path) {
+    reader.state().chosenFileName = path;
+    if (!reader.books->openFile(path))
         return false;
     QCoreApplication::processEvents();
-    reader.view->SetPos(reader.view->Pos());
-    return reader.view->Active();
+    reader.view->setPosition(reader.view->position());
+    return reader.view->isActive();
 }
 
-inline void moveOverView(TReader& reader, const QPoint& local) {
+inline void moveOverView(MainWindow& reader, const QPoint& local) {
     QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(reader.view->mapToGlobal(local)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(reader.view, &move);

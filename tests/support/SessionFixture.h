@@ -5,9 +5,9 @@
 // dialog and a reading state of its own.
 
 #include "documents/BookSession.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialogs.h"
 #include "storage/ReadingState.h"
-#include "view/TReadText.h"
+#include "view/ReadingView.h"
 
 #include <QAction>
 #include <QWidget>
@@ -16,8 +16,8 @@
 struct SessionFixture {
     ReadingState state;
     std::unique_ptr<QWidget> window;
-    TReadText* view = nullptr;
-    TOpenDialog dialog;
+    ReadingView* view = nullptr;
+    OpenFileDialog dialog;
     BookSession::HistoryActions history;
     std::unique_ptr<BookSession> session;
 
@@ -26,12 +26,12 @@ struct SessionFixture {
         state = ReadingState();
         window = std::make_unique<QWidget>();
         window->resize(600, 400);
-        view = new TReadText(window.get());
+        view = new ReadingView(window.get());
         view->resize(600, 400);
         for (QAction*& entry : history.entries)
             entry = new QAction(window.get());
         history.closeBook = new QAction(window.get());
-        dialog.Filter = filter;
+        dialog.filter = filter;
         session = std::make_unique<BookSession>(state, db, *view, *window, dialog, history);
     }
     // The session goes before the view and window it holds.

@@ -20,6 +20,6 @@ struct TempDatabase {
         QFile::remove(path);
         db.open(path);
         if (!empty)
-            Schema::CreateTables(db);
+            Schema::createTables(db);
     }
 };

@@ -4,8 +4,8 @@
 // own, message boxes, file dialogs and the browser scripted so that nothing
 // waits and nothing is started.
 
-#include "platform/DirectoryChooser.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialogs.h"
+#include "platform/FolderDialog.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/UrlOpener.h"
@@ -23,10 +23,10 @@
         QApplication app(argc, argv);                                                              \
         Fonts::installSubstitutions();                                                             \
         MessageBox::setScripted(true);                                                             \
-        TOpenDialog::setScripted(true);                                                            \
-        TSaveDialog::setScripted(true);                                                            \
+        OpenFileDialog::setScripted(true);                                                         \
+        SaveFileDialog::setScripted(true);                                                         \
         UrlOpener::setScripted(true);                                                              \
-        TSelectDirectoryDialog::setScripted(true);                                                 \
+        FolderDialog::setScripted(true);                                                           \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

@@ -6,8 +6,8 @@
 #include "support/FakeVoice.h"
 #include "support/TestMain.h"
 #include "view/ReadAloud.h"
+#include "view/ReadingView.h"
 #include "view/SpeechController.h"
-#include "view/TReadText.h"
 #include "view/TurningController.h"
 
 #include <QAction>
@@ -16,7 +16,7 @@
 namespace {
 
 struct Reading {
-    TReadText view;
+    ReadingView view;
     FakeVoice voice;
     ReadAloud reading{view};
     explicit Reading(const QString& text, int voices = 3) : voice(voices) {
@@ -25,9 +25,9 @@ struct Reading {
         view.setFont(f);
         view.resize(400, 300);
         view.show();
-        view.SetText(text);
-        view.SetActive(true);
-        reading.SetVoice(&voice);
+        view.setText(text);
+        view.setActive(true);
+        reading.setVoice(&voice);
     }
     // Ends utterance after utterance until reading stops.
     bool readToTheEnd() {
@@ -66,8 +66,8 @@ private slots:
 
 void TestReadAloud::speak_atTheLastCharacterSaysNothingAndStops() {
     Reading r(QStringLiteral("一段。\r二段。"));
-    r.view.SetPos(r.view.Length());
-    r.reading.Speak();
+    r.view.setPosition(r.view.length());
+    r.reading.speak();
     QVERIFY(!r.reading.reading());
     QVERIFY(!r.voice.speaking());
     QVERIFY(r.voice.spoken.isEmpty());
@@ -99,59 +99,59 @@ void TestReadAloud::speak_paragraphByParagraph() {
 
     Reading r(text);
     QList<int> moves;
-    connect(&r.view, &TReadText::OnChanged, &r.view, [&] { moves << r.view.Pos(); });
-    QSignalSpy complete(&r.view, &TReadText::OnReadComplete);
+    connect(&r.view, &ReadingView::changed, &r.view, [&] { moves << r.view.position(); });
+    QSignalSpy complete(&r.view, &ReadingView::readComplete);
 
-    r.reading.Speak();
+    r.reading.speak();
     QVERIFY(r.readToTheEnd());
 
     QCOMPARE(r.voice.spoken, utterances);
     QCOMPARE(moves, positions);
     // The last move lands on the end of the book: its page was shown once,
     // and reading stopped there.
-    QCOMPARE(r.view.Pos(), r.view.Length());
+    QCOMPARE(r.view.position(), r.view.length());
     QCOMPARE(complete.count(), 1);
 }
 
 void TestReadAloud::speak_pageTurnedDuringAnUtteranceStartsTheNextOneThere() {
     Reading r(longText());
-    r.reading.Speak();
+    r.reading.speak();
     QCOMPARE(r.voice.spoken.size(), 1);
     // The reader turns the page while the first paragraph is spoken.
     r.view.nextPage();
-    const int turnedTo = r.view.Pos();
+    const int turnedTo = r.view.position();
     QVERIFY(turnedTo > 40);
     QVERIFY(r.voice.finishUtterance());
     QCOMPARE(r.voice.spoken.size(), 2);
     // The utterance finished without moving the page; the next one starts
     // at the page the reader chose.
-    QVERIFY(r.voice.spoken.at(1).startsWith(r.view.Text().mid(turnedTo - 1, 5)));
-    QCOMPARE(r.view.Pos(), turnedTo);
-    r.reading.Stop();
+    QVERIFY(r.voice.spoken.at(1).startsWith(r.view.text().mid(turnedTo - 1, 5)));
+    QCOMPARE(r.view.position(), turnedTo);
+    r.reading.stop();
 }
 
 void TestReadAloud::speak_againWhileReadingStartsAfreshAtThePage() {
     Reading r(longText());
-    r.reading.Speak();
-    r.reading.Speak();
+    r.reading.speak();
+    r.reading.speak();
     // The first utterance was cut off: its end never comes, and the one
     // end that does moves the page one paragraph, not two.
     QVERIFY(r.voice.finishUtterance());
     QCOMPARE(r.voice.spoken.size(), 3);
     QCOMPARE(r.voice.spoken.at(0), r.voice.spoken.at(1));
     QVERIFY(r.voice.spoken.at(2).startsWith(QStringLiteral("　　第1段")));
-    r.reading.Stop();
+    r.reading.stop();
 }
 
 void TestReadAloud::stop_endsReadingAndNoLaterEndMovesThePage() {
     Reading r(longText());
-    r.reading.Speak();
-    r.reading.Stop();
+    r.reading.speak();
+    r.reading.stop();
     QVERIFY(!r.reading.reading());
     // An utterance spoken for someone else (the dialog's trial) ends as well.
     r.voice.speak(QStringLiteral("试听"));
     QVERIFY(r.voice.finishUtterance());
-    QCOMPARE(r.view.Pos(), 1);
+    QCOMPARE(r.view.position(), 1);
     QCOMPARE(r.voice.spoken.size(), 2);
 }
 
@@ -159,19 +159,19 @@ void TestReadAloud::voiceList_readOnlyWhenNeededAndIndexKept() {
     Reading r(longText());
     // As at start-up: the stored voice is given before anything is read.
     r.reading.setVoiceRate(3);
-    r.reading.SetVoiceVol(40);
-    r.reading.SetVoiceIndex(2);
+    r.reading.setVoiceVolume(40);
+    r.reading.setVoiceIndex(2);
     QCOMPARE(r.voice.listings, 0);
     QCOMPARE(r.voice.connects, 0);
 
-    r.reading.Speak();
+    r.reading.speak();
     QCOMPARE(r.voice.selected.id, QStringLiteral("id2"));
     QCOMPARE(r.voice.rate(), 3);
     QCOMPARE(r.voice.volume(), 40);
-    QCOMPARE(r.reading.VoiceLists(),
+    QCOMPARE(r.reading.voiceNames(),
              QStringList({QStringLiteral("voice 0 (cmn)"), QStringLiteral("voice 1 (cmn)"),
                           QStringLiteral("voice 2 (cmn)")}));
-    r.reading.Stop();
+    r.reading.stop();
 }
 
 void TestReadAloud::voiceIndex_selectsWithinTheList_data() {
@@ -192,15 +192,15 @@ void TestReadAloud::voiceIndex_selectsWithinTheList() {
     QFETCH(QString, selectedId);
 
     Reading r(longText(), voices);
-    r.reading.VoiceLists();
-    r.reading.SetVoiceIndex(index);
-    QCOMPARE(r.reading.VoiceIndex(), expectedIndex);
+    r.reading.voiceNames();
+    r.reading.setVoiceIndex(index);
+    QCOMPARE(r.reading.voiceIndex(), expectedIndex);
     QCOMPARE(r.voice.selected.id, selectedId);
     if (selectedId.isEmpty()) {
-        QVERIFY(r.reading.VoiceInformation().isEmpty());
+        QVERIFY(r.reading.voiceInformation().isEmpty());
     } else {
         const QString n = selectedId.mid(2);
-        QCOMPARE(r.reading.VoiceInformation(),
+        QCOMPARE(r.reading.voiceInformation(),
                  QStringLiteral("名称: voice %1\n\r厂商: eSpeak NG\n\r性别: 女\n\r语言: 804\n\r\n\r"
                                 "语言说明:804=中文 409=英语")
                      .arg(n));
@@ -219,8 +219,8 @@ void TestReadAloud::voiceVol_clamped() {
     QFETCH(int, value);
     QFETCH(int, stored);
     Reading r(longText());
-    r.reading.SetVoiceVol(value);
-    QCOMPARE(r.reading.VoiceVol(), stored);
+    r.reading.setVoiceVolume(value);
+    QCOMPARE(r.reading.voiceVolume(), stored);
     QCOMPARE(r.voice.volume(), stored);
 }
 
@@ -231,29 +231,29 @@ void TestReadAloud::steps_stopAtTheirLimitsAndFollowTheSettings() {
     TurningController turning(r.view);
     SpeechController speech(state, r.reading, r.view, window, turning, {});
 
-    state.Settings.VoiceRate = 9;
+    state.settings.voiceRate = 9;
     r.voice.setRate(9);
     speech.fasterVoice();
     speech.fasterVoice();
     QCOMPARE(r.voice.rate(), 10);
-    QCOMPARE(state.Settings.VoiceRate, 10);
+    QCOMPARE(state.settings.voiceRate, 10);
     speech.slowerVoice();
     QCOMPARE(r.voice.rate(), 9);
-    QCOMPARE(state.Settings.VoiceRate, 9);
+    QCOMPARE(state.settings.voiceRate, 9);
 
-    state.Settings.VoiceVol = 1;
+    state.settings.voiceVolume = 1;
     r.voice.setVolume(1);
     speech.quieterVoice();
     speech.quieterVoice();
     QCOMPARE(r.voice.volume(), 0);
-    QCOMPARE(state.Settings.VoiceVol, 0);
+    QCOMPARE(state.settings.voiceVolume, 0);
     speech.louderVoice();
     QCOMPARE(r.voice.volume(), 1);
 
     // The steps act on the voice only: the next start of reading gives it
     // the reading's own rate and volume again.
     r.reading.setVoiceRate(-2);
-    r.reading.SetVoiceVol(70);
+    r.reading.setVoiceVolume(70);
     speech.fasterVoice();
     speech.speak();
     QCOMPARE(r.voice.rate(), -2);
@@ -270,7 +270,7 @@ void TestReadAloud::steps_commandsEnabledWhileAFileIsChosen() {
     SpeechController speech(state, r.reading, r.view, window, turning, {&speak, &stop, &menu});
     speech.updateCommands();
     QVERIFY(!speak.isEnabled() && !stop.isEnabled() && !menu.isEnabled());
-    state.ChosenFileName = QStringLiteral("/tmp/书.txt");
+    state.chosenFileName = QStringLiteral("/tmp/书.txt");
     speech.updateCommands();
     QVERIFY(speak.isEnabled() && stop.isEnabled() && menu.isEnabled());
 }

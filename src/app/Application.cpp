@@ -1,0 +1,48 @@
+#include "app/Application.h"
+
+#include "platform/MessageBox.h"
+#include "storage/Database.h"
+
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <exception>
+#include <new>
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Quillory"));
+    // What dialogs, the task bar and the desktop's window list call the program.
+    setApplicationDisplayName(QStringLiteral("羽页电子书阅读器"));
+    installQtTranslations(*this);
+    // Every window and the tray icon take this one; the desktop entry names
+    // the same picture installed under the icon theme.
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/quillory-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+}
+
+bool Application::installQtTranslations(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        MessageBox::error(nullptr, QStringLiteral("内存不足！"));
+    } catch (const DatabaseError& e) {
+        MessageBox::error(nullptr, e.readerText());
+    } catch (const std::exception& e) {
+        MessageBox::error(nullptr, QString::fromUtf8(e.what()));
+    } catch (...) {
+        MessageBox::error(nullptr, QStringLiteral("发生未知错误！"));
+    }
+    return false;
+}

@@ -1,0 +1,144 @@
+#include "dialogs/ShortcutDialog.h"
+
+#include "platform/MessageBox.h"
+#include "platform/ShortcutValue.h"
+
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ShortcutDialog::ShortcutDialog(const ShortcutTable::Values& live, bool globalKeysAvailable,
+                               QWidget* parent)
+    : QDialog(parent), pending_(live), globalKeys_(globalKeysAvailable) {
+    setObjectName(QStringLiteral("TSetShortCut"));
+    setWindowTitle(QStringLiteral("快捷键"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint);
+
+    auto* listBox = new QGroupBox(QStringLiteral("快捷键列表"), this);
+    listBox->setObjectName(QStringLiteral("bsSkinGroupBox1"));
+    list = new QListWidget(listBox);
+    list->setObjectName(QStringLiteral("ListBox1"));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The lines are padded by columns: a fixed-pitch font keeps them aligned.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    list->setFont(fixed);
+    for (int id = 1; id <= ShortcutTable::BindingCount; ++id)
+        list->addItem(lineText(id));
+    const QFontMetrics metrics(fixed);
+    list->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('M')) * 46 + 30);
+    list->setMinimumHeight(metrics.height() * ShortcutTable::BindingCount + 8);
+    auto* listLayout = new QVBoxLayout(listBox);
+    listLayout->addWidget(list);
+
+    auto* editBox = new QGroupBox(QStringLiteral("设置"), this);
+    editBox->setObjectName(QStringLiteral("bsSkinGroupBox2"));
+    keyEdit = new QKeySequenceEdit(editBox);
+    keyEdit->setObjectName(QStringLiteral("HotKey1"));
+    setButton = new QPushButton(QStringLiteral("设置"), editBox);
+    setButton->setObjectName(QStringLiteral("bsSkinButton1"));
+    setButton->setAutoDefault(false);
+    auto* editLayout = new QHBoxLayout(editBox);
+    editLayout->addWidget(keyEdit, 1);
+    editLayout->addWidget(setButton);
+
+    // Space and Enter are hard to give a key editor by pressing them: the
+    // editor's menu offers both.
+    keyMenu = new QMenu(this);
+    keyMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* space = keyMenu->addAction(QStringLiteral("空格"));
+    space->setObjectName(QStringLiteral("N1"));
+    QAction* enter = keyMenu->addAction(QStringLiteral("回车"));
+    enter->setObjectName(QStringLiteral("N2"));
+    connect(space, &QAction::triggered, this, [this] { setEditorValue(0x20); });
+    connect(enter, &QAction::triggered, this, [this] { setEditorValue(0x0D); });
+    QList<QWidget*> editorParts{keyEdit};
+    if (auto* line = keyEdit->findChild<QLineEdit*>())
+        editorParts << line;
+    for (QWidget* part : editorParts) {
+        part->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(part, &QWidget::customContextMenuRequested, this,
+                [this, part](const QPoint& at) { keyMenu->popup(part->mapToGlobal(at)); });
+    }
+
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("bsSkinButton2"));
+    okButton->setAutoDefault(false);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("bsSkinButton3"));
+    cancelButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(listBox, 1);
+    column->addWidget(editBox);
+    column->addLayout(buttons);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(list, &QListWidget::currentRowChanged, this, &ShortcutDialog::showSelected);
+    connect(keyEdit, &QKeySequenceEdit::keySequenceChanged, this,
+            &ShortcutDialog::keepFirstCombination);
+    connect(setButton, &QPushButton::clicked, this, &ShortcutDialog::setSelected);
+    connect(okButton, &QPushButton::clicked, this, &ShortcutDialog::acceptBindings);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    list->setCurrentRow(0);
+    showSelected();
+}
+
+quint16 ShortcutDialog::editorValue() const {
+    return ShortcutValue::fromSequence(keyEdit->keySequence());
+}
+
+void ShortcutDialog::setEditorValue(quint16 value) {
+    keyEdit->setKeySequence(ShortcutValue::toSequence(value));
+}
+
+QString ShortcutDialog::lineText(int id) const {
+    QString line = ShortcutTable::listLine(id, pending_[id - 1]);
+    if (id == 1 && !globalKeys_)
+        line += QStringLiteral("  （当前桌面不允许全局快捷键，老板键不起作用）");
+    return line;
+}
+
+void ShortcutDialog::showSelected() {
+    const int row = list->currentRow();
+    if (row >= 0 && row < ShortcutTable::BindingCount)
+        setEditorValue(pending_[row]);
+}
+
+void ShortcutDialog::keepFirstCombination() {
+    const QKeySequence sequence = keyEdit->keySequence();
+    if (sequence.count() > 1)
+        keyEdit->setKeySequence(QKeySequence(sequence[0]));
+}
+
+void ShortcutDialog::setSelected() {
+    const int row = list->currentRow();
+    if (row < 0 || row >= ShortcutTable::BindingCount)
+        return;
+    const int id = row + 1;
+    const quint16 value = editorValue();
+    if (const auto other = ShortcutTable::collision(pending_, id, value)) {
+        MessageBox::error(this, QStringLiteral("%1 已经是“%2”的快捷键，请换一个组合键。")
+                                    .arg(ShortcutValue::text(value), *other));
+        return;
+    }
+    pending_[row] = value;
+    changed_[row] = true;
+    list->item(row)->setText(lineText(id));
+}
+
+void ShortcutDialog::acceptBindings() {
+    emit bindingsAccepted(pending_, changed_);
+    accept();
+}

@@ -1,0 +1,118 @@
+#include "platform/FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+struct Script {
+    bool on = false;
+    QList<QString> names;
+    int executed = 0;
+};
+Script& script() {
+    static Script s;
+    return s;
+}
+Script& saveScript() {
+    static Script s;
+    return s;
+}
+
+// The next queued answer of a scripted dialog: true with `fileName` set when
+// it names a file.
+bool takeScripted(Script& s, QString& fileName) {
+    if (s.names.isEmpty())
+        return false;
+    const QString next = s.names.takeFirst();
+    if (next.isNull())
+        return false;
+    fileName = next;
+    return true;
+}
+
+void resetScript(Script& s, bool scripted) {
+    s.on = scripted;
+    s.names.clear();
+    s.executed = 0;
+}
+
+QString toQtFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return entries.join(QLatin1String(";;"));
+}
+} // namespace
+
+bool OpenFileDialog::execute(QWidget* parent) {
+    ++script().executed;
+    if (script().on)
+        return takeScripted(script(), fileName);
+    const std::unique_ptr<QFileDialog> dialog = createDialog(parent);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return false;
+    fileName = dialog->selectedFiles().constFirst();
+    return true;
+}
+
+std::unique_ptr<QFileDialog> OpenFileDialog::createDialog(QWidget* parent) const {
+    QString dir = initialFolder;
+    if (dir.isEmpty() && !fileName.isEmpty())
+        dir = QFileInfo(fileName).absolutePath();
+    auto dialog = std::make_unique<QFileDialog>(parent, title, dir, qtFilter());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // The filter's captions read as written, without Qt adding the patterns.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    return dialog;
+}
+
+void OpenFileDialog::setScripted(bool scripted) {
+    resetScript(script(), scripted);
+}
+
+void OpenFileDialog::setNextFileName(const QString& name) {
+    script().names.append(name);
+}
+
+int OpenFileDialog::executedCount() {
+    return script().executed;
+}
+
+QString OpenFileDialog::qtFilter() const {
+    return toQtFilter(filter);
+}
+
+bool SaveFileDialog::execute(QWidget* parent) {
+    ++saveScript().executed;
+    if (saveScript().on)
+        return takeScripted(saveScript(), fileName);
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent, title, fileName, qtFilter(), nullptr,
+        QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+    if (chosen.isEmpty())
+        return false;
+    fileName = chosen;
+    return true;
+}
+
+void SaveFileDialog::setScripted(bool scripted) {
+    resetScript(saveScript(), scripted);
+}
+
+void SaveFileDialog::setNextFileName(const QString& name) {
+    saveScript().names.append(name);
+}
+
+int SaveFileDialog::executedCount() {
+    return saveScript().executed;
+}
+
+QString SaveFileDialog::qtFilter() const {
+    return toQtFilter(filter);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+// The file-open dialog of the main window. It keeps the chosen file name
+// between uses, as the reader's "chosen file" lives in it.
+//
+// In scripted mode (tests) Execute takes the next queued answer instead of
+// showing a dialog: a file name, or a cancel when the queue is empty or the
+// queued answer is a null string.
+class OpenFileDialog {
+public:
+    QString fileName;
+    QString title;
+    QString filter; // "caption|patterns|caption|patterns..."
+    // The folder the dialog opens in; when empty, the folder of fileName.
+    QString initialFolder;
+
+    // Shows the dialog; true when a file was chosen (fileName then holds it).
+    bool execute(QWidget* parent);
+
+    static void setScripted(bool scripted);
+    static void setNextFileName(const QString& name);
+    static int executedCount();
+
+    // The dialog's filter in Qt's form: "caption (patterns);;...".
+    QString qtFilter() const;
+    // The dialog Execute shows, not yet shown. Filter captions read as
+    // written: Qt does not append the patterns a second time.
+    std::unique_ptr<QFileDialog> createDialog(QWidget* parent) const;
+};
+
+// The file-save dialog, in the same form: the chosen name stays in fileName
+// for the next use, and in scripted mode Execute takes the next queued answer
+// (a null string or an empty queue is a cancel). An existing file is chosen
+// without a question: the caller replaces it.
+class SaveFileDialog {
+public:
+    QString fileName;
+    QString title;
+    QString filter; // "caption|patterns|caption|patterns..."
+
+    // Shows the dialog; true when a name was chosen (fileName then holds it).
+    bool execute(QWidget* parent);
+
+    static void setScripted(bool scripted);
+    static void setNextFileName(const QString& name);
+    static int executedCount();
+
+    QString qtFilter() const;
+};

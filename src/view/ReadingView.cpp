@@ -1,0 +1,463 @@
+#include "view/ReadingView.h"
+
+#include "platform/MessageBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString kProbeFull = QStringLiteral("啊");
+const QString kProbeHalf = QStringLiteral("a");
+const QString kEndOfBook = QStringLiteral("--全书完--");
+
+QString converted(const ReadingView::LineConverter& convert, QString line) {
+    QString shown = convert(line);
+    return shown.size() == line.size() ? shown : line;
+}
+
+} // namespace
+
+ReadingView::ReadingView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    color_ = QColor(231, 244, 254);
+    fontColor_ = QColor(Qt::black);
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(12);
+    setFont(f);
+    text_ = QStringLiteral(" ");
+    // The turning timer starts running; its first tick switches it off while
+    // automatic turning is off.
+    turningTimer_.setInterval(1000);
+    connect(&turningTimer_, &QTimer::timeout, this, &ReadingView::turningTick);
+    turningTimer_.start();
+}
+
+ReadingView::~ReadingView() = default;
+
+QString ReadingView::productWebAddress() {
+    return QStringLiteral("https://quillory.org");
+}
+
+QString ReadingView::versionText() {
+    return QStringLiteral(" V3.3.0 Final");
+}
+
+void ReadingView::setConverters(LineConverter toTraditional, LineConverter toSimplified) {
+    toTraditional_ = std::move(toTraditional);
+    toSimplified_ = std::move(toSimplified);
+}
+
+// ---------------------------------------------------------------- text and position
+
+void ReadingView::setText(QString text) {
+    if (text.isEmpty())
+        text = QStringLiteral(" ");
+    text_ = std::move(text);
+    length_ = static_cast<int>(text_.size());
+    // A position set while the view held no text is 0: it becomes 1 as well.
+    if (length_ < position_ || position_ < 1)
+        position_ = 1;
+    conversionMode_ = 0;
+    trail_.clear();
+    paragraphCache_ = ParagraphCache();
+    emit changed();
+}
+
+void ReadingView::setPosition(int value) {
+    if (value < 1)
+        value = 1;
+    if (value > length_)
+        value = length_;
+    // A position rests on the first half of a surrogate pair, never inside
+    // it; the last position stays, as it stands for the end of the book.
+    if (value > 1 && value < length_ && text_.at(value - 1).isLowSurrogate() &&
+        text_.at(value - 2).isHighSurrogate())
+        --value;
+    position_ = value;
+    // A move that is not a step forward or back forgets the way.
+    trail_.clear();
+    complete_ = false;
+    paint();
+    emit changed();
+}
+
+void ReadingView::setActive(bool value) {
+    active_ = value;
+    paint();
+}
+
+// ---------------------------------------------------------------- layout and paging
+
+QFont ReadingView::pageFont() const {
+    QFont f = font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing_);
+    return f;
+}
+
+PageMetrics ReadingView::measure() const {
+    const QFontMetrics fm(pageFont());
+    PageMetrics m;
+    m.lineHeight = fm.height();
+    m.fullWidth = fm.horizontalAdvance(kProbeFull);
+    m.halfWidth = fm.horizontalAdvance(kProbeHalf);
+    return m;
+}
+
+PageLayout ReadingView::layout() const {
+    PageGeometry g;
+    g.width = width();
+    g.height = height();
+    g.margins = margins_;
+    g.rows = lineSpacing_;
+    g.punctuationRules = punctuationRules_;
+    return PageLayout(measure(), g, &paragraphCache_);
+}
+
+void ReadingView::countLines() {
+    try {
+        layout().countLines(text_, position_, lineStarts_);
+    } catch (const std::exception&) {
+        MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"), QStringLiteral("错误"));
+    }
+}
+
+// Forward moves remember where they began; any other move forgets the way.
+void ReadingView::step(int target, int lines) {
+    const int from = position_;
+    std::vector<Step> trail = std::move(trail_);
+    setPosition(target);
+    trail_ = std::move(trail);
+    if (position_ == from)
+        return;
+    constexpr size_t MaxTrail = 4096;
+    if (trail_.size() == MaxTrail)
+        trail_.erase(trail_.begin());
+    trail_.push_back({from, position_, lines});
+}
+
+bool ReadingView::stepBack(int lines) {
+    if (trail_.empty() || trail_.back().to != position_ || trail_.back().lines != lines)
+        return false;
+    const int from = trail_.back().from;
+    trail_.pop_back();
+    std::vector<Step> trail = std::move(trail_);
+    scrollOffset_ = 0;
+    setPosition(from);
+    trail_ = std::move(trail);
+    return true;
+}
+
+void ReadingView::nextLine(int num) {
+    scrollOffset_ = 0;
+    const int count = static_cast<int>(lineStarts_.size());
+    const int lines = std::min(num, count - 1);
+    if (lines >= 0)
+        step(lineStarts_[static_cast<size_t>(lines)], num);
+}
+
+void ReadingView::nextPage() {
+    scrollOffset_ = 0;
+    // The next page starts at the page's last line, which may show only in
+    // part. A view too small for one whole line still moves a line.
+    const size_t count = lineStarts_.size();
+    if (count < 2)
+        return;
+    step(lineStarts_[std::max<size_t>(count - 2, 1)], 0);
+}
+
+void ReadingView::nextParagraph() {
+    if (position_ == length_)
+        return;
+    // The first carriage return after the position (1-based position_ + 1 is
+    // 0-based position_); the line feed of a CR LF pair goes with it.
+    const qsizetype found = text_.indexOf(QChar(13), position_);
+    int p = found < 0 ? length_ + 1 : static_cast<int>(found) + 1;
+    if (p < length_ && text_.at(p).unicode() == 10)
+        ++p;
+    scrollOffset_ = 0;
+    setPosition(p + 1);
+}
+
+void ReadingView::preLine(int num) {
+    if (num <= 0 || stepBack(num))
+        return;
+    const int target = layout().lineStartBefore(text_, position_, num);
+    scrollOffset_ = 0;
+    setPosition(target);
+}
+
+void ReadingView::prePage() {
+    if (stepBack(0))
+        return;
+    const int target = layout().previousPage(text_, position_);
+    scrollOffset_ = 0;
+    setPosition(target);
+}
+
+void ReadingView::firstPage() {
+    scrollOffset_ = 0;
+    setPosition(1);
+}
+
+void ReadingView::lastPage() {
+    // The page whose lines reach the end of the text, not the end-of-book
+    // page after it.
+    const PageLayout l = layout();
+    scrollOffset_ = 0;
+    setPosition(std::max(1, l.lineStartBefore(text_, length_ + 1, std::max(1, l.fullLines()))));
+}
+
+// ---------------------------------------------------------------- automatic turning
+
+namespace {
+void runTimer(QTimer& timer, int interval) {
+    // A timer of interval 0 never ticks (Qt's would tick on every event
+    // loop turn).
+    if (interval <= 0) {
+        timer.stop();
+        return;
+    }
+    timer.setInterval(interval);
+    if (!timer.isActive())
+        timer.start();
+}
+} // namespace
+
+void ReadingView::setAutoTurning(bool value) {
+    autoTurning_ = value;
+    const int interval = turningMode_ == 2 ? turningInterval_ : turningInterval_ * 1000;
+    if (value) {
+        turningTimer_.stop();
+        runTimer(turningTimer_, interval);
+    } else {
+        turningTimer_.stop();
+    }
+}
+
+void ReadingView::turningTick() {
+    if (!autoTurning_) {
+        turningTimer_.stop();
+        return;
+    }
+    switch (turningMode_) {
+    case 2: {
+        runTimer(turningTimer_, turningInterval_);
+        ++scrollOffset_;
+        if (scrollOffset_ < measure().lineHeight)
+            paint();
+        else
+            nextLine(1);
+        break;
+    }
+    case 0:
+        runTimer(turningTimer_, turningInterval_ * 1000);
+        nextLine(1);
+        break;
+    case 1:
+        runTimer(turningTimer_, turningInterval_ * 1000);
+        nextPage();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- painting
+
+void ReadingView::setPictureBackground(bool value) {
+    pictureBackground_ = value;
+    if (value) {
+        const QFileInfo info(backgroundFile_);
+        if (!info.exists()) {
+            setPictureBackground(false);
+            return;
+        }
+        // A pipe or a device is never opened: reading it could block.
+        QImageReader reader;
+        if (info.isFile())
+            reader.setFileName(backgroundFile_);
+        QImage picture = reader.read();
+        if (picture.isNull()) {
+            MessageBox::error(parentWidget(),
+                              QStringLiteral("背景图片打开失败，请重新设置背景图片！"),
+                              QStringLiteral("错误"));
+            setPictureBackground(false);
+            emit backgroundPictureUnreadable();
+            return;
+        }
+        picture_ = std::move(picture);
+    }
+    paint();
+}
+
+void ReadingView::paint() {
+    const bool arrived = compose();
+    if (isVisible())
+        repaint();
+    finishPaint(arrived);
+}
+
+void ReadingView::finishPaint(bool arrived) {
+    if (active_)
+        emit painted();
+    if (arrived)
+        emit readComplete();
+}
+
+void ReadingView::drawBackground(QPainter& p) {
+    const int w = width();
+    const int h = height();
+    if (pictureBackground_ && !QFile::exists(backgroundFile_))
+        pictureBackground_ = false; // the picture went away: back to the colour, silently
+    // The colour first in every mode: a picture with transparent parts must
+    // not leave the last page showing through.
+    p.fillRect(0, 0, w, h, pageColor());
+    if (!pictureBackground_ || picture_.isNull())
+        return;
+    const int pw = picture_.width();
+    const int ph = picture_.height();
+    switch (backgroundMode_) {
+    case 0:
+        p.drawImage((w - pw) / 2, (h - ph) / 2, picture_);
+        break;
+    case 1:
+        p.drawImage(QRect(0, 0, w, h), picture_);
+        break;
+    default:
+        for (int c = 0; c <= w / pw; ++c)
+            for (int r = 0; r <= h / ph; ++r)
+                p.drawImage(c * pw, r * ph, picture_);
+        break;
+    }
+}
+
+bool ReadingView::compose() {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = size() * dpr;
+    if (canvas_.size() != pixels || canvas_.isNull())
+        canvas_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    canvas_.setDevicePixelRatio(dpr);
+
+    bool arrived = false;
+    {
+        QPainter p(&canvas_);
+        drawBackground(p);
+        if (!active_)
+            return false;
+
+        countLines();
+        const QFont font = pageFont();
+        const QFontMetrics fm(font);
+        const int h = fm.height();
+        const int ascent = fm.ascent();
+        p.setFont(font);
+        p.setPen(textColor());
+
+        const int n = static_cast<int>(lineStarts_.size());
+        for (int i = 0; i + 1 < n; ++i) {
+            const int start = lineStarts_[static_cast<size_t>(i)];
+            if (i > 0 && start == lineStarts_[static_cast<size_t>(i - 1)])
+                break;
+            const int next = lineStarts_[static_cast<size_t>(i + 1)];
+            QString s = text_.mid(start - 1, next - start);
+            if (conversionMode_ < 0 || conversionMode_ > 2)
+                conversionMode_ = 0;
+            if (conversionMode_ == 1 && toTraditional_)
+                s = converted(toTraditional_, std::move(s));
+            else if (conversionMode_ == 2 && toSimplified_)
+                s = converted(toSimplified_, std::move(s));
+            const int y = i * (h + lineSpacing_) + margins_.top() + 1 - scrollOffset_;
+            if (position_ < length_ || i > 0) {
+                s = PageLayout::textForDrawing(std::move(s));
+            } else {
+                setAutoTurning(false);
+                p.drawText(QPoint(margins_.left(), y + ascent), kEndOfBook);
+                if (!complete_) {
+                    complete_ = true;
+                    arrived = true;
+                }
+                break;
+            }
+            p.drawText(QPoint(margins_.left(), y + ascent), s);
+        }
+    }
+    return arrived;
+}
+
+void ReadingView::paintIdle(QPainter& p) {
+    QFont f12(QStringLiteral("宋体"));
+    f12.setPointSize(12);
+    const QFontMetrics m12(f12);
+    p.setFont(f12);
+    p.setPen(skinTextColor_.isValid() ? skinTextColor_ : QColor(Qt::black));
+    const QString version = versionText();
+    const int w = m12.horizontalAdvance(version);
+    p.drawText(QPoint(width() - w - 10, height() - 2 * m12.height() - 5 + m12.ascent()), version);
+
+    QFont f9(QStringLiteral("宋体"));
+    f9.setPointSize(9);
+    const QFontMetrics m9(f9);
+    p.setFont(f9);
+    const QString web = productWebAddress();
+    const int w9 = m9.horizontalAdvance(web);
+    p.drawText(QPoint(width() - w9 - 5, height() - m9.height() - 5 + m9.ascent()), web);
+}
+
+bool ReadingView::pictureShown() const {
+    return pictureBackground_ && !picture_.isNull();
+}
+
+QColor ReadingView::pageColor() const {
+    return skinPageColor_.isValid() && !pictureShown() ? skinPageColor_ : color_;
+}
+
+QColor ReadingView::textColor() const {
+    return skinTextColor_.isValid() && !pictureShown() ? skinTextColor_ : fontColor_;
+}
+
+void ReadingView::setSkinPageColor(const QColor& c) {
+    if (c == skinPageColor_)
+        return;
+    skinPageColor_ = c;
+    recompose();
+}
+
+void ReadingView::setSkinTextColor(const QColor& c) {
+    if (c == skinTextColor_)
+        return;
+    skinTextColor_ = c;
+    recompose();
+}
+
+void ReadingView::recompose() {
+    finishPaintLater(compose());
+    update();
+}
+
+void ReadingView::paintEvent(QPaintEvent*) {
+    if (canvas_.isNull() || canvas_.size() != size() * devicePixelRatioF())
+        finishPaintLater(compose());
+    QPainter p(this);
+    p.drawImage(0, 0, canvas_);
+    if (!active_)
+        paintIdle(p);
+}
+
+void ReadingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    finishPaintLater(compose());
+}
+
+void ReadingView::finishPaintLater(bool arrived) {
+    // Handlers may move the page or show a box: not from inside a paint or
+    // resize event.
+    QMetaObject::invokeMethod(
+        this, [this, arrived] { finishPaint(arrived); }, Qt::QueuedConnection);
+}

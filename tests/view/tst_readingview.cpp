@@ -1,0 +1,492 @@
+// The text view as a real widget with a real font: positions, paging at the
+// edges of the book, the end-of-book event, and what a paint puts on screen.
+
+#include "support/TestMain.h"
+#include "view/ReadingView.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+const QColor kBackground(231, 244, 254);
+
+// A shown view of a fixed size, with the font the reader uses.
+struct View {
+    ReadingView read;
+    explicit View(const QString& text = QString(), QSize size = QSize(400, 300)) {
+        QFont f(QStringLiteral("宋体"));
+        f.setPixelSize(16);
+        read.setFont(f);
+        read.resize(size);
+        read.show();
+        if (!text.isNull()) {
+            read.setText(text);
+            read.setActive(true);
+        }
+    }
+};
+
+int darkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++count;
+    return count;
+}
+
+QImage grabbed(ReadingView& read) {
+    return read.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QString novel(int paragraphs) {
+    QString text;
+    for (int i = 0; i < paragraphs; ++i)
+        text += QStringLiteral(
+                    "　　第%1段，天地玄黄，宇宙洪荒。日月盈昃，辰宿列张。寒来暑往，秋收冬藏。\r\n")
+                    .arg(i);
+    return text;
+}
+
+} // namespace
+
+class TestReadingView : public QObject {
+    Q_OBJECT
+private slots:
+    void setText_emptyTextBecomesOneBlankAndResetsPosition();
+    void setPos_clampsToText_data();
+    void setPos_clampsToText();
+    void paging_movesByLaidOutLines();
+    void paging_edgesOfTheBook();
+    void nextParagraph_data();
+    void nextParagraph();
+    void endOfBook_raisedOncePerArrival();
+    void endOfBook_showsOnlyTheEndLine();
+    void paint_showsTextAndIdlePage();
+    void paint_gbOutsideRangeDrawsAsStoredAndResets();
+    void paint_conversionOfAnotherLengthDrawsTheStoredLine_data();
+    void paint_conversionOfAnotherLengthDrawsTheStoredLine();
+    void background_pictureModes();
+    void background_badPictureFallsBackToColour();
+    void autoCross_zeroIntervalNeverTicks();
+
+    void paging_backRetracesTheWayForwardFromInsideALine_data();
+    void paging_backRetracesTheWayForwardFromInsideALine();
+    void paging_firstAndLastPage();
+    void surrogates_positionNeverRestsInsideAPair();
+    void storedText_unchangedByPagingAndPainting();
+    void background_transparentPictureHidesTheLastPage_data();
+    void background_transparentPictureHidesTheLastPage();
+};
+
+void TestReadingView::setText_emptyTextBecomesOneBlankAndResetsPosition() {
+    View v(QStringLiteral("一二三四五六七八九十"));
+    v.read.setPosition(8);
+    QSignalSpy changed(&v.read, &ReadingView::changed);
+    v.read.setText(QString());
+    QCOMPARE(v.read.text(), QStringLiteral(" "));
+    QCOMPARE(v.read.length(), 1);
+    QCOMPARE(v.read.position(), 1);
+    QCOMPARE(changed.count(), 1);
+
+    // A position set before any text (the view's length is 0 then) is 1
+    // once the text arrives.
+    ReadingView fresh;
+    fresh.setPosition(1);
+    fresh.setText(QStringLiteral("天地玄黄"));
+    QCOMPARE(fresh.position(), 1);
+    fresh.setActive(true);
+    QCOMPARE(fresh.lineStarts().front(), 1);
+}
+
+void TestReadingView::setPos_clampsToText_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("pos");
+    QTest::newRow("zero") << 0 << 1;
+    QTest::newRow("negative") << -7 << 1;
+    QTest::newRow("inside") << 5 << 5;
+    QTest::newRow("beyond the end") << 99 << 10;
+}
+
+void TestReadingView::setPos_clampsToText() {
+    QFETCH(int, value);
+    QFETCH(int, pos);
+    View v(QStringLiteral("一二三四五六七八九十"));
+    QSignalSpy changed(&v.read, &ReadingView::changed);
+    v.read.setPosition(value);
+    QCOMPARE(v.read.position(), pos);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestReadingView::paging_movesByLaidOutLines() {
+    View v(novel(200));
+    v.read.setPosition(1000);
+    const std::vector<int> starts = v.read.lineStarts();
+    QCOMPARE(starts.front(), 1000);
+
+    v.read.nextLine(1);
+    QCOMPARE(v.read.position(), starts[1]);
+    v.read.setPosition(1000);
+    v.read.nextLine(3);
+    QCOMPARE(v.read.position(), starts[3]);
+    v.read.setPosition(1000);
+    v.read.nextPage();
+    QCOMPARE(v.read.position(), starts[starts.size() - 2]);
+
+    // A page back lands at or before where the page started.
+    v.read.prePage();
+    QVERIFY(v.read.position() < starts[starts.size() - 2]);
+    QVERIFY(v.read.position() >= 1000 - 200);
+}
+
+void TestReadingView::paging_edgesOfTheBook() {
+    View v(novel(3));
+    v.read.preLine(1);
+    QCOMPARE(v.read.position(), 1);
+    v.read.prePage();
+    QCOMPARE(v.read.position(), 1);
+
+    // The last page's remaining entries are Length + 1: next page is the end.
+    v.read.nextPage();
+    QCOMPARE(v.read.position(), v.read.length());
+
+    // A view too short for one line moves a line on a page turn, as on Down.
+    View shortView(novel(3), QSize(400, 10));
+    View lineView(novel(3), QSize(400, 10));
+    shortView.read.nextPage();
+    lineView.read.nextLine(1);
+    QVERIFY(shortView.read.position() > 1);
+    QCOMPARE(shortView.read.position(), lineView.read.position());
+}
+
+void TestReadingView::nextParagraph_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("after the next carriage return") << "ab\rcd\ref" << 1 << 4;
+    QTest::newRow("from a carriage return") << "ab\rcd\ref" << 3 << 7;
+    QTest::newRow("none left goes to the end") << "abcdef" << 2 << 6;
+    QTest::newRow("past the line feed of CR LF") << "ab\r\ncd" << 1 << 5;
+    QTest::newRow("at the end stays") << "abcdef" << 6 << 6;
+}
+
+void TestReadingView::nextParagraph() {
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    View v(text);
+    v.read.setPosition(from);
+    v.read.nextParagraph();
+    QCOMPARE(v.read.position(), to);
+}
+
+void TestReadingView::endOfBook_raisedOncePerArrival() {
+    View v(novel(2));
+    QSignalSpy complete(&v.read, &ReadingView::readComplete);
+    v.read.setTurningMode(0);
+    v.read.setTurningInterval(5);
+    v.read.setAutoTurning(true);
+
+    v.read.setPosition(v.read.length());
+    QCOMPARE(complete.count(), 1);
+    QVERIFY(!v.read.autoTurning()); // turning stops at the end
+
+    // Repaints without a move do not raise it again...
+    v.read.resize(420, 320);
+    QApplication::processEvents();
+    v.read.repaint();
+    QApplication::processEvents();
+    QCOMPARE(complete.count(), 1);
+
+    // ...every new arrival does, also a page turn on the end page.
+    v.read.nextPage();
+    QCOMPARE(v.read.position(), v.read.length());
+    QCOMPARE(complete.count(), 2);
+    v.read.setPosition(1);
+    v.read.setPosition(v.read.length());
+    QCOMPARE(complete.count(), 3);
+}
+
+void TestReadingView::endOfBook_showsOnlyTheEndLine() {
+    View atEnd(QStringLiteral("很长的一本书。最后一个字是末"));
+    atEnd.read.setPosition(atEnd.read.length());
+    View reference(QStringLiteral("--全书完--"));
+    QCOMPARE(grabbed(atEnd.read), grabbed(reference.read));
+}
+
+void TestReadingView::paint_showsTextAndIdlePage() {
+    View idle;
+    const QImage idleImage = grabbed(idle.read);
+    const QRect topLeft(0, 0, 200, 100);
+    const QRect bottomRight(200, 240, 200, 60);
+    QCOMPARE(darkPixels(idleImage, topLeft), 0);
+    QVERIFY(darkPixels(idleImage, bottomRight) > 50); // version and web address
+
+    View page(novel(20));
+    const QImage pageImage = grabbed(page.read);
+    QVERIFY(darkPixels(pageImage, topLeft) > 500);
+    QCOMPARE(pageImage.pixelColor(399, 299), kBackground);
+
+    // Composed off screen: the grabbed page is the composed page.
+    QCOMPARE(pageImage, page.read.page().convertToFormat(QImage::Format_RGB32));
+}
+
+void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {
+    View plain(novel(5));
+    View odd(novel(5));
+    int calls = 0;
+    odd.read.setConverters(
+        [&](const QString& s) {
+            ++calls;
+            return s;
+        },
+        [&](const QString& s) {
+            ++calls;
+            return s;
+        });
+    odd.read.setConversionMode(5);
+    odd.read.setPosition(1);
+    QCOMPARE(odd.read.conversionMode(), 0);
+    QCOMPARE(calls, 0);
+    QCOMPARE(grabbed(odd.read), grabbed(plain.read));
+
+    // A conversion applies per line and never moves the line breaks.
+    odd.read.setConverters(
+        [&](const QString& s) {
+            ++calls;
+            return QString(s.size(), QChar(u'口'));
+        },
+        nullptr);
+    odd.read.setConversionMode(1);
+    const std::vector<int> before = odd.read.lineStarts();
+    odd.read.setPosition(1);
+    QVERIFY(calls > 5);
+    QCOMPARE(odd.read.lineStarts(), before);
+    QVERIFY(grabbed(odd.read) != grabbed(plain.read));
+}
+
+void TestReadingView::paint_conversionOfAnotherLengthDrawsTheStoredLine_data() {
+    QTest::addColumn<int>("extra");
+    QTest::newRow("longer") << 1;
+    QTest::newRow("shorter") << -1;
+}
+
+// The layout placed and measured the stored line: a converted line of
+// another length would run past the margin or leave characters out.
+void TestReadingView::paint_conversionOfAnotherLengthDrawsTheStoredLine() {
+    QFETCH(int, extra);
+    View plain(novel(5));
+    View converted(novel(5));
+    converted.read.setConverters(nullptr, [extra](const QString& s) {
+        return extra > 0 ? s + QString(extra, QChar(u'口')) : s.left(s.size() + extra);
+    });
+    converted.read.setConversionMode(2);
+    converted.read.setPosition(1);
+    QCOMPARE(grabbed(converted.read), grabbed(plain.read));
+}
+
+void TestReadingView::background_pictureModes() {
+    QTemporaryDir dir;
+    // 10 x 10 picture: red with one black pixel at its top-left corner.
+    QImage tile(10, 10, QImage::Format_RGB32);
+    tile.fill(Qt::red);
+    tile.setPixel(0, 0, qRgb(0, 0, 0));
+    const QString tileFile = dir.filePath(QStringLiteral("tile.png"));
+    QVERIFY(tile.save(tileFile));
+
+    View v(QString(), QSize(35, 25));
+    v.read.setBackgroundFile(tileFile);
+    v.read.setBackgroundMode(2);
+    v.read.setPictureBackground(true);
+    QVERIFY(v.read.pictureBackground());
+    // The composed page: the idle lines are drawn over it on screen only.
+    QImage img = v.read.page().convertToFormat(QImage::Format_RGB32);
+    const int w = v.read.width();
+    const int h = v.read.height();
+    int copies = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            copies += img.pixel(x, y) == qRgb(0, 0, 0);
+    QCOMPARE(copies, (w / 10 + 1) * (h / 10 + 1));
+
+    // Centre: a picture larger than the view shows its middle.
+    QImage big(100, 100, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    big.setPixel(50, 50, qRgb(0, 255, 0));
+    const QString bigFile = dir.filePath(QStringLiteral("big.png"));
+    QVERIFY(big.save(bigFile));
+    View centred(QString(), QSize(20, 20));
+    centred.read.setBackgroundFile(bigFile);
+    centred.read.setBackgroundMode(0);
+    centred.read.setPictureBackground(true);
+    img = centred.read.page().convertToFormat(QImage::Format_RGB32);
+    const QPoint middle((centred.read.width() - 100) / 2 + 50,
+                        (centred.read.height() - 100) / 2 + 50);
+    QCOMPARE(img.pixel(middle), qRgb(0, 255, 0));
+    QCOMPARE(img.pixel(0, 0), qRgb(0, 0, 255));
+
+    // Stretch covers the whole view.
+    centred.read.setBackgroundFile(tileFile);
+    centred.read.setBackgroundMode(1);
+    centred.read.setPictureBackground(true);
+    img = centred.read.page().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(img.pixel(centred.read.width() - 1, centred.read.height() - 1), qRgb(255, 0, 0));
+    QCOMPARE(MessageBox::shown().size(), 0);
+}
+
+void TestReadingView::background_badPictureFallsBackToColour() {
+    QTemporaryDir dir;
+    const QString notPicture = dir.filePath(QStringLiteral("notes.jpg"));
+    QFile f(notPicture);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("this is not a picture");
+    f.close();
+
+    MessageBox::clearShown();
+    View v(QString(), QSize(50, 50));
+    v.read.setBackgroundFile(notPicture);
+    v.read.setPictureBackground(true);
+    QVERIFY(!v.read.pictureBackground());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text,
+             QStringLiteral("背景图片打开失败，请重新设置背景图片！"));
+    QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("错误"));
+    QCOMPARE(grabbed(v.read).pixelColor(1, 1), kBackground);
+
+    // A missing file switches the picture off silently.
+    MessageBox::clearShown();
+    v.read.setBackgroundFile(dir.filePath(QStringLiteral("gone.png")));
+    v.read.setPictureBackground(true);
+    QVERIFY(!v.read.pictureBackground());
+    QCOMPARE(MessageBox::shown().size(), 0);
+
+    // A picture that goes away after loading: the next paint uses the colour.
+    QImage red(5, 5, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString redFile = dir.filePath(QStringLiteral("red.png"));
+    QVERIFY(red.save(redFile));
+    v.read.setBackgroundFile(redFile);
+    v.read.setBackgroundMode(1);
+    v.read.setPictureBackground(true);
+    QCOMPARE(grabbed(v.read).pixel(1, 1), qRgb(255, 0, 0));
+    QVERIFY(QFile::remove(redFile));
+    v.read.setPosition(1);
+    QVERIFY(!v.read.pictureBackground());
+    QCOMPARE(grabbed(v.read).pixelColor(1, 1), kBackground);
+    QCOMPARE(MessageBox::shown().size(), 0);
+}
+
+void TestReadingView::autoCross_zeroIntervalNeverTicks() {
+    View v(novel(50));
+    v.read.setTurningMode(2);
+    v.read.setTurningInterval(0);
+    v.read.setAutoTurning(true);
+    QVERIFY(v.read.autoTurning());
+    QVERIFY(!v.read.turningTimer()->isActive());
+    QCOMPARE(v.read.position(), 1);
+    QCOMPARE(v.read.scrollOffset(), 0);
+}
+
+void TestReadingView::paging_backRetracesTheWayForwardFromInsideALine_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("byPage");
+    QTest::newRow("page down, page up") << 7 << 1 << true;
+    QTest::newRow("ten pages each way") << 7 << 10 << true;
+    QTest::newRow("down, up") << 7 << 1 << false;
+    QTest::newRow("three lines each way") << 40 << 3 << false;
+}
+
+// A page that starts inside a line (a jump, a stored position after the
+// window changed size) is where paging back returns to.
+void TestReadingView::paging_backRetracesTheWayForwardFromInsideALine() {
+    QFETCH(int, start);
+    QFETCH(int, moves);
+    QFETCH(bool, byPage);
+    View v(novel(400));
+    v.read.setPosition(start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    QVERIFY(v.read.position() > start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.prePage() : v.read.preLine(1);
+    QCOMPARE(v.read.position(), start);
+
+    // After a jump the way forward is forgotten: paging back goes by the
+    // book's own line starts.
+    v.read.nextPage();
+    const int next = v.read.position();
+    v.read.setPosition(next);
+    v.read.prePage();
+    QVERIFY(v.read.position() < start);
+    v.read.countLines();
+    QCOMPARE(v.read.lineStarts()[v.read.lineStarts().size() - 2], next);
+}
+
+void TestReadingView::paging_firstAndLastPage() {
+    View v(novel(60));
+    QSignalSpy complete(&v.read, &ReadingView::readComplete);
+    v.read.lastPage();
+    v.read.countLines();
+    const std::vector<int>& starts = v.read.lineStarts();
+    QCOMPARE(starts.back(), v.read.length() + 1); // the page reaches the end...
+    QVERIFY(starts[1] <= v.read.length());        // ...and shows text
+    QCOMPARE(complete.size(), 0);
+    v.read.nextPage();
+    QCOMPARE(v.read.position(), v.read.length());
+    v.read.firstPage();
+    QCOMPARE(v.read.position(), 1);
+}
+
+void TestReadingView::surrogates_positionNeverRestsInsideAPair() {
+    const QString pair = QStringLiteral("\U00020000");
+    View v(QStringLiteral("甲") + pair + QStringLiteral("乙") + pair);
+    v.read.setPosition(3); // the low half
+    QCOMPARE(v.read.position(), 2);
+    v.read.setPosition(5); // the last position stands for the end of the book
+    QCOMPARE(v.read.position(), 5);
+}
+
+void TestReadingView::storedText_unchangedByPagingAndPainting() {
+    const QString text = QStringLiteral("a\tb\x01c\n") + novel(100) + QStringLiteral("\x07end");
+    View v(text);
+    for (int i = 0; i < 30; ++i)
+        v.read.nextPage();
+    v.read.setPosition(v.read.length());
+    QCOMPARE(v.read.text(), text);
+}
+
+void TestReadingView::background_transparentPictureHidesTheLastPage_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("centre") << 0;
+    QTest::newRow("stretch") << 1;
+    QTest::newRow("tile") << 2;
+}
+
+void TestReadingView::background_transparentPictureHidesTheLastPage() {
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QImage clear(8, 8, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    const QString file = dir.filePath(QStringLiteral("clear.png"));
+    QVERIFY(clear.save(file));
+
+    View v(novel(40));
+    v.read.setColor(kBackground);
+    v.read.setBackgroundFile(file);
+    v.read.setBackgroundMode(mode);
+    v.read.setPictureBackground(true);
+    QVERIFY(v.read.pictureBackground());
+    const QRect below(0, v.read.height() / 2, v.read.width(), v.read.height() / 2);
+    QVERIFY(darkPixels(v.read.page().convertToFormat(QImage::Format_RGB32), below) > 100);
+    // The end-of-book page draws one line at the top: nothing of the text
+    // before it may stay under the picture.
+    v.read.setPosition(v.read.length());
+    QCOMPARE(darkPixels(v.read.page().convertToFormat(QImage::Format_RGB32), below), 0);
+}
+
+QUILLORY_TEST_MAIN(TestReadingView)
+#include "tst_readingview.moc"
