@@ -74,7 +74,7 @@ QString BookSession::unconvertedText() {
 }
 
 QString BookSession::openFailedText(const QString& cause) {
-    return QStringLiteral("无法打开此书：%1。").arg(cause);
+    return QStringLiteral("无法打开此书：%1").arg(cause);
 }
 
 QString BookSession::changedFileText() {

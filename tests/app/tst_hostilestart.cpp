@@ -6,6 +6,7 @@
 #include "app/InstanceChannel.h"
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
+#include "documents/BookSession.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -238,7 +239,7 @@ private slots:
         QVERIFY(!run.reader.view->isActive());
         QCOMPARE(MessageBox::shown().size(), 1);
         const QString text = MessageBox::shown().first().text;
-        QCOMPARE(text, Schema::tableProblemText(table));
+        QCOMPARE(text, BookSession::openFailedText(Schema::tableProblemText(table)));
         QVERIFY(text.contains(caption));
         QVERIFY(text.contains(QStringLiteral("重建数据库")));
     }
