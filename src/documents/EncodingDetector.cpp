@@ -79,6 +79,47 @@ QString detectLegacy(const QByteArray& sample) {
     return QString::fromLatin1(k->id);
 }
 
+namespace {
+
+// A code unit a text is made of: controls that end lines, ASCII and Latin,
+// general punctuation, CJK punctuation, kana and ideographs, Hangul and the
+// full-width forms.
+bool plausibleTextUnit(char16_t u) {
+    if (u == 0x09 || u == 0x0A || u == 0x0D)
+        return true;
+    return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x2000) || (u >= 0x2000 && u < 0x2070) ||
+           (u >= 0x3000 && u < 0xA000) || (u >= 0xAC00 && u < 0xD7A4) ||
+           (u >= 0xFF00 && u < 0xFFF0);
+}
+
+} // namespace
+
+QString utf16WithoutMark(const QByteArray& sample) {
+    const auto* b = reinterpret_cast<const unsigned char*>(sample.constData());
+    const qsizetype units = sample.size() / 2;
+    qsizetype evenZeros = 0; // zero bytes where UTF-16BE has an ASCII unit's
+    qsizetype oddZeros = 0;  // and where UTF-16LE has it
+    for (qsizetype i = 0; i < units; ++i) {
+        evenZeros += b[2 * i] == 0;
+        oddZeros += b[2 * i + 1] == 0;
+    }
+    const bool littleEndian = oddZeros > evenZeros;
+    const qsizetype zeros = littleEndian ? oddZeros : evenZeros;
+    const qsizetype wrongSide = littleEndian ? evenZeros : oddZeros;
+    // A few line ends at least, and nearly all on one side.
+    if (zeros < 2 || wrongSide * 20 > zeros)
+        return QString();
+    qsizetype plausible = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t u = littleEndian ? char16_t(b[2 * i] | (b[2 * i + 1] << 8))
+                                        : char16_t((b[2 * i] << 8) | b[2 * i + 1]);
+        plausible += plausibleTextUnit(u);
+    }
+    if (plausible * 10 < units * 9)
+        return QString();
+    return littleEndian ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+}
+
 const char* iconvName(const QString& id) {
     const Known* k = find(id);
     return k ? k->iconv : "GB18030";

@@ -21,6 +21,13 @@ constexpr qint64 SampleSize = 256 * 1024;
 // so does one the other encoding would decode with errors.
 QString detectLegacy(const QByteArray& sample);
 
+// "UTF-16LE" or "UTF-16BE" for the start of a file in UTF-16 without a
+// byte-order mark, else an empty text. Text in any other encoding holds no
+// zero byte; UTF-16 has one in every unit of ASCII (a line end, a space), all
+// on the same side, and its units are letters, CJK characters and
+// punctuation rather than the scatter of binary data.
+QString utf16WithoutMark(const QByteArray& sample);
+
 // The iconv name of an id (Big5 is decoded as Big5-HKSCS, which also holds
 // the characters most Big5 files use beyond the base set).
 const char* iconvName(const QString& id);

@@ -362,8 +362,19 @@ std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
         bool notUtf8 = false;
         return decodeParts(open, cutPoints(open, 3, size, parts), Mode::LenientUtf8, notUtf8);
     }
-    case NoMark:
+    case NoMark: {
+        // UTF-16 without a mark is valid UTF-8 when it is mostly ASCII, and
+        // garbage as anything else: it is told by its zero bytes first.
+        const std::optional<QByteArray> start = head(open, size, 64 * 1024);
+        if (!start)
+            return std::nullopt;
+        const QString utf16 = EncodingDetector::utf16WithoutMark(*start);
+        if (!utf16.isEmpty()) {
+            encoding = utf16;
+            return decodeUtf16(open, size, utf16.endsWith(QLatin1String("BE")), 0);
+        }
         break;
+    }
     }
     const std::vector<qint64> cuts = cutPoints(open, 0, size, parts);
     bool notUtf8 = false;

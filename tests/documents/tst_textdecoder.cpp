@@ -30,6 +30,8 @@ private slots:
     void decode_bytes();
     void decode_realTexts_data();
     void decode_realTexts();
+    void decode_utf16WithoutMarkIsToldByItsZeroBytes_data();
+    void decode_utf16WithoutMarkIsToldByItsZeroBytes();
     void decode_chosenEncodingOverridesDetection_data();
     void decode_chosenEncodingOverridesDetection();
     void detect_gbkTextIsNeverTakenForBig5();
@@ -146,6 +148,51 @@ void TestTextDecoder::decode_realTexts() {
     QVERIFY(!text.startsWith(QChar(0xFEFF)));
     // Every line feed that stood alone now ends its line as a return.
     QCOMPARE(text.count(QLatin1Char('\n')), text.count(QLatin1String("\r\n")));
+}
+
+void TestTextDecoder::decode_utf16WithoutMarkIsToldByItsZeroBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("contains");
+    QFile f(testDataPath(QStringLiteral("encdet-unicode-lipsum/wikipedia_mars/chinese.utf16.txt")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray le = f.readAll().mid(2); // without its mark
+    QByteArray be = le;
+    for (qsizetype i = 0; i + 1 < be.size(); i += 2)
+        std::swap(be[i], be[i + 1]);
+    QStringEncoder toLe(QStringEncoder::Utf16LE);
+    const QString latin = QStringLiteral("Chapter one\r\nIt was a dark night.\r\n");
+    QTest::newRow("Chinese UTF-16LE") << le << "UTF-16LE"
+                                      << "火星";
+    QTest::newRow("Chinese UTF-16BE") << be << "UTF-16BE"
+                                      << "火星";
+    QTest::newRow("English UTF-16LE, valid UTF-8 too")
+        << QByteArray(toLe.encode(latin)) << "UTF-16LE"
+        << "dark night";
+    // No zero byte in any of these: never taken for UTF-16.
+    QFile gbk(testDataPath(QStringLiteral("gbk-simplified/西游记.txt")));
+    QVERIFY(gbk.open(QIODevice::ReadOnly));
+    QTest::newRow("GBK") << gbk.read(20000) << "GB18030"
+                         << "灵根育孕源流出";
+    QTest::newRow("UTF-8") << QStringLiteral("火星是太阳系的第四颗行星。\n").toUtf8().repeated(50)
+                           << "UTF-8"
+                           << "火星";
+    // Zeros, but binary rather than text.
+    QByteArray binary;
+    for (int i = 0; i < 4000; ++i)
+        binary += char(i % 7 == 0 ? 0 : (i * 37) % 256);
+    QTest::newRow("binary with zeros") << binary << "GB18030"
+                                       << "";
+}
+
+void TestTextDecoder::decode_utf16WithoutMarkIsToldByItsZeroBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(QString, contains);
+    QString used;
+    const QString text = TextDecoder::decode(bytes, QString(), &used);
+    QCOMPARE(used, encoding);
+    QVERIFY(text.contains(contains));
 }
 
 void TestTextDecoder::decode_chosenEncodingOverridesDetection_data() {
