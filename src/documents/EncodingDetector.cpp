@@ -125,6 +125,11 @@ const char* iconvName(const QString& id) {
     return k ? k->iconv : "GB18030";
 }
 
+QString canonicalId(const QString& id) {
+    const Known* k = find(id);
+    return k ? QString::fromLatin1(k->id) : QString();
+}
+
 bool isKnown(const QString& id) {
     const Known* k = find(id);
     return k && CodePage::canDecode(k->iconv);

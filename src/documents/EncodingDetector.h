@@ -31,6 +31,9 @@ QString utf16WithoutMark(const QByteArray& sample);
 // The iconv name of an id (Big5 is decoded as Big5-HKSCS, which also holds
 // the characters most Big5 files use beyond the base set).
 const char* iconvName(const QString& id);
+// The id as this system spells it, whatever the case of `id` ("utf-16le"
+// stored by hand or by another reader); empty for an unknown id.
+QString canonicalId(const QString& id);
 // Whether `id` names an encoding this system can decode.
 bool isKnown(const QString& id);
 // The id as the status line shows it.

@@ -348,8 +348,9 @@ std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
         return std::nullopt;
     const Encoding mark = detectEncoding(markBytes->constData(), markBytes->size());
     if (!chosen.isEmpty() && EncodingDetector::isKnown(chosen)) {
-        encoding = chosen;
-        return decodeAs(open, size, parts, chosen, mark);
+        // Compared below by its exact spelling.
+        encoding = EncodingDetector::canonicalId(chosen);
+        return decodeAs(open, size, parts, encoding, mark);
     }
     switch (mark) {
     case Utf16LE:

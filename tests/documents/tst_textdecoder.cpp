@@ -219,6 +219,12 @@ void TestTextDecoder::decode_chosenEncodingOverridesDetection_data() {
                                            << "中文";
     QTest::newRow("UTF-16LE mark skipped") << QByteArray("\xFF\xFE-N", 4) << "UTF-16LE"
                                            << "中";
+    // An id stored in another case is the same encoding.
+    QTest::newRow("utf-16le in small letters") << QByteArray("-N\x87"
+                                                             "e",
+                                                             4)
+                                               << "utf-16le"
+                                               << "中文";
     QTest::newRow("unknown id: detected") << big5 << "KOI8-R"
                                           << "いゅ\r";
 }
@@ -229,7 +235,8 @@ void TestTextDecoder::decode_chosenEncodingOverridesDetection() {
     QFETCH(QString, text);
     QString used;
     QCOMPARE(TextDecoder::decode(bytes, chosen, &used), text);
-    QCOMPARE(used, EncodingDetector::isKnown(chosen) ? chosen : QStringLiteral("GB18030"));
+    QCOMPARE(used,
+             EncodingDetector::isKnown(chosen) ? chosen.toUpper() : QStringLiteral("GB18030"));
 }
 
 void TestTextDecoder::detect_gbkTextIsNeverTakenForBig5() {
