@@ -32,7 +32,7 @@ QLabel* linkLabel(QWidget* parent, const char* name, const QString& caption, con
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("关于..."));
+    setWindowTitle(QStringLiteral("关于"));
     // A fixed box without the caption's buttons: "确定" (or Esc) closes it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);

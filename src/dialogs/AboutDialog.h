@@ -5,7 +5,7 @@
 class QLabel;
 class QPushButton;
 
-// The about box ("关于..."): the program's icon, name and version, a rights
+// The about box ("关于"): the program's icon, name and version, a rights
 // line, a word to the reader and three links (e-mail, chat, web site) that
 // open in the desktop's programs. Made once and shown modally on demand;
 // "确定" hides it again.

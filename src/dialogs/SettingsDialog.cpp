@@ -72,7 +72,7 @@ QString SettingsDialog::pictureFilter() {
 
 SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Tsetting"));
-    setWindowTitle(QStringLiteral("设置..."));
+    setWindowTitle(QStringLiteral("设置"));
 
     // Font and background.
     auto* look = named(new QGroupBox(QStringLiteral("字体及背景设置"), this), "bsSkinGroupBox1");

@@ -16,7 +16,7 @@ class QRadioButton;
 class QSpinBox;
 class QToolButton;
 
-// The settings dialog ("设置..."): the reading look, automatic turning, the
+// The settings dialog ("设置"): the reading look, automatic turning, the
 // rest reminder and a few switches, filled from the settings record. The
 // dialog only edits its controls; writeTo gives the record the controls'
 // values, and the settings controller pushes them into the page.

@@ -556,7 +556,7 @@ void HelpTest::about_boxShowsTheProgramAndItsLinks() {
     Fixture f({});
     AboutDialog* box = f.controller->aboutBox();
     QVERIFY(box);
-    QCOMPARE(box->windowTitle(), QStringLiteral("关于..."));
+    QCOMPARE(box->windowTitle(), QStringLiteral("关于"));
     QCOMPARE(box->version->text(), QStringLiteral(" V3.3.0 Final"));
     QCOMPARE(box->productName->text(), QStringLiteral("Quillory"));
     QCOMPARE(box->comments->text(),
