@@ -6,6 +6,8 @@
 #include "view/ReadingView.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 CopyController::CopyController(ReadingState& state, ReadingView& view, QWidget& window,
@@ -35,8 +37,18 @@ void CopyController::showCopyDialog() {
     dialog_->show();
 }
 
+QString CopyController::replaceQuestion(const QString& fileName) {
+    return QStringLiteral("“%1”已经存在。\r要用这本书替换它吗？原来的内容将会丢失。")
+        .arg(QDir::toNativeSeparators(fileName));
+}
+
 void CopyController::saveAs() {
     if (!state_.bookOpen() || !saveDialog_.execute(&window_))
+        return;
+    // One click must not overwrite another book.
+    if (QFileInfo::exists(saveDialog_.fileName) &&
+        !MessageBox::question(&window_, replaceQuestion(saveDialog_.fileName), QString(),
+                              MessageBox::Default::No))
         return;
     QString failure;
     {

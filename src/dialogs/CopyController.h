@@ -28,6 +28,8 @@ public:
     CopyDialog* dialog() const { return dialog_; }
     // Keeps the last chosen name for the next save.
     SaveFileDialog& saveDialog() { return saveDialog_; }
+    // Asked before save-as replaces a file that exists (No is the default).
+    static QString replaceQuestion(const QString& fileName);
 
 public slots:
     // Opens a fresh copy dialog with the excerpt at the view's position,

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -106,6 +107,7 @@ private slots:
 
     void saveAs_bookIsWrittenAsGb18030WithCrLfLines_data();
     void saveAs_bookIsWrittenAsGb18030WithCrLfLines();
+    void saveAs_existingFileIsReplacedOnlyWhenTheReaderSaysSo();
     void saveAs_failureIsReportedAndLeavesTheOldFile_data();
     void saveAs_failureIsReportedAndLeavesTheOldFile();
     void conversionMode_copyAndSaveTakeTheStoredText();
@@ -276,8 +278,11 @@ void CopyTest::saveAs_bookIsWrittenAsGb18030WithCrLfLines() {
     const QString target = dir().filePath(QStringLiteral("另存.txt"));
     writeBytes(target, "an older, longer file of the same name\r\n");
     SaveFileDialog::setNextFileName(target);
+    MessageBox::setNextAnswer(true);
     f->controller.saveAs();
-    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(MessageBox::shown().size(), 1); // the question to replace it, answered Yes
+    QCOMPARE(MessageBox::shown().first().text, CopyController::replaceQuestion(target));
+    QVERIFY(!MessageBox::shown().first().defaultYes);
 
     const QByteArray saved = readAll(target);
     QVERIFY(saved.endsWith("\r\n"));
@@ -292,6 +297,20 @@ void CopyTest::saveAs_bookIsWrittenAsGb18030WithCrLfLines() {
     }
     QCOMPARE(QDir(dir().path()).entryList(QDir::Files | QDir::Hidden).size(),
              bytes.isEmpty() ? 1 : 2);
+}
+
+void CopyTest::saveAs_existingFileIsReplacedOnlyWhenTheReaderSaysSo() {
+    auto f = openFixture(QStringLiteral("新书的正文。\r\n"));
+    const QString other = dir().filePath(QStringLiteral("别的书.txt"));
+    const QByteArray otherBytes = "\xB1\xF0\xB5\xC4\r\n"; // 别的
+    writeBytes(other, otherBytes);
+    SaveFileDialog::setNextFileName(other);
+    f->controller.saveAs(); // Enter, or No
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Question);
+    QCOMPARE(readAll(other), otherBytes);
+    QCOMPARE(QDir(dir().path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("别的书.txt")});
 }
 
 void CopyTest::saveAs_failureIsReportedAndLeavesTheOldFile_data() {
@@ -324,6 +343,7 @@ void CopyTest::saveAs_failureIsReportedAndLeavesTheOldFile() {
         text += QStringLiteral("第%1行，足以写满几个缓冲区的正文。\r\n").arg(i);
     auto f = openFixture(text);
     SaveFileDialog::setNextFileName(target);
+    MessageBox::setNextAnswer(true); // replace the old file, when asked
     {
         std::optional<FileSizeLimit> full;
         if (how == QLatin1String("diskFull"))
@@ -335,8 +355,8 @@ void CopyTest::saveAs_failureIsReportedAndLeavesTheOldFile() {
         QFile::setPermissions(folder, before);
     }
 
-    QCOMPARE(MessageBox::shown().size(), 1);
-    const MessageBox::Shown box = MessageBox::shown().first();
+    QCOMPARE(MessageBox::shown().size(), QFileInfo::exists(target) ? 2 : 1);
+    const MessageBox::Shown box = MessageBox::shown().last();
     QCOMPARE(box.kind, MessageBox::Kind::Error);
     QVERIFY2(box.text.contains(target) && box.text.contains(reason), qPrintable(box.text));
     QCOMPARE(readAll(old), oldBytes);
