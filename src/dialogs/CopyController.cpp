@@ -15,7 +15,7 @@ CopyController::CopyController(ReadingState& state, ReadingView& view, QWidget& 
     : QObject(parent), state_(state), view_(view), window_(window), copyAction_(copyAction),
       saveAsAction_(saveAsAction) {
     saveDialog_.title = QStringLiteral("文件另存为");
-    saveDialog_.filter = QStringLiteral("ANSI文本文件|*.txt");
+    saveDialog_.filter = QStringLiteral("文本文件（GB18030 编码）|*.txt");
     updateCommands();
 }
 
@@ -42,8 +42,24 @@ QString CopyController::replaceQuestion(const QString& fileName) {
         .arg(QDir::toNativeSeparators(fileName));
 }
 
+QString CopyController::suggestedName(const QString& book) {
+    const QFileInfo info(book);
+    const QString plain = info.dir().filePath(info.completeBaseName() + QStringLiteral(".txt"));
+    // Never the book itself: a copy beside it.
+    if (QFileInfo(plain).absoluteFilePath() == info.absoluteFilePath())
+        return info.dir().filePath(info.completeBaseName() + QStringLiteral("（另存）.txt"));
+    return plain;
+}
+
 void CopyController::saveAs() {
-    if (!state_.bookOpen() || !saveDialog_.execute(&window_))
+    if (!state_.bookOpen())
+        return;
+    // The dialog starts beside the open book, under its name.
+    if (suggestedFor_ != state_.bookName()) {
+        suggestedFor_ = state_.bookName();
+        saveDialog_.fileName = suggestedName(suggestedFor_);
+    }
+    if (!saveDialog_.execute(&window_))
         return;
     // One click must not overwrite another book.
     if (QFileInfo::exists(saveDialog_.fileName) &&

@@ -30,6 +30,9 @@ public:
     SaveFileDialog& saveDialog() { return saveDialog_; }
     // Asked before save-as replaces a file that exists (No is the default).
     static QString replaceQuestion(const QString& fileName);
+    // The name save-as offers for `book`: its folder and name, as a .txt
+    // file, and never the book's own file.
+    static QString suggestedName(const QString& book);
 
 public slots:
     // Opens a fresh copy dialog with the excerpt at the view's position,
@@ -47,5 +50,8 @@ private:
     QAction& copyAction_;
     QAction& saveAsAction_;
     SaveFileDialog saveDialog_;
+    // The book the dialog's name was last suggested for: within one book,
+    // the name chosen last is offered again.
+    QString suggestedFor_;
     QPointer<CopyDialog> dialog_;
 };

@@ -108,6 +108,8 @@ private slots:
     void saveAs_bookIsWrittenAsGb18030WithCrLfLines_data();
     void saveAs_bookIsWrittenAsGb18030WithCrLfLines();
     void saveAs_existingFileIsReplacedOnlyWhenTheReaderSaysSo();
+    void saveAs_offersTheBooksFolderAndNameNeverTheBookItself_data();
+    void saveAs_offersTheBooksFolderAndNameNeverTheBookItself();
     void saveAs_failureIsReportedAndLeavesTheOldFile_data();
     void saveAs_failureIsReportedAndLeavesTheOldFile();
     void conversionMode_copyAndSaveTakeTheStoredText();
@@ -311,6 +313,28 @@ void CopyTest::saveAs_existingFileIsReplacedOnlyWhenTheReaderSaysSo() {
     QCOMPARE(readAll(other), otherBytes);
     QCOMPARE(QDir(dir().path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("别的书.txt")});
+}
+
+void CopyTest::saveAs_offersTheBooksFolderAndNameNeverTheBookItself_data() {
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("text book: a copy beside it") << "/书/红楼梦.txt"
+                                                 << "/书/红楼梦（另存）.txt";
+    QTest::newRow("EPUB: its name as text") << "/书/西游记.epub"
+                                            << "/书/西游记.txt";
+    QTest::newRow("dots in the name") << "/书/第1.2部.TXT"
+                                      << "/书/第1.2部.txt";
+}
+
+void CopyTest::saveAs_offersTheBooksFolderAndNameNeverTheBookItself() {
+    QFETCH(QString, book);
+    QFETCH(QString, offered);
+    QCOMPARE(CopyController::suggestedName(book), offered);
+    // The dialog opens on it (the script cancels it).
+    auto f = openFixture(QStringLiteral("正文。"));
+    f->state.currentFileName = book;
+    f->controller.saveAs();
+    QCOMPARE(f->controller.saveDialog().fileName, offered);
 }
 
 void CopyTest::saveAs_failureIsReportedAndLeavesTheOldFile_data() {
