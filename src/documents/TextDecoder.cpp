@@ -363,29 +363,25 @@ std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
         bool notUtf8 = false;
         return decodeParts(open, cutPoints(open, 3, size, parts), Mode::LenientUtf8, notUtf8);
     }
-    case NoMark: {
-        // UTF-16 without a mark is valid UTF-8 when it is mostly ASCII, and
-        // garbage as anything else: it is told by its zero bytes first.
-        const std::optional<QByteArray> start = head(open, size, 64 * 1024);
-        if (!start)
-            return std::nullopt;
-        const QString utf16 = EncodingDetector::utf16WithoutMark(*start);
-        if (!utf16.isEmpty()) {
-            encoding = utf16;
-            return decodeUtf16(open, size, utf16.endsWith(QLatin1String("BE")), 0);
-        }
+    case NoMark:
         break;
     }
+    // The start of a file without a mark, read once: UTF-16 is told by its
+    // zero bytes before anything else (mostly-ASCII UTF-16 is valid UTF-8),
+    // and a file that is not UTF-8 by the legacy detector.
+    const std::optional<QByteArray> sample = head(open, size, EncodingDetector::SampleSize);
+    if (!sample)
+        return std::nullopt;
+    const QString utf16 = EncodingDetector::utf16WithoutMark(*sample);
+    if (!utf16.isEmpty()) {
+        encoding = utf16;
+        return decodeAs(open, size, parts, encoding, mark);
     }
     const std::vector<qint64> cuts = cutPoints(open, 0, size, parts);
     bool notUtf8 = false;
     std::optional<QString> text = decodeParts(open, cuts, Mode::StrictUtf8, notUtf8);
     if (!notUtf8)
         return text;
-    // Only a file that is not UTF-8 pays for a look at its start.
-    const std::optional<QByteArray> sample = head(open, size, EncodingDetector::SampleSize);
-    if (!sample)
-        return std::nullopt;
     encoding = EncodingDetector::detectLegacy(*sample);
     if (encoding.startsWith(QLatin1String("UTF-16")))
         return decodeAs(open, size, parts, encoding, mark);
