@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <optional>
 #include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
@@ -18,6 +19,19 @@ const SqliteLibrary::Api& sql() {
     if (!SqliteLibrary::isLoaded())
         throw DatabaseError(QStringLiteral("SQLite library not loaded"));
     return SqliteLibrary::api();
+}
+
+// The device and inode of the file at `nativePath`; nothing when there is
+// none (or the system has no such numbers).
+std::optional<std::pair<quint64, quint64>> identityOf(const QByteArray& nativePath) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(nativePath.constData(), &st) == 0)
+        return std::make_pair(static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino));
+#else
+    Q_UNUSED(nativePath);
+#endif
+    return std::nullopt;
 }
 
 QString fromGbk(const char* bytes, int size) {
@@ -119,10 +133,10 @@ Database::~Database() {
 void Database::open(const QString& path) {
     close();
     path_ = path;
-    const QByteArray name = QFile::encodeName(path);
+    nativePath_ = QFile::encodeName(path);
     sqlite3* db = nullptr;
-    const int rc =
-        sql().open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sql().open_v2(nativePath_.constData(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sql().errmsg(db)) : QString();
         if (db)
@@ -131,25 +145,16 @@ void Database::open(const QString& path) {
     }
     sql().busy_timeout(db, busyTimeout_);
     db_ = db;
-    rememberIdentity();
-}
-
-void Database::rememberIdentity() {
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::stat(QFile::encodeName(path_).constData(), &st) == 0) {
-        device_ = static_cast<quint64>(st.st_dev);
-        inode_ = static_cast<quint64>(st.st_ino);
-    }
-#endif
+    if (const std::optional<std::pair<quint64, quint64>> identity = identityOf(nativePath_))
+        identity_ = *identity;
 }
 
 bool Database::replacedOnDisk() const {
 #ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+    const std::optional<std::pair<quint64, quint64>> identity = identityOf(nativePath_);
+    if (!identity)
         throw DatabaseError(QStringLiteral("data.dat 已被移走或删除"), DatabaseError::Gone);
-    return static_cast<quint64>(st.st_dev) != device_ || static_cast<quint64>(st.st_ino) != inode_;
+    return *identity != identity_;
 #else
     return false;
 #endif

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <stdexcept>
+#include <utility>
 
 struct sqlite3;
 
@@ -105,13 +106,12 @@ private:
     // True when the path now names another file than the one open (a copy
     // moved over it); throws when nothing is there any more.
     bool replacedOnDisk() const;
-    void rememberIdentity();
 
     sqlite3* db_ = nullptr;
     QString path_;
+    QByteArray nativePath_; // path_ as the file system names it
     // The open file's device and inode, to see it replaced.
-    quint64 device_ = 0;
-    quint64 inode_ = 0;
+    std::pair<quint64, quint64> identity_{0, 0};
     // A lock held elsewhere is waited for this long, then reported; the
     // caller offers to try again.
     int busyTimeout_ = 2000;
