@@ -1,5 +1,6 @@
 #include "documents/BookRecords.h"
 
+#include "navigation/MarkStore.h"
 #include "storage/Database.h"
 
 namespace BookRecords {
@@ -33,16 +34,8 @@ void readLook(const Row& row, BookLook& look) {
 // Numbers 0 (reading position) to 5 (numbered bookmarks), all unset, for a
 // book that has no mark row at all.
 void ensureMarkRows(Database& db, int id) {
-    if (!db.select(QStringLiteral("select * from markinfo where id=") + num(id)).isEmpty())
-        return;
-    for (int n = 0; n <= 5; ++n) {
-        try {
-            db.execute(QStringLiteral("INSERT INTO markinfo (id,position,number) VALUES(") +
-                       num(id) + QStringLiteral(",-1,") + num(n) + QStringLiteral(")"));
-        } catch (const DatabaseError&) {
-            // A missing row only means that mark cannot be stored.
-        }
-    }
+    if (db.select(QStringLiteral("select * from markinfo where id=") + num(id)).isEmpty())
+        MarkStore::startMarks(db, id);
 }
 
 } // namespace
@@ -65,8 +58,7 @@ int findOrCreate(Database& db, const QString& fileName, BookLook& look, bool use
             throw DatabaseError(QStringLiteral("无法建立书籍记录：") + fileName);
         // A new record may get the id of a book deleted by an older reader,
         // which left that book's marks behind: they are not this book's.
-        db.execute(QStringLiteral("delete from markinfo where id=") +
-                   num(rows.first().integer(QStringLiteral("id"))));
+        MarkStore::startMarks(db, static_cast<int>(rows.first().integer(QStringLiteral("id"))));
     }
     const Row& row = rows.first();
     const int id = static_cast<int>(row.integer(QStringLiteral("id")));
@@ -83,6 +75,11 @@ void storeLook(Database& db, int id, const BookLook& look, int textLength) {
                    QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
                    QStringLiteral(" where id=") + num(id),
                {look.backgroundFile, look.fontText});
+}
+
+void storePictureBackground(Database& db, int id, bool on) {
+    db.execute(QStringLiteral("update fileinfo set 背景类型=") + flag(on) +
+               QStringLiteral(" where id=") + num(id));
 }
 
 QStringList loadHistory(Database& db) {

@@ -10,6 +10,7 @@
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
 #include "storage/Schema.h"
+#include "storage/SettingsStore.h"
 #include "view/BgrColor.h"
 #include "view/ReadingView.h"
 
@@ -50,11 +51,9 @@ void BookSession::turnBackgroundPictureOff() {
     // again.
     state_.settings.pictureBackground = false;
     try {
-        db_.execute(QStringLiteral("update systeminfo set 背景类型=? where rowid=?"),
-                    {boolToText(false), state_.settingsRowId});
+        SettingsStore::storePictureBackground(db_, state_.settingsRowId, false);
         if (state_.settings.fileId >= 0)
-            db_.execute(QStringLiteral("update fileinfo set 背景类型=0 where id=?"),
-                        {state_.settings.fileId});
+            BookRecords::storePictureBackground(db_, state_.settings.fileId, false);
     } catch (const DatabaseError&) {
         // Stored with the rest at the next close.
     }
@@ -236,7 +235,6 @@ bool BookSession::openFile(const QString& requestedFile) {
         else
             view_.setPosition(*pos);
     }
-    const bool fileChanged = placePastTheEnd_.has_value();
     storedPosition_ = view_.position();
     history_.closeBook->setEnabled(true);
     emit bookOpened();
@@ -246,7 +244,7 @@ bool BookSession::openFile(const QString& requestedFile) {
 
     if (settings.autoFullScreen)
         emit fullScreenRequested();
-    if (fileChanged)
+    if (placePastTheEnd_)
         emit statusChanged(changedFileText(), false);
     else
         emit statusChanged(

@@ -156,7 +156,7 @@ void deleteBook(Database& db, int id) {
     if (!rows.isEmpty())
         db.execute(QStringLiteral("delete from historyinfo where 文件名=?"),
                    {rows.first().text(QStringLiteral("文件名"))});
-    db.execute(QStringLiteral("delete from markinfo where id=") + num(id));
+    MarkStore::deleteAllMarks(db, id);
     db.execute(QStringLiteral("delete from fileinfo where id=") + num(id));
 }
 
@@ -176,15 +176,7 @@ int createBook(Database& db, const QString& fileName, const QString& author, int
     // The row just made, not an older one of the same name: its marks must
     // be its own, not rows an older reader left behind under the same id.
     const int id = static_cast<int>(db.lastInsertId());
-    db.execute(QStringLiteral("delete from markinfo where id=") + num(id));
-    for (int n = 0; n <= 5; ++n) {
-        try {
-            db.execute(QStringLiteral("INSERT INTO markinfo (id,position,number) VALUES(") +
-                       num(id) + QStringLiteral(",-1,") + num(n) + QStringLiteral(")"));
-        } catch (const DatabaseError&) {
-            // A missing row only means that mark cannot be stored.
-        }
-    }
+    MarkStore::startMarks(db, id);
     return id;
 }
 

@@ -88,6 +88,21 @@ void deleteFreeMarksAt(Database& db, int fileId, int position) {
                QStringLiteral(" and number=6 and position=") + num(position));
 }
 
+void deleteAllMarks(Database& db, int fileId) {
+    db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId));
+}
+
+void startMarks(Database& db, int fileId) {
+    deleteAllMarks(db, fileId);
+    for (int n = 0; n <= 5; ++n) {
+        try {
+            db.execute(QStringLiteral("INSERT INTO markinfo (id,position,number) VALUES(") +
+                       num(fileId) + QStringLiteral(",-1,") + num(n) + QStringLiteral(")"));
+        } catch (const DatabaseError&) {
+        }
+    }
+}
+
 void deleteAllFreeMarks(Database& db, int fileId) {
     std::exception_ptr failure;
     try {

@@ -36,4 +36,12 @@ void deleteFreeMarksAt(Database& db, int fileId, int position);
 // Deletes all free marks of the book.
 void deleteAllFreeMarks(Database& db, int fileId);
 
+// Deletes every mark row of the book: position, bookmarks and free marks.
+void deleteAllMarks(Database& db, int fileId);
+
+// A new record's marks: rows an older data.dat left under `fileId` go, and
+// numbers 0 to 5 start unset, each insert guarded by itself (a missing row
+// only means that mark cannot be stored).
+void startMarks(Database& db, int fileId);
+
 } // namespace MarkStore

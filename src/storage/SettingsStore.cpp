@@ -226,4 +226,9 @@ void storeSettings(Database& db, const Sets& settings, const WindowState& window
     db.execute(update, {boolToText(settings.punctuationRules), kPunctuationKey});
 }
 
+void storePictureBackground(Database& db, qint64 rowId, bool on) {
+    db.execute(QStringLiteral("update systeminfo set 背景类型=? where rowid=?"),
+               {boolToText(on), rowId});
+}
+
 } // namespace SettingsStore

@@ -42,4 +42,7 @@ void loadNameValues(Database& db, Sets& settings);
 void storeSettings(Database& db, const Sets& settings, const WindowState& window,
                    const QString& chosenFileName);
 
+// Writes only pictureBackground into the settings row `rowId`.
+void storePictureBackground(Database& db, qint64 rowId, bool on);
+
 } // namespace SettingsStore
