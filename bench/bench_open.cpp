@@ -22,6 +22,7 @@
 #include "app/Application.h"
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "documents/ConversionController.h"
 #include "documents/DocumentReader.h"
@@ -183,13 +184,14 @@ int main(int argc, char** argv) {
     MessageBox::setScripted(true);
 
     // ---- open to first page, page turns, memory
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData data;
+    MainWindow reader(data, {QStringLiteral("quillory")});
     if (reader.initialize())
         return 1;
     reader.resize(800, 600);
     reader.show();
     QApplication::processEvents();
-    ReadingView* view = reader.view;
+    ReadingView* view = reader.findChild<ReadingView*>();
 
     // The view raises changed as soon as it holds the text: the part of the
     // open spent reading and decoding, before any page is composed.
@@ -202,12 +204,13 @@ int main(int argc, char** argv) {
 
     // As every caller of openFile does: the book is kept under the chosen
     // name, and closeBook frees nothing without it.
-    reader.state().chosenFileName = path;
+    data.state.chosenFileName = path;
 
     const double baselineRss = currentRssMb();
     bool opened = false;
     openStart = Clock::now();
-    const double firstPageMs = timeMs([&] { opened = reader.books->openFile(path); });
+    const double firstPageMs =
+        timeMs([&] { opened = reader.findChild<BookSession*>()->openFile(path); });
     if (!opened || view->page().isNull() || !view->isActive()) {
         std::fprintf(stderr, "the book did not open or showed no page\n");
         return 1;
@@ -242,13 +245,14 @@ int main(int argc, char** argv) {
     // as it is drawn; the first paint opens OpenCC's configuration.
     {
         view->setPosition(view->length() / 2);
-        const double firstUseMs = timeMs([&] { reader.conversion->showTraditional(); });
+        const double firstUseMs =
+            timeMs([&] { reader.findChild<ConversionController*>()->showTraditional(); });
         const TurnStats cNext = timeTurns(view, Turns, [&] { view->nextPage(); });
         view->setPosition(view->position());
         const TurnStats cPre = timeTurns(view, Turns, [&] { view->prePage(); });
         const TurnStats cInPlace =
             timeTurns(view, Turns, [&] { view->setPosition(view->position()); });
-        reader.conversion->showAsStored();
+        reader.findChild<ConversionController*>()->showAsStored();
         put("converted_first_paint_ms", firstUseMs, "ms");
         put("converted_next_page_ms", cNext.avgMs, "ms");
         put("converted_next_page_max_ms", cNext.maxMs, "ms");
@@ -297,11 +301,11 @@ int main(int argc, char** argv) {
     put("pixel_tick_ms", ticks.avgMs, "ms");
     put("pixel_tick_max_ms", ticks.maxMs, "ms");
     putBool("target_pixel_tick_well_under_20ms", ticks.maxMs < 10.0);
-    reader.conversion->showTraditional();
+    reader.findChild<ConversionController*>()->showTraditional();
     view->setAutoTurning(true);
     const TurnStats cTicks = timeTurns(view, Turns, [&] { view->turningTick(); });
     view->setAutoTurning(false);
-    reader.conversion->showAsStored();
+    reader.findChild<ConversionController*>()->showAsStored();
     put("converted_pixel_tick_ms", cTicks.avgMs, "ms");
     put("converted_pixel_tick_max_ms", cTicks.maxMs, "ms");
 
@@ -313,7 +317,8 @@ int main(int argc, char** argv) {
         constexpr int Stores = 50;
         for (int i = 0; i < Stores; ++i) {
             view->nextPage();
-            const double ms = timeMs([&] { reader.books->storePositionIfChanged(); });
+            const double ms =
+                timeMs([&] { reader.findChild<BookSession*>()->storePositionIfChanged(); });
             total += ms;
             worst = std::max(worst, ms);
         }
@@ -349,7 +354,7 @@ int main(int argc, char** argv) {
     }
 
     // Closing must give the text back before the decode timings below.
-    reader.books->closeBook();
+    reader.findChild<BookSession*>()->closeBook();
     put("rss_after_close_mb", currentRssMb(), "MB");
     if (openOnly)
         return 0;

@@ -3,6 +3,7 @@
 #include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
 #include "app/NavigationFilter.h"
+#include "app/ReaderData.h"
 #include "app/SkinController.h"
 #include "app/WindowController.h"
 #include "dialogs/CopyController.h"
@@ -45,8 +46,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), arguments_(arguments) {
+MainWindow::MainWindow(ReaderData& data, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), database_(data.database), state_(data.state), arguments_(arguments) {
     setObjectName(QStringLiteral("Reader"));
     setWindowTitle(QStringLiteral("Quillory V3.3.0"));
     QFont formFont(QStringLiteral("宋体"));
@@ -59,54 +60,31 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     buildClientArea();
     buildToolBar();
     buildStatusBar();
-    resize(689, 438 + toolBar->height() + 21);
-    marksWindow = new MarksWindow(this);
-    catalogueWindow = new CatalogueWindow(this);
+    resize(689, 438 + toolBar_->height() + 21);
+    marksWindow_ = new MarksWindow(this);
+    catalogueWindow_ = new CatalogueWindow(this);
 
     createControllers();
     connectCommands();
 
-    navigation_ = new NavigationFilter(this, view, findBar->textBox);
+    navigation_ = new NavigationFilter(this, view_, findBar_->textBox);
     qApp->installEventFilter(navigation_);
 }
 
 MainWindow::~MainWindow() {
     if (qApp && navigation_)
         qApp->removeEventFilter(navigation_);
-    // The controllers hold references to the reading state and the database,
-    // which are members and go before the window's children do.
-    delete help;
-    delete catalogue;
-    delete voiceSets;
-    delete speech;
-    delete readAloud;
-    delete speechVoice;
-    delete skins;
-    delete settings;
-    delete shortcuts;
-    delete lifecycle;
-    delete windowManager;
-    delete encodings;
-    delete copy;
-    delete conversion;
-    delete contents;
-    delete find;
-    delete upkeep;
-    delete turning;
-    delete progress;
-    delete marks;
-    delete books;
 }
 
 std::optional<int> MainWindow::initialize() {
-    const std::optional<int> exitCode = lifecycle->start(arguments_);
+    const std::optional<int> exitCode = lifecycle_->start(arguments_);
     if (!exitCode) {
-        shortcuts->load();
-        windowManager->setMemoryTrimming(state_.settings.memoryTrimming);
-        windowManager->showTrayIcon();
+        shortcuts_->load();
+        windowManager_->setMemoryTrimming(state_.settings.memoryTrimming);
+        windowManager_->showTrayIcon();
         // The watched folder takes the files the plug-ins read as books too.
-        catalogue->setTailKeywords(books->plugins().tailExtensions());
-        catalogue->scanAfterFirstPaint(*view);
+        catalogue_->setTailKeywords(books_->plugins().tailExtensions());
+        catalogue_->scanAfterFirstPaint(*view_);
     }
     return exitCode;
 }
@@ -114,258 +92,287 @@ std::optional<int> MainWindow::initialize() {
 // ---------------------------------------------------------------- controllers
 
 void MainWindow::createControllers() {
-    books = new BookSession(state_, database_, *view, *this, openDialog,
-                            {historyActions, closeBookAction}, this);
+    books_ = std::make_unique<BookSession>(
+        state_, database_, *view_, *this, openDialog_,
+        BookSession::HistoryActions{historyActions_, closeBookAction_}, this);
     MarksController::Actions markActions;
-    markActions.saveBookmark = saveBookmarkActions;
-    markActions.openBookmark = openBookmarkActions;
-    markActions.mark = markAction;
-    marks = new MarksController(state_, database_, *view, *this, *marksWindow, markActions, this);
+    markActions.saveBookmark = saveBookmarkActions_;
+    markActions.openBookmark = openBookmarkActions_;
+    markActions.mark = markAction_;
+    marks_ = std::make_unique<MarksController>(state_, database_, *view_, *this, *marksWindow_,
+                                               markActions, this);
     ProgressController::Widgets statusWidgets;
-    statusWidgets.status = statusLabel;
-    statusWidgets.progressBar = progressBar;
-    statusWidgets.positionLabel = positionLabel;
-    statusWidgets.jumpBox = jumpBox;
-    statusWidgets.edgeScrollBar = edgeScrollBar;
-    progress = new ProgressController(state_, *view, *this, statusWidgets, this);
-    turning = new TurningController(*view, this);
+    statusWidgets.status = statusLabel_;
+    statusWidgets.progressBar = progressBar_;
+    statusWidgets.positionLabel = positionLabel_;
+    statusWidgets.jumpBox = jumpBox_;
+    statusWidgets.edgeScrollBar = edgeScrollBar_;
+    progress_ = std::make_unique<ProgressController>(state_, *view_, *this, statusWidgets, this);
+    turning_ = std::make_unique<TurningController>(*view_, this);
     WindowController::Parts windowParts;
     windowParts.window = this;
-    windowParts.toolBar = toolBar;
+    windowParts.toolBar = toolBar_;
     windowParts.statusBar = statusBar();
-    windowParts.view = view;
-    windowParts.readingClock = &progress->clockTimer();
-    windowParts.marksWindow = marksWindow;
-    windowParts.catalogue = catalogueWindow;
-    windowParts.fullScreen = fullScreenAction;
-    windowParts.exitFullScreen = exitFullScreenAction;
-    windowManager = new WindowController(windowParts, this);
-    find = new FindController(state_, *view, *this, *findBar, *findAction, this);
-    encodings = new EncodingController(*books, *encodingMenu, this);
-    contents = new ContentsController(state_, *view, *this, *marks, this);
-    copy = new CopyController(state_, *view, *this, *copyAction, *saveAsAction, this);
-    conversion = new ConversionController(state_, *view, *conversionMenu->menuAction(), this);
-    upkeep = new DatabaseUpkeep(database_, *this, this);
-    lifecycle = new Lifecycle(state_, database_, *view, *this, *books, *marks, *progress, this);
-    skins = new SkinController(state_, *view, *this, *changeSkinAction, *defaultSkinAction, this);
-    connect(lifecycle, &Lifecycle::settingsLoaded, skins, &SkinController::applyStoredSkin);
-    speechVoice = new EspeakVoice(EspeakVoice::Output::Automatic, this);
-    readAloud = new ReadAloud(*view, this);
-    readAloud->setVoice(speechVoice);
-    speech = new SpeechController(state_, *readAloud, *view, *this, *turning,
-                                  {speakAction, stopSpeakingAction, voiceMenu->menuAction()}, this);
-    connect(lifecycle, &Lifecycle::settingsLoaded, speech, &SpeechController::applySettings);
-    voiceSets = new VoiceSetsController(state_, *readAloud, *this, this);
+    windowParts.view = view_;
+    windowParts.readingClock = &progress_->clockTimer();
+    windowParts.marksWindow = marksWindow_;
+    windowParts.catalogue = catalogueWindow_;
+    windowParts.fullScreen = fullScreenAction_;
+    windowParts.exitFullScreen = exitFullScreenAction_;
+    windowManager_ = std::make_unique<WindowController>(windowParts, this);
+    find_ = std::make_unique<FindController>(state_, *view_, *this, *findBar_, *findAction_, this);
+    encodings_ = std::make_unique<EncodingController>(*books_, *encodingMenu_, this);
+    contents_ = std::make_unique<ContentsController>(state_, *view_, *this, *marks_, this);
+    copy_ =
+        std::make_unique<CopyController>(state_, *view_, *this, *copyAction_, *saveAsAction_, this);
+    conversion_ = std::make_unique<ConversionController>(state_, *view_,
+                                                         *conversionMenu_->menuAction(), this);
+    upkeep_ = std::make_unique<DatabaseUpkeep>(database_, *this, this);
+    lifecycle_ = std::make_unique<Lifecycle>(state_, database_, *view_, *this, *books_, *marks_,
+                                             *progress_, this);
+    skins_ = std::make_unique<SkinController>(state_, *view_, *this, *changeSkinAction_,
+                                              *defaultSkinAction_, this);
+    connect(lifecycle_.get(), &Lifecycle::settingsLoaded, skins_.get(),
+            &SkinController::applyStoredSkin);
+    speechVoice_ = std::make_unique<EspeakVoice>(EspeakVoice::Output::Automatic, this);
+    readAloud_ = std::make_unique<ReadAloud>(*view_, this);
+    readAloud_->setVoice(speechVoice_.get());
+    speech_ = std::make_unique<SpeechController>(
+        state_, *readAloud_, *view_, *this, *turning_,
+        SpeechController::Actions{speakAction_, stopSpeakingAction_, voiceMenu_->menuAction()},
+        this);
+    connect(lifecycle_.get(), &Lifecycle::settingsLoaded, speech_.get(),
+            &SpeechController::applySettings);
+    voiceSets_ = std::make_unique<VoiceSetsController>(state_, *readAloud_, *this, this);
     // The plug-ins' key words join the list of book extensions once the
     // plug-ins are known.
-    catalogue = new CatalogueController(state_, database_, *this, *catalogueWindow, *books, *view,
-                                        openDialog, QStringList(), this);
-    help = new HelpController(database_, *this, this);
-    connect(lifecycle, &Lifecycle::settingsLoaded, help, &HelpController::loadAddresses);
+    catalogue_ =
+        std::make_unique<CatalogueController>(state_, database_, *this, *catalogueWindow_, *books_,
+                                              *view_, openDialog_, QStringList(), this);
+    help_ = std::make_unique<HelpController>(database_, *this, this);
+    connect(lifecycle_.get(), &Lifecycle::settingsLoaded, help_.get(),
+            &HelpController::loadAddresses);
     // A second start handed its book over: it opens here, in front.
-    connect(lifecycle, &Lifecycle::bookHandedOver, this, [this](const QString& book) {
+    connect(lifecycle_.get(), &Lifecycle::bookHandedOver, this, [this](const QString& book) {
         if (isHidden() || isMinimized())
-            windowManager->showHide();
+            windowManager_->showHide();
         raise();
         activateWindow();
         if (!book.isEmpty())
-            books->openFirstBook(book);
+            books_->openFirstBook(book);
     });
 
     // The commands of the rebindable shortcuts, by id; id 1 is the boss key.
     std::array<QAction*, ShortcutTable::BindingCount> bound{};
-    bound[1] = openAction;
-    bound[2] = fullScreenAction;
-    bound[3] = findAction;
-    bound[4] = copyAction;
-    bound[5] = markAction;
-    bound[6] = nextPageAction;
-    bound[7] = previousPageAction;
-    bound[8] = nextLineAction;
-    bound[9] = previousLineAction;
-    bound[10] = autoTurnAction;
-    bound[11] = speakAction;
-    bound[12] = stopSpeakingAction;
-    bound[13] = fasterVoiceAction;
-    bound[14] = slowerVoiceAction;
-    bound[15] = louderVoiceAction;
-    bound[16] = quieterVoiceAction;
-    bound[17] = nextParagraphAction;
-    shortcuts = new ShortcutController(state_, database_, bound, this);
-    settings = new SettingsController(state_, *view, *this, this);
+    bound[1] = openAction_;
+    bound[2] = fullScreenAction_;
+    bound[3] = findAction_;
+    bound[4] = copyAction_;
+    bound[5] = markAction_;
+    bound[6] = nextPageAction_;
+    bound[7] = previousPageAction_;
+    bound[8] = nextLineAction_;
+    bound[9] = previousLineAction_;
+    bound[10] = autoTurnAction_;
+    bound[11] = speakAction_;
+    bound[12] = stopSpeakingAction_;
+    bound[13] = fasterVoiceAction_;
+    bound[14] = slowerVoiceAction_;
+    bound[15] = louderVoiceAction_;
+    bound[16] = quieterVoiceAction_;
+    bound[17] = nextParagraphAction_;
+    shortcuts_ = std::make_unique<ShortcutController>(state_, database_, bound, this);
+    settings_ = std::make_unique<SettingsController>(state_, *view_, *this, this);
 }
 
 void MainWindow::closeBySignal() {
-    lifecycle->setClosingBySignal();
+    lifecycle_->setClosingBySignal();
     close();
 }
 
 void MainWindow::connectCommands() {
     // Opening and closing books.
-    connect(openAction, &QAction::triggered, books, &BookSession::openWithDialog);
-    connect(openButton, &QToolButton::clicked, openAction, &QAction::trigger);
-    for (QAction* item : historyActions)
-        connect(item, &QAction::triggered, books, [this, item] { books->openHistoryItem(item); });
-    connect(clearHistoryAction, &QAction::triggered, books, &BookSession::clearHistory);
-    connect(closeBookAction, &QAction::triggered, books, &BookSession::closeBookByCommand);
+    connect(openAction_, &QAction::triggered, books_.get(), &BookSession::openWithDialog);
+    connect(openButton_, &QToolButton::clicked, openAction_, &QAction::trigger);
+    for (QAction* item : historyActions_)
+        connect(item, &QAction::triggered, books_.get(),
+                [this, item] { books_->openHistoryItem(item); });
+    connect(clearHistoryAction_, &QAction::triggered, books_.get(), &BookSession::clearHistory);
+    connect(closeBookAction_, &QAction::triggered, books_.get(), &BookSession::closeBookByCommand);
 
     // What follows a book's opening and closing.
-    connect(books, &BookSession::statusChanged, progress, &ProgressController::setStatus);
-    connect(books, &BookSession::storeFailed, progress,
-            [this](const QString& text) { progress->setStatus(text, true); });
-    connect(books, &BookSession::statusResetRequested, progress,
+    connect(books_.get(), &BookSession::statusChanged, progress_.get(),
+            &ProgressController::setStatus);
+    connect(books_.get(), &BookSession::storeFailed, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text, true); });
+    connect(books_.get(), &BookSession::statusResetRequested, progress_.get(),
             &ProgressController::showNextStatusMessage);
-    connect(books, &BookSession::bookTextShown, progress, &ProgressController::spanBook);
-    connect(books, &BookSession::bookOpened, marks, &MarksController::bookOpened);
-    connect(books, &BookSession::bookOpened, contentsButton,
-            [this] { contentsButton->setEnabled(true); });
-    connect(books, &BookSession::bookClosed, progress, &ProgressController::resetBars);
-    connect(books, &BookSession::bookClosed, marks, &MarksController::bookClosed);
-    connect(books, &BookSession::bookClosed, contentsButton,
-            [this] { contentsButton->setEnabled(false); });
-    connect(books, &BookSession::bookOpened, find, &FindController::bookOpened);
-    connect(books, &BookSession::bookOpened, encodings, &EncodingController::updateMenu);
-    connect(books, &BookSession::bookClosed, encodings, &EncodingController::updateMenu);
-    connect(books, &BookSession::bookClosed, find, &FindController::bookClosed);
-    connect(books, &BookSession::fullScreenRequested, windowManager,
+    connect(books_.get(), &BookSession::bookTextShown, progress_.get(),
+            &ProgressController::spanBook);
+    connect(books_.get(), &BookSession::bookOpened, marks_.get(), &MarksController::bookOpened);
+    connect(books_.get(), &BookSession::bookOpened, contentsButton_,
+            [this] { contentsButton_->setEnabled(true); });
+    connect(books_.get(), &BookSession::bookClosed, progress_.get(),
+            &ProgressController::resetBars);
+    connect(books_.get(), &BookSession::bookClosed, marks_.get(), &MarksController::bookClosed);
+    connect(books_.get(), &BookSession::bookClosed, contentsButton_,
+            [this] { contentsButton_->setEnabled(false); });
+    connect(books_.get(), &BookSession::bookOpened, find_.get(), &FindController::bookOpened);
+    connect(books_.get(), &BookSession::bookOpened, encodings_.get(),
+            &EncodingController::updateMenu);
+    connect(books_.get(), &BookSession::bookClosed, encodings_.get(),
+            &EncodingController::updateMenu);
+    connect(books_.get(), &BookSession::bookClosed, find_.get(), &FindController::bookClosed);
+    connect(books_.get(), &BookSession::fullScreenRequested, windowManager_.get(),
             &WindowController::enterFullScreen);
 
     // Marks.
     for (int tag = 1; tag <= 5; ++tag) {
-        connect(saveBookmarkActions[tag - 1], &QAction::triggered, marks,
-                [this, tag] { marks->writeMark(tag); });
-        connect(openBookmarkActions[tag - 1], &QAction::triggered, marks,
-                [this, tag] { marks->goToMark(tag); });
+        connect(saveBookmarkActions_[tag - 1], &QAction::triggered, marks_.get(),
+                [this, tag] { marks_->writeMark(tag); });
+        connect(openBookmarkActions_[tag - 1], &QAction::triggered, marks_.get(),
+                [this, tag] { marks_->goToMark(tag); });
     }
-    connect(markAction, &QAction::triggered, marks, [this] { marks->writeMark(6); });
-    connect(marksWindowButton, &QToolButton::clicked, marks, &MarksController::toggleMarksWindow);
-    connect(contextMenu, &QMenu::aboutToShow, marks, &MarksController::updateCommands);
-    connect(marks, &MarksController::statusChanged, progress,
-            [this](const QString& text) { progress->setStatus(text); });
+    connect(markAction_, &QAction::triggered, marks_.get(), [this] { marks_->writeMark(6); });
+    connect(marksWindowButton_, &QToolButton::clicked, marks_.get(),
+            &MarksController::toggleMarksWindow);
+    connect(contextMenu_, &QMenu::aboutToShow, marks_.get(), &MarksController::updateCommands);
+    connect(marks_.get(), &MarksController::statusChanged, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text); });
 
     // Find and the table of contents.
-    connect(findAction, &QAction::triggered, find, &FindController::toggleFindBar);
-    connect(contextMenu, &QMenu::aboutToShow, find, &FindController::updateCommand);
-    connect(find, &FindController::statusChanged, progress,
-            [this](const QString& text) { progress->setStatus(text); });
-    connect(contentsButton, &QToolButton::clicked, contents, &ContentsController::showDialog);
-    connect(contents, &ContentsController::statusChanged, progress,
-            [this](const QString& text) { progress->setStatus(text, true); });
-    connect(contents, &ContentsController::statusRefreshRequested, progress,
+    connect(findAction_, &QAction::triggered, find_.get(), &FindController::toggleFindBar);
+    connect(contextMenu_, &QMenu::aboutToShow, find_.get(), &FindController::updateCommand);
+    connect(find_.get(), &FindController::statusChanged, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text); });
+    connect(contentsButton_, &QToolButton::clicked, contents_.get(),
+            &ContentsController::showDialog);
+    connect(contents_.get(), &ContentsController::statusChanged, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text, true); });
+    connect(contents_.get(), &ContentsController::statusRefreshRequested, progress_.get(),
             &ProgressController::showNextStatusMessage);
 
     // The catalogue.
-    connect(catalogueAction, &QAction::triggered, catalogue, &CatalogueController::toggleCatalogue);
-    connect(catalogueButton, &QToolButton::clicked, catalogueAction, &QAction::trigger);
-    connect(catalogue, &CatalogueController::openBookRequested, books, &BookSession::openChosen);
-    connect(catalogue, &CatalogueController::statusResetRequested, progress,
+    connect(catalogueAction_, &QAction::triggered, catalogue_.get(),
+            &CatalogueController::toggleCatalogue);
+    connect(catalogueButton_, &QToolButton::clicked, catalogueAction_, &QAction::trigger);
+    connect(catalogue_.get(), &CatalogueController::openBookRequested, books_.get(),
+            &BookSession::openChosen);
+    connect(catalogue_.get(), &CatalogueController::statusResetRequested, progress_.get(),
             &ProgressController::showNextStatusMessage);
 
     // Copy and save-as.
-    connect(copyAction, &QAction::triggered, copy, &CopyController::showCopyDialog);
-    connect(saveAsAction, &QAction::triggered, copy, &CopyController::saveAs);
-    connect(books, &BookSession::bookOpened, copy, &CopyController::updateCommands);
-    connect(books, &BookSession::bookClosed, copy, &CopyController::updateCommands);
-    connect(contextMenu, &QMenu::aboutToShow, copy, &CopyController::updateCommands);
+    connect(copyAction_, &QAction::triggered, copy_.get(), &CopyController::showCopyDialog);
+    connect(saveAsAction_, &QAction::triggered, copy_.get(), &CopyController::saveAs);
+    connect(books_.get(), &BookSession::bookOpened, copy_.get(), &CopyController::updateCommands);
+    connect(books_.get(), &BookSession::bookClosed, copy_.get(), &CopyController::updateCommands);
+    connect(contextMenu_, &QMenu::aboutToShow, copy_.get(), &CopyController::updateCommands);
     // Simplified and Traditional characters.
-    connect(toTraditionalAction, &QAction::triggered, conversion,
+    connect(toTraditionalAction_, &QAction::triggered, conversion_.get(),
             &ConversionController::showTraditional);
-    connect(toSimplifiedAction, &QAction::triggered, conversion,
+    connect(toSimplifiedAction_, &QAction::triggered, conversion_.get(),
             &ConversionController::showSimplified);
-    connect(asStoredAction, &QAction::triggered, conversion, &ConversionController::showAsStored);
-    connect(contextMenu, &QMenu::aboutToShow, conversion, &ConversionController::updateCommand);
+    connect(asStoredAction_, &QAction::triggered, conversion_.get(),
+            &ConversionController::showAsStored);
+    connect(contextMenu_, &QMenu::aboutToShow, conversion_.get(),
+            &ConversionController::updateCommand);
 
     // Moving through the book.
-    connect(autoTurnAction, &QAction::triggered, turning, &TurningController::toggleAutoTurning);
+    connect(autoTurnAction_, &QAction::triggered, turning_.get(),
+            &TurningController::toggleAutoTurning);
     // The menu opened by the press that paused turning takes its release.
-    connect(contextMenu, &QMenu::aboutToHide, turning, &TurningController::endPause);
-    connect(nextLineAction, &QAction::triggered, view, [this] { view->nextLine(1); });
-    connect(nextPageAction, &QAction::triggered, view, &ReadingView::nextPage);
-    connect(nextParagraphAction, &QAction::triggered, view, &ReadingView::nextParagraph);
-    connect(previousLineAction, &QAction::triggered, view, [this] { view->preLine(1); });
-    connect(previousPageAction, &QAction::triggered, view, &ReadingView::prePage);
-    connect(view, &QWidget::customContextMenuRequested, contextMenu,
-            [this](const QPoint& p) { contextMenu->popup(view->mapToGlobal(p)); });
+    connect(contextMenu_, &QMenu::aboutToHide, turning_.get(), &TurningController::endPause);
+    connect(nextLineAction_, &QAction::triggered, view_, [this] { view_->nextLine(1); });
+    connect(nextPageAction_, &QAction::triggered, view_, &ReadingView::nextPage);
+    connect(nextParagraphAction_, &QAction::triggered, view_, &ReadingView::nextParagraph);
+    connect(previousLineAction_, &QAction::triggered, view_, [this] { view_->preLine(1); });
+    connect(previousPageAction_, &QAction::triggered, view_, &ReadingView::prePage);
+    connect(view_, &QWidget::customContextMenuRequested, contextMenu_,
+            [this](const QPoint& p) { contextMenu_->popup(view_->mapToGlobal(p)); });
 
     // Reading aloud.
-    connect(speakAction, &QAction::triggered, speech, &SpeechController::speak);
-    connect(stopSpeakingAction, &QAction::triggered, speech, &SpeechController::stop);
-    connect(fasterVoiceAction, &QAction::triggered, speech, &SpeechController::fasterVoice);
-    connect(slowerVoiceAction, &QAction::triggered, speech, &SpeechController::slowerVoice);
-    connect(louderVoiceAction, &QAction::triggered, speech, &SpeechController::louderVoice);
-    connect(quieterVoiceAction, &QAction::triggered, speech, &SpeechController::quieterVoice);
-    connect(voiceSettingsAction, &QAction::triggered, voiceSets,
-            [this] { voiceSets->openVoiceSettings(this); });
-    connect(contextMenu, &QMenu::aboutToShow, speech, &SpeechController::updateCommands);
-    connect(speech, &SpeechController::statusChanged, progress,
-            [this](const QString& text) { progress->setStatus(text, true); });
-    connect(books, &BookSession::bookClosed, speech, &SpeechController::stop);
-    connect(speech, &SpeechController::forgetBookRequested, books, &BookSession::forgetOpenBook);
-    connect(speech, &SpeechController::openBookRequested, books, &BookSession::openWithDialog);
+    connect(speakAction_, &QAction::triggered, speech_.get(), &SpeechController::speak);
+    connect(stopSpeakingAction_, &QAction::triggered, speech_.get(), &SpeechController::stop);
+    connect(fasterVoiceAction_, &QAction::triggered, speech_.get(), &SpeechController::fasterVoice);
+    connect(slowerVoiceAction_, &QAction::triggered, speech_.get(), &SpeechController::slowerVoice);
+    connect(louderVoiceAction_, &QAction::triggered, speech_.get(), &SpeechController::louderVoice);
+    connect(quieterVoiceAction_, &QAction::triggered, speech_.get(),
+            &SpeechController::quieterVoice);
+    connect(voiceSettingsAction_, &QAction::triggered, voiceSets_.get(),
+            [this] { voiceSets_->openVoiceSettings(this); });
+    connect(contextMenu_, &QMenu::aboutToShow, speech_.get(), &SpeechController::updateCommands);
+    connect(speech_.get(), &SpeechController::statusChanged, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text, true); });
+    connect(books_.get(), &BookSession::bookClosed, speech_.get(), &SpeechController::stop);
+    connect(speech_.get(), &SpeechController::forgetBookRequested, books_.get(),
+            &BookSession::forgetOpenBook);
+    connect(speech_.get(), &SpeechController::openBookRequested, books_.get(),
+            &BookSession::openWithDialog);
 
     // The window.
-    connect(fullScreenAction, &QAction::triggered, windowManager,
+    connect(fullScreenAction_, &QAction::triggered, windowManager_.get(),
             &WindowController::toggleFullScreen);
-    connect(fullScreenKeyAction, &QAction::triggered, windowManager,
+    connect(fullScreenKeyAction_, &QAction::triggered, windowManager_.get(),
             &WindowController::toggleFullScreen);
-    connect(exitFullScreenAction, &QAction::triggered, windowManager,
+    connect(exitFullScreenAction_, &QAction::triggered, windowManager_.get(),
             &WindowController::exitFullScreen);
-    connect(contextMenu, &QMenu::aboutToShow, windowManager,
+    connect(contextMenu_, &QMenu::aboutToShow, windowManager_.get(),
             &WindowController::updatePopupCaptions);
 
     // Settings and key bindings.
-    connect(settingsButton, &QToolButton::clicked, settings, &SettingsController::showDialog);
-    connect(settingsAction, &QAction::triggered, settings, &SettingsController::showDialog);
-    connect(settings, &SettingsController::opening, toolBar, &QWidget::hide);
-    connect(settings, &SettingsController::applied, this, [this] {
+    connect(settingsButton_, &QToolButton::clicked, settings_.get(),
+            &SettingsController::showDialog);
+    connect(settingsAction_, &QAction::triggered, settings_.get(), &SettingsController::showDialog);
+    connect(settings_.get(), &SettingsController::opening, toolBar_, &QWidget::hide);
+    connect(settings_.get(), &SettingsController::applied, this, [this] {
         const Sets& s = state_.settings;
-        windowManager->setMemoryTrimming(s.memoryTrimming);
-        marks->setAutoSave(s.autoSaveMark);
+        windowManager_->setMemoryTrimming(s.memoryTrimming);
+        marks_->setAutoSave(s.autoSaveMark);
         if (!s.showScrollBar)
-            edgeScrollBar->hide();
+            edgeScrollBar_->hide();
     });
-    connect(settings, &SettingsController::shortcutsRequested, shortcuts,
+    connect(settings_.get(), &SettingsController::shortcutsRequested, shortcuts_.get(),
             &ShortcutController::showDialog);
-    connect(settings, &SettingsController::voiceSettingsRequested, voiceSets,
+    connect(settings_.get(), &SettingsController::voiceSettingsRequested, voiceSets_.get(),
             &VoiceSetsController::openVoiceSettings);
-    connect(shortcuts, &ShortcutController::bossKeyPressed, windowManager,
+    connect(shortcuts_.get(), &ShortcutController::bossKeyPressed, windowManager_.get(),
             &WindowController::toggleByBossKey);
-    connect(shortcuts, &ShortcutController::status, progress,
-            [this](const QString& text) { progress->setStatus(text, true); });
+    connect(shortcuts_.get(), &ShortcutController::status, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text, true); });
     // Help, the update check and the about box.
-    connect(helpButton, &QToolButton::clicked, helpButton, &QToolButton::showMenu);
-    connect(helpPageAction, &QAction::triggered, help, &HelpController::showHelpPage);
-    connect(checkUpdateAction, &QAction::triggered, help, &HelpController::checkForUpdate);
-    connect(help, &HelpController::statusChanged, progress,
-            [this](const QString& text) { progress->setStatus(text, true); });
-    connect(aboutAction, &QAction::triggered, help, &HelpController::showAbout);
+    connect(helpButton_, &QToolButton::clicked, helpButton_, &QToolButton::showMenu);
+    connect(helpPageAction_, &QAction::triggered, help_.get(), &HelpController::showHelpPage);
+    connect(checkUpdateAction_, &QAction::triggered, help_.get(), &HelpController::checkForUpdate);
+    connect(help_.get(), &HelpController::statusChanged, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text, true); });
+    connect(aboutAction_, &QAction::triggered, help_.get(), &HelpController::showAbout);
 
     // The program.
-    connect(rebuildDatabaseAction, &QAction::triggered, upkeep, &DatabaseUpkeep::rebuild);
-    connect(compactDatabaseAction, &QAction::triggered, upkeep, &DatabaseUpkeep::compact);
-    connect(exitAction, &QAction::triggered, this, &QWidget::close);
-    connect(exitButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(rebuildDatabaseAction_, &QAction::triggered, upkeep_.get(), &DatabaseUpkeep::rebuild);
+    connect(compactDatabaseAction_, &QAction::triggered, upkeep_.get(), &DatabaseUpkeep::compact);
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(exitButton_, &QToolButton::clicked, this, &QWidget::close);
 }
 
 // ---------------------------------------------------------------- window events
 
 void MainWindow::placeEdgeScrollBar() {
-    const int w = edgeScrollBar->width();
-    edgeScrollBar->setGeometry(clientArea_->width() - w, 0, w, clientArea_->height());
+    const int w = edgeScrollBar_->width();
+    edgeScrollBar_->setGeometry(clientArea_->width() - w, 0, w, clientArea_->height());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == clientArea_ && event->type() == QEvent::Resize) {
-        view->setGeometry(clientArea_->rect());
-        toolBar->setGeometry(0, 0, clientArea_->width(), toolBar->height());
-        toolBar->raise();
+        view_->setGeometry(clientArea_->rect());
+        toolBar_->setGeometry(0, 0, clientArea_->width(), toolBar_->height());
+        toolBar_->raise();
         placeEdgeScrollBar();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
-    progress->hideJumpBox();
+    progress_->hideJumpBox();
     QMainWindow::mousePressEvent(event);
 }
 
@@ -375,20 +382,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     const QRect normalBounds = normalGeometry();
     if (isFullScreen() || isMaximized())
         showNormal();
-    lifecycle->storeAtClose(normalBounds);
+    lifecycle_->storeAtClose(normalBounds);
     event->accept();
     emit closed();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && windowManager)
-        windowManager->windowStateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+    if (event->type() == QEvent::WindowStateChange && windowManager_)
+        windowManager_->windowStateChanged(
+            static_cast<QWindowStateChangeEvent*>(event)->oldState());
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    windowManager->dockSideWindows();
+    windowManager_->dockSideWindows();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -402,5 +410,5 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return;
     event->acceptProposedAction();
-    books->openChosen(urls.first().toLocalFile());
+    books_->openChosen(urls.first().toLocalFile());
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "platform/FileDialogs.h"
-#include "storage/Database.h"
-#include "storage/ReadingState.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 
 class BookSession;
+class Database;
+struct ReadingState;
 class CatalogueController;
 class ContentsController;
 class ConversionController;
@@ -30,6 +31,7 @@ class QMenu;
 class QScrollBar;
 class QToolBar;
 class QToolButton;
+struct ReaderData;
 class ReadAloud;
 class SettingsController;
 class ShortcutController;
@@ -52,7 +54,8 @@ class WindowController;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(const QStringList& arguments, QWidget* parent = nullptr);
+    // `data` outlives the window.
+    MainWindow(ReaderData& data, const QStringList& arguments, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Start-up, run before the window is first shown. Returns an exit code
@@ -61,113 +64,6 @@ public:
     // A termination signal: the normal close, with failures to stderr
     // instead of boxes.
     void closeBySignal();
-
-    ReadingState& state() { return state_; }
-    Database& database() { return database_; }
-
-    // Controllers, created with the window.
-    BookSession* books = nullptr;
-    MarksController* marks = nullptr;
-    ProgressController* progress = nullptr;
-    TurningController* turning = nullptr;
-    FindController* find = nullptr;
-    ContentsController* contents = nullptr;
-    EncodingController* encodings = nullptr;
-    WindowController* windowManager = nullptr;
-    CopyController* copy = nullptr;
-    ConversionController* conversion = nullptr;
-    DatabaseUpkeep* upkeep = nullptr;
-    Lifecycle* lifecycle = nullptr;
-    SkinController* skins = nullptr;
-    SettingsController* settings = nullptr;
-    ShortcutController* shortcuts = nullptr;
-    HelpController* help = nullptr;
-    CatalogueController* catalogue = nullptr;
-    SpeechController* speech = nullptr;
-    VoiceSetsController* voiceSets = nullptr;
-
-    // Reading aloud: the voice, started on first use, and the reading that
-    // follows it with the page.
-    Voice* speechVoice = nullptr;
-    ReadAloud* readAloud = nullptr;
-
-    // The page.
-    ReadingView* view = nullptr;
-    QScrollBar* edgeScrollBar = nullptr;
-    FindBar* findBar = nullptr;
-    MarksWindow* marksWindow = nullptr;
-    CatalogueWindow* catalogueWindow = nullptr;
-    OpenFileDialog openDialog;
-
-    // Tool bar, left to right.
-    QToolBar* toolBar = nullptr;
-    QToolButton* openButton = nullptr;
-    QToolButton* catalogueButton = nullptr;
-    QToolButton* openBookmarkButton = nullptr;
-    QToolButton* saveBookmarkButton = nullptr;
-    QToolButton* contentsButton = nullptr;
-    QToolButton* marksWindowButton = nullptr;
-    QToolButton* settingsButton = nullptr;
-    QToolButton* helpButton = nullptr;
-    QToolButton* exitButton = nullptr;
-
-    // Status bar.
-    QLabel* statusLabel = nullptr;
-    QScrollBar* progressBar = nullptr;
-    QLabel* positionLabel = nullptr;
-    QLineEdit* jumpBox = nullptr;
-
-    // Menus.
-    QMenu* historyMenu = nullptr;
-    QMenu* openBookmarkMenu = nullptr;
-    QMenu* saveBookmarkMenu = nullptr;
-    QMenu* helpMenu = nullptr;
-    QMenu* contextMenu = nullptr;
-    QMenu* conversionMenu = nullptr;
-    QMenu* moreMenu = nullptr;
-    QMenu* encodingMenu = nullptr;
-    QMenu* voiceMenu = nullptr;
-
-    // Actions.
-    QAction* openAction = nullptr;
-    std::array<QAction*, 5> historyActions{};
-    QAction* clearHistoryAction = nullptr;
-    QAction* closeBookAction = nullptr;
-    std::array<QAction*, 5> saveBookmarkActions{};
-    std::array<QAction*, 5> openBookmarkActions{};
-    QAction* markAction = nullptr;
-    QAction* findAction = nullptr;
-    QAction* copyAction = nullptr;
-    QAction* toTraditionalAction = nullptr;
-    QAction* toSimplifiedAction = nullptr;
-    QAction* asStoredAction = nullptr;
-    QAction* autoTurnAction = nullptr;
-    QAction* nextLineAction = nullptr;
-    QAction* nextPageAction = nullptr;
-    QAction* nextParagraphAction = nullptr;
-    QAction* previousLineAction = nullptr;
-    QAction* previousPageAction = nullptr;
-    QAction* rebuildDatabaseAction = nullptr;
-    QAction* compactDatabaseAction = nullptr;
-    QAction* saveAsAction = nullptr;
-    QAction* exitAction = nullptr;
-    QAction* fullScreenAction = nullptr;
-    QAction* exitFullScreenAction = nullptr;
-    QAction* fullScreenKeyAction = nullptr; // F11, beside the rebindable binding
-    QAction* changeSkinAction = nullptr;
-    QAction* defaultSkinAction = nullptr;
-    QAction* catalogueAction = nullptr;
-    QAction* settingsAction = nullptr;
-    QAction* speakAction = nullptr;
-    QAction* stopSpeakingAction = nullptr;
-    QAction* voiceSettingsAction = nullptr;
-    QAction* fasterVoiceAction = nullptr;
-    QAction* slowerVoiceAction = nullptr;
-    QAction* louderVoiceAction = nullptr;
-    QAction* quieterVoiceAction = nullptr;
-    QAction* helpPageAction = nullptr;
-    QAction* checkUpdateAction = nullptr;
-    QAction* aboutAction = nullptr;
 
 signals:
     // The window has closed and stored everything: the program may end.
@@ -193,10 +89,114 @@ private:
     void connectCommands();
     void placeEdgeScrollBar();
 
-    // Declared first: the controllers below hold references to them.
-    Database database_;
-    ReadingState state_;
+    Database& database_;
+    ReadingState& state_;
     QStringList arguments_;
     QWidget* clientArea_ = nullptr;
     NavigationFilter* navigation_ = nullptr;
+
+    // Controllers, in the order they are made: each may refer to those
+    // before it. They are children of the window, so tests find them by type,
+    // and these pointers delete them in reverse order, before the window's
+    // widgets go. The voice is started on first use; the reading aloud
+    // follows it with the page.
+    std::unique_ptr<BookSession> books_;
+    std::unique_ptr<MarksController> marks_;
+    std::unique_ptr<ProgressController> progress_;
+    std::unique_ptr<TurningController> turning_;
+    std::unique_ptr<WindowController> windowManager_;
+    std::unique_ptr<FindController> find_;
+    std::unique_ptr<EncodingController> encodings_;
+    std::unique_ptr<ContentsController> contents_;
+    std::unique_ptr<CopyController> copy_;
+    std::unique_ptr<ConversionController> conversion_;
+    std::unique_ptr<DatabaseUpkeep> upkeep_;
+    std::unique_ptr<Lifecycle> lifecycle_;
+    std::unique_ptr<SkinController> skins_;
+    std::unique_ptr<Voice> speechVoice_;
+    std::unique_ptr<ReadAloud> readAloud_;
+    std::unique_ptr<SpeechController> speech_;
+    std::unique_ptr<VoiceSetsController> voiceSets_;
+    std::unique_ptr<CatalogueController> catalogue_;
+    std::unique_ptr<HelpController> help_;
+    std::unique_ptr<ShortcutController> shortcuts_;
+    std::unique_ptr<SettingsController> settings_;
+
+    // The page.
+    ReadingView* view_ = nullptr;
+    QScrollBar* edgeScrollBar_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    MarksWindow* marksWindow_ = nullptr;
+    CatalogueWindow* catalogueWindow_ = nullptr;
+    OpenFileDialog openDialog_;
+
+    // Tool bar, left to right.
+    QToolBar* toolBar_ = nullptr;
+    QToolButton* openButton_ = nullptr;
+    QToolButton* catalogueButton_ = nullptr;
+    QToolButton* openBookmarkButton_ = nullptr;
+    QToolButton* saveBookmarkButton_ = nullptr;
+    QToolButton* contentsButton_ = nullptr;
+    QToolButton* marksWindowButton_ = nullptr;
+    QToolButton* settingsButton_ = nullptr;
+    QToolButton* helpButton_ = nullptr;
+    QToolButton* exitButton_ = nullptr;
+
+    // Status bar.
+    QLabel* statusLabel_ = nullptr;
+    QScrollBar* progressBar_ = nullptr;
+    QLabel* positionLabel_ = nullptr;
+    QLineEdit* jumpBox_ = nullptr;
+
+    // Menus.
+    QMenu* historyMenu_ = nullptr;
+    QMenu* openBookmarkMenu_ = nullptr;
+    QMenu* saveBookmarkMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QMenu* conversionMenu_ = nullptr;
+    QMenu* moreMenu_ = nullptr;
+    QMenu* encodingMenu_ = nullptr;
+    QMenu* voiceMenu_ = nullptr;
+
+    // Actions.
+    QAction* openAction_ = nullptr;
+    std::array<QAction*, 5> historyActions_{};
+    QAction* clearHistoryAction_ = nullptr;
+    QAction* closeBookAction_ = nullptr;
+    std::array<QAction*, 5> saveBookmarkActions_{};
+    std::array<QAction*, 5> openBookmarkActions_{};
+    QAction* markAction_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* toTraditionalAction_ = nullptr;
+    QAction* toSimplifiedAction_ = nullptr;
+    QAction* asStoredAction_ = nullptr;
+    QAction* autoTurnAction_ = nullptr;
+    QAction* nextLineAction_ = nullptr;
+    QAction* nextPageAction_ = nullptr;
+    QAction* nextParagraphAction_ = nullptr;
+    QAction* previousLineAction_ = nullptr;
+    QAction* previousPageAction_ = nullptr;
+    QAction* rebuildDatabaseAction_ = nullptr;
+    QAction* compactDatabaseAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* fullScreenAction_ = nullptr;
+    QAction* exitFullScreenAction_ = nullptr;
+    QAction* fullScreenKeyAction_ = nullptr; // F11, beside the rebindable binding
+    QAction* changeSkinAction_ = nullptr;
+    QAction* defaultSkinAction_ = nullptr;
+    QAction* catalogueAction_ = nullptr;
+    QAction* settingsAction_ = nullptr;
+    QAction* speakAction_ = nullptr;
+    QAction* stopSpeakingAction_ = nullptr;
+    QAction* voiceSettingsAction_ = nullptr;
+    QAction* fasterVoiceAction_ = nullptr;
+    QAction* slowerVoiceAction_ = nullptr;
+    QAction* louderVoiceAction_ = nullptr;
+    QAction* quieterVoiceAction_ = nullptr;
+    QAction* helpPageAction_ = nullptr;
+    QAction* checkUpdateAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
 };

@@ -47,17 +47,17 @@ QAction* namedAction(QObject* parent, const QString& name, const QString& captio
 } // namespace
 
 void MainWindow::buildActions() {
-    openAction = namedAction(this, QStringLiteral("OpenFile1"), QStringLiteral("打开文件..."));
-    openAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addAction(openAction);
+    openAction_ = namedAction(this, QStringLiteral("OpenFile1"), QStringLiteral("打开文件..."));
+    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction(openAction_);
 
     for (int tag = 1; tag <= 5; ++tag) {
-        historyActions[tag - 1] =
+        historyActions_[tag - 1] =
             namedAction(this, QStringLiteral("H%1").arg(tag), QStringLiteral("--无记录--"));
     }
-    clearHistoryAction = namedAction(this, QStringLiteral("N2"), QStringLiteral("清空历史记录"));
-    closeBookAction = namedAction(this, QStringLiteral("N3"), QStringLiteral("关闭文件"));
-    closeBookAction->setEnabled(false);
+    clearHistoryAction_ = namedAction(this, QStringLiteral("N2"), QStringLiteral("清空历史记录"));
+    closeBookAction_ = namedAction(this, QStringLiteral("N3"), QStringLiteral("关闭文件"));
+    closeBookAction_->setEnabled(false);
 
     for (int tag = 1; tag <= 5; ++tag) {
         QAction* save = namedAction(this, QStringLiteral("SaveMark%1").arg(tag),
@@ -65,192 +65,195 @@ void MainWindow::buildActions() {
         save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + tag)));
         save->setEnabled(false);
         addAction(save);
-        saveBookmarkActions[tag - 1] = save;
+        saveBookmarkActions_[tag - 1] = save;
 
         QAction* open =
             namedAction(this, QStringLiteral("R%11").arg(tag), QStringLiteral("书签&%1").arg(tag));
         open->setEnabled(false);
-        openBookmarkActions[tag - 1] = open;
+        openBookmarkActions_[tag - 1] = open;
     }
-    markAction = namedAction(this, QStringLiteral("Markit1"), QStringLiteral("标记(&M)"));
-    markAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-    markAction->setEnabled(false);
-    addAction(markAction);
+    markAction_ = namedAction(this, QStringLiteral("Markit1"), QStringLiteral("标记(&M)"));
+    markAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    markAction_->setEnabled(false);
+    addAction(markAction_);
 
-    findAction = namedAction(this, QStringLiteral("Find1"), QStringLiteral("查找(&F)..."));
-    findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    addAction(findAction);
+    findAction_ = namedAction(this, QStringLiteral("Find1"), QStringLiteral("查找(&F)..."));
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(findAction_);
 
-    copyAction = namedAction(this, QStringLiteral("Copy1"), QStringLiteral("复制(&C)..."));
-    copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    addAction(copyAction);
-    toTraditionalAction = namedAction(this, QStringLiteral("G2"), QStringLiteral("简体转繁体(&G)"));
-    toSimplifiedAction = namedAction(this, QStringLiteral("B1"), QStringLiteral("繁体转简体(&B)"));
-    asStoredAction = namedAction(this, QStringLiteral("N17"), QStringLiteral("恢复原样(&N)"));
+    copyAction_ = namedAction(this, QStringLiteral("Copy1"), QStringLiteral("复制(&C)..."));
+    copyAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    addAction(copyAction_);
+    toTraditionalAction_ =
+        namedAction(this, QStringLiteral("G2"), QStringLiteral("简体转繁体(&G)"));
+    toSimplifiedAction_ = namedAction(this, QStringLiteral("B1"), QStringLiteral("繁体转简体(&B)"));
+    asStoredAction_ = namedAction(this, QStringLiteral("N17"), QStringLiteral("恢复原样(&N)"));
 
-    autoTurnAction =
+    autoTurnAction_ =
         namedAction(this, QStringLiteral("AutoCrossPage1"), QStringLiteral("自动翻页"));
-    nextLineAction = namedAction(this, QStringLiteral("nextline1"), QStringLiteral("下一行"));
-    nextPageAction = namedAction(this, QStringLiteral("NextPage1"), QStringLiteral("下一页"));
-    nextParagraphAction =
+    nextLineAction_ = namedAction(this, QStringLiteral("nextline1"), QStringLiteral("下一行"));
+    nextPageAction_ = namedAction(this, QStringLiteral("NextPage1"), QStringLiteral("下一页"));
+    nextParagraphAction_ =
         namedAction(this, QStringLiteral("NextParagraph"), QStringLiteral("下一段"));
-    previousLineAction = namedAction(this, QStringLiteral("preline1"), QStringLiteral("上一行"));
-    previousPageAction = namedAction(this, QStringLiteral("PrePage1"), QStringLiteral("上一页"));
-    addActions({autoTurnAction, nextLineAction, nextPageAction, nextParagraphAction,
-                previousLineAction, previousPageAction});
+    previousLineAction_ = namedAction(this, QStringLiteral("preline1"), QStringLiteral("上一行"));
+    previousPageAction_ = namedAction(this, QStringLiteral("PrePage1"), QStringLiteral("上一页"));
+    addActions({autoTurnAction_, nextLineAction_, nextPageAction_, nextParagraphAction_,
+                previousLineAction_, previousPageAction_});
 
-    rebuildDatabaseAction =
+    rebuildDatabaseAction_ =
         namedAction(this, QStringLiteral("RebuildDatabase"), QStringLiteral("重建数据库(&R)"));
-    compactDatabaseAction =
+    compactDatabaseAction_ =
         namedAction(this, QStringLiteral("ArchDatabase"), QStringLiteral("压缩数据库(&A)"));
-    saveAsAction = namedAction(this, QStringLiteral("Saveas"), QStringLiteral("文件另存为(&S)..."));
-    exitAction = namedAction(this, QStringLiteral("N8"), QStringLiteral("退出(&X)"));
-    fullScreenAction = namedAction(this, QStringLiteral("FullScreen1"), QStringLiteral("全屏(&Q)"));
+    saveAsAction_ =
+        namedAction(this, QStringLiteral("Saveas"), QStringLiteral("文件另存为(&S)..."));
+    exitAction_ = namedAction(this, QStringLiteral("N8"), QStringLiteral("退出(&X)"));
+    fullScreenAction_ =
+        namedAction(this, QStringLiteral("FullScreen1"), QStringLiteral("全屏(&Q)"));
     // F11 as well, whatever the binding: the key every Linux desktop program
     // uses for it.
-    fullScreenKeyAction = namedAction(this, QStringLiteral("FullScreenKey"), QString());
-    fullScreenKeyAction->setShortcut(QKeySequence(Qt::Key_F11));
-    addAction(fullScreenKeyAction);
-    exitFullScreenAction =
+    fullScreenKeyAction_ = namedAction(this, QStringLiteral("FullScreenKey"), QString());
+    fullScreenKeyAction_->setShortcut(QKeySequence(Qt::Key_F11));
+    addAction(fullScreenKeyAction_);
+    exitFullScreenAction_ =
         namedAction(this, QStringLiteral("ExitFullScreen"), QStringLiteral("退出全屏"));
-    exitFullScreenAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    addActions({fullScreenAction, exitFullScreenAction});
-    changeSkinAction = namedAction(this, QStringLiteral("N4"), QStringLiteral("更换皮肤(&P)..."));
-    defaultSkinAction = namedAction(this, QStringLiteral("N5"), QStringLiteral("恢复默认皮肤"));
-    catalogueAction =
+    exitFullScreenAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    addActions({fullScreenAction_, exitFullScreenAction_});
+    changeSkinAction_ = namedAction(this, QStringLiteral("N4"), QStringLiteral("更换皮肤(&P)..."));
+    defaultSkinAction_ = namedAction(this, QStringLiteral("N5"), QStringLiteral("恢复默认皮肤"));
+    catalogueAction_ =
         namedAction(this, QStringLiteral("FileManager1"), QStringLiteral("书籍管理(&M)..."));
-    settingsAction = namedAction(this, QStringLiteral("S1"), QStringLiteral("设置(&S)..."));
+    settingsAction_ = namedAction(this, QStringLiteral("S1"), QStringLiteral("设置(&S)..."));
 
-    speakAction = namedAction(this, QStringLiteral("VoiceSpeak1"), QStringLiteral("开始(&B)"));
-    stopSpeakingAction =
+    speakAction_ = namedAction(this, QStringLiteral("VoiceSpeak1"), QStringLiteral("开始(&B)"));
+    stopSpeakingAction_ =
         namedAction(this, QStringLiteral("VoiceStop1"), QStringLiteral("结束(&O)"));
-    voiceSettingsAction =
+    voiceSettingsAction_ =
         namedAction(this, QStringLiteral("N14"), QStringLiteral("语音设置(&S)..."));
-    fasterVoiceAction =
+    fasterVoiceAction_ =
         namedAction(this, QStringLiteral("VoiceSpeedAdd"), QStringLiteral("语音速度+"));
-    slowerVoiceAction =
+    slowerVoiceAction_ =
         namedAction(this, QStringLiteral("VoiceSpeedMul"), QStringLiteral("语音速度-"));
-    louderVoiceAction =
+    louderVoiceAction_ =
         namedAction(this, QStringLiteral("VoiceVolAdd"), QStringLiteral("语音音量+"));
-    quieterVoiceAction =
+    quieterVoiceAction_ =
         namedAction(this, QStringLiteral("VoiceVolMul"), QStringLiteral("语音音量-"));
-    addActions({speakAction, stopSpeakingAction, fasterVoiceAction, slowerVoiceAction,
-                louderVoiceAction, quieterVoiceAction});
+    addActions({speakAction_, stopSpeakingAction_, fasterVoiceAction_, slowerVoiceAction_,
+                louderVoiceAction_, quieterVoiceAction_});
 
-    helpPageAction =
+    helpPageAction_ =
         namedAction(this, QStringLiteral("HelpCtrl"), QStringLiteral("帮助主题(&H)..."));
-    helpPageAction->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(helpPageAction);
-    checkUpdateAction =
+    helpPageAction_->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(helpPageAction_);
+    checkUpdateAction_ =
         namedAction(this, QStringLiteral("CheckWeb"), QStringLiteral("检查更新(&C)..."));
-    aboutAction = namedAction(this, QStringLiteral("About"), QStringLiteral("关于..."));
+    aboutAction_ = namedAction(this, QStringLiteral("About"), QStringLiteral("关于..."));
 
-    openDialog.title = QStringLiteral("打开文件");
-    openDialog.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
+    openDialog_.title = QStringLiteral("打开文件");
+    openDialog_.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
 }
 
 void MainWindow::buildMenus() {
-    historyMenu = namedMenu(this, "HistoryList");
-    for (QAction* item : historyActions)
-        historyMenu->addAction(item);
-    historyMenu->addSeparator();
-    historyMenu->addAction(clearHistoryAction);
-    historyMenu->addAction(closeBookAction);
+    historyMenu_ = namedMenu(this, "HistoryList");
+    for (QAction* item : historyActions_)
+        historyMenu_->addAction(item);
+    historyMenu_->addSeparator();
+    historyMenu_->addAction(clearHistoryAction_);
+    historyMenu_->addAction(closeBookAction_);
 
-    openBookmarkMenu = namedMenu(this, "RMarkList");
-    saveBookmarkMenu = namedMenu(this, "SMarkList");
+    openBookmarkMenu_ = namedMenu(this, "RMarkList");
+    saveBookmarkMenu_ = namedMenu(this, "SMarkList");
     for (int i = 0; i < 5; ++i) {
-        openBookmarkMenu->addAction(openBookmarkActions[i]);
-        saveBookmarkMenu->addAction(saveBookmarkActions[i]);
+        openBookmarkMenu_->addAction(openBookmarkActions_[i]);
+        saveBookmarkMenu_->addAction(saveBookmarkActions_[i]);
     }
-    helpMenu = namedMenu(this, "HelpList");
-    helpMenu->addAction(helpPageAction);
-    helpMenu->addAction(checkUpdateAction);
-    helpMenu->addSeparator();
-    helpMenu->addAction(aboutAction);
+    helpMenu_ = namedMenu(this, "HelpList");
+    helpMenu_->addAction(helpPageAction_);
+    helpMenu_->addAction(checkUpdateAction_);
+    helpMenu_->addSeparator();
+    helpMenu_->addAction(aboutAction_);
 
-    contextMenu = namedMenu(this, "MainPop");
-    contextMenu->addAction(fullScreenAction);
-    contextMenu->addAction(catalogueAction);
-    contextMenu->addActions({changeSkinAction, defaultSkinAction});
-    contextMenu->addSeparator();
-    voiceMenu = contextMenu->addMenu(QStringLiteral("语音(&V)"));
-    voiceMenu->setObjectName(QStringLiteral("N9"));
-    voiceMenu->addAction(speakAction);
-    voiceMenu->addAction(stopSpeakingAction);
-    voiceMenu->addSeparator();
-    voiceMenu->addAction(voiceSettingsAction);
-    conversionMenu = contextMenu->addMenu(QStringLiteral("简繁转换(&G)"));
-    conversionMenu->setObjectName(QStringLiteral("G1"));
-    conversionMenu->addAction(toTraditionalAction);
-    conversionMenu->addAction(toSimplifiedAction);
-    conversionMenu->addSeparator();
-    conversionMenu->addAction(asStoredAction);
-    encodingMenu = contextMenu->addMenu(QStringLiteral("编码(&E)"));
-    encodingMenu->setObjectName(QStringLiteral("EncodingMenu"));
-    contextMenu->addSeparator();
-    contextMenu->addAction(findAction);
-    contextMenu->addAction(copyAction);
-    contextMenu->addAction(markAction);
-    contextMenu->addSeparator();
-    moreMenu = contextMenu->addMenu(QStringLiteral("其它功能(&O)"));
-    moreMenu->setObjectName(QStringLiteral("O2"));
-    moreMenu->addAction(rebuildDatabaseAction);
-    moreMenu->addAction(compactDatabaseAction);
-    moreMenu->addAction(saveAsAction);
-    contextMenu->addAction(settingsAction);
-    contextMenu->addAction(exitAction);
+    contextMenu_ = namedMenu(this, "MainPop");
+    contextMenu_->addAction(fullScreenAction_);
+    contextMenu_->addAction(catalogueAction_);
+    contextMenu_->addActions({changeSkinAction_, defaultSkinAction_});
+    contextMenu_->addSeparator();
+    voiceMenu_ = contextMenu_->addMenu(QStringLiteral("语音(&V)"));
+    voiceMenu_->setObjectName(QStringLiteral("N9"));
+    voiceMenu_->addAction(speakAction_);
+    voiceMenu_->addAction(stopSpeakingAction_);
+    voiceMenu_->addSeparator();
+    voiceMenu_->addAction(voiceSettingsAction_);
+    conversionMenu_ = contextMenu_->addMenu(QStringLiteral("简繁转换(&G)"));
+    conversionMenu_->setObjectName(QStringLiteral("G1"));
+    conversionMenu_->addAction(toTraditionalAction_);
+    conversionMenu_->addAction(toSimplifiedAction_);
+    conversionMenu_->addSeparator();
+    conversionMenu_->addAction(asStoredAction_);
+    encodingMenu_ = contextMenu_->addMenu(QStringLiteral("编码(&E)"));
+    encodingMenu_->setObjectName(QStringLiteral("EncodingMenu"));
+    contextMenu_->addSeparator();
+    contextMenu_->addAction(findAction_);
+    contextMenu_->addAction(copyAction_);
+    contextMenu_->addAction(markAction_);
+    contextMenu_->addSeparator();
+    moreMenu_ = contextMenu_->addMenu(QStringLiteral("其它功能(&O)"));
+    moreMenu_->setObjectName(QStringLiteral("O2"));
+    moreMenu_->addAction(rebuildDatabaseAction_);
+    moreMenu_->addAction(compactDatabaseAction_);
+    moreMenu_->addAction(saveAsAction_);
+    contextMenu_->addAction(settingsAction_);
+    contextMenu_->addAction(exitAction_);
 }
 
 void MainWindow::buildToolBar() {
     // The tool bar lies over the top of the page, so that hiding it and
     // bringing it back never lays the page out again.
-    toolBar = new QToolBar(clientArea_);
-    toolBar->setObjectName(QStringLiteral("ToolBar"));
-    toolBar->setMovable(false);
-    toolBar->setFloatable(false);
-    toolBar->setFixedHeight(65);
-    toolBar->setAutoFillBackground(true);
-    toolBar->toggleViewAction()->setVisible(false);
+    toolBar_ = new QToolBar(clientArea_);
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setFixedHeight(65);
+    toolBar_->setAutoFillBackground(true);
+    toolBar_->toggleViewAction()->setVisible(false);
 
-    openButton = addButton(toolBar, "bsSkinMenuSpeedButton1", QStringLiteral("打开文件"),
-                           QStyle::SP_DialogOpenButton);
-    openButton->setToolTip(QStringLiteral("打开一个文件"));
-    openButton->setMenu(historyMenu);
-    openButton->setPopupMode(QToolButton::MenuButtonPopup);
-    catalogueButton = addButton(toolBar, "bsSkinSpeedButton4", QStringLiteral("书籍管理"),
-                                QStyle::SP_FileDialogDetailedView);
-    catalogueButton->setToolTip(QStringLiteral("打开书籍管理"));
-    toolBar->addSeparator();
-    openBookmarkButton =
-        addButton(toolBar, "oms", QStringLiteral("读取书签"), QStyle::SP_ArrowForward);
-    openBookmarkButton->setToolTip(QStringLiteral("读取默认书签"));
-    openBookmarkButton->setMenu(openBookmarkMenu);
-    openBookmarkButton->setPopupMode(QToolButton::InstantPopup);
-    saveBookmarkButton =
-        addButton(toolBar, "sms", QStringLiteral("保存书签"), QStyle::SP_DialogSaveButton);
-    saveBookmarkButton->setToolTip(QStringLiteral("保存默认书签"));
-    saveBookmarkButton->setMenu(saveBookmarkMenu);
-    saveBookmarkButton->setPopupMode(QToolButton::InstantPopup);
-    toolBar->addSeparator();
-    contentsButton =
-        addButton(toolBar, "MenuButton", QStringLiteral("提取目录"), QStyle::SP_FileDialogListView);
-    contentsButton->setEnabled(false);
-    marksWindowButton = addButton(toolBar, "bsSkinSpeedButton1", QStringLiteral("标记窗口"),
-                                  QStyle::SP_FileDialogContentsView);
-    marksWindowButton->setToolTip(QStringLiteral("显示标记窗口"));
-    settingsButton = addButton(toolBar, "bsSkinSpeedButton2", QStringLiteral("设置"),
-                               QStyle::SP_FileDialogInfoView);
-    settingsButton->setToolTip(QStringLiteral("参数设置"));
-    toolBar->addSeparator();
-    helpButton = addButton(toolBar, "bsSkinMenuSpeedButton2", QStringLiteral("帮助"),
-                           QStyle::SP_DialogHelpButton);
-    helpButton->setToolTip(QStringLiteral("帮助"));
-    helpButton->setMenu(helpMenu);
-    helpButton->setPopupMode(QToolButton::MenuButtonPopup);
-    exitButton = addButton(toolBar, "bsSkinSpeedButton3", QStringLiteral("退出"),
-                           QStyle::SP_DialogCloseButton);
-    exitButton->setToolTip(QStringLiteral("退出程序"));
+    openButton_ = addButton(toolBar_, "bsSkinMenuSpeedButton1", QStringLiteral("打开文件"),
+                            QStyle::SP_DialogOpenButton);
+    openButton_->setToolTip(QStringLiteral("打开一个文件"));
+    openButton_->setMenu(historyMenu_);
+    openButton_->setPopupMode(QToolButton::MenuButtonPopup);
+    catalogueButton_ = addButton(toolBar_, "bsSkinSpeedButton4", QStringLiteral("书籍管理"),
+                                 QStyle::SP_FileDialogDetailedView);
+    catalogueButton_->setToolTip(QStringLiteral("打开书籍管理"));
+    toolBar_->addSeparator();
+    openBookmarkButton_ =
+        addButton(toolBar_, "oms", QStringLiteral("读取书签"), QStyle::SP_ArrowForward);
+    openBookmarkButton_->setToolTip(QStringLiteral("读取默认书签"));
+    openBookmarkButton_->setMenu(openBookmarkMenu_);
+    openBookmarkButton_->setPopupMode(QToolButton::InstantPopup);
+    saveBookmarkButton_ =
+        addButton(toolBar_, "sms", QStringLiteral("保存书签"), QStyle::SP_DialogSaveButton);
+    saveBookmarkButton_->setToolTip(QStringLiteral("保存默认书签"));
+    saveBookmarkButton_->setMenu(saveBookmarkMenu_);
+    saveBookmarkButton_->setPopupMode(QToolButton::InstantPopup);
+    toolBar_->addSeparator();
+    contentsButton_ = addButton(toolBar_, "MenuButton", QStringLiteral("提取目录"),
+                                QStyle::SP_FileDialogListView);
+    contentsButton_->setEnabled(false);
+    marksWindowButton_ = addButton(toolBar_, "bsSkinSpeedButton1", QStringLiteral("标记窗口"),
+                                   QStyle::SP_FileDialogContentsView);
+    marksWindowButton_->setToolTip(QStringLiteral("显示标记窗口"));
+    settingsButton_ = addButton(toolBar_, "bsSkinSpeedButton2", QStringLiteral("设置"),
+                                QStyle::SP_FileDialogInfoView);
+    settingsButton_->setToolTip(QStringLiteral("参数设置"));
+    toolBar_->addSeparator();
+    helpButton_ = addButton(toolBar_, "bsSkinMenuSpeedButton2", QStringLiteral("帮助"),
+                            QStyle::SP_DialogHelpButton);
+    helpButton_->setToolTip(QStringLiteral("帮助"));
+    helpButton_->setMenu(helpMenu_);
+    helpButton_->setPopupMode(QToolButton::MenuButtonPopup);
+    exitButton_ = addButton(toolBar_, "bsSkinSpeedButton3", QStringLiteral("退出"),
+                            QStyle::SP_DialogCloseButton);
+    exitButton_->setToolTip(QStringLiteral("退出程序"));
 }
 
 void MainWindow::buildClientArea() {
@@ -261,22 +264,22 @@ void MainWindow::buildClientArea() {
 
     clientArea_ = new QWidget(central);
     clientArea_->setObjectName(QStringLiteral("ClientArea"));
-    view = new ReadingView(clientArea_);
-    view->setObjectName(QStringLiteral("Read"));
+    view_ = new ReadingView(clientArea_);
+    view_->setObjectName(QStringLiteral("Read"));
     QFont viewFont(QStringLiteral("宋体"));
     viewFont.setPixelSize(16);
-    view->setFont(viewFont);
-    view->setMouseTracking(true);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    edgeScrollBar = new QScrollBar(Qt::Vertical, clientArea_);
-    edgeScrollBar->setObjectName(QStringLiteral("MainScrollbar"));
-    edgeScrollBar->setFixedWidth(19);
-    edgeScrollBar->hide();
+    view_->setFont(viewFont);
+    view_->setMouseTracking(true);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    edgeScrollBar_ = new QScrollBar(Qt::Vertical, clientArea_);
+    edgeScrollBar_->setObjectName(QStringLiteral("MainScrollbar"));
+    edgeScrollBar_->setFixedWidth(19);
+    edgeScrollBar_->hide();
     clientArea_->installEventFilter(this);
     column->addWidget(clientArea_, 1);
 
-    findBar = new FindBar(central);
-    column->addWidget(findBar);
+    findBar_ = new FindBar(central);
+    column->addWidget(findBar_);
 
     setCentralWidget(central);
 }
@@ -288,25 +291,25 @@ void MainWindow::buildStatusBar() {
     bar->setSizeGripEnabled(false);
     setStatusBar(bar);
 
-    statusLabel = new QLabel(bar);
-    statusLabel->setObjectName(QStringLiteral("status"));
-    statusLabel->setFixedWidth(200);
-    progressBar = new QScrollBar(Qt::Horizontal, bar);
-    progressBar->setObjectName(QStringLiteral("process1"));
-    progressBar->setRange(1, 2);
-    progressBar->setSingleStep(1);
-    progressBar->setPageStep(1);
-    positionLabel = new QLabel(QStringLiteral("1"), bar);
-    positionLabel->setObjectName(QStringLiteral("process2"));
-    positionLabel->setFixedWidth(131);
-    positionLabel->setAlignment(Qt::AlignCenter);
-    positionLabel->setToolTip(QStringLiteral("显示当前字数以及总字数"));
-    jumpBox = new QLineEdit(bar);
-    jumpBox->setObjectName(QStringLiteral("bsSkinEdit1"));
-    jumpBox->setAlignment(Qt::AlignCenter);
-    jumpBox->hide();
+    statusLabel_ = new QLabel(bar);
+    statusLabel_->setObjectName(QStringLiteral("status"));
+    statusLabel_->setFixedWidth(200);
+    progressBar_ = new QScrollBar(Qt::Horizontal, bar);
+    progressBar_->setObjectName(QStringLiteral("process1"));
+    progressBar_->setRange(1, 2);
+    progressBar_->setSingleStep(1);
+    progressBar_->setPageStep(1);
+    positionLabel_ = new QLabel(QStringLiteral("1"), bar);
+    positionLabel_->setObjectName(QStringLiteral("process2"));
+    positionLabel_->setFixedWidth(131);
+    positionLabel_->setAlignment(Qt::AlignCenter);
+    positionLabel_->setToolTip(QStringLiteral("显示当前字数以及总字数"));
+    jumpBox_ = new QLineEdit(bar);
+    jumpBox_->setObjectName(QStringLiteral("bsSkinEdit1"));
+    jumpBox_->setAlignment(Qt::AlignCenter);
+    jumpBox_->hide();
 
-    bar->addWidget(statusLabel);
-    bar->addWidget(progressBar, 1);
-    bar->addWidget(positionLabel);
+    bar->addWidget(statusLabel_);
+    bar->addWidget(progressBar_, 1);
+    bar->addWidget(positionLabel_);
 }

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "platform/Fonts.h"
 #include "platform/NativeNames.h"
 #include "platform/TerminationSignals.h"
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << NativeNames::fromNative(QByteArray(argv[i]));
-    MainWindow reader(arguments);
+    // The data.dat connection and the reading state outlive the window.
+    ReaderData data;
+    MainWindow reader(data, arguments);
     if (const std::optional<int> exitCode = reader.initialize())
         return *exitCode;
 

@@ -9,6 +9,7 @@ struct Script {
     bool on = false;
     QList<QString> names;
     int executed = 0;
+    QString lastFilter;
 };
 Script& script() {
     static Script s;
@@ -51,8 +52,10 @@ QString toQtFilter(const QString& filter) {
 
 bool OpenFileDialog::execute(QWidget* parent) {
     ++script().executed;
-    if (script().on)
+    if (script().on) {
+        script().lastFilter = filter;
         return takeScripted(script(), fileName);
+    }
     const std::unique_ptr<QFileDialog> dialog = createDialog(parent);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
@@ -82,6 +85,10 @@ void OpenFileDialog::setNextFileName(const QString& name) {
 
 int OpenFileDialog::executedCount() {
     return script().executed;
+}
+
+QString OpenFileDialog::lastFilter() {
+    return script().lastFilter;
 }
 
 QString OpenFileDialog::qtFilter() const {

@@ -27,6 +27,8 @@ public:
     static void setScripted(bool scripted);
     static void setNextFileName(const QString& name);
     static int executedCount();
+    // The filter the last scripted execute offered.
+    static QString lastFilter();
 
     // The dialog's filter in Qt's form: "caption (patterns);;...".
     QString qtFilter() const;

@@ -3,6 +3,7 @@
 // shows, and that everything but the drawing sees the stored text.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "documents/DocumentReader.h"
 #include "navigation/FindBar.h"
@@ -10,6 +11,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
 #include <QAction>
@@ -20,17 +22,17 @@
 namespace {
 
 QImage page(const MainWindow& reader) {
-    return reader.view->page().convertToFormat(QImage::Format_RGB32);
+    return part<ReadingView>(reader)->page().convertToFormat(QImage::Format_RGB32);
 }
 
 QAction* command(const MainWindow& reader, int mode) {
     switch (mode) {
     case 1:
-        return reader.toTraditionalAction;
+        return action(reader, "G2");
     case 2:
-        return reader.toSimplifiedAction;
+        return action(reader, "B1");
     default:
-        return reader.asStoredAction;
+        return action(reader, "N17");
     }
 }
 
@@ -73,17 +75,18 @@ void ConversionTest::cleanup() {
 }
 
 void ConversionTest::menu_submenuBeforeFindEnabledWithABook() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
 
-    const QList<QAction*> items = reader.contextMenu->actions();
-    const qsizetype at = items.indexOf(reader.conversionMenu->menuAction());
+    const QList<QAction*> items = named<QMenu>(reader, "MainPop")->actions();
+    const qsizetype at = items.indexOf(named<QMenu>(reader, "G1")->menuAction());
     QVERIFY(at >= 0);
-    QCOMPARE(reader.conversionMenu->objectName(), QStringLiteral("G1"));
-    QCOMPARE(reader.conversionMenu->title(), QStringLiteral("简繁转换(&G)"));
-    QVERIFY(items.indexOf(reader.findAction) > at);
+    QCOMPARE(named<QMenu>(reader, "G1")->objectName(), QStringLiteral("G1"));
+    QCOMPARE(named<QMenu>(reader, "G1")->title(), QStringLiteral("简繁转换(&G)"));
+    QVERIFY(items.indexOf(action(reader, "Find1")) > at);
 
-    const QList<QAction*> sub = reader.conversionMenu->actions();
+    const QList<QAction*> sub = named<QMenu>(reader, "G1")->actions();
     QCOMPARE(sub.size(), 4);
     QCOMPARE(sub.at(0)->objectName(), QStringLiteral("G2"));
     QCOMPARE(sub.at(0)->text(), QStringLiteral("简体转繁体(&G)"));
@@ -93,14 +96,14 @@ void ConversionTest::menu_submenuBeforeFindEnabledWithABook() {
     QCOMPARE(sub.at(3)->objectName(), QStringLiteral("N17"));
     QCOMPARE(sub.at(3)->text(), QStringLiteral("恢复原样(&N)"));
 
-    emit reader.contextMenu->aboutToShow();
-    QVERIFY(!reader.conversionMenu->menuAction()->isEnabled());
+    emit named<QMenu>(reader, "MainPop")->aboutToShow();
+    QVERIFY(!named<QMenu>(reader, "G1")->menuAction()->isEnabled());
     QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("书.txt"), QStringLiteral("头发\n"))));
-    emit reader.contextMenu->aboutToShow();
-    QVERIFY(reader.conversionMenu->menuAction()->isEnabled());
-    reader.books->closeBook();
-    emit reader.contextMenu->aboutToShow();
-    QVERIFY(!reader.conversionMenu->menuAction()->isEnabled());
+    emit named<QMenu>(reader, "MainPop")->aboutToShow();
+    QVERIFY(named<QMenu>(reader, "G1")->menuAction()->isEnabled());
+    part<BookSession>(reader)->closeBook();
+    emit named<QMenu>(reader, "MainPop")->aboutToShow();
+    QVERIFY(!named<QMenu>(reader, "G1")->menuAction()->isEnabled());
 }
 
 void ConversionTest::shown_data() {
@@ -130,36 +133,39 @@ void ConversionTest::shown() {
     QFETCH(int, mode);
     QFETCH(QString, stored);
     QFETCH(QString, expected);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
 
     QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("expected.txt"), expected)));
     const QImage expectedPage = page(reader);
-    const std::vector<int> expectedLines = reader.view->lineStarts();
+    const std::vector<int> expectedLines = part<ReadingView>(reader)->lineStarts();
 
     QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("stored.txt"), stored)));
     command(reader, mode)->trigger();
-    QCOMPARE(reader.view->conversionMode(), mode);
-    QCOMPARE(reader.view->lineStarts(), expectedLines);
+    QCOMPARE(part<ReadingView>(reader)->conversionMode(), mode);
+    QCOMPARE(part<ReadingView>(reader)->lineStarts(), expectedLines);
     QCOMPARE(page(reader), expectedPage);
 }
 
 void ConversionTest::asStored_showsTheStoredPageAtTheSamePlace() {
-    MainWindow reader(argsFor(testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt"))));
+    ReaderData readerData;
+    MainWindow reader(readerData,
+                      argsFor(testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt"))));
     QVERIFY(startShown(reader));
-    QVERIFY(reader.view->isActive());
-    reader.view->setPosition(reader.view->length() / 2);
-    const int pos = reader.view->position();
+    QVERIFY(part<ReadingView>(reader)->isActive());
+    part<ReadingView>(reader)->setPosition(part<ReadingView>(reader)->length() / 2);
+    const int pos = part<ReadingView>(reader)->position();
     const QImage stored = page(reader);
 
     for (int mode : {1, 2, 1}) {
         command(reader, mode)->trigger();
-        QCOMPARE(reader.view->position(), pos);
+        QCOMPARE(part<ReadingView>(reader)->position(), pos);
         if (mode == 1)
             QVERIFY(page(reader) != stored);
-        reader.asStoredAction->trigger();
-        QCOMPARE(reader.view->conversionMode(), 0);
-        QCOMPARE(reader.view->position(), pos);
+        action(reader, "N17")->trigger();
+        QCOMPARE(part<ReadingView>(reader)->conversionMode(), 0);
+        QCOMPARE(part<ReadingView>(reader)->position(), pos);
         QCOMPARE(page(reader), stored);
     }
 }
@@ -168,14 +174,15 @@ void ConversionTest::newBook_opensUnconverted() {
     const QString first = writeText(dir(), QStringLiteral("一.txt"), QStringLiteral("头发\n"));
     const QString second =
         writeText(dir(), QStringLiteral("二.txt"), QStringLiteral("后来的头发。\n"));
-    MainWindow reader(argsFor(second));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(second));
     QVERIFY(startShown(reader));
     const QImage secondStored = page(reader);
 
     QVERIFY(openBook(reader, first));
-    reader.toTraditionalAction->trigger();
+    action(reader, "G2")->trigger();
     QVERIFY(openBook(reader, second));
-    QCOMPARE(reader.view->conversionMode(), 0);
+    QCOMPARE(part<ReadingView>(reader)->conversionMode(), 0);
     QCOMPARE(page(reader), secondStored);
 }
 
@@ -186,37 +193,39 @@ void ConversionTest::storedText_positionsMarksAndFindIgnoreTheConversion() {
     for (int i = 1; i <= 200; ++i)
         text += QStringLiteral("第%1段，他的头发后来白了，皇后说。\n").arg(i);
     const QString path = writeText(dir(), QStringLiteral("书.txt"), text);
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     const QString storedText = DocumentReader::read(path).text;
 
     QList<int> plainPositions;
     for (int i = 0; i < 3; ++i) {
-        reader.view->nextPage();
-        plainPositions << reader.view->position();
+        part<ReadingView>(reader)->nextPage();
+        plainPositions << part<ReadingView>(reader)->position();
     }
-    reader.view->firstPage();
+    part<ReadingView>(reader)->firstPage();
 
-    reader.toTraditionalAction->trigger();
+    action(reader, "G2")->trigger();
     QList<int> positions;
     for (int i = 0; i < 3; ++i) {
-        reader.view->nextPage();
-        positions << reader.view->position();
+        part<ReadingView>(reader)->nextPage();
+        positions << part<ReadingView>(reader)->position();
     }
     QCOMPARE(positions, plainPositions);
-    QCOMPARE(reader.view->text(), storedText);
+    QCOMPARE(part<ReadingView>(reader)->text(), storedText);
 
-    reader.saveBookmarkActions[0]->trigger();
+    saveBookmarkAction(reader, 0)->trigger();
     const QList<Row> rows =
         query(QStringLiteral("select position from markinfo where id=? and number=1"),
-              {reader.state().settings.fileId});
+              {readerData.state.settings.fileId});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(int(rows.first().integer(QStringLiteral("position"))), positions.last());
 
-    reader.findBar->textBox->setText(QStringLiteral("第150段，他的头发"));
-    reader.find->findNext();
-    QCOMPARE(reader.view->position(), int(storedText.indexOf(QStringLiteral("第150段"))) + 1);
-    QCOMPARE(reader.view->conversionMode(), 1);
+    part<FindBar>(reader)->textBox->setText(QStringLiteral("第150段，他的头发"));
+    part<FindController>(reader)->findNext();
+    QCOMPARE(part<ReadingView>(reader)->position(),
+             int(storedText.indexOf(QStringLiteral("第150段"))) + 1);
+    QCOMPARE(part<ReadingView>(reader)->conversionMode(), 1);
 }
 
 QUILLORY_TEST_MAIN(ConversionTest)

@@ -6,6 +6,7 @@
 #include "app/InstanceChannel.h"
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
@@ -14,6 +15,7 @@
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
 #include <QDir>
@@ -40,9 +42,11 @@ QString writeBook(const QTemporaryDir& dir, const QString& name, int paragraphs 
 }
 
 struct Run {
+    ReaderData readerData;
     MainWindow reader;
     std::optional<int> exitCode;
-    explicit Run(const QStringList& args = {QStringLiteral("quillory")}) : reader(args) {
+    explicit Run(const QStringList& args = {QStringLiteral("quillory")})
+        : reader(readerData, args) {
         exitCode = reader.initialize();
     }
 };
@@ -212,7 +216,7 @@ private slots:
         else
             QCOMPARE(readAll(kept), before);
         // A new data.dat serves this run and the next.
-        QCOMPARE(run.reader.database().select(QStringLiteral("select * from systeminfo")).size(),
+        QCOMPARE(run.readerData.database.select(QStringLiteral("select * from systeminfo")).size(),
                  1);
     }
 
@@ -236,7 +240,7 @@ private slots:
         const QString book = writeBook(books, QStringLiteral("缺表.txt"));
         Run run({QStringLiteral("quillory"), book});
         QCOMPARE(run.exitCode, std::nullopt);
-        QVERIFY(!run.reader.view->isActive());
+        QVERIFY(!part<ReadingView>(run.reader)->isActive());
         QCOMPARE(MessageBox::shown().size(), 1);
         const QString text = MessageBox::shown().first().text;
         QCOMPARE(text, BookSession::openFailedText(Schema::tableProblemText(table)));
@@ -291,8 +295,8 @@ private slots:
         QDir::setCurrent(before);
         QCOMPARE(run.exitCode, std::nullopt);
         QVERIFY(MessageBox::shown().isEmpty()); // no usage text
-        QVERIFY(run.reader.view->isActive());
-        QCOMPARE(run.reader.state().currentFileName, book);
+        QVERIFY(part<ReadingView>(run.reader)->isActive());
+        QCOMPARE(run.readerData.state.currentFileName, book);
     }
 
     // Books of 0 to 4 bytes: byte-order marks alone or cut short, sequences
@@ -349,15 +353,15 @@ private slots:
             Run run({QStringLiteral("quillory"), book});
             QCOMPARE(run.exitCode, std::nullopt);
             // Shown, or refused with a message; either way the window runs.
-            if (run.reader.state().currentFileName != book)
+            if (run.readerData.state.currentFileName != book)
                 QVERIFY(!MessageBox::shown().isEmpty());
             else
-                QVERIFY(run.reader.view->isActive());
-            run.reader.view->setFocus();
-            QTest::keyClick(run.reader.view, Qt::Key_PageDown);
-            QTest::keyClick(run.reader.view, Qt::Key_End);
-            QTest::keyClick(run.reader.view, Qt::Key_PageUp);
-            QTest::keyClick(run.reader.view, Qt::Key_Home);
+                QVERIFY(part<ReadingView>(run.reader)->isActive());
+            part<ReadingView>(run.reader)->setFocus();
+            QTest::keyClick(part<ReadingView>(run.reader), Qt::Key_PageDown);
+            QTest::keyClick(part<ReadingView>(run.reader), Qt::Key_End);
+            QTest::keyClick(part<ReadingView>(run.reader), Qt::Key_PageUp);
+            QTest::keyClick(part<ReadingView>(run.reader), Qt::Key_Home);
         }
         QVERIFY(booksIn(QFileInfo(Paths::dataFolder()).path()).size() <= 1);
     }
@@ -404,10 +408,10 @@ private slots:
         const QString name = NativeNames::fromNative(raw);
         Run run({QStringLiteral("quillory"), name});
         QVERIFY(MessageBox::shown().isEmpty());
-        QVERIFY(run.reader.view->isActive());
-        QCOMPARE(run.reader.view->text().left(5), QStringLiteral("　　第一章"));
+        QVERIFY(part<ReadingView>(run.reader)->isActive());
+        QCOMPARE(part<ReadingView>(run.reader)->text().left(5), QStringLiteral("　　第一章"));
         // Shown and kept with the bytes escaped.
-        QCOMPARE(run.reader.state().currentFileName, name);
+        QCOMPARE(run.readerData.state.currentFileName, name);
         QVERIFY(name.endsWith(QStringLiteral("/\\xC4\\xE3\\xBA\\xC3.txt")));
     }
 

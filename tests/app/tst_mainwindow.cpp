@@ -5,6 +5,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
@@ -14,6 +15,7 @@
 #include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 #include "view/TurningController.h"
 
@@ -78,7 +80,8 @@ int lineStart(const QString& text, int line) {
 
 // A vertical wheel turn over the middle of the page, through the window.
 void turnWheel(MainWindow& reader, int angleDelta) {
-    const QPointF at = reader.view->mapTo(&reader, reader.view->rect().center());
+    const QPointF at =
+        part<ReadingView>(reader)->mapTo(&reader, part<ReadingView>(reader)->rect().center());
     QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(reader.windowHandle(), &e);
@@ -196,19 +199,19 @@ bool MainWindowTest::openShown(MainWindow& reader, const QString& text) {
     reader.activateWindow();
     if (!QTest::qWaitForWindowActive(&reader))
         return false;
-    // As the open commands do: the chosen name first, then the open.
-    reader.state().chosenFileName = path;
-    if (!reader.books->openFile(path))
+    if (!part<BookSession>(reader)->openChosen(path))
         return false;
     // Line starts of the page as laid out at the view's final size.
     QCoreApplication::processEvents();
-    return reader.view->isActive() && reader.view->lineStarts().size() > 4;
+    return part<ReadingView>(reader)->isActive() &&
+           part<ReadingView>(reader)->lineStarts().size() > 4;
 }
 
 // ---------------------------------------------------------------- command line
 
 void MainWindowTest::commandLine_helpShowsUsageAndExits() {
-    MainWindow reader({QStringLiteral("quillory"), QStringLiteral("-h")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory"), QStringLiteral("-h")});
     const std::optional<int> code = reader.initialize();
     QCOMPARE(code, std::optional<int>(0));
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -216,7 +219,7 @@ void MainWindowTest::commandLine_helpShowsUsageAndExits() {
     QCOMPARE(MessageBox::shown().first().text, Lifecycle::usageText());
     QCOMPARE(Lifecycle::usageText(),
              QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件"));
-    QVERIFY(!reader.view->isActive());
+    QVERIFY(!part<ReadingView>(reader)->isActive());
 }
 
 void MainWindowTest::commandLine_otherOptionsAreIgnored_data() {
@@ -227,19 +230,22 @@ void MainWindowTest::commandLine_otherOptionsAreIgnored_data() {
 
 void MainWindowTest::commandLine_otherOptionsAreIgnored() {
     QFETCH(QString, argument);
-    MainWindow reader(argsFor(argument));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(argument));
     QCOMPARE(reader.initialize(), std::nullopt);
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(!reader.view->isActive());
-    QVERIFY(reader.state().currentFileName.isEmpty());
+    QVERIFY(!part<ReadingView>(reader)->isActive());
+    QVERIFY(readerData.state.currentFileName.isEmpty());
     QCOMPARE(OpenFileDialog::executedCount(), 0);
 }
 
 void MainWindowTest::startUp_openDialogOffersAllSupportedFormatsFirst() {
     // Beside this test program there is no plugins.ini: text files only.
-    MainWindow reader(argsFor(QString()));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(QString()));
     QCOMPARE(reader.initialize(), std::nullopt);
-    QCOMPARE(reader.openDialog.filter,
+    action(reader, "OpenFile1")->trigger();
+    QCOMPARE(OpenFileDialog::lastFilter(),
              QStringLiteral("所有支持的格式|*.txt|文本文件(*.txt)|*.txt|所有文件(*.*)|*"));
 }
 
@@ -262,29 +268,31 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
     QFETCH(QString, after);
     const QString path = writeText(dir(), fileName, QStringLiteral("第一回\n正文。\n"));
 
-    MainWindow reader(argsFor(before + path + after));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(before + path + after));
     QCOMPARE(reader.initialize(), std::nullopt);
 
     QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
-    QVERIFY(reader.view->isActive());
-    QVERIFY(reader.view->text().startsWith(QStringLiteral("第一回")));
-    QCOMPARE(reader.state().currentFileName, path);
-    QCOMPARE(reader.state().chosenFileName, path);
-    QCOMPARE(reader.statusLabel->text(),
+    QVERIFY(part<ReadingView>(reader)->isActive());
+    QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("第一回")));
+    QCOMPARE(readerData.state.currentFileName, path);
+    QCOMPARE(readerData.state.chosenFileName, path);
+    QCOMPARE(named<QLabel>(reader, "status")->text(),
              QStringLiteral("打开文件") + fileName + QStringLiteral("成功！（UTF-8）"));
     QCOMPARE(OpenFileDialog::executedCount(), 0);
 }
 
 void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
-    MainWindow reader(argsFor(dir().filePath(QStringLiteral("不存在.txt"))));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(dir().filePath(QStringLiteral("不存在.txt"))));
     QCOMPARE(reader.initialize(), std::nullopt);
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
     QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
-    QVERIFY(reader.state().chosenFileName.isEmpty());
-    QVERIFY(reader.state().currentFileName.isEmpty());
-    QVERIFY(!reader.view->isActive());
+    QVERIFY(readerData.state.chosenFileName.isEmpty());
+    QVERIFY(readerData.state.currentFileName.isEmpty());
+    QVERIFY(!part<ReadingView>(reader)->isActive());
 }
 
 // ---------------------------------------------------------------- file names
@@ -316,26 +324,29 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
     writeText(dir(), QStringLiteral("石头记.Txt"), QStringLiteral("石头之书\n"));
     const QString path = dir().filePath(requested);
 
-    MainWindow reader(viaDialog ? QStringList{QStringLiteral("quillory")} : argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData,
+                      viaDialog ? QStringList{QStringLiteral("quillory")} : argsFor(path));
     if (viaDialog)
         OpenFileDialog::setNextFileName(path);
     QCOMPARE(reader.initialize(), std::nullopt);
     if (viaDialog)
-        reader.books->openWithDialog();
+        part<BookSession>(reader)->openWithDialog();
 
     if (expectedFirstLine.isEmpty()) {
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
-        QVERIFY(!reader.view->isActive());
-        QVERIFY(reader.state().currentFileName.isEmpty());
+        QVERIFY(!part<ReadingView>(reader)->isActive());
+        QVERIFY(readerData.state.currentFileName.isEmpty());
         return;
     }
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.view->isActive());
-    QVERIFY2(reader.view->text().startsWith(expectedFirstLine), qPrintable(reader.view->text()));
-    QCOMPARE(reader.state().currentFileName, path);
-    QCOMPARE(QFileInfo(reader.state().currentFileName).fileName(), requested);
-    QCOMPARE(reader.statusLabel->text(),
+    QVERIFY(part<ReadingView>(reader)->isActive());
+    QVERIFY2(part<ReadingView>(reader)->text().startsWith(expectedFirstLine),
+             qPrintable(part<ReadingView>(reader)->text()));
+    QCOMPARE(readerData.state.currentFileName, path);
+    QCOMPARE(QFileInfo(readerData.state.currentFileName).fileName(), requested);
+    QCOMPARE(named<QLabel>(reader, "status")->text(),
              QStringLiteral("打开文件") + requested + QStringLiteral("成功！（UTF-8）"));
 }
 
@@ -343,43 +354,45 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
 
 void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
     const QString good = writeText(dir(), QStringLiteral("good.txt"), QStringLiteral("好书\n"));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QCOMPARE(reader.initialize(), std::nullopt);
 
     OpenFileDialog::setNextFileName(dir().filePath(QStringLiteral("missing.txt")));
     OpenFileDialog::setNextFileName(good);
     OpenFileDialog::setNextFileName(good); // must stay unused
-    reader.openAction->trigger();
+    action(reader, "OpenFile1")->trigger();
 
     QCOMPARE(OpenFileDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
     QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
-    QVERIFY(reader.view->isActive());
-    QVERIFY(reader.view->text().startsWith(QStringLiteral("好书")));
-    QCOMPARE(reader.state().currentFileName, good);
-    QCOMPARE(reader.state().chosenFileName, good);
+    QVERIFY(part<ReadingView>(reader)->isActive());
+    QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("好书")));
+    QCOMPARE(readerData.state.currentFileName, good);
+    QCOMPARE(readerData.state.chosenFileName, good);
 }
 
 void MainWindowTest::openDialog_cancelKeepsOpenBook() {
     const QString first =
         writeText(dir(), QStringLiteral("first.txt"), longBook(QStringLiteral("首卷")));
-    MainWindow reader(argsFor(first));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(first));
     QCOMPARE(reader.initialize(), std::nullopt);
-    QVERIFY(reader.view->isActive());
-    reader.view->setPosition(200);
+    QVERIFY(part<ReadingView>(reader)->isActive());
+    part<ReadingView>(reader)->setPosition(200);
 
     OpenFileDialog::setNextFileName(QString()); // cancel
-    reader.books->openWithDialog();
+    part<BookSession>(reader)->openWithDialog();
 
     QCOMPARE(OpenFileDialog::executedCount(), 1);
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.view->isActive());
-    QVERIFY(reader.view->text().startsWith(QStringLiteral("首卷")));
-    QCOMPARE(reader.view->position(), 200);
-    QCOMPARE(reader.state().currentFileName, first);
-    QCOMPARE(reader.state().chosenFileName, reader.state().currentFileName);
-    QCOMPARE(reader.progressBar->maximum(), reader.view->length());
+    QVERIFY(part<ReadingView>(reader)->isActive());
+    QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("首卷")));
+    QCOMPARE(part<ReadingView>(reader)->position(), 200);
+    QCOMPARE(readerData.state.currentFileName, first);
+    QCOMPARE(readerData.state.chosenFileName, readerData.state.currentFileName);
+    QCOMPARE(named<QScrollBar>(reader, "process1")->maximum(), part<ReadingView>(reader)->length());
 }
 
 void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook_data() {
@@ -401,20 +414,21 @@ void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
             QSKIP("running with rights that read any file");
     }
     const QString first = writeText(dir(), QStringLiteral("first.txt"), QStringLiteral("首卷\n"));
-    MainWindow reader(argsFor(first));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(first));
     QCOMPARE(reader.initialize(), std::nullopt);
-    QCOMPARE(reader.state().currentFileName, first);
+    QCOMPARE(readerData.state.currentFileName, first);
 
     OpenFileDialog::setNextFileName(bad); // then the queue is empty: cancel
-    reader.books->openWithDialog();
+    part<BookSession>(reader)->openWithDialog();
 
     QCOMPARE(OpenFileDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
-    QVERIFY(!reader.view->isActive());
-    QVERIFY(reader.state().currentFileName.isEmpty());
-    QVERIFY(reader.state().chosenFileName.isEmpty());
-    QCOMPARE(reader.progressBar->maximum(), 2);
+    QVERIFY(!part<ReadingView>(reader)->isActive());
+    QVERIFY(readerData.state.currentFileName.isEmpty());
+    QVERIFY(readerData.state.chosenFileName.isEmpty());
+    QCOMPARE(named<QScrollBar>(reader, "process1")->maximum(), 2);
 }
 
 // ---------------------------------------------------------------- opening and closing
@@ -431,51 +445,54 @@ void MainWindowTest::open_pageStartsAtFirstCharacter() {
         writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷首")));
     const QString earlier =
         writeText(dir(), QStringLiteral("earlier.txt"), longBook(QStringLiteral("前书")));
-    MainWindow reader(argsFor(afterAnotherBook ? earlier : path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(afterAnotherBook ? earlier : path));
     QCOMPARE(reader.initialize(), std::nullopt);
     if (afterAnotherBook) {
-        reader.view->setPosition(300);
-        reader.state().chosenFileName = path;
-        QVERIFY(reader.books->openFile(path));
+        part<ReadingView>(reader)->setPosition(300);
+        readerData.state.chosenFileName = path;
+        QVERIFY(part<BookSession>(reader)->openFile(path));
     }
-    QVERIFY(reader.view->isActive());
-    QVERIFY(reader.view->text().startsWith(QStringLiteral("卷首")));
+    QVERIFY(part<ReadingView>(reader)->isActive());
+    QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("卷首")));
 
     // In a new window the view has held no text yet when openFile sets the
     // position; the page must still start at 1, never at 0.
-    QCOMPARE(reader.view->position(), 1);
-    QCOMPARE(reader.view->lineStarts().front(), 1);
+    QCOMPARE(part<ReadingView>(reader)->position(), 1);
+    QCOMPARE(part<ReadingView>(reader)->lineStarts().front(), 1);
 }
 
 void MainWindowTest::progress_openSetsRangesToBookLength() {
     const QString path =
         writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QCOMPARE(reader.initialize(), std::nullopt);
-    QVERIFY(reader.view->isActive());
+    QVERIFY(part<ReadingView>(reader)->isActive());
 
     auto* process1 = reader.findChild<QScrollBar*>(QStringLiteral("process1"));
     auto* mainBar = reader.findChild<QScrollBar*>(QStringLiteral("MainScrollbar"));
     QVERIFY(process1 && mainBar);
     QCOMPARE(process1->orientation(), Qt::Horizontal);
-    QVERIFY(reader.view->length() > 1000);
+    QVERIFY(part<ReadingView>(reader)->length() > 1000);
     QCOMPARE(process1->minimum(), 1);
-    QCOMPARE(process1->maximum(), reader.view->length());
+    QCOMPARE(process1->maximum(), part<ReadingView>(reader)->length());
     QCOMPARE(mainBar->minimum(), 1);
-    QCOMPARE(mainBar->maximum(), reader.view->length());
+    QCOMPARE(mainBar->maximum(), part<ReadingView>(reader)->length());
 
     // A second, shorter book takes its own length.
     const QString other = writeText(dir(), QStringLiteral("short.txt"), QStringLiteral("短篇\n"));
-    reader.state().chosenFileName = other;
-    QVERIFY(reader.books->openFile(other));
-    QCOMPARE(process1->maximum(), reader.view->length());
-    QCOMPARE(mainBar->maximum(), reader.view->length());
+    readerData.state.chosenFileName = other;
+    QVERIFY(part<BookSession>(reader)->openFile(other));
+    QCOMPARE(process1->maximum(), part<ReadingView>(reader)->length());
+    QCOMPARE(mainBar->maximum(), part<ReadingView>(reader)->length());
 }
 
 void MainWindowTest::progress_closeBookResetsBars() {
     const QString path =
         writeText(dir(), QStringLiteral("book.txt"), longBook(QStringLiteral("卷一")));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QCOMPARE(reader.initialize(), std::nullopt);
     auto* process1 = reader.findChild<QScrollBar*>(QStringLiteral("process1"));
     auto* mainBar = reader.findChild<QScrollBar*>(QStringLiteral("MainScrollbar"));
@@ -484,9 +501,9 @@ void MainWindowTest::progress_closeBookResetsBars() {
     // As they stand somewhere in the middle of the book.
     process1->setValue(500);
     mainBar->setValue(500);
-    process2->setText(QStringLiteral("500/%1").arg(reader.view->length()));
+    process2->setText(QStringLiteral("500/%1").arg(part<ReadingView>(reader)->length()));
 
-    QCOMPARE(reader.books->closeBook(), 1);
+    QCOMPARE(part<BookSession>(reader)->closeBook(), 1);
 
     QCOMPARE(process1->minimum(), 1);
     QCOMPARE(process1->maximum(), 2);
@@ -495,8 +512,8 @@ void MainWindowTest::progress_closeBookResetsBars() {
     QCOMPARE(mainBar->maximum(), 2);
     QCOMPARE(mainBar->value(), 1);
     QCOMPARE(process2->text(), QStringLiteral("1"));
-    QVERIFY(!reader.view->isActive());
-    QVERIFY(reader.state().currentFileName.isEmpty());
+    QVERIFY(!part<ReadingView>(reader)->isActive());
+    QVERIFY(readerData.state.currentFileName.isEmpty());
 }
 
 // ---------------------------------------------------------------- dropped files
@@ -506,7 +523,8 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     for (const QString& name :
          {QStringLiteral("甲.txt"), QStringLiteral("乙.txt"), QStringLiteral("丙.txt")})
         urls << QUrl::fromLocalFile(writeText(dir(), name, name.left(1) + QStringLiteral("书\n")));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QCOMPARE(reader.initialize(), std::nullopt);
 
     QMimeData mime;
@@ -519,9 +537,9 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     QCoreApplication::sendEvent(&reader, &drop);
 
     QVERIFY(MessageBox::shown().isEmpty());
-    QVERIFY(reader.view->isActive());
-    QCOMPARE(reader.state().currentFileName, urls.first().toLocalFile());
-    QVERIFY(reader.view->text().startsWith(QStringLiteral("甲书")));
+    QVERIFY(part<ReadingView>(reader)->isActive());
+    QCOMPARE(readerData.state.currentFileName, urls.first().toLocalFile());
+    QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("甲书")));
     QCOMPARE(OpenFileDialog::executedCount(), 0);
 }
 
@@ -536,7 +554,8 @@ void MainWindowTest::toolBar_spaceNeverClicksAButton_data() {
 
 void MainWindowTest::toolBar_spaceNeverClicksAButton() {
     QFETCH(int, tabs);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QCOMPARE(reader.initialize(), std::nullopt);
     reader.show();
     reader.activateWindow();
@@ -568,39 +587,41 @@ void MainWindowTest::navigation_keysMoveThePage_data() {
 void MainWindowTest::navigation_keysMoveThePage() {
     QFETCH(int, key);
     QFETCH(int, lineIndex);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
     // Twice: from the first page, then from wherever the first press led.
     for (int press = 0; press < 2; ++press) {
-        const std::vector<int> starts = reader.view->lineStarts();
-        const int before = reader.view->position();
+        const std::vector<int> starts = part<ReadingView>(reader)->lineStarts();
+        const int before = part<ReadingView>(reader)->position();
         const int expected =
             lineIndex < 0 ? starts[starts.size() - size_t(-lineIndex)] : starts[size_t(lineIndex)];
         QVERIFY(expected > before);
         QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-        QCOMPARE(reader.view->position(), expected);
+        QCOMPARE(part<ReadingView>(reader)->position(), expected);
     }
 }
 
 void MainWindowTest::navigation_upAfterDownReturnsToStart() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, shortLines(200)));
 
     // Up at the start of the book stays there.
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.view->position(), 1);
+    QCOMPARE(part<ReadingView>(reader)->position(), 1);
 
-    const int second = reader.view->lineStarts()[1];
-    const int third = reader.view->lineStarts()[2];
+    const int second = part<ReadingView>(reader)->lineStarts()[1];
+    const int third = part<ReadingView>(reader)->lineStarts()[2];
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.view->position(), second);
+    QCOMPARE(part<ReadingView>(reader)->position(), second);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.view->position(), third);
+    QCOMPARE(part<ReadingView>(reader)->position(), third);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.view->position(), second);
+    QCOMPARE(part<ReadingView>(reader)->position(), second);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Up);
-    QCOMPARE(reader.view->position(), 1);
+    QCOMPARE(part<ReadingView>(reader)->position(), 1);
 }
 
 void MainWindowTest::navigation_pageUpAfterPageDownGoesBack_data() {
@@ -611,29 +632,30 @@ void MainWindowTest::navigation_pageUpAfterPageDownGoesBack_data() {
 
 void MainWindowTest::navigation_pageUpAfterPageDownGoesBack() {
     QFETCH(int, key);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
     // At the start of the book a page back stays there.
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    QCOMPARE(reader.view->position(), 1);
+    QCOMPARE(part<ReadingView>(reader)->position(), 1);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int second = reader.view->position();
+    const int second = part<ReadingView>(reader)->position();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int third = reader.view->position();
+    const int third = part<ReadingView>(reader)->position();
     QVERIFY(third > second && second > 1);
 
     // The backward scan is its own estimate of a page: back onto the
     // previous page, not necessarily onto its first line.
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    const int back = reader.view->position();
+    const int back = part<ReadingView>(reader)->position();
     QVERIFY2(back < third && back > 1, qPrintable(QStringLiteral("%1 -> %2").arg(third).arg(back)));
     QVERIFY2(qAbs(back - second) < third - second,
              qPrintable(QStringLiteral("page 2 at %1, back at %2").arg(second).arg(back)));
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    QCOMPARE(reader.view->position(), 1);
+    QCOMPARE(part<ReadingView>(reader)->position(), 1);
 }
 
 void MainWindowTest::navigation_readerKeysTurnPages_data() {
@@ -651,9 +673,10 @@ void MainWindowTest::navigation_readerKeysTurnPages() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(PageCommand, command);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
-    ReadingView& view = *reader.view;
+    ReadingView& view = *part<ReadingView>(reader);
     // Some pages in, so that every command moves.
     for (int i = 0; i < 3; ++i)
         view.nextPage();
@@ -704,14 +727,16 @@ void MainWindowTest::navigation_keyBoundToActionIsLeftToIt() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, actionEnabled);
     QFETCH(int, lines);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, shortLines(200)));
-    reader.nextLineAction->setShortcut(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))));
-    reader.nextLineAction->setEnabled(actionEnabled);
-    const int expected = reader.view->lineStarts()[size_t(lines)];
+    action(reader, "nextline1")
+        ->setShortcut(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))));
+    action(reader, "nextline1")->setEnabled(actionEnabled);
+    const int expected = part<ReadingView>(reader)->lineStarts()[size_t(lines)];
 
     QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
-    QCOMPARE(reader.view->position(), expected);
+    QCOMPARE(part<ReadingView>(reader)->position(), expected);
 }
 
 void MainWindowTest::navigation_wheelMovesThreeLines_data() {
@@ -722,11 +747,13 @@ void MainWindowTest::navigation_wheelMovesThreeLines_data() {
 
 void MainWindowTest::navigation_wheelMovesThreeLines() {
     QFETCH(bool, wrappedParagraphs);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(
         openShown(reader, wrappedParagraphs ? longBook(QStringLiteral("开篇")) : shortLines(200)));
     QWindow* window = reader.windowHandle();
-    const QPointF at = reader.view->mapTo(&reader, reader.view->rect().center());
+    const QPointF at =
+        part<ReadingView>(reader)->mapTo(&reader, part<ReadingView>(reader)->rect().center());
     auto wheel = [&](int dy) {
         QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -734,23 +761,24 @@ void MainWindowTest::navigation_wheelMovesThreeLines() {
         QVERIFY(e.isAccepted());
     };
 
-    const int fourth = reader.view->lineStarts()[3];
+    const int fourth = part<ReadingView>(reader)->lineStarts()[3];
     wheel(-120);
-    QCOMPARE(reader.view->position(), fourth);
-    const int seventh = reader.view->lineStarts()[3];
+    QCOMPARE(part<ReadingView>(reader)->position(), fourth);
+    const int seventh = part<ReadingView>(reader)->lineStarts()[3];
     wheel(-120);
-    QCOMPARE(reader.view->position(), seventh);
+    QCOMPARE(part<ReadingView>(reader)->position(), seventh);
 
     wheel(+120);
     // Back over three whole paragraphs the backward scan meets the same line
     // starts; inside a wrapped paragraph it finds its own.
     if (wrappedParagraphs)
-        QVERIFY(reader.view->position() < seventh && reader.view->position() > 1);
+        QVERIFY(part<ReadingView>(reader)->position() < seventh &&
+                part<ReadingView>(reader)->position() > 1);
     else
-        QCOMPARE(reader.view->position(), fourth);
+        QCOMPARE(part<ReadingView>(reader)->position(), fourth);
     wheel(+120);
     wheel(+120);
-    QCOMPARE(reader.view->position(), 1);
+    QCOMPARE(part<ReadingView>(reader)->position(), 1);
 }
 
 void MainWindowTest::navigation_wheelCountsAngleDelta_data() {
@@ -776,17 +804,19 @@ void MainWindowTest::navigation_wheelCountsAngleDelta() {
     QFETCH(QList<int>, deltas);
     QFETCH(int, movingEvent);
     QFETCH(int, lines);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, shortLines(200)));
-    const QString& text = reader.view->text();
+    const QString& text = part<ReadingView>(reader)->text();
     const int startLine = 30;
     const int start = lineStart(text, startLine);
     const int end = lineStart(text, startLine + lines);
-    reader.view->setPosition(start);
+    part<ReadingView>(reader)->setPosition(start);
 
     for (int i = 0; i < deltas.size(); ++i) {
         turnWheel(reader, deltas.at(i));
-        QCOMPARE(reader.view->position(), movingEvent >= 0 && i >= movingEvent ? end : start);
+        QCOMPARE(part<ReadingView>(reader)->position(),
+                 movingEvent >= 0 && i >= movingEvent ? end : start);
     }
 }
 
@@ -800,11 +830,12 @@ void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
 
 void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
     QFETCH(int, key);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
     // Somewhere in the middle, so that both directions could move.
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-    const int pos = reader.view->position();
+    const int pos = part<ReadingView>(reader)->position();
     QVERIFY(pos > 1);
 
     auto* findtext = reader.findChild<QLineEdit*>(QStringLiteral("findtext"));
@@ -814,18 +845,20 @@ void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
     QTRY_VERIFY(findtext->hasFocus());
 
     if (key == 0) {
-        const QPointF at = reader.view->mapTo(&reader, reader.view->rect().center());
+        const QPointF at =
+            part<ReadingView>(reader)->mapTo(&reader, part<ReadingView>(reader)->rect().center());
         QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(reader.windowHandle(), &e);
     } else {
         QTest::keyClick(reader.windowHandle(), Qt::Key(key));
     }
-    QCOMPARE(reader.view->position(), pos);
+    QCOMPARE(part<ReadingView>(reader)->position(), pos);
 }
 
 void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
     QWidget other;
@@ -835,56 +868,58 @@ void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(QApplication::activeWindow() != &reader);
 
-    const int pos = reader.view->position();
+    const int pos = part<ReadingView>(reader)->position();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.view->position(), pos);
+    QCOMPARE(part<ReadingView>(reader)->position(), pos);
 
     // Back in the reader the keys work again.
     other.close();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
-    const int second = reader.view->lineStarts()[1];
+    const int second = part<ReadingView>(reader)->lineStarts()[1];
     QTest::keyClick(reader.windowHandle(), Qt::Key_Down);
-    QCOMPARE(reader.view->position(), second);
+    QCOMPARE(part<ReadingView>(reader)->position(), second);
 }
 
 void MainWindowTest::navigation_pagesThroughRealNovel() {
     const QString novel = testDataPath(QStringLiteral("gbk-simplified/红楼梦.txt"));
-    MainWindow reader(argsFor(novel));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(novel));
     QCOMPARE(reader.initialize(), std::nullopt);
     reader.show();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
     QCoreApplication::processEvents();
     QVERIFY(MessageBox::shown().isEmpty());
-    QCOMPARE(reader.state().currentFileName, novel);
-    QVERIFY(reader.view->length() > 30000);
-    QCOMPARE(reader.progressBar->maximum(), reader.view->length());
+    QCOMPARE(readerData.state.currentFileName, novel);
+    QVERIFY(part<ReadingView>(reader)->length() > 30000);
+    QCOMPARE(named<QScrollBar>(reader, "process1")->maximum(), part<ReadingView>(reader)->length());
 
     // Ten pages forward, each onto the line cut at the bottom of the page before.
     for (int page = 0; page < 10; ++page) {
-        const std::vector<int> starts = reader.view->lineStarts();
+        const std::vector<int> starts = part<ReadingView>(reader)->lineStarts();
         const int expected = starts[starts.size() - 2];
-        QVERIFY(expected > reader.view->position());
+        QVERIFY(expected > part<ReadingView>(reader)->position());
         QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
-        QCOMPARE(reader.view->position(), expected);
+        QCOMPARE(part<ReadingView>(reader)->position(), expected);
     }
-    const int far = reader.view->position();
+    const int far = part<ReadingView>(reader)->position();
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageUp);
-    QVERIFY(reader.view->position() < far);
-    QVERIFY(reader.view->position() > 1);
+    QVERIFY(part<ReadingView>(reader)->position() < far);
+    QVERIFY(part<ReadingView>(reader)->position() > 1);
 }
 
 // ---------------------------------------------------------------- the painted page
 
 void MainWindowTest::paint_openBookShowsText() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
 
-    const QImage page = reader.view->grab().toImage();
+    const QImage page = part<ReadingView>(reader)->grab().toImage();
     QVERIFY(page.width() > 200 && page.height() > 200);
-    const QColor background = reader.view->color();
+    const QColor background = part<ReadingView>(reader)->color();
     // The background itself is light: a dark pixel is ink.
     QVERIFY(qGray(background.rgb()) > 200);
     const QRect textArea = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
@@ -904,73 +939,76 @@ void MainWindowTest::paint_noTextWithoutBook_data() {
 
 void MainWindowTest::paint_noTextWithoutBook() {
     QFETCH(bool, openThenClose);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     if (openThenClose) {
         QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
-        QCOMPARE(reader.books->closeBook(), 1);
+        QCOMPARE(part<BookSession>(reader)->closeBook(), 1);
     } else {
         QCOMPARE(reader.initialize(), std::nullopt);
         reader.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reader));
     }
-    QVERIFY(!reader.view->isActive());
+    QVERIFY(!part<ReadingView>(reader)->isActive());
 
-    const QImage page = reader.view->grab().toImage();
+    const QImage page = part<ReadingView>(reader)->grab().toImage();
     QVERIFY(page.width() > 200 && page.height() > 200);
     const QRect topLeft = page.rect().adjusted(0, 0, -page.width() / 2, -page.height() / 2);
-    QCOMPARE(darkPixels(page, topLeft, reader.view->color()), 0);
+    QCOMPARE(darkPixels(page, topLeft, part<ReadingView>(reader)->color()), 0);
 }
 
 // ---------------------------------------------------------------- find and contents
 
 void MainWindowTest::find_ctrlFEnterStepsAndAnotherBookSearchesAnew() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, QStringLiteral("序\n") + shortLines(80)));
-    QVERIFY(reader.findAction->isEnabled());
-    QVERIFY(reader.contextMenu->actions().contains(reader.findAction));
+    QVERIFY(action(reader, "Find1")->isEnabled());
+    QVERIFY(named<QMenu>(reader, "MainPop")->actions().contains(action(reader, "Find1")));
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(!reader.findBar->isHidden());
-    QTRY_VERIFY(reader.findBar->textBox->hasFocus());
-    reader.findBar->textBox->insert(QStringLiteral("第40行"));
+    QVERIFY(!part<FindBar>(reader)->isHidden());
+    QTRY_VERIFY(part<FindBar>(reader)->textBox->hasFocus());
+    part<FindBar>(reader)->textBox->insert(QStringLiteral("第40行"));
     QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
-    const int at = reader.view->text().indexOf(QStringLiteral("第40行")) + 1;
-    QCOMPARE(reader.view->position(), at);
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("第40行"));
+    const int at = part<ReadingView>(reader)->text().indexOf(QStringLiteral("第40行")) + 1;
+    QCOMPARE(part<ReadingView>(reader)->position(), at);
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("第40行"));
 
     // Another book: the kept match would point into the old text.
     const QString other =
         writeText(dir(), QStringLiteral("other.txt"), QStringLiteral("甲乙丙\n第40行在此\n"));
-    reader.state().chosenFileName = other;
-    QVERIFY(reader.books->openFile(other));
-    QCOMPARE(reader.find->finder().count(), 0);
+    readerData.state.chosenFileName = other;
+    QVERIFY(part<BookSession>(reader)->openFile(other));
+    QCOMPARE(part<FindController>(reader)->finder().count(), 0);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
-    QCOMPARE(reader.view->position(), 5);
+    QCOMPARE(part<ReadingView>(reader)->position(), 5);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(reader.findBar->isHidden());
+    QVERIFY(part<FindBar>(reader)->isHidden());
 }
 
 void MainWindowTest::contents_buttonFollowsTheBookAndAddsFreeMarks() {
-    MainWindow reader({QStringLiteral("quillory")});
-    QVERIFY(!reader.contentsButton->isEnabled());
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(!named<QToolButton>(reader, "MenuButton")->isEnabled());
     QVERIFY(openShown(reader, QStringLiteral("第一章 甲\n正文\n第二章 乙\n正文\n")));
-    QVERIFY(reader.contentsButton->isEnabled());
-    reader.contentsButton->click();
-    ContentsDialog* dialog = reader.contents->dialog();
+    QVERIFY(named<QToolButton>(reader, "MenuButton")->isEnabled());
+    named<QToolButton>(reader, "MenuButton")->click();
+    ContentsDialog* dialog = part<ContentsController>(reader)->dialog();
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     dialog->listButton->click();
     dialog->addButton->click();
-    QTRY_VERIFY(!reader.contents->dialog());
-    QCOMPARE(reader.state().markList, (QList<int>{1, 10}));
+    QTRY_VERIFY(!part<ContentsController>(reader)->dialog());
+    QCOMPARE(readerData.state.markList, (QList<int>{1, 10}));
     const QList<Row> rows = query(QStringLiteral("select position from markinfo where number=6 "
                                                  "order by position"));
     QCOMPARE(rows.size(), 2);
 
-    reader.closeBookAction->trigger();
-    QVERIFY(!reader.contentsButton->isEnabled());
-    QVERIFY(!reader.findAction->isEnabled());
+    action(reader, "N3")->trigger();
+    QVERIFY(!named<QToolButton>(reader, "MenuButton")->isEnabled());
+    QVERIFY(!action(reader, "Find1")->isEnabled());
 }
 
 QUILLORY_TEST_MAIN(MainWindowTest)

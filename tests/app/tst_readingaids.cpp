@@ -9,6 +9,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "navigation/MarksController.h"
 #include "navigation/MarksWindow.h"
@@ -20,6 +21,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 #include "view/TurningController.h"
 
@@ -78,7 +80,7 @@ void press(MainWindow& reader, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 
 // The centre of the view, in the main window's coordinates.
 QPoint viewCentre(MainWindow& reader) {
-    return reader.view->mapTo(&reader, reader.view->rect().center());
+    return part<ReadingView>(reader)->mapTo(&reader, part<ReadingView>(reader)->rect().center());
 }
 
 QString reminderText(int hours) {
@@ -190,21 +192,22 @@ void ReadingAidsTest::bookmarks_newBookHasEmptyItems() {
     QFETCH(bool, afterMarkedBook);
     const QString marked = writeText(dir(), QStringLiteral("甲.txt"), shortLines(100));
     const QString fresh = writeText(dir(), QStringLiteral("乙.txt"), shortLines(100));
-    MainWindow reader(argsFor(afterMarkedBook ? marked : fresh));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(afterMarkedBook ? marked : fresh));
     QVERIFY(startShown(reader));
     if (afterMarkedBook) {
-        reader.view->setPosition(40);
-        for (QAction* save : reader.saveBookmarkActions)
-            save->trigger();
-        QVERIFY(reader.openBookmarkActions[4]->isEnabled());
+        part<ReadingView>(reader)->setPosition(40);
+        for (int slot = 0; slot < 5; ++slot)
+            saveBookmarkAction(reader, slot)->trigger();
+        QVERIFY(openBookmarkAction(reader, 4)->isEnabled());
         QVERIFY(openBook(reader, fresh));
     }
     for (int n = 1; n <= 5; ++n) {
-        QAction* item = reader.openBookmarkActions[n - 1];
-        QVERIFY(reader.openBookmarkMenu->actions().contains(item));
+        QAction* item = openBookmarkAction(reader, n - 1);
+        QVERIFY(named<QMenu>(reader, "RMarkList")->actions().contains(item));
         QCOMPARE(item->text(), QStringLiteral("书签&%1").arg(n));
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
-        QVERIFY(reader.saveBookmarkActions[n - 1]->isEnabled());
+        QVERIFY(saveBookmarkAction(reader, n - 1)->isEnabled());
     }
 }
 
@@ -224,124 +227,131 @@ void ReadingAidsTest::bookmarks_saveShowsExcerptInMenu() {
     QFETCH(QString, text);
     QFETCH(QString, caption);
     const QString path = writeText(dir(), QStringLiteral("书.txt"), text);
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.view->position(), 1);
+    QCOMPARE(part<ReadingView>(reader)->position(), 1);
 
     press(reader, Qt::Key_2);
 
-    QVERIFY(reader.openBookmarkActions[1]->isEnabled());
-    QCOMPARE(reader.openBookmarkActions[1]->text(), caption);
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签2成功！"));
-    QCOMPARE(storedMarks(reader.state().settings.fileId, 2), QList<int>{1});
+    QVERIFY(openBookmarkAction(reader, 1)->isEnabled());
+    QCOMPARE(openBookmarkAction(reader, 1)->text(), caption);
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("保存书签2成功！"));
+    QCOMPARE(storedMarks(readerData.state.settings.fileId, 2), QList<int>{1});
     // The other numbers stay unset.
-    QVERIFY(!reader.openBookmarkActions[0]->isEnabled());
-    QVERIFY(!reader.openBookmarkActions[2]->isEnabled());
+    QVERIFY(!openBookmarkAction(reader, 0)->isEnabled());
+    QVERIFY(!openBookmarkAction(reader, 2)->isEnabled());
 }
 
 void ReadingAidsTest::bookmarks_savingAgainKeepsOneRow() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
 
-    reader.view->setPosition(100);
+    part<ReadingView>(reader)->setPosition(100);
     press(reader, Qt::Key_5);
-    reader.view->setPosition(300);
-    reader.saveBookmarkActions[4]->trigger();
+    part<ReadingView>(reader)->setPosition(300);
+    saveBookmarkAction(reader, 4)->trigger();
 
-    QCOMPARE(storedMarks(reader.state().settings.fileId, 5), QList<int>{300});
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签5成功！"));
+    QCOMPARE(storedMarks(readerData.state.settings.fileId, 5), QList<int>{300});
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("保存书签5成功！"));
     // The caption follows the last save.
-    QCOMPARE(reader.openBookmarkActions[4]->text(),
+    QCOMPARE(openBookmarkAction(reader, 4)->text(),
              QStringLiteral("书签&5 ") +
-                 reader.view->text().mid(299, 10).replace(QChar(13), QChar(32)));
-    reader.view->setPosition(1);
-    reader.openBookmarkActions[4]->trigger();
-    QCOMPARE(reader.view->position(), 300);
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签5成功！"));
+                 part<ReadingView>(reader)->text().mid(299, 10).replace(QChar(13), QChar(32)));
+    part<ReadingView>(reader)->setPosition(1);
+    openBookmarkAction(reader, 4)->trigger();
+    QCOMPARE(part<ReadingView>(reader)->position(), 300);
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("打开书签5成功！"));
 }
 
 void ReadingAidsTest::bookmarks_missingRowKeepsView() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    reader.view->setPosition(50);
-    reader.saveBookmarkActions[2]->trigger();
+    part<ReadingView>(reader)->setPosition(50);
+    saveBookmarkAction(reader, 2)->trigger();
     {
         Database db;
         db.open(dataFile());
         db.execute(QStringLiteral("delete from markinfo where id=? and number=3"),
-                   {reader.state().settings.fileId});
+                   {readerData.state.settings.fileId});
     }
-    reader.view->setPosition(200);
+    part<ReadingView>(reader)->setPosition(200);
 
-    QVERIFY(reader.marks->goToMark(3));
+    QVERIFY(part<MarksController>(reader)->goToMark(3));
 
-    QCOMPARE(reader.view->position(), 200);
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签3成功！"));
+    QCOMPARE(part<ReadingView>(reader)->position(), 200);
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("打开书签3成功！"));
 }
 
 void ReadingAidsTest::bookmarks_beyondShortenedTextGoesToLastCharacter() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(400));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    reader.view->setPosition(3000);
-    reader.saveBookmarkActions[0]->trigger();
-    QCOMPARE(storedMarks(reader.state().settings.fileId, 1), QList<int>{3000});
+    part<ReadingView>(reader)->setPosition(3000);
+    saveBookmarkAction(reader, 0)->trigger();
+    QCOMPARE(storedMarks(readerData.state.settings.fileId, 1), QList<int>{3000});
 
     writeText(dir(), QStringLiteral("书.txt"), shortLines(5));
     QVERIFY(openBook(reader, path));
-    QVERIFY(reader.view->length() < 100);
-    reader.view->setPosition(1);
-    QVERIFY(reader.openBookmarkActions[0]->isEnabled());
-    reader.openBookmarkActions[0]->trigger();
+    QVERIFY(part<ReadingView>(reader)->length() < 100);
+    part<ReadingView>(reader)->setPosition(1);
+    QVERIFY(openBookmarkAction(reader, 0)->isEnabled());
+    openBookmarkAction(reader, 0)->trigger();
 
-    QCOMPARE(reader.view->position(), reader.view->length());
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("打开书签1成功！"));
+    QCOMPARE(part<ReadingView>(reader)->position(), part<ReadingView>(reader)->length());
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("打开书签1成功！"));
 }
 
 void ReadingAidsTest::bookmarks_shownAgainAfterRestart() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(200));
     QString caption;
     {
-        MainWindow first(argsFor(path));
+        ReaderData firstData;
+        MainWindow first(firstData, argsFor(path));
         QVERIFY(startShown(first));
-        first.view->setPosition(777);
+        part<ReadingView>(first)->setPosition(777);
         press(first, Qt::Key_2);
-        caption = first.openBookmarkActions[1]->text();
+        caption = openBookmarkAction(first, 1)->text();
         QVERIFY(caption.startsWith(QStringLiteral("书签&2 ")));
-        first.view->setPosition(5);
+        part<ReadingView>(first)->setPosition(5);
         first.close();
     }
-    MainWindow second(argsFor(path));
+    ReaderData secondData;
+    MainWindow second(secondData, argsFor(path));
     QVERIFY(startShown(second));
-    QVERIFY(second.openBookmarkActions[1]->isEnabled());
-    QCOMPARE(second.openBookmarkActions[1]->text(), caption);
-    QVERIFY(!second.openBookmarkActions[0]->isEnabled());
-    QCOMPARE(second.view->position(), 5); // the reading position, not the bookmark
+    QVERIFY(openBookmarkAction(second, 1)->isEnabled());
+    QCOMPARE(openBookmarkAction(second, 1)->text(), caption);
+    QVERIFY(!openBookmarkAction(second, 0)->isEnabled());
+    QCOMPARE(part<ReadingView>(second)->position(), 5); // the reading position, not the bookmark
 
-    second.openBookmarkActions[1]->trigger();
-    QCOMPARE(second.view->position(), 777);
+    openBookmarkAction(second, 1)->trigger();
+    QCOMPARE(part<ReadingView>(second)->position(), 777);
 }
 
 // ---------------------------------------------------------------- free marks
 
 void ReadingAidsTest::marks_ctrlBWorksRightAfterOpen() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    QVERIFY(!reader.contextMenu->isVisible());
-    QVERIFY(reader.markAction->isEnabled());
-    const int id = reader.state().settings.fileId;
+    QVERIFY(!named<QMenu>(reader, "MainPop")->isVisible());
+    QVERIFY(action(reader, "Markit1")->isEnabled());
+    const int id = readerData.state.settings.fileId;
 
-    reader.view->setPosition(30);
+    part<ReadingView>(reader)->setPosition(30);
     press(reader, Qt::Key_B);
     QCOMPARE(storedMarks(id, 6), QList<int>{30});
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("标记成功！"));
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("标记成功！"));
 
-    reader.books->closeBookByCommand();
-    QVERIFY(!reader.markAction->isEnabled());
-    QVERIFY(!reader.saveBookmarkActions[1]->isEnabled());
+    part<BookSession>(reader)->closeBookByCommand();
+    QVERIFY(!action(reader, "Markit1")->isEnabled());
+    QVERIFY(!saveBookmarkAction(reader, 1)->isEnabled());
     press(reader, Qt::Key_B);
     press(reader, Qt::Key_2);
     QCOMPARE(storedMarks(id, 6), QList<int>{30});
@@ -349,29 +359,30 @@ void ReadingAidsTest::marks_ctrlBWorksRightAfterOpen() {
 
     // Enabled again by the next open.
     QVERIFY(openBook(reader, path));
-    QVERIFY(reader.markAction->isEnabled());
+    QVERIFY(action(reader, "Markit1")->isEnabled());
 }
 
 void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = reader.state().settings.fileId;
-    reader.view->setPosition(60);
+    const int id = readerData.state.settings.fileId;
+    part<ReadingView>(reader)->setPosition(60);
     press(reader, Qt::Key_B);
     press(reader, Qt::Key_B);
-    reader.saveBookmarkActions[0]->trigger();
-    reader.view->setPosition(120);
+    saveBookmarkAction(reader, 0)->trigger();
+    part<ReadingView>(reader)->setPosition(120);
     press(reader, Qt::Key_B);
     QCOMPARE(storedMarks(id, 6), (QList<int>{60, 60, 120}));
 
-    QTest::mouseClick(reader.marksWindowButton, Qt::LeftButton);
-    MarksWindow* marks = reader.marksWindow;
+    QTest::mouseClick(named<QToolButton>(reader, "bsSkinSpeedButton1"), Qt::LeftButton);
+    MarksWindow* marks = part<MarksWindow>(reader);
     QVERIFY(marks->isVisible());
     QCOMPARE(marks->markList->count(), 3);
     QCOMPARE(marks->markList->item(0)->text(), marks->markList->item(1)->text());
     QCOMPARE(marks->markList->item(0)->text(),
-             reader.view->text().mid(59, 20).replace(QChar(13), QChar(32)));
+             part<ReadingView>(reader)->text().mid(59, 20).replace(QChar(13), QChar(32)));
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记3个"));
 
     QWidget* viewport = marks->markList->viewport();
@@ -387,11 +398,11 @@ void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     QCOMPARE(storedMarks(id, 6), QList<int>{120});
     QCOMPARE(marks->markList->count(), 1);
     QCOMPARE(marks->markList->item(0)->text(),
-             reader.view->text().mid(119, 20).replace(QChar(13), QChar(32)));
+             part<ReadingView>(reader)->text().mid(119, 20).replace(QChar(13), QChar(32)));
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记1个"));
     // The numbered bookmark at that position stays.
     QCOMPARE(storedMarks(id, 1), QList<int>{60});
-    QVERIFY(reader.openBookmarkActions[0]->isEnabled());
+    QVERIFY(openBookmarkAction(reader, 0)->isEnabled());
 }
 
 void ReadingAidsTest::marks_deleteAllAsksFirst_data() {
@@ -405,15 +416,16 @@ void ReadingAidsTest::marks_deleteAllAsksFirst() {
     QFETCH(bool, answer);
     QFETCH(int, left);
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = reader.state().settings.fileId;
+    const int id = readerData.state.settings.fileId;
     for (int pos : {20, 80}) {
-        reader.view->setPosition(pos);
+        part<ReadingView>(reader)->setPosition(pos);
         press(reader, Qt::Key_B);
     }
-    reader.marks->toggleMarksWindow();
-    MarksWindow* marks = reader.marksWindow;
+    part<MarksController>(reader)->toggleMarksWindow();
+    MarksWindow* marks = part<MarksWindow>(reader);
     QTest::mouseClick(marks->markList->viewport(), Qt::LeftButton, {},
                       marks->markList->visualItemRect(marks->markList->item(0)).center());
     QCOMPARE(marks->countLabel->text(), QStringLiteral("共标记2个    此标记位置:20"));
@@ -430,23 +442,24 @@ void ReadingAidsTest::marks_deleteAllAsksFirst() {
 
 void ReadingAidsTest::marks_doubleClickMovesView() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     for (int pos : {20, 345}) {
-        reader.view->setPosition(pos);
+        part<ReadingView>(reader)->setPosition(pos);
         press(reader, Qt::Key_B);
     }
-    reader.view->setPosition(1);
-    reader.marks->toggleMarksWindow();
-    MarksWindow* marks = reader.marksWindow;
+    part<ReadingView>(reader)->setPosition(1);
+    part<MarksController>(reader)->toggleMarksWindow();
+    MarksWindow* marks = part<MarksWindow>(reader);
     QVERIFY(QTest::qWaitForWindowExposed(marks));
 
     QListWidget* list = marks->markList;
     const QPoint at = list->viewport()->mapTo(marks, list->visualItemRect(list->item(1)).center());
     QTest::mouseDClick(marks->windowHandle(), Qt::LeftButton, {}, at);
 
-    QCOMPARE(reader.view->position(), 345);
-    QCOMPARE(reader.progressBar->value(), 345);
+    QCOMPARE(part<ReadingView>(reader)->position(), 345);
+    QCOMPARE(named<QScrollBar>(reader, "process1")->value(), 345);
 }
 
 void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
@@ -454,54 +467,57 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
         writeText(dir(), QStringLiteral("甲.txt"), shortLines(100, QStringLiteral("甲")));
     const QString second =
         writeText(dir(), QStringLiteral("乙.txt"), shortLines(100, QStringLiteral("乙")));
-    MainWindow reader(argsFor(second));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(second));
     QVERIFY(startShown(reader));
-    reader.view->setPosition(11);
+    part<ReadingView>(reader)->setPosition(11);
     press(reader, Qt::Key_B);
-    const QString secondLine = reader.view->text().mid(10, 20).replace(QChar(13), QChar(32));
+    const QString secondLine =
+        part<ReadingView>(reader)->text().mid(10, 20).replace(QChar(13), QChar(32));
 
     QVERIFY(openBook(reader, first));
     for (int pos : {1, 50}) {
-        reader.view->setPosition(pos);
+        part<ReadingView>(reader)->setPosition(pos);
         press(reader, Qt::Key_B);
     }
-    QTest::mouseClick(reader.marksWindowButton, Qt::LeftButton);
-    QListWidget* list = reader.marksWindow->markList;
+    QTest::mouseClick(named<QToolButton>(reader, "bsSkinSpeedButton1"), Qt::LeftButton);
+    QListWidget* list = part<MarksWindow>(reader)->markList;
     QCOMPARE(list->count(), 2);
     QVERIFY(list->item(0)->text().startsWith(QStringLiteral("甲1行")));
 
     QVERIFY(openBook(reader, second));
-    QVERIFY(reader.marksWindow->isVisible());
+    QVERIFY(part<MarksWindow>(reader)->isVisible());
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), secondLine);
-    QCOMPARE(reader.marksWindow->countLabel->text(), QStringLiteral("共标记1个"));
+    QCOMPARE(part<MarksWindow>(reader)->countLabel->text(), QStringLiteral("共标记1个"));
 
     // A mark made while the window is open shows at once.
-    reader.view->setPosition(1);
+    part<ReadingView>(reader)->setPosition(1);
     press(reader, Qt::Key_B);
     QCOMPARE(list->count(), 2);
     QVERIFY(list->item(1)->text().startsWith(QStringLiteral("乙1行")));
 
     // The button hides the window again.
-    QTest::mouseClick(reader.marksWindowButton, Qt::LeftButton);
-    QVERIFY(!reader.marksWindow->isVisible());
+    QTest::mouseClick(named<QToolButton>(reader, "bsSkinSpeedButton1"), Qt::LeftButton);
+    QVERIFY(!part<MarksWindow>(reader)->isVisible());
 }
 
 // ---------------------------------------------------------------- saved reading position
 
 void ReadingAidsTest::autoMark_timerWritesReadingPosition() {
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    const int id = reader.state().settings.fileId;
-    reader.view->setPosition(321);
+    const int id = readerData.state.settings.fileId;
+    part<ReadingView>(reader)->setPosition(321);
     QVERIFY(storedMarks(id, 0) != QList<int>{321});
 
-    reader.marks->autoSave();
+    part<MarksController>(reader)->autoSave();
     QCOMPARE(storedMarks(id, 0), QList<int>{321});
 
-    reader.view->setPosition(654);
-    reader.marks->autoSave();
+    part<ReadingView>(reader)->setPosition(654);
+    part<MarksController>(reader)->autoSave();
     QCOMPARE(storedMarks(id, 0), QList<int>{654});
 }
 
@@ -520,10 +536,11 @@ void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
         db.execute(QStringLiteral("update systeminfo set 自动保存书签=?"), {autoSave ? 1 : 0});
     }
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(20));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.state().settings.autoSaveMark, autoSave);
-    QCOMPARE(reader.marks->autoSaveTimer().isActive(), autoSave);
+    QCOMPARE(readerData.state.settings.autoSaveMark, autoSave);
+    QCOMPARE(part<MarksController>(reader)->autoSaveTimer().isActive(), autoSave);
 }
 
 // ---------------------------------------------------------------- progress
@@ -548,19 +565,21 @@ void ReadingAidsTest::progress_labelAndHint() {
     QFETCH(QString, label);
     QFETCH(QString, hint);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.view->length(), 1000);
+    QCOMPARE(part<ReadingView>(reader)->length(), 1000);
 
-    reader.view->setPosition(500); // somewhere else first
-    reader.view->setPosition(pos);
+    part<ReadingView>(reader)->setPosition(500); // somewhere else first
+    part<ReadingView>(reader)->setPosition(pos);
 
-    QCOMPARE(reader.positionLabel->text(), label);
-    QCOMPARE(reader.progressBar->toolTip(), hint);
+    QCOMPARE(named<QLabel>(reader, "process2")->text(), label);
+    QCOMPARE(named<QScrollBar>(reader, "process1")->toolTip(), hint);
 }
 
 void ReadingAidsTest::progress_labelFitsTheLongestPosition() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QLabel* label = reader.findChild<QLabel*>(QStringLiteral("process2"));
     QVERIFY(label);
@@ -596,32 +615,35 @@ void ReadingAidsTest::progress_barAtEndShowsLastButOne_data() {
 void ReadingAidsTest::progress_barAtEndShowsLastButOne() {
     QFETCH(QString, bar);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     auto* scrollBar = reader.findChild<QScrollBar*>(bar);
     QVERIFY(scrollBar);
     QCOMPARE(scrollBar->maximum(), 1000);
 
     scrollBar->setValue(500);
-    QCOMPARE(reader.view->position(), 500);
+    QCOMPARE(part<ReadingView>(reader)->position(), 500);
     scrollBar->setValue(scrollBar->maximum());
-    QCOMPARE(reader.view->position(), 999);
+    QCOMPARE(part<ReadingView>(reader)->position(), 999);
 }
 
 void ReadingAidsTest::progress_barsFollowView() {
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
 
-    reader.view->setPosition(600);
-    QCOMPARE(reader.progressBar->value(), 600);
-    QCOMPARE(reader.edgeScrollBar->value(), 600);
-    QCOMPARE(reader.positionLabel->text(), QStringLiteral("600/1000 60.00%"));
+    part<ReadingView>(reader)->setPosition(600);
+    QCOMPARE(named<QScrollBar>(reader, "process1")->value(), 600);
+    QCOMPARE(named<QScrollBar>(reader, "MainScrollbar")->value(), 600);
+    QCOMPARE(named<QLabel>(reader, "process2")->text(), QStringLiteral("600/1000 60.00%"));
 
     press(reader, Qt::Key_PageDown, Qt::NoModifier);
-    QVERIFY(reader.view->position() > 600);
-    QCOMPARE(reader.progressBar->value(), reader.view->position());
-    QCOMPARE(reader.edgeScrollBar->value(), reader.view->position());
+    QVERIFY(part<ReadingView>(reader)->position() > 600);
+    QCOMPARE(named<QScrollBar>(reader, "process1")->value(), part<ReadingView>(reader)->position());
+    QCOMPARE(named<QScrollBar>(reader, "MainScrollbar")->value(),
+             part<ReadingView>(reader)->position());
 }
 
 void ReadingAidsTest::progress_arrowsAndTrackMoveByLinesAndPages_data() {
@@ -647,21 +669,22 @@ void ReadingAidsTest::progress_arrowsAndTrackMoveByLinesAndPages() {
     QFETCH(int, fromLine);
     QFETCH(int, toLine);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     auto* scrollBar = reader.findChild<QScrollBar*>(bar);
     QVERIFY(scrollBar);
-    const std::vector<int> starts = reader.view->lineStarts();
+    const std::vector<int> starts = part<ReadingView>(reader)->lineStarts();
     QVERIFY(starts.size() > 5);
     const int expected =
         toLine < 0 ? starts[starts.size() - size_t(-toLine)] : starts[size_t(toLine)];
-    reader.view->setPosition(starts[size_t(fromLine)]);
+    part<ReadingView>(reader)->setPosition(starts[size_t(fromLine)]);
 
     scrollBar->triggerAction(QAbstractSlider::SliderAction(action));
 
-    QCOMPARE(reader.view->position(), expected);
+    QCOMPARE(part<ReadingView>(reader)->position(), expected);
     QCOMPARE(scrollBar->value(), expected);
-    QCOMPARE(reader.progressBar->value(), expected);
+    QCOMPARE(named<QScrollBar>(reader, "process1")->value(), expected);
 }
 
 // ---------------------------------------------------------------- jump box
@@ -696,14 +719,15 @@ void ReadingAidsTest::jumpBox_keys() {
     QFETCH(int, expectedPos);
     QFETCH(bool, stillShown);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    reader.view->setPosition(250);
+    part<ReadingView>(reader)->setPosition(250);
 
-    QTest::mouseClick(reader.positionLabel, Qt::LeftButton);
-    QLineEdit* box = reader.jumpBox;
+    QTest::mouseClick(named<QLabel>(reader, "process2"), Qt::LeftButton);
+    QLineEdit* box = named<QLineEdit>(reader, "bsSkinEdit1");
     QVERIFY(box->isVisible());
-    QCOMPARE(box->geometry(), reader.positionLabel->geometry()); // over the label
+    QCOMPARE(box->geometry(), named<QLabel>(reader, "process2")->geometry()); // over the label
     QCOMPARE(box->text(), QStringLiteral("250"));
     QCOMPARE(box->selectedText(), QStringLiteral("250"));
 
@@ -711,7 +735,7 @@ void ReadingAidsTest::jumpBox_keys() {
     QCOMPARE(box->text(), inBox);
     QTest::keyClick(box, Qt::Key(key));
 
-    QCOMPARE(reader.view->position(), expectedPos ? expectedPos : 250);
+    QCOMPARE(part<ReadingView>(reader)->position(), expectedPos ? expectedPos : 250);
     QCOMPARE(box->isVisible(), stillShown);
     if (stillShown)
         QCOMPARE(box->selectedText(), inBox); // ready to be typed over
@@ -722,10 +746,11 @@ void ReadingAidsTest::jumpBox_keys() {
 bool openJumpBox(MainWindow& reader) {
     if (!startShown(reader))
         return false;
-    reader.view->setPosition(250);
-    QTest::mouseClick(reader.positionLabel, Qt::LeftButton);
-    return reader.jumpBox->isVisible() && reader.jumpBox->hasFocus() &&
-           reader.jumpBox->selectedText() == QLatin1String("250");
+    part<ReadingView>(reader)->setPosition(250);
+    QTest::mouseClick(named<QLabel>(reader, "process2"), Qt::LeftButton);
+    return named<QLineEdit>(reader, "bsSkinEdit1")->isVisible() &&
+           named<QLineEdit>(reader, "bsSkinEdit1")->hasFocus() &&
+           named<QLineEdit>(reader, "bsSkinEdit1")->selectedText() == QLatin1String("250");
 }
 
 void ReadingAidsTest::jumpBox_enteredTextKeepsDigits_data() {
@@ -751,9 +776,10 @@ void ReadingAidsTest::jumpBox_enteredTextKeepsDigits() {
     QFETCH(QString, inBox);
     QFETCH(int, expectedPos);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(openJumpBox(reader));
-    QLineEdit* box = reader.jumpBox;
+    QLineEdit* box = named<QLineEdit>(reader, "bsSkinEdit1");
 
     if (pasted) {
         QGuiApplication::clipboard()->setText(entered);
@@ -769,7 +795,7 @@ void ReadingAidsTest::jumpBox_enteredTextKeepsDigits() {
 
     QCOMPARE(box->text(), inBox);
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(reader.view->position(), expectedPos);
+    QCOMPARE(part<ReadingView>(reader)->position(), expectedPos);
     QVERIFY(!box->isVisible());
 }
 
@@ -790,14 +816,15 @@ void ReadingAidsTest::jumpBox_movingKeysStayInTheBox() {
     QFETCH(int, key);
     QFETCH(int, cursor);
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(openJumpBox(reader));
-    QLineEdit* box = reader.jumpBox;
+    QLineEdit* box = named<QLineEdit>(reader, "bsSkinEdit1");
 
     // Through the window, where the page's keys are caught.
     press(reader, Qt::Key(key), Qt::NoModifier);
 
-    QCOMPARE(reader.view->position(), 250);
+    QCOMPARE(part<ReadingView>(reader)->position(), 250);
     QVERIFY(box->isVisible());
     QVERIFY(box->hasFocus());
     QCOMPARE(box->text(), QStringLiteral("250"));
@@ -807,9 +834,10 @@ void ReadingAidsTest::jumpBox_movingKeysStayInTheBox() {
 
 void ReadingAidsTest::jumpBox_ctrlASelectsAll() {
     const QString path = writeText(dir(), QStringLiteral("千.txt"), exactLength(1000));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(openJumpBox(reader));
-    QLineEdit* box = reader.jumpBox;
+    QLineEdit* box = named<QLineEdit>(reader, "bsSkinEdit1");
     box->setCursorPosition(1);
     QVERIFY(!box->hasSelectedText());
 
@@ -823,44 +851,47 @@ void ReadingAidsTest::jumpBox_ctrlASelectsAll() {
 
 void ReadingAidsTest::status_rotatesAndClickShowsNext() {
     const QString path = writeText(dir(), QStringLiteral("状态.txt"), shortLines(20));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    reader.progress->setRotatingMessage(0);
-    reader.progress->setReadingSeconds(42);
+    part<ProgressController>(reader)->setRotatingMessage(0);
+    part<ProgressController>(reader)->setReadingSeconds(42);
 
-    reader.progress->showNextStatusMessage();
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("羽页软件工作室出品"));
-    reader.progress->showNextStatusMessage();
+    part<ProgressController>(reader)->showNextStatusMessage();
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("羽页软件工作室出品"));
+    part<ProgressController>(reader)->showNextStatusMessage();
     // H:mm:ss, and nothing after it.
     QVERIFY2(QRegularExpression(QStringLiteral("^现在时间：\\d{1,2}:\\d\\d:\\d\\d$"))
-                 .match(reader.statusLabel->text())
+                 .match(named<QLabel>(reader, "status")->text())
                  .hasMatch(),
-             qPrintable(reader.statusLabel->text()));
-    reader.progress->showNextStatusMessage();
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("目前已经阅读时间：0小时0分42秒"));
+             qPrintable(named<QLabel>(reader, "status")->text()));
+    part<ProgressController>(reader)->showNextStatusMessage();
+    QCOMPARE(named<QLabel>(reader, "status")->text(),
+             QStringLiteral("目前已经阅读时间：0小时0分42秒"));
     // The reading time runs on while it is shown.
-    reader.progress->tickReadingClock();
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("目前已经阅读时间：0小时0分43秒"));
+    part<ProgressController>(reader)->tickReadingClock();
+    QCOMPARE(named<QLabel>(reader, "status")->text(),
+             QStringLiteral("目前已经阅读时间：0小时0分43秒"));
     // The file's name; its full path in the hint.
-    reader.progress->showNextStatusMessage();
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("当前文件：状态.txt"));
-    QCOMPARE(reader.statusLabel->toolTip(), path);
-    reader.progress->showNextStatusMessage();
-    QCOMPARE(reader.statusLabel->text(),
+    part<ProgressController>(reader)->showNextStatusMessage();
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("当前文件：状态.txt"));
+    QCOMPARE(named<QLabel>(reader, "status")->toolTip(), path);
+    part<ProgressController>(reader)->showNextStatusMessage();
+    QCOMPARE(named<QLabel>(reader, "status")->text(),
              QStringLiteral("欢迎使用") + reader.windowTitle() + QStringLiteral("！"));
-    QCOMPARE(reader.statusLabel->toolTip(), reader.statusLabel->text());
+    QCOMPARE(named<QLabel>(reader, "status")->toolTip(), named<QLabel>(reader, "status")->text());
 
-    QTest::mouseClick(reader.statusLabel, Qt::LeftButton);
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("羽页软件工作室出品"));
-    QCOMPARE(reader.progress->rotatingMessage(), 1);
+    QTest::mouseClick(named<QLabel>(reader, "status"), Qt::LeftButton);
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("羽页软件工作室出品"));
+    QCOMPARE(part<ProgressController>(reader)->rotatingMessage(), 1);
 
     // The path goes with the file's message when another message replaces it.
-    reader.progress->setRotatingMessage(3);
-    reader.progress->showNextStatusMessage();
-    QCOMPARE(reader.statusLabel->toolTip(), path);
+    part<ProgressController>(reader)->setRotatingMessage(3);
+    part<ProgressController>(reader)->showNextStatusMessage();
+    QCOMPARE(named<QLabel>(reader, "status")->toolTip(), path);
     press(reader, Qt::Key_1);
-    QCOMPARE(reader.statusLabel->text(), QStringLiteral("保存书签1成功！"));
-    QVERIFY(reader.statusLabel->toolTip() != path);
+    QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("保存书签1成功！"));
+    QVERIFY(named<QLabel>(reader, "status")->toolTip() != path);
 }
 
 void ReadingAidsTest::clock_remindsEveryAwokeHours_data() {
@@ -876,21 +907,22 @@ void ReadingAidsTest::clock_remindsEveryAwokeHours() {
     QFETCH(int, awokeHour);
     QFETCH(QList<int>, hoursReminded);
     const QString path = writeText(dir(), QStringLiteral("钟.txt"), shortLines(20));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    reader.state().settings.reminderHours = awokeHour;
-    reader.progress->setReadingSeconds(0);
+    readerData.state.settings.reminderHours = awokeHour;
+    part<ProgressController>(reader)->setReadingSeconds(0);
 
     // Four hours of one-second ticks; note the tick each box came at.
     QList<qint64> at;
     for (int second = 1; second <= 4 * 3600; ++second) {
         const auto before = MessageBox::shown().size();
-        reader.progress->tickReadingClock();
+        part<ProgressController>(reader)->tickReadingClock();
         if (MessageBox::shown().size() != before)
-            at << reader.progress->readingSeconds();
+            at << part<ProgressController>(reader)->readingSeconds();
     }
 
-    QCOMPARE(reader.progress->readingSeconds(), qint64(4 * 3600));
+    QCOMPARE(part<ProgressController>(reader)->readingSeconds(), qint64(4 * 3600));
     QList<qint64> expectedAt;
     for (int hours : hoursReminded)
         expectedAt << qint64(hours) * 3600;
@@ -906,13 +938,14 @@ void ReadingAidsTest::clock_remindsEveryAwokeHours() {
 
 void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(200));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().settings.turningMode = 2;
-    reader.state().settings.lineSpacing = 4;
-    reader.state().settings.turningInterval = 50;
+    readerData.state.settings.turningMode = 2;
+    readerData.state.settings.lineSpacing = 4;
+    readerData.state.settings.turningInterval = 50;
     QVERIFY(openBook(reader, path));
-    ReadingView& read = *reader.view;
+    ReadingView& read = *part<ReadingView>(reader);
     QCOMPARE(read.lineSpacing(), 4);
 
     // A size whose line is 16 pixels high, when the installed font has one.
@@ -929,7 +962,7 @@ void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
     const int second = read.lineStarts()[1];
     QVERIFY(second > 1);
 
-    reader.turning->toggleAutoTurning();
+    part<TurningController>(reader)->toggleAutoTurning();
     QVERIFY(read.autoTurning());
     QVERIFY(read.turningTimer()->isActive());
     QCOMPARE(read.turningTimer()->interval(), 50);
@@ -957,14 +990,15 @@ void ReadingAidsTest::turning_lineAndPageKinds() {
     QFETCH(int, kind);
     QFETCH(int, toLine);
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(300));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().settings.turningMode = quint8(kind);
-    reader.state().settings.turningInterval = 7;
+    readerData.state.settings.turningMode = quint8(kind);
+    readerData.state.settings.turningInterval = 7;
     QVERIFY(openBook(reader, path));
-    ReadingView& read = *reader.view;
+    ReadingView& read = *part<ReadingView>(reader);
 
-    reader.turning->toggleAutoTurning();
+    part<TurningController>(reader)->toggleAutoTurning();
     QVERIFY(read.autoTurning());
     QCOMPARE(read.turningTimer()->interval(), 7000);
 
@@ -991,15 +1025,16 @@ void ReadingAidsTest::turning_stopsOnceAtEndOfBook_data() {
 void ReadingAidsTest::turning_stopsOnceAtEndOfBook() {
     QFETCH(int, kind);
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(40));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().settings.turningMode = quint8(kind);
-    reader.state().settings.turningInterval = 50;
+    readerData.state.settings.turningMode = quint8(kind);
+    readerData.state.settings.turningInterval = 50;
     QVERIFY(openBook(reader, path));
-    ReadingView& read = *reader.view;
+    ReadingView& read = *part<ReadingView>(reader);
     QSignalSpy complete(&read, &ReadingView::readComplete);
 
-    reader.turning->toggleAutoTurning();
+    part<TurningController>(reader)->toggleAutoTurning();
     int ticks = 0;
     while (read.autoTurning() && ticks < 20000) {
         read.turningTick();
@@ -1020,56 +1055,58 @@ void ReadingAidsTest::turning_stopsOnceAtEndOfBook() {
 
 void ReadingAidsTest::turning_commandKeepsItsOwnState() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().settings.autoTurning = true;
-    reader.state().settings.turningMode = 0;
-    reader.state().settings.turningInterval = 300;
+    readerData.state.settings.autoTurning = true;
+    readerData.state.settings.turningMode = 0;
+    readerData.state.settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
-    ReadingView& read = *reader.view;
+    ReadingView& read = *part<ReadingView>(reader);
     QVERIFY(read.autoTurning()); // switched on by the settings
 
-    reader.autoTurnAction->trigger();
+    action(reader, "AutoCrossPage1")->trigger();
     QVERIFY(read.autoTurning());
     QVERIFY(read.turningTimer()->isActive());
-    reader.autoTurnAction->trigger();
+    action(reader, "AutoCrossPage1")->trigger();
     QVERIFY(!read.autoTurning());
     QVERIFY(!read.turningTimer()->isActive());
-    reader.autoTurnAction->trigger();
+    action(reader, "AutoCrossPage1")->trigger();
     QVERIFY(read.autoTurning());
     QCOMPARE(read.turningTimer()->interval(), 300000);
 }
 
 void ReadingAidsTest::turning_pressPausesAndReleaseResumes() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().settings.turningMode = 0;
-    reader.state().settings.turningInterval = 300;
+    readerData.state.settings.turningMode = 0;
+    readerData.state.settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
-    ReadingView& read = *reader.view;
+    ReadingView& read = *part<ReadingView>(reader);
     QWindow* window = reader.windowHandle();
-    reader.turning->toggleAutoTurning();
+    part<TurningController>(reader)->toggleAutoTurning();
     QVERIFY(read.autoTurning());
 
     QTest::mousePress(window, Qt::LeftButton, {}, viewCentre(reader));
     QVERIFY(!read.autoTurning());
-    QVERIFY(reader.turning->paused());
+    QVERIFY(part<TurningController>(reader)->paused());
     QVERIFY(!read.turningTimer()->isActive());
 
     QTest::mouseRelease(window, Qt::LeftButton, {}, viewCentre(reader));
     QVERIFY(read.autoTurning());
-    QVERIFY(!reader.turning->paused());
+    QVERIFY(!part<TurningController>(reader)->paused());
     QVERIFY(read.turningTimer()->isActive());
     QCOMPARE(read.turningTimer()->interval(), 300000);
     QVERIFY(read.turningTimer()->remainingTime() > 299000);
 
     // With turning off, a click leaves it off.
-    reader.turning->toggleAutoTurning();
+    part<TurningController>(reader)->toggleAutoTurning();
     QVERIFY(!read.autoTurning());
     QTest::mouseClick(window, Qt::LeftButton, {}, viewCentre(reader));
     QVERIFY(!read.autoTurning());
-    QVERIFY(!reader.turning->paused());
+    QVERIFY(!part<TurningController>(reader)->paused());
     QVERIFY(!read.turningTimer()->isActive());
 }
 
@@ -1082,41 +1119,43 @@ void ReadingAidsTest::turning_contextMenuPausesUntilItCloses_data() {
 void ReadingAidsTest::turning_contextMenuPausesUntilItCloses() {
     QFETCH(bool, turning);
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().settings.turningMode = 0;
-    reader.state().settings.turningInterval = 300;
+    readerData.state.settings.turningMode = 0;
+    readerData.state.settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
-    ReadingView& read = *reader.view;
+    ReadingView& read = *part<ReadingView>(reader);
     QWindow* window = reader.windowHandle();
     if (turning)
-        reader.turning->toggleAutoTurning();
+        part<TurningController>(reader)->toggleAutoTurning();
 
     // The right button's press opens the menu, which then takes the release.
     QTest::mousePress(window, Qt::RightButton, {}, viewCentre(reader));
-    QTRY_VERIFY(reader.contextMenu->isVisible());
+    QTRY_VERIFY(named<QMenu>(reader, "MainPop")->isVisible());
     QTest::mouseRelease(window, Qt::RightButton, {}, viewCentre(reader));
-    QVERIFY(reader.contextMenu->isVisible());
+    QVERIFY(named<QMenu>(reader, "MainPop")->isVisible());
     QVERIFY(!read.autoTurning());
-    QCOMPARE(reader.turning->paused(), turning);
+    QCOMPARE(part<TurningController>(reader)->paused(), turning);
 
-    QTest::keyClick(reader.contextMenu, Qt::Key_Escape);
-    QTRY_VERIFY(!reader.contextMenu->isVisible());
+    QTest::keyClick(named<QMenu>(reader, "MainPop"), Qt::Key_Escape);
+    QTRY_VERIFY(!named<QMenu>(reader, "MainPop")->isVisible());
     QCOMPARE(read.autoTurning(), turning);
     QCOMPARE(read.turningTimer()->isActive(), turning);
-    QVERIFY(!reader.turning->paused());
+    QVERIFY(!part<TurningController>(reader)->paused());
     if (turning)
         QVERIFY(read.turningTimer()->remainingTime() > 299000);
 }
 
 void ReadingAidsTest::turning_doubleClickToggles() {
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.state().settings.turningMode = 0;
-    reader.state().settings.turningInterval = 300;
+    readerData.state.settings.turningMode = 0;
+    readerData.state.settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
-    ReadingView& read = *reader.view;
+    ReadingView& read = *part<ReadingView>(reader);
     QWindow* window = reader.windowHandle();
     QVERIFY(!read.autoTurning());
 
@@ -1131,7 +1170,7 @@ void ReadingAidsTest::turning_doubleClickToggles() {
     // switches off, and the last release must not resume.
     QVERIFY(!read.autoTurning());
     QVERIFY(!read.turningTimer()->isActive());
-    QVERIFY(!reader.turning->paused());
+    QVERIFY(!part<TurningController>(reader)->paused());
 }
 
 // ---------------------------------------------------------------- right-edge scroll bar
@@ -1155,22 +1194,24 @@ void ReadingAidsTest::scrollBar_showsOnlyNearRightEdge() {
     QFETCH(bool, plusBarWidth);
     QFETCH(bool, shown);
     const QString path = writeText(dir(), QStringLiteral("边.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    reader.state().settings.showScrollBar = setting;
-    QVERIFY(!reader.edgeScrollBar->isVisible());
-    const int barWidth = reader.edgeScrollBar->width();
+    readerData.state.settings.showScrollBar = setting;
+    QVERIFY(!named<QScrollBar>(reader, "MainScrollbar")->isVisible());
+    const int barWidth = named<QScrollBar>(reader, "MainScrollbar")->width();
     QVERIFY(barWidth > 0);
-    const int viewLeft = reader.view->mapTo(&reader, QPoint(0, 0)).x();
+    const int viewLeft = part<ReadingView>(reader)->mapTo(&reader, QPoint(0, 0)).x();
     const int x = reader.width() - fromEdge - (plusBarWidth ? barWidth : 0) - viewLeft;
-    QVERIFY(x > 0 && x < reader.view->width());
+    QVERIFY(x > 0 && x < part<ReadingView>(reader)->width());
 
-    moveOverView(reader, QPoint(x, reader.view->height() / 2));
-    QCOMPARE(reader.edgeScrollBar->isVisible(), shown);
+    moveOverView(reader, QPoint(x, part<ReadingView>(reader)->height() / 2));
+    QCOMPARE(named<QScrollBar>(reader, "MainScrollbar")->isVisible(), shown);
     if (shown) {
-        QCOMPARE(reader.edgeScrollBar->geometry().right(), reader.view->geometry().right());
-        moveOverView(reader, reader.view->rect().center());
-        QVERIFY(!reader.edgeScrollBar->isVisible());
+        QCOMPARE(named<QScrollBar>(reader, "MainScrollbar")->geometry().right(),
+                 part<ReadingView>(reader)->geometry().right());
+        moveOverView(reader, part<ReadingView>(reader)->rect().center());
+        QVERIFY(!named<QScrollBar>(reader, "MainScrollbar")->isVisible());
     }
 }
 
@@ -1178,42 +1219,43 @@ void ReadingAidsTest::scrollBar_showsOnlyNearRightEdge() {
 
 void ReadingAidsTest::fullScreen_idleCursorHiddenUntilMouseMoves() {
     const QString path = writeText(dir(), QStringLiteral("全屏.txt"), shortLines(100));
-    MainWindow reader(argsFor(path));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     qint64 now = 10000;
-    reader.progress->setClock([&now] { return now; });
-    reader.progress->setLastMouseMove(now);
+    part<ProgressController>(reader)->setClock([&now] { return now; });
+    part<ProgressController>(reader)->setLastMouseMove(now);
 
     // Not in full screen: never hidden.
     now += 60000;
-    reader.progress->tickReadingClock();
-    QVERIFY(!reader.progress->cursorHidden());
+    part<ProgressController>(reader)->tickReadingClock();
+    QVERIFY(!part<ProgressController>(reader)->cursorHidden());
 
     reader.showFullScreen();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
     if (!reader.isFullScreen())
         QSKIP("the platform does not put the window in full screen");
-    reader.progress->setLastMouseMove(now);
+    part<ProgressController>(reader)->setLastMouseMove(now);
     now += 3000;
-    reader.progress->tickReadingClock();
-    QVERIFY(!reader.progress->cursorHidden()); // exactly 3 s is not yet idle
+    part<ProgressController>(reader)->tickReadingClock();
+    QVERIFY(!part<ProgressController>(reader)->cursorHidden()); // exactly 3 s is not yet idle
 
     now += 1;
-    reader.progress->tickReadingClock();
-    QVERIFY(reader.progress->cursorHidden());
+    part<ProgressController>(reader)->tickReadingClock();
+    QVERIFY(part<ProgressController>(reader)->cursorHidden());
     QVERIFY(QGuiApplication::overrideCursor());
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
 
     now += 500;
-    moveOverView(reader, reader.view->rect().center());
-    QVERIFY(!reader.progress->cursorHidden());
+    moveOverView(reader, part<ReadingView>(reader)->rect().center());
+    QVERIFY(!part<ProgressController>(reader)->cursorHidden());
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(reader.progress->lastMouseMove(), now);
+    QCOMPARE(part<ProgressController>(reader)->lastMouseMove(), now);
     // The move starts a new idle period.
     now += 2000;
-    reader.progress->tickReadingClock();
-    QVERIFY(!reader.progress->cursorHidden());
+    part<ProgressController>(reader)->tickReadingClock();
+    QVERIFY(!part<ProgressController>(reader)->cursorHidden());
 }
 
 QUILLORY_TEST_MAIN(ReadingAidsTest)

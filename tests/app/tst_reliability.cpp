@@ -4,6 +4,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "library/CatalogueWindow.h"
 #include "navigation/ProgressController.h"
@@ -16,6 +17,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
 #include <QAction>
@@ -100,9 +102,10 @@ void ReliabilityTest::outOfRangeSettings_areClampedAndTheBookStillPages() {
         db.execute(statement);
     }
     const QString book = writeText(dir_, QStringLiteral("书.txt"), bookText());
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    const Sets& s = reader.state().settings;
+    const Sets& s = readerData.state.settings;
     const QMap<QString, int> fields{
         {"CrossTime", s.turningInterval}, {"RowSpacing", s.lineSpacing},
         {"ListSpacing", s.letterSpacing}, {"MarginLeft", s.marginLeft},
@@ -116,9 +119,9 @@ void ReliabilityTest::outOfRangeSettings_areClampedAndTheBookStillPages() {
     QVERIFY(openBook(reader, book));
     QElapsedTimer clock;
     clock.start();
-    const int before = reader.view->position();
-    reader.view->nextPage();
-    QVERIFY(reader.view->position() > before);
+    const int before = part<ReadingView>(reader)->position();
+    part<ReadingView>(reader)->nextPage();
+    QVERIFY(part<ReadingView>(reader)->position() > before);
     QVERIFY(clock.elapsed() < 2000);
     reader.close();
 }
@@ -135,15 +138,16 @@ void ReliabilityTest::notRegularFiles_areRefusedByKind_data() {
 
 void ReliabilityTest::notRegularFiles_areRefusedByKind() {
     QFETCH(QString, path);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     MessageBox::clearShown();
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!reader.books->openChosen(path));
+    QVERIFY(!part<BookSession>(reader)->openChosen(path));
     QVERIFY(clock.elapsed() < 2000);
-    QVERIFY(!reader.view->isActive());
-    QVERIFY(reader.state().chosenFileName.isEmpty());
+    QVERIFY(!part<ReadingView>(reader)->isActive());
+    QVERIFY(readerData.state.chosenFileName.isEmpty());
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, BookSession::notAFileText(path));
     reader.close();
@@ -159,14 +163,15 @@ void ReliabilityTest::pipeAsBackgroundPicture_neverBlocksTheBook() {
         Schema::createTables(db);
         db.execute(QStringLiteral("update systeminfo set 背景类型='1', 背景图片=?"), {fifo});
     }
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     MessageBox::clearShown();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), bookText())));
     QVERIFY(clock.elapsed() < 2000);
-    QVERIFY(!reader.view->pictureBackground());
+    QVERIFY(!part<ReadingView>(reader)->pictureBackground());
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text,
              QStringLiteral("背景图片打开失败，请重新设置背景图片！"));
@@ -175,28 +180,29 @@ void ReliabilityTest::pipeAsBackgroundPicture_neverBlocksTheBook() {
 
 void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     const QString book = writeText(dir_, QStringLiteral("书.txt"), bookText());
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.database().setBusyTimeout(50);
-    QSignalSpy failed(reader.books, &BookSession::storeFailed);
+    readerData.database.setBusyTimeout(50);
+    QSignalSpy failed(part<BookSession>(reader), &BookSession::storeFailed);
     QVERIFY(openBook(reader, book));
-    reader.view->nextPage();
-    reader.view->nextPage();
-    const int position = reader.view->position();
+    part<ReadingView>(reader)->nextPage();
+    part<ReadingView>(reader)->nextPage();
+    const int position = part<ReadingView>(reader)->position();
 
     // Another process holds data.dat locked past the wait.
     auto other = std::make_unique<Database>();
     other->open(dataFile());
     other->execute(QStringLiteral("begin exclusive"));
-    reader.closeBookAction->trigger();
+    action(reader, "N3")->trigger();
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(reader.books->pendingStores(), 1);
-    QCOMPARE(reader.statusLabel->text(), failed.first().first().toString());
+    QCOMPARE(part<BookSession>(reader)->pendingStores(), 1);
+    QCOMPARE(named<QLabel>(reader, "status")->text(), failed.first().first().toString());
 
     // Once the lock is gone the next store carries the closed book too.
     other->execute(QStringLiteral("rollback"));
-    reader.books->storePositionIfChanged();
-    QCOMPARE(reader.books->pendingStores(), 0);
+    part<BookSession>(reader)->storePositionIfChanged();
+    QCOMPARE(part<BookSession>(reader)->pendingStores(), 0);
     QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
                  .first()
                  .integer(QStringLiteral("position")),
@@ -206,11 +212,12 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     // At a normal close the reader is told why and may try again: the
     // first try meets the lock, the second (the lock gone) stores.
     QVERIFY(openBook(reader, book));
-    reader.view->nextPage();
-    const int later = reader.view->position();
+    part<ReadingView>(reader)->nextPage();
+    const int later = part<ReadingView>(reader)->position();
     other->execute(QStringLiteral("begin exclusive"));
     MessageBox::clearShown();
-    QObject::connect(reader.books, &BookSession::storeFailed, reader.books,
+    QObject::connect(part<BookSession>(reader), &BookSession::storeFailed,
+                     part<BookSession>(reader),
                      [&] { other->execute(QStringLiteral("rollback")); });
     MessageBox::setNextAnswer(true);
     reader.close();
@@ -228,18 +235,19 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
 void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     const QString first = writeText(dir_, QStringLiteral("甲.txt"), bookText());
     const QString second = writeText(dir_, QStringLiteral("乙.txt"), bookText());
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.database().setBusyTimeout(50);
+    readerData.database.setBusyTimeout(50);
     QVERIFY(openBook(reader, first));
     QVERIFY(openBook(reader, second)); // the first is now in the history
-    reader.view->nextPage();
-    const int position = reader.view->position();
+    part<ReadingView>(reader)->nextPage();
+    const int position = part<ReadingView>(reader)->position();
     const auto marks = [] { return query(QStringLiteral("select * from markinfo")).size(); };
     const int markRows = marks();
 
     // The catalogue is open with a book chosen before the lock comes.
-    reader.catalogueAction->trigger();
+    action(reader, "FileManager1")->trigger();
     CatalogueWindow* catalogue = reader.findChild<CatalogueWindow*>();
     QVERIFY(catalogue);
     catalogue->bookList->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
@@ -262,8 +270,8 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     history->trigger();
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().last().text, BookSession::openFailedText(locked));
-    QCOMPARE(reader.state().currentFileName, second);
-    QCOMPARE(reader.view->position(), position);
+    QCOMPARE(readerData.state.currentFileName, second);
+    QCOMPARE(part<ReadingView>(reader)->position(), position);
 
     // Deleting from the catalogue.
     MessageBox::setNextAnswer(true);

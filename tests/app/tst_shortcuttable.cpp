@@ -2,6 +2,7 @@
 // changed ids written, the list's lines and refused collisions.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "platform/ShortcutTable.h"
 #include "storage/Database.h"
 #include "storage/ShortcutStore.h"
@@ -9,6 +10,7 @@
 #include "support/AppFixtures.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 
 class TestShortcutTable : public QObject {
     Q_OBJECT
@@ -109,7 +111,8 @@ void TestShortcutTable::collision() {
 
 void TestShortcutTable::startUp_storedBindingsReachTheCommands() {
     {
-        MainWindow first({QStringLiteral("quillory")});
+        ReaderData firstData;
+        MainWindow first(firstData, {QStringLiteral("quillory")});
         QVERIFY(!first.initialize().has_value());
     }
     {
@@ -119,17 +122,18 @@ void TestShortcutTable::startUp_storedBindingsReachTheCommands() {
                    {0x4000 | 'K'});
         db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(6, 0)"));
     }
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(!reader.initialize().has_value());
-    QCOMPARE(reader.findAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
-    QVERIFY(reader.markAction->shortcut().isEmpty());
-    QCOMPARE(reader.openAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(action(reader, "Find1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    QVERIFY(action(reader, "Markit1")->shortcut().isEmpty());
+    QCOMPARE(action(reader, "OpenFile1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     // Alt+Enter on either Enter key; F11 whatever the binding.
-    QCOMPARE(reader.fullScreenAction->shortcuts(),
+    QCOMPARE(action(reader, "FullScreen1")->shortcuts(),
              (QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_Return),
                                   QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier,
                                                                Qt::Key_Enter))}));
-    QCOMPARE(reader.fullScreenKeyAction->shortcut(), QKeySequence(Qt::Key_F11));
+    QCOMPARE(action(reader, "FullScreenKey")->shortcut(), QKeySequence(Qt::Key_F11));
     QCOMPARE(query(QStringLiteral("select * from shortcutinfo")).size(), 2);
 }
 

@@ -3,11 +3,13 @@
 // real main window.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "app/SkinController.h"
 #include "app/SkinFile.h"
 #include "storage/ReadingState.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
 #include <QAction>
@@ -352,13 +354,14 @@ void TestSkins::page_pictureKeepsReadersColours() {
 // ---------------------------------------------------------------- the main window
 
 void TestSkins::mainWindow_skinItemsOpenThePopupMenu() {
-    MainWindow reader({QStringLiteral("quillory")});
-    const QList<QAction*> items = reader.contextMenu->actions();
-    const qsizetype at = items.indexOf(reader.changeSkinAction);
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    const QList<QAction*> items = named<QMenu>(reader, "MainPop")->actions();
+    const qsizetype at = items.indexOf(action(reader, "N4"));
     QVERIFY(at >= 0 && at + 2 < items.size());
     QCOMPARE(items.at(at)->objectName(), QStringLiteral("N4"));
     QCOMPARE(items.at(at)->text(), QStringLiteral("更换皮肤(&P)..."));
-    QCOMPARE(items.at(at + 1), reader.defaultSkinAction);
+    QCOMPARE(items.at(at + 1), action(reader, "N5"));
     QCOMPARE(items.at(at + 1)->objectName(), QStringLiteral("N5"));
     QCOMPARE(items.at(at + 1)->text(), QStringLiteral("恢复默认皮肤"));
     QVERIFY(items.at(at + 2)->isSeparator());
@@ -367,11 +370,12 @@ void TestSkins::mainWindow_skinItemsOpenThePopupMenu() {
 void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
     const QString contrast = shippedSkin(QStringLiteral("contrast.qss"));
     {
-        MainWindow reader({QStringLiteral("quillory")});
+        ReaderData readerData;
+        MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
-        QVERIFY(!reader.defaultSkinAction->isVisible());
+        QVERIFY(!action(reader, "N5")->isVisible());
         OpenFileDialog::setNextFileName(contrast);
-        reader.changeSkinAction->trigger();
+        action(reader, "N4")->trigger();
         reader.close();
     }
     QCOMPARE(
@@ -379,39 +383,43 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         contrast);
     qApp->setStyleSheet(QString());
     {
-        MainWindow reader({QStringLiteral("quillory")});
+        ReaderData readerData;
+        MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
         QCOMPARE(qApp->styleSheet(), fileText(contrast));
-        QVERIFY(reader.defaultSkinAction->isVisible());
+        QVERIFY(action(reader, "N5")->isVisible());
         reader.show();
-        QCOMPARE(reader.view->skinPageColor().rgb(), QColor(Qt::black).rgb());
-        reader.defaultSkinAction->trigger();
+        QCOMPARE(part<ReadingView>(reader)->skinPageColor().rgb(), QColor(Qt::black).rgb());
+        action(reader, "N5")->trigger();
         reader.close();
     }
     QCOMPARE(
         query(QStringLiteral("select 皮肤 from systeminfo")).first().text(QStringLiteral("皮肤")),
         QStringLiteral("0"));
     {
-        MainWindow reader({QStringLiteral("quillory")});
+        ReaderData readerData;
+        MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
         QVERIFY(qApp->styleSheet().isEmpty());
-        QVERIFY(!reader.defaultSkinAction->isVisible());
+        QVERIFY(!action(reader, "N5")->isVisible());
     }
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TestSkins::mainWindow_missingStoredSkinFallsBackToBuiltInLook() {
     {
-        MainWindow reader({QStringLiteral("quillory")});
+        ReaderData readerData;
+        MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
-        reader.state().settings.SkinFile = tmp_->filePath(QStringLiteral("gone.qss"));
+        readerData.state.settings.SkinFile = tmp_->filePath(QStringLiteral("gone.qss"));
         reader.close();
     }
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(!reader.initialize().has_value());
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(reader.state().settings.SkinFile, QStringLiteral("0"));
-    QVERIFY(!reader.defaultSkinAction->isVisible());
+    QCOMPARE(readerData.state.settings.SkinFile, QStringLiteral("0"));
+    QVERIFY(!action(reader, "N5")->isVisible());
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.endsWith(QStringLiteral("已改用默认皮肤。")));
 }

@@ -4,11 +4,13 @@
 // voice menu's enabling and captions, and the stored voice given at start.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "platform/MessageBox.h"
 #include "support/AppFixtures.h"
 #include "support/FakeVoice.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadAloud.h"
 #include "view/SpeechController.h"
 
@@ -54,9 +56,10 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd_data() {
 void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
     QFETCH(bool, forget);
     FakeVoice voice;
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.readAloud->setVoice(&voice);
+    part<ReadAloud>(reader)->setVoice(&voice);
 
     // Another book in the history beside the finished one.
     const QString other =
@@ -65,15 +68,15 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
     QVERIFY(openBook(reader, book));
     QVERIFY(openBook(reader, other));
     QVERIFY(openBook(reader, book));
-    const int id = reader.state().settings.fileId;
+    const int id = readerData.state.settings.fileId;
     const QVariantList bookId{id};
     QCOMPARE(query(QStringLiteral("select 文件名 from historyinfo")).size(), 2);
 
     MessageBox::setNextAnswer(forget);
     MessageBox::setNextAnswer(false);
-    reader.speakAction->trigger();
+    action(reader, "VoiceSpeak1")->trigger();
     QCOMPARE(voice.finishAll(), 2);
-    QVERIFY(!reader.readAloud->reading());
+    QVERIFY(!part<ReadAloud>(reader)->reading());
 
     QCOMPARE(voice.spoken, QStringList({QStringLiteral("甲。"), QStringLiteral("乙。")}));
     const QList<MessageBox::Shown> shown = MessageBox::shown();
@@ -92,37 +95,39 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
         QCOMPARE(fileRows, 0);
         QCOMPARE(markRows, 0);
         QCOMPARE(history, QStringList{other});
-        QVERIFY(!reader.state().bookOpen());
-        QCOMPARE(reader.state().settings.fileId, -1);
-        QVERIFY(!reader.view->isActive());
-        QVERIFY(!reader.closeBookAction->isEnabled());
-        QVERIFY(!reader.contentsButton->isEnabled());
+        QVERIFY(!readerData.state.bookOpen());
+        QCOMPARE(readerData.state.settings.fileId, -1);
+        QVERIFY(!part<ReadingView>(reader)->isActive());
+        QVERIFY(!action(reader, "N3")->isEnabled());
+        QVERIFY(!named<QToolButton>(reader, "MenuButton")->isEnabled());
         // The other book is untouched.
         QCOMPARE(query(QStringLiteral("select id from fileinfo")).size(), 1);
     } else {
         QCOMPARE(fileRows, 1);
         QCOMPARE(markRows, 6);
         QCOMPARE(history.size(), 2);
-        QVERIFY(reader.state().bookOpen());
-        QCOMPARE(reader.view->position(), reader.view->length());
+        QVERIFY(readerData.state.bookOpen());
+        QCOMPARE(part<ReadingView>(reader)->position(), part<ReadingView>(reader)->length());
     }
 }
 
 void TestSpeech::endOfBook_bookLeftAtItsEndAsksNothingAtStart() {
     const QString book = writeText(*tmp_, QStringLiteral("读完.txt"), QStringLiteral("甲。\r乙。"));
     {
-        MainWindow reader(argsFor(book));
+        ReaderData readerData;
+        MainWindow reader(readerData, argsFor(book));
         QVERIFY(startShown(reader));
         MessageBox::setNextAnswer(false);
         MessageBox::setNextAnswer(false);
-        reader.view->setPosition(reader.view->length());
+        part<ReadingView>(reader)->setPosition(part<ReadingView>(reader)->length());
         QTRY_COMPARE(MessageBox::shown().size(), 2); // asked once, when it was read
         reader.close();
     }
     MessageBox::clearShown();
-    MainWindow reader(argsFor(book));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(book));
     QCOMPARE(reader.initialize(), std::nullopt);
-    QCOMPARE(reader.view->position(), reader.view->length());
+    QCOMPARE(part<ReadingView>(reader)->position(), part<ReadingView>(reader)->length());
     reader.show();
     QVERIFY(QTest::qWaitForWindowExposed(&reader));
     QVERIFY(MessageBox::shown().isEmpty());
@@ -130,66 +135,70 @@ void TestSpeech::endOfBook_bookLeftAtItsEndAsksNothingAtStart() {
 
 void TestSpeech::closeBook_stopsReading() {
     FakeVoice voice;
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    reader.readAloud->setVoice(&voice);
+    part<ReadAloud>(reader)->setVoice(&voice);
     QString text;
     for (int i = 0; i < 50; ++i)
         text += QStringLiteral("第%1段。\r").arg(i);
     QVERIFY(openBook(reader, writeText(*tmp_, QStringLiteral("书.txt"), text)));
 
-    reader.speakAction->trigger();
-    QVERIFY(reader.readAloud->reading());
-    reader.closeBookAction->trigger();
-    QVERIFY(!reader.readAloud->reading());
+    action(reader, "VoiceSpeak1")->trigger();
+    QVERIFY(part<ReadAloud>(reader)->reading());
+    action(reader, "N3")->trigger();
+    QVERIFY(!part<ReadAloud>(reader)->reading());
     QVERIFY(!voice.finishUtterance());
     QCOMPARE(voice.spoken.size(), 1);
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TestSpeech::commands_captionsAndEnablingByTheChosenFile() {
-    MainWindow reader({QStringLiteral("quillory")});
-    QCOMPARE(reader.speakAction->text(), QStringLiteral("开始(&B)"));
-    QCOMPARE(reader.stopSpeakingAction->text(), QStringLiteral("结束(&O)"));
-    QCOMPARE(reader.voiceMenu->title(), QStringLiteral("语音(&V)"));
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QCOMPARE(action(reader, "VoiceSpeak1")->text(), QStringLiteral("开始(&B)"));
+    QCOMPARE(action(reader, "VoiceStop1")->text(), QStringLiteral("结束(&O)"));
+    QCOMPARE(named<QMenu>(reader, "N9")->title(), QStringLiteral("语音(&V)"));
     QVERIFY(startShown(reader));
     // Ctrl+P and Ctrl+S, as the stored bindings give them.
-    QCOMPARE(reader.speakAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    QCOMPARE(reader.stopSpeakingAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(action(reader, "VoiceSpeak1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(action(reader, "VoiceStop1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
 
-    emit reader.contextMenu->aboutToShow();
-    QVERIFY(!reader.speakAction->isEnabled());
-    QVERIFY(!reader.stopSpeakingAction->isEnabled());
-    QVERIFY(!reader.voiceMenu->menuAction()->isEnabled());
-    emit reader.contextMenu->aboutToHide();
+    emit named<QMenu>(reader, "MainPop")->aboutToShow();
+    QVERIFY(!action(reader, "VoiceSpeak1")->isEnabled());
+    QVERIFY(!action(reader, "VoiceStop1")->isEnabled());
+    QVERIFY(!named<QMenu>(reader, "N9")->menuAction()->isEnabled());
+    emit named<QMenu>(reader, "MainPop")->aboutToHide();
 
     QVERIFY(openBook(reader, writeText(*tmp_, QStringLiteral("书.txt"), QStringLiteral("一。\r"))));
-    emit reader.contextMenu->aboutToShow();
-    QVERIFY(reader.speakAction->isEnabled());
-    QVERIFY(reader.stopSpeakingAction->isEnabled());
-    QVERIFY(reader.voiceMenu->menuAction()->isEnabled());
-    emit reader.contextMenu->aboutToHide();
+    emit named<QMenu>(reader, "MainPop")->aboutToShow();
+    QVERIFY(action(reader, "VoiceSpeak1")->isEnabled());
+    QVERIFY(action(reader, "VoiceStop1")->isEnabled());
+    QVERIFY(named<QMenu>(reader, "N9")->menuAction()->isEnabled());
+    emit named<QMenu>(reader, "MainPop")->aboutToHide();
 }
 
 void TestSpeech::startUp_storedVoiceReachesTheReading() {
     {
-        MainWindow first({QStringLiteral("quillory")});
+        ReaderData firstData;
+        MainWindow first(firstData, {QStringLiteral("quillory")});
         QCOMPARE(first.initialize(), std::nullopt);
-        first.state().settings.voiceIndex = 2;
-        first.state().settings.voiceRate = -4;
-        first.state().settings.voiceVolume = 35;
+        firstData.state.settings.voiceIndex = 2;
+        firstData.state.settings.voiceRate = -4;
+        firstData.state.settings.voiceVolume = 35;
         first.close();
     }
     FakeVoice voice;
-    MainWindow reader({QStringLiteral("quillory")});
-    reader.readAloud->setVoice(&voice);
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    part<ReadAloud>(reader)->setVoice(&voice);
     QCOMPARE(reader.initialize(), std::nullopt);
-    QCOMPARE(reader.readAloud->voiceRate(), -4);
-    QCOMPARE(reader.readAloud->voiceVolume(), 35);
+    QCOMPARE(part<ReadAloud>(reader)->voiceRate(), -4);
+    QCOMPARE(part<ReadAloud>(reader)->voiceVolume(), 35);
     // The voice list is read when it is first needed, not at start.
     QCOMPARE(voice.listings, 0);
     QCOMPARE(voice.connects, 0);
-    QCOMPARE(reader.readAloud->voiceIndex(), 2);
+    QCOMPARE(part<ReadAloud>(reader)->voiceIndex(), 2);
     QCOMPARE(voice.selected.id, QStringLiteral("id2"));
 }
 

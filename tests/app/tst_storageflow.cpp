@@ -5,6 +5,7 @@
 #include "app/DatabaseUpkeep.h"
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -14,7 +15,9 @@
 #include "storage/SettingsRecord.h"
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
+#include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 #include "view/TurningController.h"
 
@@ -45,9 +48,11 @@ int count(const QString& table) {
 
 // One run of the program: start-up, then whatever the test does, then exit.
 struct Run {
+    ReaderData readerData;
     MainWindow reader;
     std::optional<int> exitCode;
-    explicit Run(const QStringList& args = {QStringLiteral("quillory")}) : reader(args) {
+    explicit Run(const QStringList& args = {QStringLiteral("quillory")})
+        : reader(readerData, args) {
         exitCode = reader.initialize();
     }
     void showAndExit() {
@@ -172,8 +177,8 @@ void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
         Run run;
         QCOMPARE(run.exitCode, std::nullopt);
         QCOMPARE(run.reader.windowTitle(), QStringLiteral("羽页电子书阅读器"));
-        QCOMPARE(run.reader.view->margins(), QMargins(3, 3, 3, 3));
-        run.reader.database().close();
+        QCOMPARE(part<ReadingView>(run.reader)->margins(), QMargins(3, 3, 3, 3));
+        run.readerData.database.close();
     }
     QCOMPARE(count(QStringLiteral("systeminfo")), 1);
     const QList<Row> values = query(QStringLiteral("select * from systeminfo2"));
@@ -203,8 +208,8 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
         Run run;
         QCOMPARE(run.reader.windowTitle(), QStringLiteral("我的\"书房'"));
         QVERIFY(asked(kResume));
-        QCOMPARE(run.reader.state().currentFileName, book);
-        ReadingView& read = *run.reader.view;
+        QCOMPARE(run.readerData.state.currentFileName, book);
+        ReadingView& read = *part<ReadingView>(run.reader);
         QCOMPARE(read.margins(), QMargins(12, 12, 12, 12));
         QVERIFY(!read.punctuationRules());
         QCOMPARE(read.lineSpacing(), 4);
@@ -241,19 +246,19 @@ void TestStorageFlow::startup_missingTableIsReportedNotFatal() {
     QVERIFY(MessageBox::shown().first().text.contains(QStringLiteral("historyinfo")));
     // The rebuild from the menu repairs the file.
     MessageBox::setNextAnswer(true);
-    run.reader.rebuildDatabaseAction->trigger();
-    run.reader.books->loadHistory();
-    QCOMPARE(run.reader.historyActions[0]->text(), QStringLiteral("--无记录--"));
+    action(run.reader, "RebuildDatabase")->trigger();
+    part<BookSession>(run.reader)->loadHistory();
+    QCOMPARE(historyAction(run.reader, 0)->text(), QStringLiteral("--无记录--"));
 }
 
 void TestStorageFlow::book_newFileGetsOneRecordAndSixMarks() {
     const QString book = writeBook(books_, QStringLiteral("新书.txt"));
     {
         Run run({QStringLiteral("quillory"), book});
-        QVERIFY(run.reader.view->isActive());
-        QCOMPARE(run.reader.view->position(), 1);
-        QVERIFY(run.reader.state().settings.fileId > 0);
-        run.reader.database().close();
+        QVERIFY(part<ReadingView>(run.reader)->isActive());
+        QCOMPARE(part<ReadingView>(run.reader)->position(), 1);
+        QVERIFY(run.readerData.state.settings.fileId > 0);
+        run.readerData.database.close();
     }
     const QList<Row> files = query(QStringLiteral("select * from fileinfo"));
     QCOMPARE(files.size(), 1);
@@ -270,7 +275,7 @@ void TestStorageFlow::book_reopenReturnsToStoredPosition() {
     const QString book = writeBook(books_, QStringLiteral("长书.txt"));
     {
         Run run({QStringLiteral("quillory"), book});
-        run.reader.view->setPosition(5000);
+        part<ReadingView>(run.reader)->setPosition(5000);
         run.showAndExit();
     }
     QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
@@ -278,7 +283,7 @@ void TestStorageFlow::book_reopenReturnsToStoredPosition() {
                  .integer(QStringLiteral("position")),
              5000);
     Run again({QStringLiteral("quillory"), book});
-    QCOMPARE(again.reader.view->position(), 5000);
+    QCOMPARE(part<ReadingView>(again.reader)->position(), 5000);
     QCOMPARE(count(QStringLiteral("fileinfo")), 1);
 }
 
@@ -286,7 +291,7 @@ void TestStorageFlow::book_namesWithQuotesAreStoredExactly() {
     const QString book = writeBook(books_, QStringLiteral("a'b\"c;--d.txt"), 5);
     {
         Run run({QStringLiteral("quillory"), book});
-        QVERIFY(run.reader.view->isActive());
+        QVERIFY(part<ReadingView>(run.reader)->isActive());
         run.showAndExit();
     }
     QCOMPARE(query(QStringLiteral("select * from fileinfo where 文件名=?"), {book}).size(), 1);
@@ -303,24 +308,24 @@ void TestStorageFlow::history_sevenBooksLeaveFive() {
     QStringList names;
     for (int i = 1; i <= 7; ++i) {
         names << writeBook(books_, QStringLiteral("书%1.txt").arg(i), 3);
-        run.reader.state().chosenFileName = names.last();
-        QVERIFY(run.reader.books->openFile(names.last()));
+        run.readerData.state.chosenFileName = names.last();
+        QVERIFY(part<BookSession>(run.reader)->openFile(names.last()));
     }
-    run.reader.books->closeBookByCommand();
+    part<BookSession>(run.reader)->closeBookByCommand();
     QCOMPARE(count(QStringLiteral("historyinfo")), 5);
-    QCOMPARE(run.reader.books->historyNames(),
+    QCOMPARE(part<BookSession>(run.reader)->historyNames(),
              (QStringList{names[6], names[5], names[4], names[3], names[2]}));
-    QVERIFY(run.reader.historyActions[0]->isEnabled());
+    QVERIFY(historyAction(run.reader, 0)->isEnabled());
 
     // Opening from the history menu, then clearing it.
-    run.reader.books->openHistoryItem(run.reader.historyActions[2]);
-    QCOMPARE(run.reader.state().currentFileName, names[4]);
-    run.reader.books->clearHistory();
+    part<BookSession>(run.reader)->openHistoryItem(historyAction(run.reader, 2));
+    QCOMPARE(run.readerData.state.currentFileName, names[4]);
+    part<BookSession>(run.reader)->clearHistory();
     QCOMPARE(count(QStringLiteral("historyinfo")), 0);
-    QCOMPARE(run.reader.historyActions[0]->text(), QStringLiteral("--无记录--"));
-    QVERIFY(!run.reader.historyActions[0]->isEnabled());
-    QVERIFY(run.reader.historyActions[0]->isVisible());
-    QVERIFY(!run.reader.historyActions[1]->isVisible());
+    QCOMPARE(historyAction(run.reader, 0)->text(), QStringLiteral("--无记录--"));
+    QVERIFY(!historyAction(run.reader, 0)->isEnabled());
+    QVERIFY(historyAction(run.reader, 0)->isVisible());
+    QVERIFY(!historyAction(run.reader, 1)->isVisible());
 }
 
 void TestStorageFlow::history_closeFileThenExitAsksNothingNextTime() {
@@ -328,14 +333,14 @@ void TestStorageFlow::history_closeFileThenExitAsksNothingNextTime() {
     {
         Run run({QStringLiteral("quillory"), book});
         run.reader.show();
-        run.reader.books->closeBookByCommand();
-        QVERIFY(!run.reader.closeBookAction->isEnabled());
+        part<BookSession>(run.reader)->closeBookByCommand();
+        QVERIFY(!action(run.reader, "N3")->isEnabled());
         run.reader.close();
     }
     MessageBox::clearShown();
     Run next;
     QVERIFY(!asked(kResume));
-    QVERIFY(!next.reader.view->isActive());
+    QVERIFY(!part<ReadingView>(next.reader)->isActive());
 }
 
 void TestStorageFlow::resume_yesReturnsToTheSamePage() {
@@ -345,16 +350,16 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
         Run run({QStringLiteral("quillory"), book});
         run.reader.show();
         for (int i = 0; i < 3; ++i)
-            run.reader.view->nextPage();
-        page = run.reader.view->position();
+            part<ReadingView>(run.reader)->nextPage();
+        page = part<ReadingView>(run.reader)->position();
         QVERIFY(page > 1);
         run.reader.close();
     }
     MessageBox::setNextAnswer(true);
     Run next;
     QVERIFY(asked(kResume));
-    QCOMPARE(next.reader.state().currentFileName, book);
-    QCOMPARE(next.reader.view->position(), page);
+    QCOMPARE(next.readerData.state.currentFileName, book);
+    QCOMPARE(part<ReadingView>(next.reader)->position(), page);
     next.showAndExit();
 
     // No opens nothing, and the exit after it stores no last-opened file.
@@ -363,7 +368,7 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
     {
         Run declined;
         QVERIFY(asked(kResume));
-        QVERIFY(!declined.reader.view->isActive());
+        QVERIFY(!part<ReadingView>(declined.reader)->isActive());
         declined.showAndExit();
     }
     MessageBox::clearShown();
@@ -373,7 +378,7 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
 
 void TestStorageFlow::exit_storeFailureIsReported() {
     Run run;
-    run.reader.database().execute(QStringLiteral("drop table systeminfo2"));
+    run.readerData.database.execute(QStringLiteral("drop table systeminfo2"));
     run.showAndExit();
     // Said in the reader's words, with 重试 and 放弃 (the script answers 放弃).
     QCOMPARE(MessageBox::shown().last().kind, MessageBox::Kind::Retry);
@@ -384,14 +389,14 @@ void TestStorageFlow::exit_storeFailureIsReported() {
 void TestStorageFlow::maintenance_rebuildAndCompactFromTheMenu() {
     const QString book = writeBook(books_, QStringLiteral("重建.txt"), 5);
     Run run({QStringLiteral("quillory"), book});
-    run.reader.compactDatabaseAction->trigger();
+    action(run.reader, "ArchDatabase")->trigger();
     QVERIFY(asked(QStringLiteral("压缩数据库完成！")));
     MessageBox::setNextAnswer(true);
-    run.reader.rebuildDatabaseAction->trigger();
+    action(run.reader, "RebuildDatabase")->trigger();
     QVERIFY(asked(QStringLiteral("重建数据库完成！")));
-    QCOMPARE(run.reader.database().select(QStringLiteral("select * from fileinfo")).size(), 0);
+    QCOMPARE(run.readerData.database.select(QStringLiteral("select * from fileinfo")).size(), 0);
     // The open book stays open; at exit it enters the new history.
-    QVERIFY(run.reader.view->isActive());
+    QVERIFY(part<ReadingView>(run.reader)->isActive());
     run.showAndExit();
     QCOMPARE(query(QStringLiteral("select * from historyinfo")).size(), 1);
 }
@@ -442,13 +447,13 @@ void TestStorageFlow::commandLine_relativeNameIsKeptAsFullName() {
     {
         Run run({QStringLiteral("quillory"), QStringLiteral(" ./相对.txt ")});
         QDir::setCurrent(before);
-        QCOMPARE(run.reader.state().currentFileName, book);
+        QCOMPARE(run.readerData.state.currentFileName, book);
         run.showAndExit();
     }
     // Opened again by its full name, from another folder: the same book.
     {
         Run run({QStringLiteral("quillory"), book});
-        QCOMPARE(run.reader.state().currentFileName, book);
+        QCOMPARE(run.readerData.state.currentFileName, book);
         run.showAndExit();
     }
     const QList<Row> books = query(QStringLiteral("select * from fileinfo"));
@@ -506,8 +511,8 @@ void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
                      text.contains(QStringLiteral("重建数据库")),
                  qPrintable(text));
         // The name/value rows were read all the same.
-        QCOMPARE(run.reader.view->margins(), QMargins(12, 12, 12, 12));
-        QCOMPARE(run.reader.state().settings.watchedFolder, books_.path());
+        QCOMPARE(part<ReadingView>(run.reader)->margins(), QMargins(12, 12, 12, 12));
+        QCOMPARE(run.readerData.state.settings.watchedFolder, books_.path());
         run.showAndExit();
     }
     for (const Row& r : query(QStringLiteral("select * from systeminfo2"))) {
@@ -527,7 +532,7 @@ void TestStorageFlow::maintenance_rebuildAsksFirstAndNoKeepsEverything() {
     Run run({QStringLiteral("quillory"), book});
     MessageBox::clearShown();
     MessageBox::setNextAnswer(false);
-    run.reader.rebuildDatabaseAction->trigger();
+    action(run.reader, "RebuildDatabase")->trigger();
     QCOMPARE(MessageBox::shown().size(), 1);
     const MessageBox::Shown question = MessageBox::shown().first();
     QCOMPARE(question.kind, MessageBox::Kind::Question);
@@ -547,7 +552,7 @@ void TestStorageFlow::maintenance_failedRebuildIsReportedAndExitStillStores() {
             QSKIP("no way to make the data folder refuse a deletion here");
         MessageBox::clearShown();
         MessageBox::setNextAnswer(true);
-        run.reader.rebuildDatabaseAction->trigger();
+        action(run.reader, "RebuildDatabase")->trigger();
         lockFolder(folder, false);
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::shown().last().kind, MessageBox::Kind::Error);
@@ -578,11 +583,11 @@ void TestStorageFlow::open_failedFileLeavesNoLastOpenedName() {
         Run run({QStringLiteral("quillory"), way == QLatin1String("history") ? good : gone});
         run.reader.show();
         if (way == QLatin1String("history")) {
-            QCOMPARE(run.reader.books->historyNames().value(0), gone);
-            run.reader.historyActions[0]->trigger();
+            QCOMPARE(part<BookSession>(run.reader)->historyNames().value(0), gone);
+            historyAction(run.reader, 0)->trigger();
         }
         QVERIFY(asked(BookSession::readErrorText()));
-        QVERIFY(run.reader.state().chosenFileName.isEmpty());
+        QVERIFY(run.readerData.state.chosenFileName.isEmpty());
         run.reader.close();
     }
     QCOMPARE(settingsRow().text(QStringLiteral("最后打开")), QStringLiteral(" "));

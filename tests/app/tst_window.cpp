@@ -3,11 +3,13 @@
 // menu, and the side windows docked on a move.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "app/WindowController.h"
 #include "navigation/MarksWindow.h"
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 #include "view/TurningController.h"
 
@@ -77,49 +79,52 @@ void WindowTest::rules_trayCaption() {
 }
 
 void WindowTest::escDoesNothingInTheNormalWindowAndLeavesFullScreen() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
     QVERIFY(!reader.isFullScreen());
-    QVERIFY(!reader.exitFullScreenAction->isEnabled());
+    QVERIFY(!action(reader, "ExitFullScreen")->isEnabled());
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_Return, Qt::AltModifier);
     QTRY_VERIFY(reader.isFullScreen());
     QVERIFY(reader.statusBar()->isHidden());
-    QVERIFY(reader.exitFullScreenAction->isEnabled());
+    QVERIFY(action(reader, "ExitFullScreen")->isEnabled());
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(!reader.isFullScreen());
     QVERIFY(!reader.statusBar()->isHidden());
-    QVERIFY(!reader.toolBar->isHidden());
+    QVERIFY(!named<QToolBar>(reader, "ToolBar")->isHidden());
     QVERIFY(!(reader.windowFlags() & Qt::FramelessWindowHint));
 
     // F11 and a double click on the tool bar toggle it as well.
     QTest::keyClick(reader.windowHandle(), Qt::Key_F11);
     QTRY_VERIFY(reader.isFullScreen());
-    QTest::mouseDClick(reader.toolBar, Qt::LeftButton, {}, QPoint(reader.toolBar->width() - 5, 30));
+    QTest::mouseDClick(named<QToolBar>(reader, "ToolBar"), Qt::LeftButton, {},
+                       QPoint(named<QToolBar>(reader, "ToolBar")->width() - 5, 30));
     QTRY_VERIFY(!reader.isFullScreen());
 }
 
 void WindowTest::pageMouseMovesShowAndHideTheBars() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
-    const int lines = reader.view->lineStarts().size();
+    const int lines = part<ReadingView>(reader)->lineStarts().size();
 
     moveOverView(reader, QPoint(100, 100));
-    QVERIFY(reader.toolBar->isHidden());
+    QVERIFY(named<QToolBar>(reader, "ToolBar")->isHidden());
     moveOverView(reader, QPoint(100, 4));
-    QVERIFY(!reader.toolBar->isHidden());
+    QVERIFY(!named<QToolBar>(reader, "ToolBar")->isHidden());
     // The tool bar lies over the page: showing it lays nothing out again.
-    QCOMPARE(reader.view->lineStarts().size(), lines);
+    QCOMPARE(part<ReadingView>(reader)->lineStarts().size(), lines);
 
-    reader.fullScreenAction->trigger();
+    action(reader, "FullScreen1")->trigger();
     QTRY_VERIFY(reader.isFullScreen());
     moveOverView(reader, QPoint(100, 36));
-    QVERIFY(!reader.toolBar->isHidden());
+    QVERIFY(!named<QToolBar>(reader, "ToolBar")->isHidden());
     moveOverView(reader, QPoint(100, 37));
-    QVERIFY(reader.toolBar->isHidden());
+    QVERIFY(named<QToolBar>(reader, "ToolBar")->isHidden());
     QVERIFY(reader.statusBar()->isHidden());
     moveOverView(reader, QPoint(100, reader.height() - 9));
     QVERIFY(!reader.statusBar()->isHidden());
@@ -139,31 +144,33 @@ void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt_data() {
 void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt() {
     QFETCH(bool, turning);
     QFETCH(bool, clock);
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
-    reader.view->setAutoTurning(turning);
+    part<ReadingView>(reader)->setAutoTurning(turning);
     if (clock)
-        reader.progress->clockTimer().start();
+        part<ProgressController>(reader)->clockTimer().start();
 
     reader.setWindowState(Qt::WindowMinimized);
-    QVERIFY(!reader.view->autoTurning());
-    QVERIFY(!reader.progress->clockTimer().isActive());
-    QCOMPARE(reader.windowManager->turningPausedByMinimise(), turning);
+    QVERIFY(!part<ReadingView>(reader)->autoTurning());
+    QVERIFY(!part<ProgressController>(reader)->clockTimer().isActive());
+    QCOMPARE(part<WindowController>(reader)->turningPausedByMinimise(), turning);
 
     reader.setWindowState(Qt::WindowNoState);
-    QCOMPARE(reader.view->autoTurning(), turning);
-    QCOMPARE(reader.progress->clockTimer().isActive(), clock);
-    QVERIFY(!reader.windowManager->turningPausedByMinimise());
-    QVERIFY(!reader.windowManager->clockPausedByMinimise());
+    QCOMPARE(part<ReadingView>(reader)->autoTurning(), turning);
+    QCOMPARE(part<ProgressController>(reader)->clockTimer().isActive(), clock);
+    QVERIFY(!part<WindowController>(reader)->turningPausedByMinimise());
+    QVERIFY(!part<WindowController>(reader)->clockPausedByMinimise());
 }
 
 void WindowTest::trayMenuCaptionFollowsTheWindow() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    QAction* showHide = reader.windowManager->showHideAction();
+    QAction* showHide = part<WindowController>(reader)->showHideAction();
     const auto caption = [&] {
-        emit reader.windowManager->trayMenu()->aboutToShow();
+        emit part<WindowController>(reader)->trayMenu()->aboutToShow();
         return showHide->text();
     };
     QCOMPARE(caption(), QStringLiteral("隐藏(&H)"));
@@ -177,7 +184,7 @@ void WindowTest::trayMenuCaptionFollowsTheWindow() {
     showHide->trigger();
     QVERIFY(!reader.isMinimized());
     QCOMPARE(caption(), QStringLiteral("隐藏(&H)"));
-    QCOMPARE(reader.windowManager->trayExitAction()->text(), QStringLiteral("退出(&X)"));
+    QCOMPARE(part<WindowController>(reader)->trayExitAction()->text(), QStringLiteral("退出(&X)"));
 }
 
 void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
@@ -225,23 +232,24 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
 }
 
 void WindowTest::popupNamesTheFullScreenCommandForTheState() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     // The popup menu's order.
     QStringList order;
-    for (QAction* item : reader.contextMenu->actions())
+    for (QAction* item : named<QMenu>(reader, "MainPop")->actions())
         order << (item->isSeparator() ? QStringLiteral("-")
                   : item->menu()      ? item->menu()->objectName()
                                       : item->objectName());
     QCOMPARE(order, (QStringList{"FullScreen1", "FileManager1", "N4", "N5", "-", "N9", "G1",
                                  "EncodingMenu", "-", "Find1", "Copy1", "Markit1", "-", "O2", "S1",
                                  "N8"}));
-    emit reader.contextMenu->aboutToShow();
-    QCOMPARE(reader.fullScreenAction->text(), QStringLiteral("全屏(&F)"));
-    reader.fullScreenAction->trigger();
+    emit named<QMenu>(reader, "MainPop")->aboutToShow();
+    QCOMPARE(action(reader, "FullScreen1")->text(), QStringLiteral("全屏(&F)"));
+    action(reader, "FullScreen1")->trigger();
     QTRY_VERIFY(reader.isFullScreen());
-    emit reader.contextMenu->aboutToShow();
-    QCOMPARE(reader.fullScreenAction->text(), QStringLiteral("退出全屏(&R)"));
+    emit named<QMenu>(reader, "MainPop")->aboutToShow();
+    QCOMPARE(action(reader, "FullScreen1")->text(), QStringLiteral("退出全屏(&R)"));
 }
 
 QUILLORY_TEST_MAIN(WindowTest)

@@ -4,6 +4,7 @@
 // the stored text under a display conversion, and the window's commands.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "dialogs/CopyController.h"
 #include "dialogs/CopyDialog.h"
 #include "documents/BookSession.h"
@@ -13,6 +14,7 @@
 #include "storage/ReadingState.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
 #include <QAction>
@@ -416,44 +418,47 @@ void CopyTest::conversionMode_copyAndSaveTakeTheStoredText() {
 // ---------------------------------------------------------------- the window
 
 void CopyTest::window_commandsFollowTheBookAndCtrlCOpensTheDialog() {
-    MainWindow reader({QStringLiteral("quillory")});
-    QCOMPARE(reader.copyAction->objectName(), QStringLiteral("Copy1"));
-    QCOMPARE(reader.copyAction->text(), QStringLiteral("复制(&C)..."));
-    QCOMPARE(reader.saveAsAction->text(), QStringLiteral("文件另存为(&S)..."));
-    const QList<QAction*> menu = reader.contextMenu->actions();
-    QCOMPARE(menu.indexOf(reader.copyAction), menu.indexOf(reader.findAction) + 1);
-    QCOMPARE(menu.indexOf(reader.markAction), menu.indexOf(reader.copyAction) + 1);
-    const QList<QAction*> more = reader.moreMenu->actions();
-    QCOMPARE(more.indexOf(reader.saveAsAction), more.indexOf(reader.compactDatabaseAction) + 1);
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QCOMPARE(action(reader, "Copy1")->objectName(), QStringLiteral("Copy1"));
+    QCOMPARE(action(reader, "Copy1")->text(), QStringLiteral("复制(&C)..."));
+    QCOMPARE(action(reader, "Saveas")->text(), QStringLiteral("文件另存为(&S)..."));
+    const QList<QAction*> menu = named<QMenu>(reader, "MainPop")->actions();
+    QCOMPARE(menu.indexOf(action(reader, "Copy1")), menu.indexOf(action(reader, "Find1")) + 1);
+    QCOMPARE(menu.indexOf(action(reader, "Markit1")), menu.indexOf(action(reader, "Copy1")) + 1);
+    const QList<QAction*> more = named<QMenu>(reader, "O2")->actions();
+    QCOMPARE(more.indexOf(action(reader, "Saveas")),
+             more.indexOf(action(reader, "ArchDatabase")) + 1);
 
     QCOMPARE(reader.initialize(), std::nullopt);
     reader.show();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
-    QVERIFY(!reader.copyAction->isEnabled());
-    QVERIFY(!reader.saveAsAction->isEnabled());
+    QVERIFY(!action(reader, "Copy1")->isEnabled());
+    QVERIFY(!action(reader, "Saveas")->isEnabled());
 
     QString text;
     for (int i = 1; i <= 3000; ++i)
         text += QStringLiteral("第%1行，短句。\n").arg(i);
     const QString path = writeText(dir(), QStringLiteral("book.txt"), text);
-    reader.state().chosenFileName = path;
-    QVERIFY(reader.books->openFile(path));
-    QVERIFY(reader.copyAction->isEnabled());
-    QVERIFY(reader.saveAsAction->isEnabled());
-    reader.view->setPosition(reader.view->text().indexOf(QStringLiteral("第2990行")) + 1);
+    readerData.state.chosenFileName = path;
+    QVERIFY(part<BookSession>(reader)->openFile(path));
+    QVERIFY(action(reader, "Copy1")->isEnabled());
+    QVERIFY(action(reader, "Saveas")->isEnabled());
+    part<ReadingView>(reader)->setPosition(
+        part<ReadingView>(reader)->text().indexOf(QStringLiteral("第2990行")) + 1);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_C, Qt::ControlModifier);
-    QPointer<CopyDialog> dialog = reader.copy->dialog();
+    QPointer<CopyDialog> dialog = part<CopyController>(reader)->dialog();
     QVERIFY(dialog);
     QVERIFY(dialog->memo->toPlainText().startsWith(QStringLiteral("第2990行")));
     QVERIFY(dialog->memo->toPlainText().endsWith(QStringLiteral("第3000行，短句。\n")));
     dialog->cancelButton->click();
     QTRY_VERIFY(!dialog);
 
-    reader.closeBookAction->trigger();
-    QVERIFY(!reader.copyAction->isEnabled());
-    QVERIFY(!reader.saveAsAction->isEnabled());
+    action(reader, "N3")->trigger();
+    QVERIFY(!action(reader, "Copy1")->isEnabled());
+    QVERIFY(!action(reader, "Saveas")->isEnabled());
 }
 
 QUILLORY_TEST_MAIN(CopyTest)

@@ -6,6 +6,7 @@
 // window (F1 from the page and from the find bar).
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/HelpController.h"
 #include "dialogs/UpdateCheck.h"
@@ -21,6 +22,7 @@
 #include "support/ReaderFixtures.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
 #include <QAction>
@@ -604,37 +606,38 @@ void HelpTest::window_menuAndF1FromAnywhere() {
         db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
                    {QStringLiteral("HelpPageUrl"), help});
     }
-    MainWindow reader({QStringLiteral("quillory")});
-    const QList<QAction*> menu = reader.helpMenu->actions();
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    const QList<QAction*> menu = named<QMenu>(reader, "HelpList")->actions();
     QCOMPARE(menu.size(), 4);
-    QCOMPARE(menu[0], reader.helpPageAction);
-    QCOMPARE(menu[1], reader.checkUpdateAction);
+    QCOMPARE(menu[0], action(reader, "HelpCtrl"));
+    QCOMPARE(menu[1], action(reader, "CheckWeb"));
     QVERIFY(menu[2]->isSeparator());
-    QCOMPARE(menu[3], reader.aboutAction);
-    QCOMPARE(reader.helpPageAction->text(), QStringLiteral("帮助主题(&H)..."));
-    QCOMPARE(reader.checkUpdateAction->text(), QStringLiteral("检查更新(&C)..."));
-    QCOMPARE(reader.aboutAction->text(), QStringLiteral("关于..."));
+    QCOMPARE(menu[3], action(reader, "About"));
+    QCOMPARE(action(reader, "HelpCtrl")->text(), QStringLiteral("帮助主题(&H)..."));
+    QCOMPARE(action(reader, "CheckWeb")->text(), QStringLiteral("检查更新(&C)..."));
+    QCOMPARE(action(reader, "About")->text(), QStringLiteral("关于..."));
     QVERIFY(startShown(reader));
-    QCOMPARE(reader.help->addresses().helpPageUrl, help);
+    QCOMPARE(part<HelpController>(reader)->addresses().helpPageUrl, help);
 
-    reader.view->setFocus();
+    part<ReadingView>(reader)->setFocus();
     QTest::keyClick(reader.windowHandle(), Qt::Key_F1);
     QCOMPARE(UrlOpener::opened(), QList<QUrl>{QUrl(help)});
 
-    reader.findAction->trigger();
-    reader.findBar->textBox->setFocus();
-    QTRY_VERIFY(reader.findBar->textBox->hasFocus());
+    action(reader, "Find1")->trigger();
+    part<FindBar>(reader)->textBox->setFocus();
+    QTRY_VERIFY(part<FindBar>(reader)->textBox->hasFocus());
     QTest::keyClick(reader.windowHandle(), Qt::Key_F1);
     QCOMPARE(UrlOpener::opened(), (QList<QUrl>{QUrl(help), QUrl(help)}));
     QVERIFY(MessageBox::shown().isEmpty());
 
     // The button drops the menu down.
     bool menuShown = false;
-    QTimer::singleShot(0, reader.helpMenu, [&] {
-        menuShown = reader.helpMenu->isVisible();
-        reader.helpMenu->close();
+    QTimer::singleShot(0, named<QMenu>(reader, "HelpList"), [&] {
+        menuShown = named<QMenu>(reader, "HelpList")->isVisible();
+        named<QMenu>(reader, "HelpList")->close();
     });
-    reader.helpButton->click();
+    named<QToolButton>(reader, "bsSkinMenuSpeedButton2")->click();
     QVERIFY(menuShown);
 }
 

@@ -3,6 +3,7 @@
 // cancel leaves alone.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "app/WindowController.h"
 #include "dialogs/SettingsController.h"
 #include "dialogs/SettingsDialog.h"
@@ -17,6 +18,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
 #include <QAction>
@@ -76,13 +78,15 @@ private:
     ShortcutDialog* openShortcuts();
 
     QTemporaryDir dir_;
+    std::unique_ptr<ReaderData> readerData_;
     MainWindow* reader_ = nullptr;
 };
 
 void PreferencesTest::init() {
     QFile::remove(dataFile());
     MessageBox::clearShown();
-    reader_ = new MainWindow({QStringLiteral("quillory")});
+    readerData_ = std::make_unique<ReaderData>();
+    reader_ = new MainWindow(*readerData_, {QStringLiteral("quillory")});
     QVERIFY(startShown(*reader_));
 }
 
@@ -91,12 +95,13 @@ void PreferencesTest::cleanup() {
         reader_->close();
         delete reader_;
         reader_ = nullptr;
+        readerData_.reset();
     }
 }
 
 SettingsDialog* PreferencesTest::openSettings() {
-    reader_->settingsButton->click();
-    return reader_->settings->dialog();
+    named<QToolButton>(*reader_, "bsSkinSpeedButton2")->click();
+    return part<SettingsController>(*reader_)->dialog();
 }
 
 ShortcutDialog* PreferencesTest::openShortcuts() {
@@ -104,27 +109,27 @@ ShortcutDialog* PreferencesTest::openShortcuts() {
     if (!settings)
         return nullptr;
     settings->shortcutsButton->click();
-    return reader_->shortcuts->dialog();
+    return part<ShortcutController>(*reader_)->dialog();
 }
 
 void PreferencesTest::settingsDialog_opensFilledAfterTheToolBarHides() {
-    Sets& s = reader_->state().settings;
+    Sets& s = readerData_->state.settings;
     s.turningMode = 1;
     s.turningInterval = 45;
     s.lineSpacing = 7;
     s.marginLeft = 20;
     s.autoTurning = true;
-    reader_->toolBar->show();
-    QSignalSpy opening(reader_->settings, &SettingsController::opening);
-    connect(reader_->settings, &SettingsController::opening, this,
-            [this] { QVERIFY(!reader_->settings->dialog()); });
+    named<QToolBar>(*reader_, "ToolBar")->show();
+    QSignalSpy opening(part<SettingsController>(*reader_), &SettingsController::opening);
+    connect(part<SettingsController>(*reader_), &SettingsController::opening, this,
+            [this] { QVERIFY(!part<SettingsController>(*reader_)->dialog()); });
 
     // The menu item and the tool button open the same dialog.
-    reader_->settingsAction->trigger();
-    SettingsDialog* dialog = reader_->settings->dialog();
+    action(*reader_, "S1")->trigger();
+    SettingsDialog* dialog = part<SettingsController>(*reader_)->dialog();
     QVERIFY(dialog);
     QCOMPARE(opening.count(), 1);
-    QVERIFY(!reader_->toolBar->isVisible());
+    QVERIFY(!named<QToolBar>(*reader_, "ToolBar")->isVisible());
     QVERIFY(dialog->isModal());
     // A stored interval wins over the type's default.
     QCOMPARE(dialog->turningType->currentIndex(), 1);
@@ -137,11 +142,11 @@ void PreferencesTest::settingsDialog_opensFilledAfterTheToolBarHides() {
     QVERIFY(!dialog->oneInstance->isVisible());
     // Its two buttons open the voice and shortcut dialogs, owned by it.
     dialog->voiceButton->click();
-    QVERIFY(reader_->voiceSets->dialog());
-    QCOMPARE(reader_->voiceSets->dialog()->parent(), dialog);
-    reader_->voiceSets->dialog()->close();
+    QVERIFY(part<VoiceSetsController>(*reader_)->dialog());
+    QCOMPARE(part<VoiceSetsController>(*reader_)->dialog()->parent(), dialog);
+    part<VoiceSetsController>(*reader_)->dialog()->close();
     dialog->cancelButton->click();
-    QTRY_VERIFY(!reader_->settings->dialog());
+    QTRY_VERIFY(!part<SettingsController>(*reader_)->dialog());
 }
 
 void PreferencesTest::turningType_data() {
@@ -157,9 +162,9 @@ void PreferencesTest::turningType() {
     QFETCH(int, type);
     QFETCH(int, interval);
     QFETCH(QString, unit);
-    reader_->state().settings.autoTurning = true;
-    reader_->state().settings.turningMode = quint8((type + 1) % 3);
-    reader_->state().settings.turningInterval = 77;
+    readerData_->state.settings.autoTurning = true;
+    readerData_->state.settings.turningMode = quint8((type + 1) % 3);
+    readerData_->state.settings.turningInterval = 77;
     SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
     dialog->turningType->setCurrentIndex(type);
@@ -170,7 +175,7 @@ void PreferencesTest::turningType() {
 }
 
 void PreferencesTest::turningControls_disabledWithoutAutoTurningButStillApplied() {
-    reader_->state().settings.autoTurning = false;
+    readerData_->state.settings.autoTurning = false;
     SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
     QVERIFY(!dialog->turningType->isEnabled());
@@ -181,9 +186,9 @@ void PreferencesTest::turningControls_disabledWithoutAutoTurningButStillApplied(
     dialog->turningType->setCurrentIndex(0);
     dialog->turningInterval->setValue(9);
     dialog->applyButton->click();
-    QCOMPARE(reader_->view->turningMode(), 0);
-    QCOMPARE(reader_->view->turningInterval(), 9);
-    QVERIFY(!reader_->view->autoTurning());
+    QCOMPARE(part<ReadingView>(*reader_)->turningMode(), 0);
+    QCOMPARE(part<ReadingView>(*reader_)->turningInterval(), 9);
+    QVERIFY(!part<ReadingView>(*reader_)->autoTurning());
     dialog->cancelButton->click();
 }
 
@@ -195,15 +200,15 @@ void PreferencesTest::applyThenCancel_keepsTheAppliedValues() {
     dialog->applyButton->click();
     dialog->rowSpacing->setValue(30); // changed after applying: dropped
     dialog->cancelButton->click();
-    QTRY_VERIFY(!reader_->settings->dialog());
-    QCOMPARE(reader_->state().settings.lineSpacing, 12);
-    QCOMPARE(reader_->state().settings.letterSpacing, 5);
-    QCOMPARE(reader_->view->lineSpacing(), 12);
-    QCOMPARE(reader_->view->letterSpacing(), 5);
+    QTRY_VERIFY(!part<SettingsController>(*reader_)->dialog());
+    QCOMPARE(readerData_->state.settings.lineSpacing, 12);
+    QCOMPARE(readerData_->state.settings.letterSpacing, 5);
+    QCOMPARE(part<ReadingView>(*reader_)->lineSpacing(), 12);
+    QCOMPARE(part<ReadingView>(*reader_)->letterSpacing(), 5);
 }
 
 void PreferencesTest::cancel_keepsNothingNotEvenTheChosenFont() {
-    const Sets before = reader_->state().settings;
+    const Sets before = readerData_->state.settings;
     SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
     QFont font(QStringLiteral("黑体"));
@@ -214,7 +219,7 @@ void PreferencesTest::cancel_keepsNothingNotEvenTheChosenFont() {
     dialog->marginTop->setValue(50);
     dialog->punctuationRules->setChecked(!before.punctuationRules);
     dialog->cancelButton->click();
-    const Sets& after = reader_->state().settings;
+    const Sets& after = readerData_->state.settings;
     QCOMPARE(after.font.name, before.font.name);
     QCOMPARE(after.font.size, before.font.size);
     QCOMPARE(after.color, before.color);
@@ -228,13 +233,13 @@ void PreferencesTest::cancel_keepsNothingNotEvenTheChosenFont() {
     dialog->marginTop->setValue(50);
     dialog->punctuationRules->setChecked(!before.punctuationRules);
     dialog->okButton->click();
-    QTRY_VERIFY(!reader_->settings->dialog());
+    QTRY_VERIFY(!part<SettingsController>(*reader_)->dialog());
     QCOMPARE(after.font.name, QStringLiteral("黑体"));
     QCOMPARE(after.font.size, 20);
     QCOMPARE(after.font.style, 1);
     QCOMPARE(after.color, 0x0000FF);
     QCOMPARE(after.marginTop, 50);
-    QCOMPARE(reader_->view->margins().top(), 50);
+    QCOMPARE(part<ReadingView>(*reader_)->margins().top(), 50);
     QCOMPARE(after.punctuationRules, !before.punctuationRules);
 }
 
@@ -249,44 +254,44 @@ void PreferencesTest::unreadablePicture_isReportedAndTheColourStays() {
     dialog->pictureBrowse->click();
     QCOMPARE(dialog->pictureFile->text(), notAPicture);
     dialog->okButton->click();
-    QTRY_VERIFY(!reader_->settings->dialog());
+    QTRY_VERIFY(!part<SettingsController>(*reader_)->dialog());
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text,
              QStringLiteral("背景图片打开失败，请重新设置背景图片！"));
-    QVERIFY(!reader_->state().settings.pictureBackground);
-    QCOMPARE(reader_->state().settings.backgroundFile, notAPicture);
-    QVERIFY(!reader_->view->pictureBackground());
+    QVERIFY(!readerData_->state.settings.pictureBackground);
+    QCOMPARE(readerData_->state.settings.backgroundFile, notAPicture);
+    QVERIFY(!part<ReadingView>(*reader_)->pictureBackground());
 }
 
 void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
     // Without a book the page takes the values and nothing is laid out.
     SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
-    QSignalSpy painted(reader_->view, &ReadingView::painted);
+    QSignalSpy painted(part<ReadingView>(*reader_), &ReadingView::painted);
     dialog->memoryTrimming->setChecked(true);
     dialog->autoSaveMark->setChecked(true);
     dialog->marginRight->setValue(40);
     dialog->applyButton->click();
-    QVERIFY(reader_->windowManager->memoryTimer().isActive());
-    QVERIFY(reader_->marks->autoSaveTimer().isActive());
-    QCOMPARE(reader_->view->margins().right(), 40);
+    QVERIFY(part<WindowController>(*reader_)->memoryTimer().isActive());
+    QVERIFY(part<MarksController>(*reader_)->autoSaveTimer().isActive());
+    QCOMPARE(part<ReadingView>(*reader_)->margins().right(), 40);
     QCOMPARE(painted.count(), 0);
     dialog->memoryTrimming->setChecked(false);
     dialog->autoSaveMark->setChecked(false);
     dialog->okButton->click();
-    QVERIFY(!reader_->windowManager->memoryTimer().isActive());
-    QVERIFY(!reader_->marks->autoSaveTimer().isActive());
+    QVERIFY(!part<WindowController>(*reader_)->memoryTimer().isActive());
+    QVERIFY(!part<MarksController>(*reader_)->autoSaveTimer().isActive());
 
     // With a book the page is laid out anew with the new spacing.
     QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("book.txt"), bookText())));
-    const int linesBefore = int(reader_->view->lineStarts().size());
+    const int linesBefore = int(part<ReadingView>(*reader_)->lineStarts().size());
     dialog = openSettings();
     dialog->rowSpacing->setValue(40);
     painted.clear();
     dialog->applyButton->click();
     QVERIFY(painted.count() > 0);
-    QVERIFY(int(reader_->view->lineStarts().size()) < linesBefore);
+    QVERIFY(int(part<ReadingView>(*reader_)->lineStarts().size()) < linesBefore);
     dialog->cancelButton->click();
 }
 
@@ -295,18 +300,18 @@ void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
 void PreferencesTest::shortcuts_setThenCancelChangesNothing() {
     ShortcutDialog* dialog = openShortcuts();
     QVERIFY(dialog);
-    QVERIFY(dialog->parent() == reader_->settings->dialog());
+    QVERIFY(dialog->parent() == part<SettingsController>(*reader_)->dialog());
     dialog->list->setCurrentRow(1); // 打开文件
     QCOMPARE(dialog->editorValue(), quint16(16463));
     dialog->setEditorValue(0x4000 | 'K');
     dialog->setButton->click();
     QVERIFY(dialog->list->item(1)->text().endsWith(QStringLiteral("Ctrl+K")));
     dialog->cancelButton->click();
-    QTRY_VERIFY(!reader_->shortcuts->dialog());
-    QCOMPARE(reader_->state().shortcuts, ShortcutTable::defaultValues());
-    QCOMPARE(reader_->openAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QTRY_VERIFY(!part<ShortcutController>(*reader_)->dialog());
+    QCOMPARE(readerData_->state.shortcuts, ShortcutTable::defaultValues());
+    QCOMPARE(action(*reader_, "OpenFile1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(shortcutRows(), 0);
-    reader_->settings->dialog()->cancelButton->click();
+    part<SettingsController>(*reader_)->dialog()->cancelButton->click();
 }
 
 void PreferencesTest::shortcuts_okStoresOnlyTheLinesThatWereSet() {
@@ -328,10 +333,10 @@ void PreferencesTest::shortcuts_okStoresOnlyTheLinesThatWereSet() {
     dialog->setButton->click();
     QCOMPARE(dialog->list->item(4)->text().trimmed(), QStringLiteral("复制"));
     dialog->okButton->click();
-    QTRY_VERIFY(!reader_->shortcuts->dialog());
+    QTRY_VERIFY(!part<ShortcutController>(*reader_)->dialog());
 
-    QCOMPARE(reader_->nextPageAction->shortcut(), QKeySequence(Qt::Key_Space));
-    QVERIFY(reader_->copyAction->shortcut().isEmpty());
+    QCOMPARE(action(*reader_, "NextPage1")->shortcut(), QKeySequence(Qt::Key_Space));
+    QVERIFY(action(*reader_, "Copy1")->shortcut().isEmpty());
     const QList<Row> rows =
         query(QStringLiteral("select id, ShortCut from shortcutinfo order by id"));
     QCOMPARE(rows.size(), 3);
@@ -343,9 +348,9 @@ void PreferencesTest::shortcuts_okStoresOnlyTheLinesThatWereSet() {
     QCOMPARE(rows[2].integer(QStringLiteral("ShortCut")), 32);
 
     // Reopened, the dialog starts from the bindings in force.
-    SettingsDialog* settings = reader_->settings->dialog();
+    SettingsDialog* settings = part<SettingsController>(*reader_)->dialog();
     settings->shortcutsButton->click();
-    dialog = reader_->shortcuts->dialog();
+    dialog = part<ShortcutController>(*reader_)->dialog();
     QVERIFY(dialog->list->item(6)->text().endsWith(QStringLiteral("Space")));
     dialog->cancelButton->click();
     settings->cancelButton->click();
@@ -378,7 +383,7 @@ void PreferencesTest::shortcuts_collisionIsRefusedNamingTheOtherCommand() {
         QVERIFY(!dialog->changed()[c.row]);
     }
     dialog->cancelButton->click();
-    reader_->settings->dialog()->cancelButton->click();
+    part<SettingsController>(*reader_)->dialog()->cancelButton->click();
 }
 
 void PreferencesTest::shortcuts_spaceAndEnterFromTheEditorsMenu() {
@@ -393,10 +398,10 @@ void PreferencesTest::shortcuts_spaceAndEnterFromTheEditorsMenu() {
     QVERIFY(!dialog->changed()[8]);
     dialog->setButton->click();
     dialog->okButton->click();
-    QCOMPARE(reader_->nextLineAction->shortcuts(),
+    QCOMPARE(action(*reader_, "nextline1")->shortcuts(),
              (QList<QKeySequence>{QKeySequence(Qt::Key_Return),
                                   QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)}));
-    reader_->settings->dialog()->cancelButton->click();
+    part<SettingsController>(*reader_)->dialog()->cancelButton->click();
 }
 
 void PreferencesTest::shortcuts_bossKeyLineSaysWhenTheDesktopHasNoGlobalKeys() {
@@ -407,7 +412,7 @@ void PreferencesTest::shortcuts_bossKeyLineSaysWhenTheDesktopHasNoGlobalKeys() {
     QVERIFY(dialog->list->item(0)->text().contains(QStringLiteral("不允许全局快捷键")));
     QVERIFY(!dialog->list->item(1)->text().contains(QStringLiteral("全局")));
     dialog->cancelButton->click();
-    reader_->settings->dialog()->cancelButton->click();
+    part<SettingsController>(*reader_)->dialog()->cancelButton->click();
 }
 
 QUILLORY_TEST_MAIN(PreferencesTest)

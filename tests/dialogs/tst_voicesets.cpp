@@ -4,12 +4,14 @@
 // rate and volume, and an engine without voices.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "dialogs/VoiceDialog.h"
 #include "dialogs/VoiceSetsController.h"
 #include "support/AppFixtures.h"
 #include "support/FakeVoice.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadAloud.h"
 
 #include <QAction>
@@ -37,7 +39,8 @@ private:
     // A shown reader with `voice` and a book open, and the dialog opened from
     // the voice menu.
     struct Opened {
-        MainWindow reader{{QStringLiteral("quillory")}};
+        ReaderData readerData;
+        MainWindow reader{readerData, {QStringLiteral("quillory")}};
         QPointer<VoiceDialog> dialog;
     };
     bool open(Opened& o, FakeVoice& voice);
@@ -59,14 +62,14 @@ void TestVoiceSets::cleanup() {
 bool TestVoiceSets::open(Opened& o, FakeVoice& voice) {
     if (!startShown(o.reader))
         return false;
-    o.reader.readAloud->setVoice(&voice);
+    part<ReadAloud>(o.reader)->setVoice(&voice);
     QString text;
     for (int i = 0; i < 30; ++i)
         text += QStringLiteral("第%1段。\r").arg(i);
     if (!openBook(o.reader, writeText(*tmp_, QStringLiteral("书.txt"), text)))
         return false;
-    o.reader.voiceSettingsAction->trigger();
-    o.dialog = o.reader.voiceSets->dialog();
+    action(o.reader, "N14")->trigger();
+    o.dialog = part<VoiceSetsController>(o.reader)->dialog();
     return o.dialog && o.dialog->isVisible();
 }
 
@@ -74,19 +77,19 @@ void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
     FakeVoice voice;
     Opened o;
     QVERIFY(startShown(o.reader));
-    o.reader.readAloud->setVoice(&voice);
-    o.reader.state().settings.voiceIndex = 1;
-    o.reader.state().settings.voiceRate = 4;
-    o.reader.state().settings.voiceVolume = 60;
+    part<ReadAloud>(o.reader)->setVoice(&voice);
+    o.readerData.state.settings.voiceIndex = 1;
+    o.readerData.state.settings.voiceRate = 4;
+    o.readerData.state.settings.voiceVolume = 60;
     QVERIFY(openBook(o.reader, writeText(*tmp_, QStringLiteral("书.txt"),
                                          QStringLiteral("一。\r二。\r三。\r"))));
-    o.reader.speakAction->trigger();
-    QVERIFY(o.reader.readAloud->reading());
+    action(o.reader, "VoiceSpeak1")->trigger();
+    QVERIFY(part<ReadAloud>(o.reader)->reading());
 
-    o.reader.voiceSettingsAction->trigger();
-    QPointer<VoiceDialog> dialog = o.reader.voiceSets->dialog();
+    action(o.reader, "N14")->trigger();
+    QPointer<VoiceDialog> dialog = part<VoiceSetsController>(o.reader)->dialog();
     QVERIFY(dialog);
-    QVERIFY(!o.reader.readAloud->reading());
+    QVERIFY(!part<ReadAloud>(o.reader)->reading());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("语音设置"));
     QCOMPARE(dialog->size(), QSize(327, 262));
     QVERIFY(dialog->isModal());
@@ -104,7 +107,7 @@ void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
     QTRY_VERIFY(!dialog);
     // Reading does not resume.
     QVERIFY(!voice.finishUtterance());
-    QVERIFY(!o.reader.readAloud->reading());
+    QVERIFY(!part<ReadAloud>(o.reader)->reading());
     QCOMPARE(voice.spoken.size(), 1);
 }
 
@@ -119,7 +122,7 @@ void TestVoiceSets::choice_liveWhileOpen_okStoresCancelRestores() {
     FakeVoice voice;
     Opened o;
     QVERIFY(open(o, voice));
-    Sets& settings = o.reader.state().settings;
+    Sets& settings = o.readerData.state.settings;
 
     o.dialog->voiceList->setCurrentIndex(2);
     // Live at once, before any button.
@@ -144,9 +147,9 @@ void TestVoiceSets::choice_liveWhileOpen_okStoresCancelRestores() {
         QCOMPARE(settings.voiceVolume, 100);
         QCOMPARE(voice.selected.id, QStringLiteral("id0"));
     }
-    QCOMPARE(o.reader.readAloud->voiceIndex(), settings.voiceIndex);
-    QCOMPARE(o.reader.readAloud->voiceRate(), settings.voiceRate);
-    QCOMPARE(o.reader.readAloud->voiceVolume(), settings.voiceVolume);
+    QCOMPARE(part<ReadAloud>(o.reader)->voiceIndex(), settings.voiceIndex);
+    QCOMPARE(part<ReadAloud>(o.reader)->voiceRate(), settings.voiceRate);
+    QCOMPARE(part<ReadAloud>(o.reader)->voiceVolume(), settings.voiceVolume);
 }
 
 void TestVoiceSets::play_triesTheTextWithTheDialogsRateAndVolume() {
@@ -157,14 +160,14 @@ void TestVoiceSets::play_triesTheTextWithTheDialogsRateAndVolume() {
     o.dialog->testText->setText(QStringLiteral("试听一下。"));
     o.dialog->rateBox->setValue(7);
     o.dialog->volumeBox->setValue(20);
-    const int pos = o.reader.view->position();
+    const int pos = part<ReadingView>(o.reader)->position();
     o.dialog->playButton->click();
     QCOMPARE(voice.spoken, QStringList{QStringLiteral("试听一下。")});
     QCOMPARE(voice.rate(), 7);
     QCOMPARE(voice.volume(), 20);
     // The trial's end reaches the reading, which is off: the page stays.
     QVERIFY(voice.finishUtterance());
-    QCOMPARE(o.reader.view->position(), pos);
+    QCOMPARE(part<ReadingView>(o.reader)->position(), pos);
     o.dialog->cancelButton->click();
     QTRY_VERIFY(!o.dialog);
 }
@@ -180,7 +183,7 @@ void TestVoiceSets::noVoices_emptyListAndOkStoresNoSelection() {
     QVERIFY(voice.selected.id.isEmpty());
     o.dialog->okButton->click();
     QTRY_VERIFY(!o.dialog);
-    QCOMPARE(o.reader.state().settings.voiceIndex, -1);
+    QCOMPARE(o.readerData.state.settings.voiceIndex, -1);
 }
 
 QUILLORY_TEST_MAIN(TestVoiceSets)

@@ -3,6 +3,7 @@
 // in temporary folders. The last cases run the whole reader.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "library/AddBookDialog.h"
 #include "library/Catalogue.h"
@@ -20,6 +21,7 @@
 #include "support/ReaderFixtures.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
 #include <QAction>
@@ -601,13 +603,14 @@ void TestCatalogue::reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens() {
         openReaderData(db);
         insertBook(db, {book, 3});
     }
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     reader.move(500, 120);
     QCoreApplication::processEvents();
 
-    reader.catalogueButton->click();
-    CatalogueWindow* window = reader.catalogueWindow;
+    named<QToolButton>(reader, "bsSkinSpeedButton4")->click();
+    CatalogueWindow* window = part<CatalogueWindow>(reader);
     QVERIFY(window->isVisible());
     QCOMPARE(window->frameGeometry().right() + 1, reader.frameGeometry().left());
     QCOMPARE(window->frameGeometry().top(), reader.frameGeometry().top());
@@ -621,10 +624,10 @@ void TestCatalogue::reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens() {
 
     selectLine(*window->bookList, 1);
     emit window->bookList->itemDoubleClicked(window->bookList->item(1));
-    QCOMPARE(reader.state().currentFileName, book);
+    QCOMPARE(readerData.state.currentFileName, book);
     QVERIFY(window->isVisible());
 
-    reader.catalogueAction->trigger();
+    action(reader, "FileManager1")->trigger();
     QVERIFY(!window->isVisible());
     reader.close();
 }
@@ -638,7 +641,8 @@ void TestCatalogue::reader_watchedFolderIsScannedAfterTheFirstPage() {
         db.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir',?)"),
                    {folder});
     }
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(!reader.initialize().has_value());
     // Nothing is asked before the window shows.
     QCoreApplication::processEvents();

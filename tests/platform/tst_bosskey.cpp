@@ -4,6 +4,7 @@
 // program holds is refused; and the main window hides and comes back.
 
 #include "app/MainWindow.h"
+#include "app/ReaderData.h"
 #include "dialogs/SettingsController.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/ShortcutController.h"
@@ -13,6 +14,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 
 #include <QListWidget>
 #include <QProcess>
@@ -105,12 +107,13 @@ void BossKeyTest::combinationHeldByAnotherProgram_isRefused() {
     QCOMPARE(key.registeredValue(), quint16(0));
     {
         // The reader says so once, in the status line.
-        MainWindow reader({QStringLiteral("quillory")});
-        QSignalSpy status(reader.shortcuts, &ShortcutController::status);
+        ReaderData readerData;
+        MainWindow reader(readerData, {QStringLiteral("quillory")});
+        QSignalSpy status(part<ShortcutController>(reader), &ShortcutController::status);
         QVERIFY(startShown(reader));
         QCOMPARE(status.count(), 1);
         QCOMPARE(status.first().first().toString(), QStringLiteral("老板键Ctrl+Q已被其它程序占用"));
-        reader.shortcuts->apply();
+        part<ShortcutController>(reader)->apply();
         QCOMPARE(status.count(), 1);
         reader.close();
     }
@@ -121,7 +124,8 @@ void BossKeyTest::combinationHeldByAnotherProgram_isRefused() {
 }
 
 void BossKeyTest::mainWindow_hidesAndComesBackAndFollowsTheDialog() {
-    MainWindow reader({QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     // Another program's window has the focus.
     QProcess other;
@@ -132,7 +136,7 @@ void BossKeyTest::mainWindow_hidesAndComesBackAndFollowsTheDialog() {
                                                 QStringLiteral("^xmessage$")}) == 0,
                              10000);
 
-    QSignalSpy spy(reader.shortcuts, &ShortcutController::bossKeyPressed);
+    QSignalSpy spy(part<ShortcutController>(reader), &ShortcutController::bossKeyPressed);
     QVERIFY(reaches(spy, QStringLiteral("ctrl+q")));
     QTRY_VERIFY(!reader.isVisible());
     QVERIFY(reaches(spy, QStringLiteral("ctrl+q")));
@@ -140,11 +144,11 @@ void BossKeyTest::mainWindow_hidesAndComesBackAndFollowsTheDialog() {
     QTRY_VERIFY(!reader.isMinimized());
 
     // Rebound in the dialog: Ctrl+Q does nothing any more.
-    reader.settingsButton->click();
-    SettingsDialog* settings = reader.settings->dialog();
+    named<QToolButton>(reader, "bsSkinSpeedButton2")->click();
+    SettingsDialog* settings = part<SettingsController>(reader)->dialog();
     QVERIFY(settings);
     settings->shortcutsButton->click();
-    ShortcutDialog* dialog = reader.shortcuts->dialog();
+    ShortcutDialog* dialog = part<ShortcutController>(reader)->dialog();
     QVERIFY(dialog);
     dialog->list->setCurrentRow(0);
     dialog->setEditorValue(CtrlAltH);
