@@ -146,7 +146,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
 }
 
 std::optional<int> Lifecycle::openDatabase(const QString& first) {
-    const QString path = Paths::dataFolder() + QStringLiteral("data.dat");
+    const QString path = Paths::dataFile();
     try {
         if (first == QLatin1String("-r")) {
             QFile::remove(path);

@@ -24,6 +24,7 @@
 #include "navigation/ProgressController.h"
 #include "platform/EspeakVoice.h"
 #include "platform/ShortcutTable.h"
+#include "platform/Version.h"
 #include "view/ReadAloud.h"
 #include "view/ReadingView.h"
 #include "view/SpeechController.h"
@@ -49,7 +50,7 @@
 MainWindow::MainWindow(ReaderData& data, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), database_(data.database), state_(data.state), arguments_(arguments) {
     setObjectName(QStringLiteral("Reader"));
-    setWindowTitle(QStringLiteral("Quillory V3.3.0"));
+    setWindowTitle(QStringLiteral("Quillory V" QUILLORY_VERSION));
     QFont formFont(QStringLiteral("宋体"));
     formFont.setPixelSize(12);
     setFont(formFont);

@@ -1,6 +1,7 @@
 #include "view/ReadingView.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Version.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ QString ReadingView::productWebAddress() {
 }
 
 QString ReadingView::versionText() {
-    return QStringLiteral(" V3.3.0 Final");
+    return QStringLiteral(" V" QUILLORY_VERSION " Final");
 }
 
 void ReadingView::setConverters(LineConverter toTraditional, LineConverter toSimplified) {
