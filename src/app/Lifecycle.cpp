@@ -124,9 +124,8 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     } catch (const DatabaseError& e) {
         problems << problem(QStringLiteral("systeminfo2"), e);
     }
-    const Sets& s = state_.settings;
-    view_.setMargins(QMargins(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom));
-    view_.setPunctuationRules(s.punctuationRules);
+    // systeminfo2 holds the margins and more of the page's look.
+    view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
     if (!problems.isEmpty())
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
     books_.discoverPlugins(PluginPlaces::forProgram());
@@ -242,7 +241,7 @@ void Lifecycle::readSettings(QStringList& problems) {
     }
     state_.settingsRowId = window.rowId;
     view_.setActive(false);
-    BookSession::giveLookToView(state_.settings, view_, false);
+    view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
     marks_.setAutoSave(state_.settings.autoSaveMark);
     window_.setWindowTitle(window.caption);
     // Never larger than the desktop: a stored size from another machine (or

@@ -38,11 +38,9 @@ void SettingsController::apply() {
 
     // The page tells the reader when the picture cannot be shown and falls
     // back to the colour; the record follows it.
-    BookSession::giveLookToView(s, view_, true);
+    view_.applySettings(s, ReadingView::PictureLoad::Always);
     s.backgroundFile = view_.backgroundFile();
     s.pictureBackground = view_.pictureBackground();
-    view_.setMargins(QMargins(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom));
-    view_.setPunctuationRules(s.punctuationRules);
     emit applied();
 
     if (view_.isActive())

@@ -92,24 +92,6 @@ QString BookSession::tooLargeText() {
 
 // ---------------------------------------------------------------- the look
 
-void BookSession::giveLookToView(const Sets& settings, ReadingView& view, bool bookOpening) {
-    view.setFont(settings.font.toQFont());
-    view.setFontColor(colorFromBgr(settings.font.color));
-    view.setColor(colorFromBgr(settings.color));
-    view.setBackgroundMode(settings.backgroundMode);
-    if (bookOpening || QFileInfo(settings.backgroundFile).isFile())
-        view.setBackgroundFile(settings.backgroundFile);
-    // The view falls back to the colour when the picture cannot be shown:
-    // a picture that is gone stays in the settings for the day it is back;
-    // one that cannot be read is switched off (turnBackgroundPictureOff).
-    view.setPictureBackground(settings.pictureBackground);
-    view.setLineSpacing(settings.lineSpacing);
-    view.setLetterSpacing(settings.letterSpacing);
-    view.setTurningInterval(settings.turningInterval);
-    view.setTurningMode(settings.turningMode);
-    view.setAutoTurning(settings.autoTurning);
-}
-
 BookLook BookSession::lookFromSettings() const {
     const Sets& s = state_.settings;
     BookLook look;
@@ -219,7 +201,7 @@ bool BookSession::openFile(const QString& requestedFile) {
 
     view_.setActive(false);
     view_.setPosition(1);
-    giveLookToView(settings, view_, true);
+    view_.applySettings(settings, ReadingView::PictureLoad::Always);
     view_.setText(std::move(doc.text));
     view_.setActive(true);
     emit bookTextShown(view_.length());

@@ -74,13 +74,6 @@ public:
     QString chosenEncoding() const { return chosenEncoding_; }
     bool isBookOpen() const;
 
-    // Gives the view the look held in `settings`: font, colours, background,
-    // spacing and automatic turning. A background picture that cannot be
-    // shown falls back to the colour for this run; `settings` keeps asking
-    // for the picture. At start-up the picture is named to the view only
-    // when the file exists.
-    static void giveLookToView(const Sets& settings, ReadingView& view, bool bookOpening);
-
     static QString readErrorText();
     static QString notAFileText(const QString& fileName);
     static QString tooLargeText();

@@ -2,6 +2,8 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Version.h"
+#include "storage/SettingsRecord.h"
+#include "view/BgrColor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +50,27 @@ QString ReadingView::productWebAddress() {
 
 QString ReadingView::versionText() {
     return QStringLiteral(" V" QUILLORY_VERSION " Final");
+}
+
+void ReadingView::applySettings(const Sets& settings, PictureLoad pictureLoad) {
+    setFont(settings.font.toQFont());
+    setFontColor(colorFromBgr(settings.font.color));
+    setColor(colorFromBgr(settings.color));
+    setBackgroundMode(settings.backgroundMode);
+    if (pictureLoad == PictureLoad::Always || QFileInfo(settings.backgroundFile).isFile())
+        setBackgroundFile(settings.backgroundFile);
+    // The page falls back to the colour when the picture cannot be shown: a
+    // picture that is gone stays in the settings for the day it is back; one
+    // that cannot be read is reported (backgroundPictureUnreadable).
+    setPictureBackground(settings.pictureBackground);
+    setLineSpacing(settings.lineSpacing);
+    setLetterSpacing(settings.letterSpacing);
+    setMargins(QMargins(settings.marginLeft, settings.marginTop, settings.marginRight,
+                        settings.marginBottom));
+    setPunctuationRules(settings.punctuationRules);
+    setTurningInterval(settings.turningInterval);
+    setTurningMode(settings.turningMode);
+    setAutoTurning(settings.autoTurning);
 }
 
 void ReadingView::setConverters(LineConverter toTraditional, LineConverter toSimplified) {

@@ -2,6 +2,8 @@
 
 #include "view/PageLayout.h"
 
+struct Sets;
+
 #include <QImage>
 #include <QMargins>
 #include <QString>
@@ -59,6 +61,15 @@ public:
     int conversionMode() const { return conversionMode_; }
     void setConversionMode(int v) { conversionMode_ = v; }
     QMargins margins() const { return margins_; }
+    // Where a missing background picture is concerned: a book's opening and
+    // the settings dialog try it and report it; the start-up without a book
+    // keeps the colour until the file is there.
+    enum class PictureLoad { Always, IfPresent };
+    // The page's whole look from the settings: font, colours, background,
+    // spacing, margins, punctuation and turning. The one way the settings
+    // reach the page.
+    void applySettings(const Sets& settings, PictureLoad pictureLoad);
+
     void setMargins(const QMargins& m) { margins_ = m; }
     // Chinese line breaking: punctuation kept off the wrong end of a line.
     bool punctuationRules() const { return punctuationRules_; }
