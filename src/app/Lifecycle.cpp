@@ -242,7 +242,7 @@ void Lifecycle::readSettings(QStringList& problems) {
     state_.settingsRowId = window.rowId;
     view_.setActive(false);
     view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
-    marks_.setAutoSave(state_.settings.autoSaveMark);
+    books_.setFrequentPositionStore(state_.settings.autoSaveMark);
     window_.setWindowTitle(window.caption);
     // Never larger than the desktop: a stored size from another machine (or
     // an edited file) could not be shown and would overflow its geometry.

@@ -328,7 +328,7 @@ void MainWindow::connectCommands() {
     connect(settings_.get(), &SettingsController::applied, this, [this] {
         const Sets& s = state_.settings;
         windowManager_->setMemoryTrimming(s.memoryTrimming);
-        marks_->setAutoSave(s.autoSaveMark);
+        books_->setFrequentPositionStore(s.autoSaveMark);
         if (!s.showScrollBar)
             edgeScrollBar_->hide();
     });

@@ -23,8 +23,10 @@
 
 namespace {
 
-// How often a moved reading position is written while a book is open.
+// How often a moved reading position is written while a book is open; more
+// often when the settings ask to save it often.
 constexpr int kPositionStoreMs = 30000;
+constexpr int kFrequentPositionStoreMs = 10000;
 
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a);
@@ -43,6 +45,10 @@ BookSession::BookSession(ReadingState& state, Database& db, ReadingView& view, Q
     connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
     connect(&view_, &ReadingView::backgroundPictureUnreadable, this,
             &BookSession::turnBackgroundPictureOff);
+}
+
+void BookSession::setFrequentPositionStore(bool on) {
+    positionTimer_.setInterval(on ? kFrequentPositionStoreMs : kPositionStoreMs);
 }
 
 void BookSession::turnBackgroundPictureOff() {
@@ -185,7 +191,6 @@ bool BookSession::openFile(const QString& requestedFile) {
     }
 
     emit statusChanged(QStringLiteral("正在读取书签..."), false);
-    state_.markList.clear();
     Sets& settings = state_.settings;
     BookLook look = lookFromSettings();
     try {

@@ -68,6 +68,10 @@ public:
     const PluginHost& plugins() const { return plugins_; }
 
     QTimer& positionTimer() { return positionTimer_; }
+    // The position store ticks every 10 s instead of every 30 s (the
+    // settings' 自动保存书签). Its timer is the only one that stores the
+    // reading position while a book is open.
+    void setFrequentPositionStore(bool on);
     // The id (EncodingDetector) of the encoding the open book was read in,
     // and the one the reader chose for it (empty: detected).
     QString encoding() const { return encoding_; }

@@ -26,8 +26,7 @@ void ContentsController::showDialog() {
 }
 
 void ContentsController::addHeadings(const QList<int>& positions) {
-    state_.markList.append(positions);
     emit statusChanged(QStringLiteral("正在添加目录信息到数据库..."));
-    marks_.updateMarkList();
+    marks_.addFreeMarks(positions);
     emit statusRefreshRequested();
 }

@@ -16,12 +16,10 @@ MarksController::MarksController(ReadingState& state, Database& db, ReadingView&
                                  QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window),
       marksWindow_(marksWindow), actions_(actions) {
-    autoSaveTimer_.setInterval(10000);
-    connect(&autoSaveTimer_, &QTimer::timeout, this, &MarksController::autoSave);
 
     connect(&marksWindow_, &MarksWindow::gotoMark, this, [this](int index) {
-        if (index >= 0 && index < state_.markList.size())
-            view_.setPosition(state_.markList.at(index));
+        if (index >= 0 && index < freeMarks_.size())
+            view_.setPosition(freeMarks_.at(index));
     });
     connect(&marksWindow_, &MarksWindow::deleteMark, this, &MarksController::deleteMark);
     connect(&marksWindow_, &MarksWindow::deleteAllMarks, this, &MarksController::deleteAllMarks);
@@ -62,7 +60,7 @@ bool MarksController::goToMark(int num) {
 }
 
 void MarksController::loadMarkList(int loadType) {
-    state_.markList.clear();
+    freeMarks_.clear();
     const MarkStore::BookMarks marks = MarkStore::loadMarks(db_, state_.settings.fileId);
     for (int n = 1; n <= 5; ++n) {
         const std::optional<int>& pos = marks.numbered[static_cast<size_t>(n)];
@@ -72,26 +70,27 @@ void MarksController::loadMarkList(int loadType) {
         item->setText(MarkText::bookmarkCaption(n, view_.text(), *pos));
         item->setEnabled(*pos >= 0);
     }
-    state_.markList = marks.free;
+    freeMarks_ = marks.free;
     if (loadType == 1) {
         QStringList lines;
-        for (int pos : state_.markList)
+        for (int pos : freeMarks_)
             lines << MarkText::markLine(view_.text(), pos);
-        marksWindow_.setMarks(lines, state_.markList);
+        marksWindow_.setMarks(lines, freeMarks_);
     }
 }
 
-void MarksController::updateMarkList() {
+void MarksController::addFreeMarks(const QList<int>& positions) {
+    freeMarks_.append(positions);
     if (state_.settings.fileId >= 0)
-        MarkStore::replaceFreeMarks(db_, state_.settings.fileId, state_.markList);
+        MarkStore::replaceFreeMarks(db_, state_.settings.fileId, freeMarks_);
     loadMarkList(1);
 }
 
 void MarksController::deleteMark(int num) {
-    if (state_.chosenFileName.isEmpty() || num < 0 || num >= state_.markList.size())
+    if (state_.chosenFileName.isEmpty() || num < 0 || num >= freeMarks_.size())
         return;
     try {
-        MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, state_.markList.at(num));
+        MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, freeMarks_.at(num));
     } catch (const DatabaseError&) {
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
     }
@@ -107,18 +106,6 @@ void MarksController::deleteAllMarks() {
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
     }
     loadMarkList(1);
-}
-
-void MarksController::setAutoSave(bool on) {
-    if (on)
-        autoSaveTimer_.start();
-    else
-        autoSaveTimer_.stop();
-}
-
-void MarksController::autoSave() {
-    if (view_.isActive())
-        writeMark(0);
 }
 
 void MarksController::toggleMarksWindow() {
@@ -141,6 +128,7 @@ void MarksController::bookOpened() {
 }
 
 void MarksController::bookClosed() {
+    freeMarks_.clear();
     for (QAction* save : actions_.saveBookmark)
         save->setEnabled(false);
     updateCommands();

@@ -1001,7 +1001,7 @@ void MainWindowTest::contents_buttonFollowsTheBookAndAddsFreeMarks() {
     dialog->listButton->click();
     dialog->addButton->click();
     QTRY_VERIFY(!part<ContentsController>(reader)->dialog());
-    QCOMPARE(readerData.state.markList, (QList<int>{1, 10}));
+    QCOMPARE(part<MarksController>(reader)->freeMarks(), (QList<int>{1, 10}));
     const QList<Row> rows = query(QStringLiteral("select position from markinfo where number=6 "
                                                  "order by position"));
     QCOMPARE(rows.size(), 2);

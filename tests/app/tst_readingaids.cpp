@@ -117,8 +117,8 @@ private slots:
 
     // The reading position saved by the timer
     void autoMark_timerWritesReadingPosition();
-    void autoMark_timerRunsOnlyWhenSet_data();
-    void autoMark_timerRunsOnlyWhenSet();
+    void autoMark_settingStoresPositionMoreOften_data();
+    void autoMark_settingStoresPositionMoreOften();
 
     // Progress bars, label and jump box
     void progress_labelAndHint_data();
@@ -513,21 +513,21 @@ void ReadingAidsTest::autoMark_timerWritesReadingPosition() {
     part<ReadingView>(reader)->setPosition(321);
     QVERIFY(storedMarks(id, 0) != QList<int>{321});
 
-    part<MarksController>(reader)->autoSave();
+    part<BookSession>(reader)->storePositionIfChanged();
     QCOMPARE(storedMarks(id, 0), QList<int>{321});
 
     part<ReadingView>(reader)->setPosition(654);
-    part<MarksController>(reader)->autoSave();
+    part<BookSession>(reader)->storePositionIfChanged();
     QCOMPARE(storedMarks(id, 0), QList<int>{654});
 }
 
-void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet_data() {
+void ReadingAidsTest::autoMark_settingStoresPositionMoreOften_data() {
     QTest::addColumn<bool>("autoSave");
     QTest::newRow("saving on") << true;
     QTest::newRow("saving off") << false;
 }
 
-void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
+void ReadingAidsTest::autoMark_settingStoresPositionMoreOften() {
     QFETCH(bool, autoSave);
     {
         Database db;
@@ -540,7 +540,10 @@ void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
     MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     QCOMPARE(readerData.state.settings.autoSaveMark, autoSave);
-    QCOMPARE(part<MarksController>(reader)->autoSaveTimer().isActive(), autoSave);
+    // One timer stores the position: more often when the setting asks.
+    QTimer& store = part<BookSession>(reader)->positionTimer();
+    QVERIFY(store.isActive());
+    QCOMPARE(store.interval(), autoSave ? 10000 : 30000);
 }
 
 // ---------------------------------------------------------------- progress

@@ -274,14 +274,14 @@ void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
     dialog->marginRight->setValue(40);
     dialog->applyButton->click();
     QVERIFY(part<WindowController>(*reader_)->memoryTimer().isActive());
-    QVERIFY(part<MarksController>(*reader_)->autoSaveTimer().isActive());
+    QCOMPARE(part<BookSession>(*reader_)->positionTimer().interval(), 10000);
     QCOMPARE(part<ReadingView>(*reader_)->margins().right(), 40);
     QCOMPARE(painted.count(), 0);
     dialog->memoryTrimming->setChecked(false);
     dialog->autoSaveMark->setChecked(false);
     dialog->okButton->click();
     QVERIFY(!part<WindowController>(*reader_)->memoryTimer().isActive());
-    QVERIFY(!part<MarksController>(*reader_)->autoSaveTimer().isActive());
+    QCOMPARE(part<BookSession>(*reader_)->positionTimer().interval(), 30000);
 
     // With a book the page is laid out anew with the new spacing.
     QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("book.txt"), bookText())));

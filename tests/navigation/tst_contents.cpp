@@ -338,7 +338,7 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     }
     const QList<int> expected{5, 1, 10, 1, 10};
     QCOMPARE(MarkStore::loadMarks(temp_.db, state_.settings.fileId).free, expected);
-    QCOMPARE(state_.markList, expected);
+    QCOMPARE(marks.freeMarks(), expected);
     QCOMPARE(status.size(), 2);
     QCOMPARE(status.first().first().toString(), QStringLiteral("正在添加目录信息到数据库..."));
     QCOMPARE(refresh.size(), 2);
