@@ -2,6 +2,7 @@
 
 #include "documents/EncodingDetector.h"
 #include "platform/CodePage.h"
+#include "platform/MemoryTrim.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -338,6 +339,7 @@ std::optional<QString> decodeParts(const SourceFactory& open, const std::vector<
         offsets[k + 1] = offsets[k] + units[k];
     QString result(static_cast<qsizetype>(offsets[parts]), Qt::Uninitialized);
     char16_t* const text = reinterpret_cast<char16_t*>(result.data());
+    MemoryTrim::preferHugePages(text, static_cast<size_t>(result.size()) * 2);
     eachPart([&](size_t k, ByteSource& src) {
         // Parts after the first start just after a line feed.
         return decodePart(src, cuts[k + 1] - cuts[k], mode, charset, text + offsets[k],
@@ -353,6 +355,7 @@ std::optional<QString> decodeUtf16(const SourceFactory& open, qint64 size, bool 
                                    qint64 skip = 2) {
     const qint64 units = (size - skip) / 2;
     QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+    MemoryTrim::preferHugePages(text.data(), static_cast<size_t>(units) * 2);
     std::unique_ptr<ByteSource> src = open(skip, skip + units * 2);
     if (!src)
         return std::nullopt;
