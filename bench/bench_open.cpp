@@ -499,7 +499,7 @@ int childRun(const QString& book, int argc, char** argv) {
             wholeTextMs = msSince(processStart);
     });
     reader.resize(800, 600);
-    if (reader.initialize())
+    if (reader.initialize(true))
         return 1;
     reader.show();
     const Clock::time_point waitStart = Clock::now();

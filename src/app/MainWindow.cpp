@@ -98,8 +98,10 @@ MainWindow::~MainWindow() {
     delete books;
 }
 
-std::optional<int> MainWindow::initialize() {
-    const std::optional<int> exitCode = lifecycle->start(arguments_);
+std::optional<int> MainWindow::initialize(bool firstBookAfterPaint) {
+    const std::optional<int> exitCode =
+        lifecycle->start(arguments_, firstBookAfterPaint ? Lifecycle::FirstBook::AfterFirstPaint
+                                                         : Lifecycle::FirstBook::WithinStart);
     if (!exitCode) {
         shortcuts->load();
         windowManager->setMemoryTrimming(state_.settings.memoryTrimming);

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments << NativeNames::fromNative(QByteArray(argv[i]));
     MainWindow reader(arguments);
-    if (const std::optional<int> exitCode = reader.initialize())
+    // The window shows first; the book opens once it is painted.
+    if (const std::optional<int> exitCode = reader.initialize(true))
         return *exitCode;
 
     // Closing the main window ends the program, whatever else is open; a
