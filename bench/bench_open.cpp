@@ -477,10 +477,13 @@ double processorMs() {
 
 // glibc's two-step GB18030 to UTF-16 conversion of `bytes`, into a buffer
 // that is already there; a byte it refuses is skipped.
-double iconvMs(const QByteArray& bytes) {
+double iconvMs(const QByteArray& bytes, double& cpuMs) {
     const std::unique_ptr<char16_t[]> buffer(new char16_t[static_cast<size_t>(bytes.size()) + 8]);
     std::fill_n(buffer.get(), bytes.size() + 8, u'\0'); // no page faults in the figure
-    return iconvDecodeMs(bytes, buffer.get());
+    const double cpuStart = processorMs();
+    const double ms = iconvDecodeMs(bytes, buffer.get());
+    cpuMs = processorMs() - cpuStart;
+    return ms;
 }
 
 int childRun(const QString& book, int argc, char** argv) {
@@ -541,12 +544,12 @@ int childRun(const QString& book, int argc, char** argv) {
     put("read_ms", readMs, "ms");
     // The processor time too: on a busy machine it says what the work cost
     // where the clock also counts the waits for a core.
-    double cpuStart = processorMs();
-    const double iconv = iconvMs(bytes);
+    double iconvCpuMs = 0;
+    const double iconv = iconvMs(bytes, iconvCpuMs);
     put("iconv_ms", iconv, "ms");
-    put("iconv_cpu_ms", processorMs() - cpuStart, "ms");
+    put("iconv_cpu_ms", iconvCpuMs, "ms");
     QString text;
-    cpuStart = processorMs();
+    const double cpuStart = processorMs();
     const double decodeMs = timeMs([&] { text = TextDecoder::decode(bytes); });
     put("decode_cpu_ms", processorMs() - cpuStart, "ms");
     put("decode_ms", decodeMs, "ms");
