@@ -305,6 +305,12 @@ void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads_data() {
         QStringLiteral("　　") + QString(40, QChar(0x7684)) + QStringLiteral("\n"));
     const QByteArray lines = line.repeated(2000);
     QTest::newRow("lead byte, digit, line feed at a cut") << lines + "\xEF\x33\n" + lines;
+    // Surrogate pairs next to every line feed, so that some fall just before
+    // and just after each cut.
+    const QString pairs = QString::fromUtf8("\xF0\xA0\x80\x80\n\xF0\xA0\x80\x81\xE4\xB8\xAD\n");
+    QTest::newRow("UTF-8 surrogate pairs at the cuts") << pairs.toUtf8().repeated(4000);
+    QTest::newRow("GB18030 surrogate pairs at the cuts")
+        << (QStringEncoder("GB18030").encode(pairs) + "\xD6\xD0").repeated(4000);
 }
 
 void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads() {
