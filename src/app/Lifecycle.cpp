@@ -17,9 +17,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
@@ -83,7 +85,7 @@ Lifecycle::CommandLine Lifecycle::parseCommandLine(const QStringList& arguments)
     return line;
 }
 
-std::optional<int> Lifecycle::start(const QStringList& arguments) {
+std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firstBook) {
     // A folder that cannot be made shows up as a database that cannot be
     // opened, below.
     QDir().mkpath(Paths::dataFolder());
@@ -131,7 +133,12 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     books_.discoverPlugins(PluginPlaces::forProgram());
     progress_.setStatus(QStringLiteral("程序启动完成！"));
 
-    books_.openFirstBook(line.file);
+    if (firstBook == FirstBook::AfterFirstPaint) {
+        firstBook_ = line.file;
+        window_.installEventFilter(this);
+    } else {
+        books_.openFirstBook(line.file);
+    }
     // The idle-pointer clock starts with the window.
     progress_.setLastMouseMove(progress_.now());
 
@@ -142,6 +149,19 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
         window_.move(desk.center() - window_.rect().center());
     }
     return std::nullopt;
+}
+
+bool Lifecycle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Paint && firstBook_) {
+        window_.removeEventFilter(this);
+        // After the paint has reached the screen.
+        QTimer::singleShot(0, this, [this] {
+            const QString book = *firstBook_;
+            firstBook_.reset();
+            books_.openFirstBook(book);
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 std::optional<int> Lifecycle::openDatabase(const QString& first) {

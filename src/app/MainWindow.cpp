@@ -77,8 +77,10 @@ MainWindow::~MainWindow() {
         qApp->removeEventFilter(navigation_);
 }
 
-std::optional<int> MainWindow::initialize() {
-    const std::optional<int> exitCode = lifecycle_->start(arguments_);
+std::optional<int> MainWindow::initialize(bool firstBookAfterPaint) {
+    const std::optional<int> exitCode =
+        lifecycle_->start(arguments_, firstBookAfterPaint ? Lifecycle::FirstBook::AfterFirstPaint
+                                                          : Lifecycle::FirstBook::WithinStart);
     if (!exitCode) {
         shortcuts_->load();
         windowManager_->setMemoryTrimming(state_.settings.memoryTrimming);

@@ -59,8 +59,9 @@ public:
     ~MainWindow() override;
 
     // Start-up, run before the window is first shown. Returns an exit code
-    // when the process is to end at once ("-h").
-    std::optional<int> initialize();
+    // when the process is to end at once ("-h"). With `firstBookAfterPaint`
+    // the first book opens only once the window has been painted.
+    std::optional<int> initialize(bool firstBookAfterPaint = false);
     // A termination signal: the normal close, with failures to stderr
     // instead of boxes.
     void closeBySignal();
