@@ -44,6 +44,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), arguments_(arguments) {
@@ -349,18 +350,23 @@ void MainWindow::connectCommands() {
 
 // ---------------------------------------------------------------- window events
 
-void MainWindow::placeEdgeScrollBar() {
-    const int w = edgeScrollBar->width();
-    edgeScrollBar->setGeometry(clientArea_->width() - w, 0, w, clientArea_->height());
+void MainWindow::placePage() {
+    // The page lies below the tool bar while the bar is shown, so that the
+    // bar never covers a line; hiding the bar gives its room to the page.
+    const int top = toolBar->isVisibleTo(clientArea_) ? toolBar->height() : 0;
+    const int w = clientArea_->width();
+    const int h = std::max(0, clientArea_->height() - top);
+    toolBar->setGeometry(0, 0, w, toolBar->height());
+    view->setGeometry(0, top, w, h);
+    const int barWidth = edgeScrollBar->width();
+    edgeScrollBar->setGeometry(w - barWidth, top, barWidth, h);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == clientArea_ && event->type() == QEvent::Resize) {
-        view->setGeometry(clientArea_->rect());
-        toolBar->setGeometry(0, 0, clientArea_->width(), toolBar->height());
-        toolBar->raise();
-        placeEdgeScrollBar();
-    }
+    const QEvent::Type type = event->type();
+    if ((watched == clientArea_ && type == QEvent::Resize) ||
+        (watched == toolBar && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
+        placePage();
     return QMainWindow::eventFilter(watched, event);
 }
 

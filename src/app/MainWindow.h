@@ -191,7 +191,7 @@ private:
     void createControllers();
     // The rebindable shortcuts as data.dat holds them.
     void connectCommands();
-    void placeEdgeScrollBar();
+    void placePage();
 
     // Declared first: the controllers below hold references to them.
     Database database_;

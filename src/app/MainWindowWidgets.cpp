@@ -203,8 +203,8 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildToolBar() {
-    // The tool bar lies over the top of the page, so that hiding it and
-    // bringing it back never lays the page out again.
+    // The tool bar takes the top of the client area while it is shown; the
+    // page lies below it (MainWindow::placePage).
     toolBar = new QToolBar(clientArea_);
     toolBar->setObjectName(QStringLiteral("ToolBar"));
     toolBar->setMovable(false);
@@ -212,6 +212,7 @@ void MainWindow::buildToolBar() {
     toolBar->setFixedHeight(65);
     toolBar->setAutoFillBackground(true);
     toolBar->toggleViewAction()->setVisible(false);
+    toolBar->installEventFilter(this);
 
     openButton = addButton(toolBar, "bsSkinMenuSpeedButton1", QStringLiteral("打开文件"),
                            QStyle::SP_DialogOpenButton);

@@ -8,6 +8,7 @@
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
+#include "support/WindowParts.h"
 #include "view/ReadingView.h"
 #include "view/TurningController.h"
 
@@ -27,6 +28,7 @@ private slots:
 
     void escDoesNothingInTheNormalWindowAndLeavesFullScreen();
     void pageMouseMovesShowAndHideTheBars();
+    void keyboardPagingShowsEveryLineOnceBesideTheToolBar();
     void minimisePausesOnlyWhatRanAndRestoreResumesIt_data();
     void minimisePausesOnlyWhatRanAndRestoreResumesIt();
     void trayMenuCaptionFollowsTheWindow();
@@ -105,14 +107,18 @@ void WindowTest::pageMouseMovesShowAndHideTheBars() {
     MainWindow reader({QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
-    const int lines = reader.view->lineStarts().size();
 
     moveOverView(reader, QPoint(100, 100));
     QVERIFY(reader.toolBar->isHidden());
+    QCOMPARE(reader.view->y(), 0);
+    const size_t lines = reader.view->lineStarts().size();
+    const int position = reader.view->position();
     moveOverView(reader, QPoint(100, 4));
     QVERIFY(!reader.toolBar->isHidden());
-    // The tool bar lies over the page: showing it lays nothing out again.
-    QCOMPARE(reader.view->lineStarts().size(), lines);
+    // The page moves below the tool bar and keeps its first line.
+    QCOMPARE(reader.view->y(), reader.toolBar->height());
+    QCOMPARE(reader.view->position(), position);
+    QVERIFY(reader.view->lineStarts().size() < lines);
 
     reader.fullScreenAction->trigger();
     QTRY_VERIFY(reader.isFullScreen());
@@ -125,6 +131,50 @@ void WindowTest::pageMouseMovesShowAndHideTheBars() {
     QVERIFY(!reader.statusBar()->isHidden());
     moveOverView(reader, QPoint(100, reader.height() - 10));
     QVERIFY(reader.statusBar()->isHidden());
+}
+
+void WindowTest::keyboardPagingShowsEveryLineOnceBesideTheToolBar() {
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QString text;
+    for (int i = 1; i <= 300; ++i)
+        text += QStringLiteral("第%1行\n").arg(i, 3, 10, QLatin1Char('0'));
+    QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("行.txt"), text)));
+    auto* view = part<ReadingView>(reader);
+    auto* bar = named<QToolBar>(reader, QStringLiteral("ToolBar"));
+    // Nothing lies over the page: the tool bar, while shown, ends above it,
+    // and the page ends within the client area.
+    const auto pageUncovered = [&] {
+        return (!bar->isVisible() || view->geometry().top() >= bar->geometry().bottom() + 1) &&
+               view->parentWidget()->rect().contains(view->geometry());
+    };
+
+    // The start shows the tool bar, and the book's first line below it.
+    QVERIFY(bar->isVisible());
+    QVERIFY(pageUncovered());
+    QCOMPARE(view->position(), 1);
+
+    // Page Down shows next the first line the page did not show whole: no
+    // line is skipped; Page Up returns through the same pages.
+    for (const bool barShown : {true, false}) {
+        moveOverView(reader, QPoint(100, barShown ? 0 : 100));
+        QCOMPARE(bar->isVisible(), barShown);
+        QVERIFY(pageUncovered());
+        std::vector<int> pages;
+        for (int k = 0; k < 5; ++k) {
+            const std::vector<int> starts = view->lineStarts();
+            const int fullLines = static_cast<int>(starts.size()) - 2;
+            QVERIFY(fullLines > 0);
+            pages.push_back(view->position());
+            QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+            QCOMPARE(view->position(), starts[static_cast<size_t>(fullLines)]);
+            QVERIFY(pageUncovered());
+        }
+        for (int k = 4; k >= 0; --k) {
+            QTest::keyClick(reader.windowHandle(), Qt::Key_PageUp);
+            QCOMPARE(view->position(), pages[static_cast<size_t>(k)]);
+        }
+    }
 }
 
 void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt_data() {
