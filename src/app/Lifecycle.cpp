@@ -127,6 +127,9 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     const Sets& s = state_.settings;
     view_.setMargins(QMargins(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom));
     view_.setPunctuationRules(s.punctuationRules);
+    view_.setJustified(s.justified);
+    view_.setCollapseBlanks(s.collapseBlanks);
+    view_.setRejoinLines(s.rejoinLines);
     if (!problems.isEmpty())
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
     books_.discoverPlugins(PluginPlaces::forProgram());

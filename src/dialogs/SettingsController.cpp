@@ -43,6 +43,9 @@ void SettingsController::apply() {
     s.pictureBackground = view_.pictureBackground();
     view_.setMargins(QMargins(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom));
     view_.setPunctuationRules(s.punctuationRules);
+    view_.setJustified(s.justified);
+    view_.setCollapseBlanks(s.collapseBlanks);
+    view_.setRejoinLines(s.rejoinLines);
     emit applied();
 
     if (view_.isActive())

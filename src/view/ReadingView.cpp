@@ -67,7 +67,22 @@ void ReadingView::setText(QString text) {
     conversionMode_ = 0;
     trail_.clear();
     paragraphCache_ = ParagraphCache();
+    // Bounded: a fixed number of samples, whatever the length.
+    wrapColumns_ = PageLayout::wrapColumns(text_);
     emit changed();
+}
+
+// The paragraphs a cached scan found may change with these rules.
+void ReadingView::setCollapseBlanks(bool on) {
+    collapseBlanks_ = on;
+    paragraphCache_ = ParagraphCache();
+    trail_.clear();
+}
+
+void ReadingView::setRejoinLines(bool on) {
+    rejoinLines_ = on;
+    paragraphCache_ = ParagraphCache();
+    trail_.clear();
 }
 
 void ReadingView::setPosition(int value) {
@@ -117,6 +132,8 @@ PageLayout ReadingView::layout() const {
     g.margins = margins_;
     g.rows = lineSpacing_;
     g.punctuationRules = punctuationRules_;
+    g.collapseBlanks = collapseBlanks_;
+    g.wrapColumns = rejoinLines_ ? wrapColumns_ : 0;
     return PageLayout(measure(), g, &paragraphCache_);
 }
 
@@ -352,11 +369,19 @@ bool ReadingView::compose() {
         if (!active_)
             return false;
 
-        countLines();
+        const PageLayout l = layout();
+        try {
+            l.countLines(text_, position_, lineStarts_);
+        } catch (const std::exception&) {
+            MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"),
+                              QStringLiteral("错误"));
+        }
         const QFont font = pageFont();
-        const QFontMetrics fm(font);
-        const int h = fm.height();
-        const int ascent = fm.ascent();
+        const QFontMetricsF fm(font);
+        const QFontMetrics whole(font);
+        const int h = whole.height();
+        const int ascent = whole.ascent();
+        const int room = width() - margins_.left() - margins_.right();
         p.setFont(font);
         p.setPen(textColor());
 
@@ -366,17 +391,8 @@ bool ReadingView::compose() {
             if (i > 0 && start == lineStarts_[static_cast<size_t>(i - 1)])
                 break;
             const int next = lineStarts_[static_cast<size_t>(i + 1)];
-            QString s = text_.mid(start - 1, next - start);
-            if (conversionMode_ < 0 || conversionMode_ > 2)
-                conversionMode_ = 0;
-            if (conversionMode_ == 1 && toTraditional_)
-                s = converted(toTraditional_, std::move(s));
-            else if (conversionMode_ == 2 && toSimplified_)
-                s = converted(toSimplified_, std::move(s));
             const int y = i * (h + lineSpacing_) + margins_.top() + 1 - scrollOffset_;
-            if (position_ < length_ || i > 0) {
-                s = PageLayout::textForDrawing(std::move(s));
-            } else {
+            if (position_ >= length_ && i == 0) {
                 setAutoTurning(false);
                 p.drawText(QPoint(margins_.left(), y + ascent), kEndOfBook);
                 if (!complete_) {
@@ -385,7 +401,35 @@ bool ReadingView::compose() {
                 }
                 break;
             }
-            p.drawText(QPoint(margins_.left(), y + ascent), s);
+            int indent = 0;
+            QString s = l.shownText(text_, start, next, &indent);
+            if (conversionMode_ < 0 || conversionMode_ > 2)
+                conversionMode_ = 0;
+            if (conversionMode_ == 1 && toTraditional_)
+                s = converted(toTraditional_, std::move(s));
+            else if (conversionMode_ == 2 && toSimplified_)
+                s = converted(toSimplified_, std::move(s));
+            const QPoint origin(margins_.left() + indent, y + ascent);
+            if (justified_ && !l.endsParagraph(text_, next)) {
+                // The spare width goes to the gaps between the characters;
+                // blanks that hang at the line's end take none of it.
+                while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0x3000)))
+                    s.chop(1);
+                int characters = 0;
+                for (const QChar c : s)
+                    characters += c.isLowSurrogate() ? 0 : 1;
+                const qreal spare = room - indent - fm.horizontalAdvance(s);
+                if (characters > 1 && spare > 0) {
+                    QFont spread = font;
+                    spread.setLetterSpacing(QFont::AbsoluteSpacing,
+                                            letterSpacing_ + spare / (characters - 1));
+                    p.setFont(spread);
+                    p.drawText(origin, s);
+                    p.setFont(font);
+                    continue;
+                }
+            }
+            p.drawText(origin, s);
         }
     }
     return arrived;

@@ -177,8 +177,8 @@ void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
     }
     QCOMPARE(count(QStringLiteral("systeminfo")), 1);
     const QList<Row> values = query(QStringLiteral("select * from systeminfo2"));
-    // Six settings and the help menu's three addresses.
-    QCOMPARE(values.size(), 9);
+    // Nine settings and the help menu's three addresses.
+    QCOMPARE(values.size(), 12);
 }
 
 void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
@@ -515,9 +515,10 @@ void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
         // The help menu's addresses keep their defaults (tst_webaddresses).
         if (name.endsWith(QLatin1String("Url")))
             continue;
-        const QString expected = name == QLatin1String("DetectDir")          ? books_.path()
-                                 : name == QLatin1String("PunctuationRules") ? QStringLiteral("1")
-                                                                             : QStringLiteral("12");
+        const bool isSwitch = !name.startsWith(QLatin1String("Margin"));
+        const QString expected = name == QLatin1String("DetectDir") ? books_.path()
+                                 : isSwitch                         ? QStringLiteral("1")
+                                                                    : QStringLiteral("12");
         QCOMPARE(r.text(QStringLiteral("value")), expected);
     }
 }
