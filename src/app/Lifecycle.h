@@ -80,4 +80,7 @@ private:
     ProgressController& progress_;
     bool closingBySignal_ = false;
     InstanceChannel* instance_;
+    // data.dat was made by this start: the first window takes a size of its
+    // own.
+    bool newDataFile_ = false;
 };

@@ -172,7 +172,14 @@ void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
         Run run;
         QCOMPARE(run.exitCode, std::nullopt);
         QCOMPARE(run.reader.windowTitle(), QStringLiteral("羽页电子书阅读器"));
-        QCOMPARE(run.reader.view->margins(), QMargins(3, 3, 3, 3));
+        // A new file's look: margins of about 5 % of the width, a CJK serif
+        // with room between lines, and a first window sized to the desktop.
+        QCOMPARE(run.reader.view->margins(), QMargins(48, 32, 48, 32));
+        QCOMPARE(run.reader.view->font().family(), QStringLiteral("Noto Serif CJK SC"));
+        QCOMPARE(run.reader.view->lineSpacing(), 8);
+        const QRect desk = run.reader.screen()->availableGeometry();
+        QVERIFY(run.reader.width() > 650 && run.reader.width() <= desk.width());
+        QVERIFY(run.reader.height() > 452 && run.reader.height() <= desk.height());
         run.reader.database().close();
     }
     QCOMPARE(count(QStringLiteral("systeminfo")), 1);
