@@ -206,6 +206,10 @@ void PageLayout::advanceBlock(const char16_t* u, int length, int e, int& blockEn
 PageLayout::PageLayout(const PageMetrics& metrics, const PageGeometry& geometry,
                        ParagraphCache* cache)
     : m_(metrics), g_(geometry), cache_(cache) {
+    for (int& w : m_.latinWidths) {
+        if (w <= 0)
+            w = m_.halfWidth;
+    }
     pitch_ = std::max(1, m_.lineHeight + g_.rows);
     const int room = g_.height - g_.margins.top() - g_.margins.bottom();
     fullLines_ = std::max(0, room / pitch_);

@@ -2,19 +2,22 @@
 
 #include <QMargins>
 #include <QString>
+#include <array>
 #include <vector>
 
 // The layout and paging arithmetic of the text view, apart from any drawing
 // surface: the view measures three numbers and this class does the rest.
 //
-// The layout assumes a fixed-pitch script. Every code unit below 128 is
-// `halfWidth` wide and every other character `fullWidth` wide, a surrogate
-// pair counting as one character; both widths already include the character
-// spacing. Positions are 1-based indexes of UTF-16 code units.
+// The layout assumes a fixed-pitch script for all but ASCII. Every other
+// character is `fullWidth` wide, a surrogate pair counting as one character;
+// a code unit below 128 is as wide as `latinWidths` says, or `halfWidth`
+// where it says 0. All widths already include the character spacing.
+// Positions are 1-based indexes of UTF-16 code units.
 struct PageMetrics {
     int lineHeight = 16; // h: height of the line of text
     int fullWidth = 16;  // width of "啊"
     int halfWidth = 8;   // width of "a"
+    std::array<int, 128> latinWidths{};
 };
 
 struct PageGeometry {
@@ -69,7 +72,7 @@ public:
     // negative.
     int fullLines() const { return fullLines_; }
     // Width of the character that starts with code unit `u`.
-    int unitWidth(char16_t u) const { return u < 128 ? m_.halfWidth : m_.fullWidth; }
+    int unitWidth(char16_t u) const { return u < 128 ? m_.latinWidths[u] : m_.fullWidth; }
 
     // Forward layout of the page starting at `pos`. Writes L + 2 line starts
     // into `starts`: entries 0..L-1 start the lines that fit wholly, entry L

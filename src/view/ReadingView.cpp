@@ -117,11 +117,23 @@ QFont ReadingView::pageFont() const {
 }
 
 PageMetrics ReadingView::measure() const {
-    const QFontMetrics fm(pageFont());
+    // Measured once per font: every page turn lays out with these.
+    const QFont font = pageFont();
+    if (measuredValid_ && font == measuredFont_)
+        return measured_;
+    const QFontMetrics fm(font);
     PageMetrics m;
     m.lineHeight = fm.height();
     m.fullWidth = fm.horizontalAdvance(kProbeFull);
     m.halfWidth = fm.horizontalAdvance(kProbeHalf);
+    // Latin letters, digits and signs by their own widths: a line of "W"
+    // must not run past the edge. Control codes keep the half width. (A
+    // string's advance, not a QChar's: only the former counts the spacing.)
+    for (char16_t c = 32; c < 127; ++c)
+        m.latinWidths[c] = fm.horizontalAdvance(QString(QChar(c)));
+    measured_ = m;
+    measuredFont_ = font;
+    measuredValid_ = true;
     return m;
 }
 
@@ -418,7 +430,9 @@ bool ReadingView::compose() {
                 int characters = 0;
                 for (const QChar c : s)
                     characters += c.isLowSurrogate() ? 0 : 1;
-                const qreal spare = room - indent - fm.horizontalAdvance(s);
+                // The advance counts the character spacing after the last
+                // character too, which is no gap.
+                const qreal spare = room - indent - fm.horizontalAdvance(s) + letterSpacing_;
                 if (characters > 1 && spare > 0) {
                     QFont spread = font;
                     spread.setLetterSpacing(QFont::AbsoluteSpacing,

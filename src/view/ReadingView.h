@@ -173,6 +173,9 @@ private:
     bool rejoinLines_ = false;
     int wrapColumns_ = 0;
     mutable ParagraphCache paragraphCache_;
+    mutable PageMetrics measured_;
+    mutable QFont measuredFont_;
+    mutable bool measuredValid_ = false;
     // The moves forward since the last jump, most recent last: a move back
     // of the same kind from where one ended returns to where it began, even
     // when that was inside a line.

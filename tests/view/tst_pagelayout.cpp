@@ -52,6 +52,7 @@ private slots:
     void textForDrawing_data();
     void textForDrawing();
 
+    void latinLettersTakeTheirOwnWidths();
     void displayRules_data();
     void displayRules();
     void wrapColumns_data();
@@ -285,6 +286,27 @@ void TestPageLayout::textForDrawing() {
     QFETCH(QString, line);
     QFETCH(QString, drawn);
     QCOMPARE(PageLayout::textForDrawing(line), drawn);
+}
+
+void TestPageLayout::latinLettersTakeTheirOwnWidths() {
+    PageMetrics m;
+    m.lineHeight = 16;
+    m.fullWidth = 16;
+    m.halfWidth = 8;
+    m.latinWidths[u'W'] = 16;
+    m.latinWidths[u'i'] = 4;
+    PageGeometry g;
+    g.width = 100;
+    g.height = 200;
+    const PageLayout layout(m, g);
+    std::vector<int> starts;
+    layout.countLines(repeat(QStringLiteral("W"), 20), 1, starts);
+    QCOMPARE(starts[1], 6);
+    layout.countLines(repeat(QStringLiteral("i"), 40), 1, starts);
+    QCOMPARE(starts[1], 24);
+    // Letters the table leaves out are half width.
+    layout.countLines(repeat(QStringLiteral("a"), 40), 1, starts);
+    QCOMPARE(starts[1], 12);
 }
 
 // The display rules: blank runs and indents, and hard-wrapped lines joined.
