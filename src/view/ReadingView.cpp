@@ -450,8 +450,19 @@ bool ReadingView::compose() {
 }
 
 void ReadingView::paintIdle(QPainter& p) {
-    QFont f12(QStringLiteral("宋体"));
-    f12.setPointSize(12);
+    // Plain, whatever the reading font's style: a painter resolves what a
+    // font leaves unset against the page's own font.
+    const auto plain = [](int points) {
+        QFont f(QStringLiteral("宋体"));
+        f.setPointSize(points);
+        f.setWeight(QFont::Normal);
+        f.setItalic(false);
+        f.setUnderline(false);
+        f.setStrikeOut(false);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        return f;
+    };
+    const QFont f12 = plain(12);
     const QFontMetrics m12(f12);
     p.setFont(f12);
     p.setPen(skinTextColor_.isValid() ? skinTextColor_ : QColor(Qt::black));
@@ -459,8 +470,7 @@ void ReadingView::paintIdle(QPainter& p) {
     const int w = m12.horizontalAdvance(version);
     p.drawText(QPoint(width() - w - 10, height() - 2 * m12.height() - 5 + m12.ascent()), version);
 
-    QFont f9(QStringLiteral("宋体"));
-    f9.setPointSize(9);
+    const QFont f9 = plain(9);
     const QFontMetrics m9(f9);
     p.setFont(f9);
     const QString web = productWebAddress();

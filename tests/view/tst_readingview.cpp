@@ -66,6 +66,7 @@ private slots:
     void endOfBook_raisedOncePerArrival();
     void endOfBook_showsOnlyTheEndLine();
     void paint_showsTextAndIdlePage();
+    void paint_idlePageIsPlainWhateverTheReadingFont();
     void paint_linesFillTheTextWidthAndStayInside_data();
     void paint_linesFillTheTextWidthAndStayInside();
     void paint_gbOutsideRangeDrawsAsStoredAndResets();
@@ -234,6 +235,19 @@ void TestReadingView::paint_showsTextAndIdlePage() {
 
     // Composed off screen: the grabbed page is the composed page.
     QCOMPARE(pageImage, page.read.page().convertToFormat(QImage::Format_RGB32));
+}
+
+void TestReadingView::paint_idlePageIsPlainWhateverTheReadingFont() {
+    View plain;
+    View styled;
+    QFont f = styled.read.font();
+    f.setBold(true);
+    f.setItalic(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    styled.read.setFont(f);
+    styled.read.setLetterSpacing(6);
+    const QRect bottom(0, 200, 400, 100);
+    QCOMPARE(grabbed(styled.read).copy(bottom), grabbed(plain.read).copy(bottom));
 }
 
 // Latin letters are laid out by their own widths and justified lines end at
