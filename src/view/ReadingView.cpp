@@ -230,6 +230,12 @@ void ReadingView::prePage() {
     setPosition(target);
 }
 
+void ReadingView::startAtLine() {
+    const int start = layout().lineStartBefore(text_, position_ + 1, 1);
+    if (start != position_)
+        setPosition(start);
+}
+
 void ReadingView::firstPage() {
     scrollOffset_ = 0;
     setPosition(1);

@@ -46,6 +46,9 @@ public:
     // The first page, and the last page that still shows text (not the
     // end-of-book page).
     void firstPage();
+    // Moves the position back to the start of the line that holds it, after
+    // a change of the look moved where lines break.
+    void startAtLine();
     void lastPage();
     // Forward layout of the page at Pos; fills lineStarts().
     void countLines();

@@ -66,6 +66,7 @@ private slots:
     void unreadablePicture_isReportedAndTheColourStays();
     void apply_reachesTimersMarginsAndThePage();
     void typesetting_switchesChangeThePageButNotThePosition();
+    void newFont_startsThePageAtTheLineHoldingThePosition();
 
     void shortcuts_setThenCancelChangesNothing();
     void shortcuts_okStoresOnlyTheLinesThatWereSet();
@@ -332,6 +333,24 @@ void PreferencesTest::typesetting_switchesChangeThePageButNotThePosition() {
     QCOMPARE(starts[1], paragraph + 22);
     QCOMPARE(starts[3], paragraph + 22 + 22 + 4);
     QVERIFY(blank(starts[3]) && blank(starts[4]));
+}
+
+void PreferencesTest::newFont_startsThePageAtTheLineHoldingThePosition() {
+    QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("长段.txt"),
+                                         QStringLiteral("天地玄黄宇宙洪荒").repeated(200))));
+    auto* view = part<ReadingView>(*reader_);
+    const int inside = view->lineStarts()[3] + 5; // inside the fourth line
+    view->setPosition(inside);
+    SettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    QFont font = view->font();
+    font.setPointSize(font.pointSize() + 5);
+    dialog->setChosenFont(font);
+    dialog->okButton->click();
+    QTRY_VERIFY(!reader_->settings->dialog());
+    // The page starts where the line that holds the position starts.
+    QVERIFY(view->position() < inside);
+    QVERIFY(view->lineStarts()[1] > inside);
 }
 
 void PreferencesTest::shortcuts_setThenCancelChangesNothing() {
