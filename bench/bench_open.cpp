@@ -50,6 +50,7 @@
 #include "navigation/ProgressController.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "view/PageLayout.h"
 #include "view/ReadingView.h"
 #include "view/TurningController.h"
 
@@ -258,6 +259,32 @@ int detailedRun(int argc, char** argv) {
     put("chars_per_page", next.avgChars, "chars");
     put("chars_per_pre_page", pre.avgChars, "chars");
     put("lines_per_page", static_cast<double>(view->lineStarts().size()) - 2, "lines");
+
+    // ---- the typesetting rules: the figures above have them on, as a new
+    // data folder does (the novel is hard-wrapped, so its lines are joined
+    // too); the same turns with them off, and the per-book decision that
+    // opening a text makes, on samples of it.
+    {
+        put("wrap_columns", view->wrapColumns(), "units");
+        const double wrapMs =
+            bestOf3([&] { return timeMs([&] { PageLayout::wrapColumns(view->text()); }); });
+        put("wrap_columns_ms", wrapMs, "ms");
+        view->setJustified(false);
+        view->setCollapseBlanks(false);
+        view->setRejoinLines(false);
+        view->setPosition(view->length() / 2);
+        const TurnStats pNext = timeTurns(view, Turns, [&] { view->nextPage(); });
+        view->setPosition(view->position());
+        const TurnStats pPre = timeTurns(view, Turns, [&] { view->prePage(); });
+        const TurnStats pInPlace =
+            timeTurns(view, Turns, [&] { view->setPosition(view->position()); });
+        put("plain_next_page_ms", pNext.avgMs, "ms");
+        put("plain_pre_page_ms", pPre.avgMs, "ms");
+        put("plain_layout_paint_ms", pInPlace.avgMs, "ms");
+        view->setJustified(true);
+        view->setCollapseBlanks(true);
+        view->setRejoinLines(true);
+    }
 
     // ---- the same turns with every line converted to Traditional characters
     // as it is drawn; the first paint opens OpenCC's configuration.

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -126,6 +127,11 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
     } catch (const DatabaseError& e) {
         problems << problem(QStringLiteral("systeminfo2"), e);
     }
+    if (newDataFile_) {
+        // Margins of about 5 % of the first window's width.
+        state_.settings.marginLeft = state_.settings.marginRight = 48;
+        state_.settings.marginTop = state_.settings.marginBottom = 32;
+    }
     // systeminfo2 holds the margins and more of the page's look.
     view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
     if (!problems.isEmpty())
@@ -200,8 +206,10 @@ void Lifecycle::openOrCreate(const QString& path) {
         QFile::remove(path);
     const bool existed = QFile::exists(path);
     db_.open(path);
-    if (!existed)
+    if (!existed) {
         Schema::createTables(db_);
+        newDataFile_ = true;
+    }
     Schema::checkSystemInfo2(db_);
     // Random bytes fail on the first statement; a cut or overwritten file
     // may pass it and fail only on the pages it lost.
@@ -260,6 +268,14 @@ void Lifecycle::readSettings(QStringList& problems) {
         problems << problem(QStringLiteral("systeminfo"), e);
     }
     state_.settingsRowId = window.rowId;
+    if (newDataFile_) {
+        // A new data folder's page: a CJK serif at a size that sets some 35
+        // characters a line in the first window, with room between lines.
+        // The exit stores them like any other choice.
+        state_.settings.font.name = QStringLiteral("Noto Serif CJK SC");
+        state_.settings.font.size = 17;
+        state_.settings.lineSpacing = 8;
+    }
     view_.setActive(false);
     view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
     books_.setFrequentPositionStore(state_.settings.autoSaveMark);
@@ -267,8 +283,17 @@ void Lifecycle::readSettings(QStringList& problems) {
     // Never larger than the desktop: a stored size from another machine (or
     // an edited file) could not be shown and would overflow its geometry.
     QSize size(window.width, window.height);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (newDataFile_) {
+            // A first window in proportion to the desktop: about half its
+            // width and most of its height, and room for a line of some 35
+            // characters where the desktop has it.
+            const QSize desk = screen->availableGeometry().size();
+            size = QSize(std::min(desk.width() * 9 / 10, std::max(desk.width() * 11 / 20, 1000)),
+                         std::min(desk.height() * 9 / 10, std::max(desk.height() * 4 / 5, 760)));
+        }
         size = size.boundedTo(screen->virtualGeometry().size());
+    }
     window_.move(window.left, window.top);
     window_.resize(size);
 }

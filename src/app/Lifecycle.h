@@ -89,4 +89,7 @@ private:
     InstanceChannel* instance_;
     // The command line's book, while it waits for the window's first paint.
     std::optional<QString> firstBook_;
+    // data.dat was made by this start: the first window takes a size of its
+    // own.
+    bool newDataFile_ = false;
 };

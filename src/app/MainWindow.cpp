@@ -46,6 +46,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 MainWindow::MainWindow(ReaderData& data, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), database_(data.database), state_(data.state), arguments_(arguments) {
@@ -359,18 +360,23 @@ void MainWindow::connectCommands() {
 
 // ---------------------------------------------------------------- window events
 
-void MainWindow::placeEdgeScrollBar() {
-    const int w = edgeScrollBar_->width();
-    edgeScrollBar_->setGeometry(clientArea_->width() - w, 0, w, clientArea_->height());
+void MainWindow::placePage() {
+    // The page lies below the tool bar while the bar is shown, so that the
+    // bar never covers a line; hiding the bar gives its room to the page.
+    const int top = toolBar_->isVisibleTo(clientArea_) ? toolBar_->height() : 0;
+    const int w = clientArea_->width();
+    const int h = std::max(0, clientArea_->height() - top);
+    toolBar_->setGeometry(0, 0, w, toolBar_->height());
+    view_->setGeometry(0, top, w, h);
+    const int barWidth = edgeScrollBar_->width();
+    edgeScrollBar_->setGeometry(w - barWidth, top, barWidth, h);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == clientArea_ && event->type() == QEvent::Resize) {
-        view_->setGeometry(clientArea_->rect());
-        toolBar_->setGeometry(0, 0, clientArea_->width(), toolBar_->height());
-        toolBar_->raise();
-        placeEdgeScrollBar();
-    }
+    const QEvent::Type type = event->type();
+    if ((watched == clientArea_ && type == QEvent::Resize) ||
+        (watched == toolBar_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
+        placePage();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -88,7 +88,7 @@ private:
     void createControllers();
     // The rebindable shortcuts as data.dat holds them.
     void connectCommands();
-    void placeEdgeScrollBar();
+    void placePage();
 
     Database& database_;
     ReadingState& state_;

@@ -206,8 +206,8 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildToolBar() {
-    // The tool bar lies over the top of the page, so that hiding it and
-    // bringing it back never lays the page out again.
+    // The tool bar takes the top of the client area while it is shown; the
+    // page lies below it (MainWindow::placePage).
     toolBar_ = new QToolBar(clientArea_);
     toolBar_->setObjectName(QStringLiteral("ToolBar"));
     toolBar_->setMovable(false);
@@ -215,6 +215,7 @@ void MainWindow::buildToolBar() {
     toolBar_->setFixedHeight(65);
     toolBar_->setAutoFillBackground(true);
     toolBar_->toggleViewAction()->setVisible(false);
+    toolBar_->installEventFilter(this);
 
     openButton_ = addButton(toolBar_, "bsSkinMenuSpeedButton1", QStringLiteral("打开文件"),
                             QStyle::SP_DialogOpenButton);

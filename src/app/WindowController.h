@@ -23,7 +23,7 @@ public:
     // may be null until the catalogue window exists.
     struct Parts {
         QMainWindow* window = nullptr;
-        QWidget* toolBar = nullptr;   // lies over the top of the page
+        QWidget* toolBar = nullptr;   // above the page, which it pushes down
         QWidget* statusBar = nullptr; // below the page; hidden in full screen
         ReadingView* view = nullptr;
         QTimer* readingClock = nullptr;

@@ -43,6 +43,10 @@ void SettingsController::apply() {
     s.pictureBackground = view_.pictureBackground();
     emit applied();
 
-    if (view_.isActive())
+    if (view_.isActive()) {
+        // A new font, size or spacing moves the line breaks: the page starts
+        // at the start of the line that holds the position.
+        view_.startAtLine();
         view_.paint();
+    }
 }

@@ -164,6 +164,22 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     marginGrid->addWidget(new QLabel(QStringLiteral("下："), margins), 1, 2);
     marginGrid->addWidget(marginBottom, 1, 3);
 
+    // Typesetting: rules for what the page shows, never for the text.
+    auto* typesetting = named(new QGroupBox(QStringLiteral("排版设置"), this), "Typesetting");
+    justified = named(new QCheckBox(QStringLiteral("两端对齐"), typesetting), "Justify");
+    justified->setToolTip(QStringLiteral("除段落的最后一行外，每行都排满整个版面宽度"));
+    collapseBlanks =
+        named(new QCheckBox(QStringLiteral("合并空行，统一缩进"), typesetting), "CollapseBlanks");
+    collapseBlanks->setToolTip(
+        QStringLiteral("连续的空行只显示为一个段落间隔，段首空白统一显示为两个字的缩进"));
+    rejoinLines = named(new QCheckBox(QStringLiteral("重新分段"), typesetting), "RejoinLines");
+    rejoinLines->setToolTip(
+        QStringLiteral("文件把段落断成长度相近的行时，在页面上把这些行接回原来的段落"));
+    auto* typesettingColumn = new QVBoxLayout(typesetting);
+    typesettingColumn->addWidget(justified);
+    typesettingColumn->addWidget(collapseBlanks);
+    typesettingColumn->addWidget(rejoinLines);
+
     voiceButton = named(new QPushButton(QStringLiteral("语音设置"), this), "VoiceSet");
     shortcutsButton = named(new QPushButton(QStringLiteral("快捷键设置"), this), "bsSkinButton5");
     applyButton = named(new QPushButton(QStringLiteral("应用"), this), "bsSkinButton2");
@@ -178,6 +194,7 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     grid->addWidget(other, 0, 1, 2, 1);
     grid->addWidget(turning, 1, 0);
     grid->addWidget(margins, 2, 0);
+    grid->addWidget(typesetting, 3, 0);
     auto* sideButtons = new QHBoxLayout;
     sideButtons->addWidget(voiceButton);
     sideButtons->addWidget(shortcutsButton);
@@ -240,6 +257,9 @@ void SettingsDialog::fill(const Sets& s) {
     oneFont->setChecked(s.useOneFont);
     rightScrollBar->setChecked(s.showScrollBar);
     punctuationRules->setChecked(s.punctuationRules);
+    justified->setChecked(s.justified);
+    collapseBlanks->setChecked(s.collapseBlanks);
+    rejoinLines->setChecked(s.rejoinLines);
     // The type's default interval first, then the stored one, which wins.
     turningType->setCurrentIndex(qBound(0, int(s.turningMode), 2));
     turningTypeChosen(turningType->currentIndex());
@@ -276,6 +296,9 @@ void SettingsDialog::writeTo(Sets& s) const {
     s.marginRight = marginRight->value();
     s.marginBottom = marginBottom->value();
     s.punctuationRules = punctuationRules->isChecked();
+    s.justified = justified->isChecked();
+    s.collapseBlanks = collapseBlanks->isChecked();
+    s.rejoinLines = rejoinLines->isChecked();
 }
 
 void SettingsDialog::setChosenTextColor(const QColor& color) {

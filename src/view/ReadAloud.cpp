@@ -135,7 +135,13 @@ void ReadAloud::utteranceEnded() {
     // trial) moves nothing.
     if (!speaking_)
         return;
-    if (pageAtUtterance_)
-        view_.setPosition(view_.position() + static_cast<int>(utterance_.size()) + 1);
+    if (pageAtUtterance_) {
+        // Past the carriage return, and past the line feed of a CR LF pair:
+        // a page must not start with the rest of a line end.
+        int next = view_.position() + static_cast<int>(utterance_.size()) + 1;
+        if (next <= view_.length() && view_.text().at(next - 1) == QChar(10))
+            ++next;
+        view_.setPosition(next);
+    }
     speakNext();
 }

@@ -29,6 +29,7 @@ private slots:
 
     void escDoesNothingInTheNormalWindowAndLeavesFullScreen();
     void pageMouseMovesShowAndHideTheBars();
+    void keyboardPagingShowsEveryLineOnceBesideTheToolBar();
     void minimisePausesOnlyWhatRanAndRestoreResumesIt_data();
     void minimisePausesOnlyWhatRanAndRestoreResumesIt();
     void trayMenuCaptionFollowsTheWindow();
@@ -80,7 +81,8 @@ void WindowTest::rules_trayCaption() {
 
 void WindowTest::escDoesNothingInTheNormalWindowAndLeavesFullScreen() {
     ReaderData readerData;
-    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
     QVERIFY(!reader.isFullScreen());
@@ -107,17 +109,22 @@ void WindowTest::escDoesNothingInTheNormalWindowAndLeavesFullScreen() {
 
 void WindowTest::pageMouseMovesShowAndHideTheBars() {
     ReaderData readerData;
-    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
-    const int lines = part<ReadingView>(reader)->lineStarts().size();
 
     moveOverView(reader, QPoint(100, 100));
     QVERIFY(named<QToolBar>(reader, "ToolBar")->isHidden());
+    QCOMPARE(part<ReadingView>(reader)->y(), 0);
+    const size_t lines = part<ReadingView>(reader)->lineStarts().size();
+    const int position = part<ReadingView>(reader)->position();
     moveOverView(reader, QPoint(100, 4));
     QVERIFY(!named<QToolBar>(reader, "ToolBar")->isHidden());
-    // The tool bar lies over the page: showing it lays nothing out again.
-    QCOMPARE(part<ReadingView>(reader)->lineStarts().size(), lines);
+    // The page moves below the tool bar and keeps its first line.
+    QCOMPARE(part<ReadingView>(reader)->y(), named<QToolBar>(reader, "ToolBar")->height());
+    QCOMPARE(part<ReadingView>(reader)->position(), position);
+    QVERIFY(part<ReadingView>(reader)->lineStarts().size() < lines);
 
     action(reader, "FullScreen1")->trigger();
     QTRY_VERIFY(reader.isFullScreen());
@@ -130,6 +137,51 @@ void WindowTest::pageMouseMovesShowAndHideTheBars() {
     QVERIFY(!reader.statusBar()->isHidden());
     moveOverView(reader, QPoint(100, reader.height() - 10));
     QVERIFY(reader.statusBar()->isHidden());
+}
+
+void WindowTest::keyboardPagingShowsEveryLineOnceBesideTheToolBar() {
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QString text;
+    for (int i = 1; i <= 300; ++i)
+        text += QStringLiteral("第%1行\n").arg(i, 3, 10, QLatin1Char('0'));
+    QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("行.txt"), text)));
+    auto* view = part<ReadingView>(reader);
+    auto* bar = named<QToolBar>(reader, QStringLiteral("ToolBar"));
+    // Nothing lies over the page: the tool bar, while shown, ends above it,
+    // and the page ends within the client area.
+    const auto pageUncovered = [&] {
+        return (!bar->isVisible() || view->geometry().top() >= bar->geometry().bottom() + 1) &&
+               view->parentWidget()->rect().contains(view->geometry());
+    };
+
+    // The start shows the tool bar, and the book's first line below it.
+    QVERIFY(bar->isVisible());
+    QVERIFY(pageUncovered());
+    QCOMPARE(view->position(), 1);
+
+    // Page Down shows next the first line the page did not show whole: no
+    // line is skipped; Page Up returns through the same pages.
+    for (const bool barShown : {true, false}) {
+        moveOverView(reader, QPoint(100, barShown ? 0 : 100));
+        QCOMPARE(bar->isVisible(), barShown);
+        QVERIFY(pageUncovered());
+        std::vector<int> pages;
+        for (int k = 0; k < 5; ++k) {
+            const std::vector<int> starts = view->lineStarts();
+            const int fullLines = static_cast<int>(starts.size()) - 2;
+            QVERIFY(fullLines > 0);
+            pages.push_back(view->position());
+            QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+            QCOMPARE(view->position(), starts[static_cast<size_t>(fullLines)]);
+            QVERIFY(pageUncovered());
+        }
+        for (int k = 4; k >= 0; --k) {
+            QTest::keyClick(reader.windowHandle(), Qt::Key_PageUp);
+            QCOMPARE(view->position(), pages[static_cast<size_t>(k)]);
+        }
+    }
 }
 
 void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt_data() {
@@ -145,7 +197,8 @@ void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt() {
     QFETCH(bool, turning);
     QFETCH(bool, clock);
     ReaderData readerData;
-    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
     part<ReadingView>(reader)->setAutoTurning(turning);
@@ -166,7 +219,8 @@ void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt() {
 
 void WindowTest::trayMenuCaptionFollowsTheWindow() {
     ReaderData readerData;
-    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QAction* showHide = part<WindowController>(reader)->showHideAction();
     const auto caption = [&] {
@@ -233,7 +287,8 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
 
 void WindowTest::popupNamesTheFullScreenCommandForTheState() {
     ReaderData readerData;
-    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    ReaderData readerData;
+    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     // The popup menu's order.
     QStringList order;

@@ -82,11 +82,11 @@ void TestReadAloud::speak_paragraphByParagraph_data() {
         << QStringLiteral("甲段。\r乙段。\r丙丁")
         << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙段。"), QStringLiteral("丙丁")}
         << QList<int>{5, 9, 10};
-    QTest::newRow("CR LF: later utterances begin with the line feed")
+    // The page moves past the whole line end: no blank line at its top.
+    QTest::newRow("CR LF: the page moves past the line feed")
         << QStringLiteral("甲段。\r\n乙段。\r\n丙丁")
-        << QStringList{QStringLiteral("甲段。"), QStringLiteral("\n乙段。"),
-                       QStringLiteral("\n丙丁")}
-        << QList<int>{5, 10, 12};
+        << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙段。"), QStringLiteral("丙丁")}
+        << QList<int>{6, 11, 12};
     QTest::newRow("text ending with a carriage return")
         << QStringLiteral("甲段。\r乙。\r")
         << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙。")} << QList<int>{5, 7};
