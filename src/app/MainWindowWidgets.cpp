@@ -236,6 +236,9 @@ void MainWindow::buildToolBar() {
     contentsButton =
         addButton(toolBar, "MenuButton", QStringLiteral("提取目录"), QStyle::SP_FileDialogListView);
     contentsButton->setEnabled(false);
+    contentsButton->setToolTip(QStringLiteral("从文件中提取目录"));
+    // Out of the way, so that the heading gone to is the page's first line.
+    connect(contentsButton, &QToolButton::clicked, toolBar, &QWidget::hide);
     marksWindowButton = addButton(toolBar, "bsSkinSpeedButton1", QStringLiteral("标记窗口"),
                                   QStyle::SP_FileDialogContentsView);
     marksWindowButton->setToolTip(QStringLiteral("显示标记窗口"));

@@ -1,0 +1,80 @@
+// Controls a reader meets first, driven through the real main window: the
+// table of contents on a real novel, the marks window and the shortcut
+// dialog.
+
+#include "app/MainWindow.h"
+#include "navigation/ContentsController.h"
+#include "navigation/ContentsDialog.h"
+#include "navigation/HeadingSequence.h"
+#include "support/AppFixtures.h"
+#include "support/ReaderFixtures.h"
+#include "support/TestMain.h"
+#include "support/WindowParts.h"
+#include "view/ReadingView.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void contents_opensOnTheBodysChaptersAndGoesToOne();
+};
+
+void TestControls::cleanup() {
+    MessageBox::clearShown();
+}
+
+void TestControls::contents_opensOnTheBodysChaptersAndGoesToOne() {
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    // 100 headings 第001回… in a list of contents, then 第一回 to 第四回.
+    QVERIFY(openBook(reader, testDataPath(QStringLiteral("gbk-simplified/西游记.txt"))));
+    auto* button = named<QToolButton>(reader, QStringLiteral("MenuButton"));
+    QCOMPARE(button->toolTip(), QStringLiteral("从文件中提取目录"));
+    auto* toolBar = named<QToolBar>(reader, QStringLiteral("ToolBar"));
+    toolBar->show();
+
+    button->click();
+    auto* contents = part<ContentsController>(reader);
+    ContentsDialog* dialog = contents->dialog();
+    QVERIFY(dialog);
+    QVERIFY(!toolBar->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTRY_VERIFY(!dialog->listing());
+    QCOMPARE(dialog->patternChoice->currentText(), QStringLiteral("第N回/章/节/卷"));
+    QCOMPARE(dialog->countLabel->text(), QStringLiteral("共找到4处（略去书前目录100处）"));
+    QAbstractItemModel* model = dialog->headingList->model();
+    QVERIFY(model->index(0, 0).data().toString().startsWith(QStringLiteral("第一回")));
+
+    // One click on 第三回 puts it on the page's first line.
+    dialog->goOnClickBox->setChecked(true);
+    QListView* list = dialog->headingList;
+    const QRect third = list->visualRect(model->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    auto* view = part<ReadingView>(reader);
+    QCOMPARE(view->position(), dialog->positions().at(2));
+    QCOMPARE(HeadingSequence::chapterNumber(view->text().mid(view->position() - 1, 8)), 3);
+
+    // Resized, the dialog opens again at the reader's size.
+    dialog->resize(dialog->width() + 120, dialog->height() + 60);
+    const QSize chosen = dialog->size();
+    dialog->closeButton->click();
+    QTRY_VERIFY(!contents->dialog());
+    button->click();
+    QVERIFY(contents->dialog());
+    QCOMPARE(contents->dialog()->size(), chosen);
+    contents->dialog()->closeButton->click();
+    QTRY_VERIFY(!contents->dialog());
+}
+
+QUILLORY_TEST_MAIN(TestControls)
+#include "tst_controls.moc"
