@@ -2,10 +2,16 @@
 // table of contents on a real novel, the marks window and the shortcut
 // dialog.
 
+#include "app/Application.h"
 #include "app/MainWindow.h"
+#include "dialogs/SettingsController.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/ShortcutController.h"
+#include "dialogs/ShortcutDialog.h"
 #include "navigation/ContentsController.h"
 #include "navigation/ContentsDialog.h"
 #include "navigation/HeadingSequence.h"
+#include "platform/ShortcutValue.h"
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
@@ -17,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,13 +31,47 @@
 class TestControls : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void init();
     void cleanup();
 
     void contents_opensOnTheBodysChaptersAndGoesToOne();
+    void shortcuts_keysAreNamedAsTheMenuNamesThem();
+
+private:
+    // The shortcut dialog, opened from the settings dialog as a reader does.
+    ShortcutDialog* openShortcuts(MainWindow& reader);
+    void closeShortcuts(MainWindow& reader, bool keep);
 };
+
+void TestControls::initTestCase() {
+    // As the reader runs: Qt's own texts (key names among them) in Chinese.
+    Application::installQtTranslations(*qApp);
+}
+
+void TestControls::init() {
+    QFile::remove(dataFile()); // each test starts from the defaults
+}
 
 void TestControls::cleanup() {
     MessageBox::clearShown();
+}
+
+ShortcutDialog* TestControls::openShortcuts(MainWindow& reader) {
+    named<QToolButton>(reader, QStringLiteral("bsSkinSpeedButton2"))->click();
+    SettingsDialog* settings = part<SettingsController>(reader)->dialog();
+    if (!settings)
+        return nullptr;
+    settings->shortcutsButton->click();
+    return part<ShortcutController>(reader)->dialog();
+}
+
+void TestControls::closeShortcuts(MainWindow& reader, bool keep) {
+    ShortcutDialog* dialog = part<ShortcutController>(reader)->dialog();
+    (keep ? dialog->okButton : dialog->cancelButton)->click();
+    QTRY_VERIFY(!part<ShortcutController>(reader)->dialog());
+    part<SettingsController>(reader)->dialog()->cancelButton->click();
+    QTRY_VERIFY(!part<SettingsController>(reader)->dialog());
 }
 
 void TestControls::contents_opensOnTheBodysChaptersAndGoesToOne() {
@@ -74,6 +115,21 @@ void TestControls::contents_opensOnTheBodysChaptersAndGoesToOne() {
     QCOMPARE(contents->dialog()->size(), chosen);
     contents->dialog()->closeButton->click();
     QTRY_VERIFY(!contents->dialog());
+}
+
+void TestControls::shortcuts_keysAreNamedAsTheMenuNamesThem() {
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    // A menu shows an action's key in Qt's own words.
+    const QString inMenu = action(reader, QStringLiteral("FullScreen1"))
+                               ->shortcut()
+                               .toString(QKeySequence::NativeText);
+    QCOMPARE(inMenu, QStringLiteral("Alt+回车"));
+    ShortcutDialog* dialog = openShortcuts(reader);
+    QVERIFY(dialog);
+    QVERIFY(dialog->list->item(2)->text().endsWith(QStringLiteral("Alt+回车")));
+    QCOMPARE(ShortcutValue::text(0x8000 | 0x0D), inMenu);
+    closeShortcuts(reader, false);
 }
 
 QUILLORY_TEST_MAIN(TestControls)

@@ -1,5 +1,6 @@
 // Shortcut values as data.dat stores them (Windows virtual keys and three
-// modifier bits), to and from Qt's keys, and as the reader sees them.
+// modifier bits), to and from Qt's keys, and as the reader sees them (here
+// without Qt's Chinese translation: the reader's menus say 回车 and 空格).
 
 #include "platform/ShortcutValue.h"
 #include "support/TestMain.h"
@@ -21,25 +22,25 @@ void TestShortcutValue::value_data() {
     // The defaults of the bindings.
     QTest::newRow("boss key") << 16465 << QKeySequence(Qt::CTRL | Qt::Key_Q) << "Ctrl+Q";
     QTest::newRow("open") << 16463 << QKeySequence(Qt::CTRL | Qt::Key_O) << "Ctrl+O";
-    QTest::newRow("full screen") << 32781 << QKeySequence(Qt::ALT | Qt::Key_Return) << "Alt+Enter";
+    QTest::newRow("full screen") << 32781 << QKeySequence(Qt::ALT | Qt::Key_Return) << "Alt+Return";
     QTest::newRow("find") << 16454 << QKeySequence(Qt::CTRL | Qt::Key_F) << "Ctrl+F";
     QTest::newRow("bookmark 1") << 16433 << QKeySequence(Qt::CTRL | Qt::Key_1) << "Ctrl+1";
     QTest::newRow("speak") << 16464 << QKeySequence(Qt::CTRL | Qt::Key_P) << "Ctrl+P";
     // Keys by kind, modifiers in their order.
     QTest::newRow("space") << 32 << QKeySequence(Qt::Key_Space) << "Space";
-    QTest::newRow("enter") << 13 << QKeySequence(Qt::Key_Return) << "Enter";
+    QTest::newRow("enter") << 13 << QKeySequence(Qt::Key_Return) << "Return";
     QTest::newRow("page up") << 0x21 << QKeySequence(Qt::Key_PageUp) << "PgUp";
     QTest::newRow("page down, shift")
-        << (0x2000 | 0x22) << QKeySequence(Qt::SHIFT | Qt::Key_PageDown) << "Shift+PgDn";
+        << (0x2000 | 0x22) << QKeySequence(Qt::SHIFT | Qt::Key_PageDown) << "Shift+PgDown";
     QTest::newRow("arrow") << 0x27 << QKeySequence(Qt::Key_Right) << "Right";
     QTest::newRow("F12") << 0x7B << QKeySequence(Qt::Key_F12) << "F12";
-    QTest::newRow("number pad") << 0x65 << QKeySequence(Qt::KeypadModifier | Qt::Key_5) << "Num 5";
+    QTest::newRow("number pad") << 0x65 << QKeySequence(Qt::KeypadModifier | Qt::Key_5) << "Num+5";
     QTest::newRow("number pad minus")
-        << 0x6D << QKeySequence(Qt::KeypadModifier | Qt::Key_Minus) << "Num -";
+        << 0x6D << QKeySequence(Qt::KeypadModifier | Qt::Key_Minus) << "Num+-";
     QTest::newRow("minus") << 0xBD << QKeySequence(Qt::Key_Minus) << "-";
     QTest::newRow("all three") << (0x2000 | 0x4000 | 0x8000 | 'X')
                                << QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::Key_X)
-                               << "Shift+Ctrl+Alt+X";
+                               << "Ctrl+Alt+Shift+X";
 }
 
 void TestShortcutValue::value() {
