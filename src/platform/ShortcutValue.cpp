@@ -28,6 +28,22 @@ constexpr VirtualKey named[] = {
     {0xDC, Qt::Key_Backslash},   {0xDD, Qt::Key_BracketRight}, {0xDE, Qt::Key_Apostrophe},
 };
 
+// Keys typed with Shift on the US layout Windows names its virtual keys by:
+// the key under them, Shift held.
+struct Shifted {
+    int key;
+    quint16 vk;
+};
+constexpr Shifted shiftedSymbols[] = {
+    {Qt::Key_Exclam, '1'},     {Qt::Key_At, '2'},          {Qt::Key_NumberSign, '3'},
+    {Qt::Key_Dollar, '4'},     {Qt::Key_Percent, '5'},     {Qt::Key_AsciiCircum, '6'},
+    {Qt::Key_Ampersand, '7'},  {Qt::Key_Asterisk, '8'},    {Qt::Key_ParenLeft, '9'},
+    {Qt::Key_ParenRight, '0'}, {Qt::Key_Colon, 0xBA},      {Qt::Key_Plus, 0xBB},
+    {Qt::Key_Less, 0xBC},      {Qt::Key_Underscore, 0xBD}, {Qt::Key_Greater, 0xBE},
+    {Qt::Key_Question, 0xBF},  {Qt::Key_AsciiTilde, 0xC0}, {Qt::Key_BraceLeft, 0xDB},
+    {Qt::Key_Bar, 0xDC},       {Qt::Key_BraceRight, 0xDD}, {Qt::Key_QuoteDbl, 0xDE},
+};
+
 constexpr quint16 VkF1 = 0x70;
 constexpr int FunctionKeyCount = 24;
 
@@ -82,11 +98,21 @@ quint16 fromSequence(const QKeySequence& sequence) {
         return 0;
     const QKeyCombination combination = sequence[0];
     const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
-    const quint16 vk = vkOf(combination.key(), modifiers & Qt::KeypadModifier);
+    quint16 vk = vkOf(combination.key(), modifiers & Qt::KeypadModifier);
+    bool shift = modifiers & Qt::ShiftModifier;
+    if (vk == 0 && !(modifiers & Qt::KeypadModifier)) {
+        // A key editor records Shift+1 as "!", without the Shift.
+        for (const Shifted& s : shiftedSymbols) {
+            if (s.key == combination.key()) {
+                vk = s.vk;
+                shift = true;
+            }
+        }
+    }
     if (vk == 0)
         return 0;
     quint16 value = vk;
-    if (modifiers & Qt::ShiftModifier)
+    if (shift)
         value |= Shift;
     if (modifiers & Qt::ControlModifier)
         value |= Ctrl;

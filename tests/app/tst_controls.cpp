@@ -21,6 +21,7 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -36,6 +37,10 @@ private slots:
     void cleanup();
 
     void contents_opensOnTheBodysChaptersAndGoesToOne();
+    void shortcuts_shiftedKeyIsStoredAsShown_data();
+    void shortcuts_shiftedKeyIsStoredAsShown();
+    void shortcuts_backspaceOrDeleteClearsAndEscIsNoKey_data();
+    void shortcuts_backspaceOrDeleteClearsAndEscIsNoKey();
     void shortcuts_keysAreNamedAsTheMenuNamesThem();
 
 private:
@@ -115,6 +120,60 @@ void TestControls::contents_opensOnTheBodysChaptersAndGoesToOne() {
     QCOMPARE(contents->dialog()->size(), chosen);
     contents->dialog()->closeButton->click();
     QTRY_VERIFY(!contents->dialog());
+}
+
+void TestControls::shortcuts_shiftedKeyIsStoredAsShown_data() {
+    QTest::addColumn<int>("key"); // as the keyboard reports it, Shift held
+    QTest::addColumn<QKeySequence>("bound");
+    QTest::newRow("Shift+1") << int(Qt::Key_Exclam) << QKeySequence(Qt::SHIFT | Qt::Key_1);
+    QTest::newRow("Shift+=") << int(Qt::Key_Plus) << QKeySequence(Qt::SHIFT | Qt::Key_Equal);
+    QTest::newRow("Shift+/") << int(Qt::Key_Question) << QKeySequence(Qt::SHIFT | Qt::Key_Slash);
+}
+
+void TestControls::shortcuts_shiftedKeyIsStoredAsShown() {
+    QFETCH(int, key);
+    QFETCH(QKeySequence, bound);
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    ShortcutDialog* dialog = openShortcuts(reader);
+    QVERIFY(dialog);
+    dialog->list->setCurrentRow(6); // 下一页
+    QTest::keyClick(dialog->keyEdit, Qt::Key(key), Qt::ShiftModifier);
+
+    // The editor shows the key it will store, and the line and the menu
+    // get that key.
+    const QString shown = bound.toString(QKeySequence::NativeText);
+    QCOMPARE(dialog->keyEdit->keySequence(), bound);
+    dialog->setButton->click();
+    QVERIFY2(dialog->list->item(6)->text().endsWith(shown),
+             qPrintable(dialog->list->item(6)->text()));
+    closeShortcuts(reader, true);
+    QCOMPARE(action(reader, QStringLiteral("NextPage1"))->shortcut(), bound);
+}
+
+void TestControls::shortcuts_backspaceOrDeleteClearsAndEscIsNoKey_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+    QTest::newRow("Delete") << int(Qt::Key_Delete);
+}
+
+void TestControls::shortcuts_backspaceOrDeleteClearsAndEscIsNoKey() {
+    QFETCH(int, key);
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    ShortcutDialog* dialog = openShortcuts(reader);
+    QVERIFY(dialog);
+    dialog->list->setCurrentRow(3); // 查找, Ctrl+F
+    QCOMPARE(dialog->editorValue(), quint16(0x4000 | 'F'));
+    QTest::keyClick(dialog->keyEdit, Qt::Key(key));
+    QVERIFY(dialog->keyEdit->keySequence().isEmpty());
+    QTest::keyClick(dialog->keyEdit, Qt::Key_Escape);
+    QVERIFY(dialog->keyEdit->keySequence().isEmpty());
+    QVERIFY(dialog->isVisible());
+    dialog->setButton->click();
+    QCOMPARE(dialog->list->item(3)->text().trimmed(), QStringLiteral("查找"));
+    closeShortcuts(reader, true);
+    QVERIFY(action(reader, QStringLiteral("Find1"))->shortcut().isEmpty());
 }
 
 void TestControls::shortcuts_keysAreNamedAsTheMenuNamesThem() {

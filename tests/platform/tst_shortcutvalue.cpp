@@ -11,6 +11,8 @@ private slots:
     void value_data();
     void value();
     void unknownKeysHaveNoSequence();
+    void shiftedSymbol_isItsKeyWithShift_data();
+    void shiftedSymbol_isItsKeyWithShift();
 };
 
 void TestShortcutValue::value_data() {
@@ -61,6 +63,25 @@ void TestShortcutValue::unknownKeysHaveNoSequence() {
              quint16(13));
     // A key Windows has no virtual key for.
     QCOMPARE(ShortcutValue::fromSequence(QKeySequence(Qt::Key_MediaPlay)), quint16(0));
+}
+
+void TestShortcutValue::shiftedSymbol_isItsKeyWithShift_data() {
+    // What a key editor records for Shift and a key of the US layout.
+    QTest::addColumn<QKeySequence>("recorded");
+    QTest::addColumn<int>("value");
+    QTest::newRow("Shift+1") << QKeySequence(Qt::Key_Exclam) << (0x2000 | '1');
+    QTest::newRow("Shift+0") << QKeySequence(Qt::Key_ParenRight) << (0x2000 | '0');
+    QTest::newRow("Shift+=") << QKeySequence(Qt::Key_Plus) << (0x2000 | 0xBB);
+    QTest::newRow("Shift+/") << QKeySequence(Qt::Key_Question) << (0x2000 | 0xBF);
+    QTest::newRow("Ctrl+Shift+;") << QKeySequence(Qt::CTRL | Qt::Key_Colon) << (0x6000 | 0xBA);
+    QTest::newRow("Shift kept") << QKeySequence(Qt::SHIFT | Qt::Key_At) << (0x2000 | '2');
+    QTest::newRow("number pad +") << QKeySequence(Qt::KeypadModifier | Qt::Key_Plus) << 0x6B;
+}
+
+void TestShortcutValue::shiftedSymbol_isItsKeyWithShift() {
+    QFETCH(QKeySequence, recorded);
+    QFETCH(int, value);
+    QCOMPARE(ShortcutValue::fromSequence(recorded), quint16(value));
 }
 
 QUILLORY_TEST_MAIN(TestShortcutValue)
