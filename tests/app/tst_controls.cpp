@@ -11,6 +11,7 @@
 #include "navigation/ContentsController.h"
 #include "navigation/ContentsDialog.h"
 #include "navigation/HeadingSequence.h"
+#include "navigation/MarksWindow.h"
 #include "platform/ShortcutValue.h"
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
@@ -26,6 +27,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -42,6 +44,7 @@ private slots:
     void shortcuts_backspaceOrDeleteClearsAndEscIsNoKey_data();
     void shortcuts_backspaceOrDeleteClearsAndEscIsNoKey();
     void shortcuts_keysAreNamedAsTheMenuNamesThem();
+    void marks_oneClickGoesToTheMarkInAWindowThatFits();
 
 private:
     // The shortcut dialog, opened from the settings dialog as a reader does.
@@ -189,6 +192,43 @@ void TestControls::shortcuts_keysAreNamedAsTheMenuNamesThem() {
     QVERIFY(dialog->list->item(2)->text().endsWith(QStringLiteral("Alt+回车")));
     QCOMPARE(ShortcutValue::text(0x8000 | 0x0D), inMenu);
     closeShortcuts(reader, false);
+}
+
+void TestControls::marks_oneClickGoesToTheMarkInAWindowThatFits() {
+    QTemporaryDir dir;
+    QString text;
+    for (int i = 1; i <= 3000; ++i)
+        text += QStringLiteral("第%1行，一个不短也不长的句子。\n").arg(i);
+    const QString path = writeText(dir, QStringLiteral("书.txt"), text);
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QVERIFY(openBook(reader, path));
+    auto* view = part<ReadingView>(reader);
+    QList<int> marked;
+    for (const QString& line : {QStringLiteral("第2行"), QStringLiteral("第2345行")}) {
+        view->setPosition(int(text.indexOf(line)) + 1);
+        marked << view->position();
+        action(reader, QStringLiteral("Markit1"))->trigger();
+    }
+    QVERIFY(marked.at(1) > 10000);
+    view->setPosition(1);
+
+    named<QToolButton>(reader, QStringLiteral("bsSkinSpeedButton1"))->click();
+    auto* marks = part<MarksWindow>(reader);
+    QVERIFY(QTest::qWaitForWindowExposed(marks));
+    QListWidget* list = marks->markList;
+    QCOMPARE(list->count(), 2);
+    const QPoint at = list->viewport()->mapTo(marks, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(marks->windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(view->position(), marked.at(1));
+
+    // Nothing in it is cut.
+    QCOMPARE(marks->countLabel->text(),
+             QStringLiteral("共标记2个    此标记位置:%1").arg(marked.at(1)));
+    QVERIFY(marks->countLabel->sizeHint().width() <= marks->countLabel->width());
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < list->count(); ++row)
+        QVERIFY(metrics.horizontalAdvance(list->item(row)->text()) <= list->viewport()->width());
 }
 
 QUILLORY_TEST_MAIN(TestControls)
