@@ -14,12 +14,14 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 CatalogueController::CatalogueController(ReadingState& state, Database& db, QWidget& window,
                                          CatalogueWindow& catalogue, BookSession& books,
@@ -42,11 +44,14 @@ CatalogueController::CatalogueController(ReadingState& state, Database& db, QWid
     connect(c.refreshButton, &QPushButton::clicked, this, &CatalogueController::loadList);
     connect(c.addFileAction, &QAction::triggered, this, &CatalogueController::addOneFile);
     connect(c.addFolderAction, &QAction::triggered, this, &CatalogueController::addFolder);
+    // A book's details and progress show when the pointer rests on its line.
+    c.bookList->viewport()->installEventFilter(this);
 }
 
 CatalogueController::~CatalogueController() {
     if (page_)
         page_->removeEventFilter(this);
+    catalogue_.bookList->viewport()->removeEventFilter(this);
 }
 
 void CatalogueController::setTailKeywords(const QStringList& tailKeywords) {
@@ -61,6 +66,9 @@ void CatalogueController::loadList() {
     list.setUpdatesEnabled(false);
     list.clear();
     list.addItems(Catalogue::listLines(listedBooks_));
+    // The header names the columns: it is no book to choose.
+    if (QListWidgetItem* header = list.item(0))
+        header->setFlags(Qt::ItemIsEnabled);
     list.setUpdatesEnabled(true);
     clearChoice();
     catalogue_.countLabel->setText(Catalogue::countText(static_cast<int>(listedBooks_.size())));
@@ -87,6 +95,26 @@ void CatalogueController::toggleCatalogue() {
 void CatalogueController::chooseFilter(int index) {
     SQL_ = Catalogue::filterSql(index);
     loadList();
+}
+
+bool CatalogueController::showHint(const QHelpEvent& event) {
+    QListWidget& list = *catalogue_.bookList;
+    const QListWidgetItem* item = list.itemAt(event.pos());
+    const int line = item ? list.row(item) : -1;
+    if (line < 1 || line > listedBooks_.size()) {
+        QToolTip::hideText();
+        return true;
+    }
+    const FileInfo& book = listedBooks_.at(line - 1);
+    int position = 0;
+    try {
+        position = Catalogue::readPosition(db_, book.id);
+    } catch (const DatabaseError&) {
+        // The details show without the progress's figure.
+    }
+    QToolTip::showText(event.globalPos(), Catalogue::hintText(book, position), list.viewport(),
+                       list.visualItemRect(item));
+    return true;
 }
 
 const FileInfo* CatalogueController::chosenBook() const {
@@ -213,6 +241,8 @@ void CatalogueController::scanAfterFirstPaint(QWidget& page) {
 }
 
 bool CatalogueController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == catalogue_.bookList->viewport() && event->type() == QEvent::ToolTip)
+        return showHint(*static_cast<QHelpEvent*>(event));
     if (watched == page_ && event->type() == QEvent::Paint) {
         page_->removeEventFilter(this);
         page_ = nullptr;

@@ -15,6 +15,7 @@ class Database;
 class CatalogueWindow;
 class OpenFileDialog;
 class ReadingView;
+class QHelpEvent;
 class QWidget;
 struct ReadingState;
 
@@ -80,6 +81,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The details and progress of the book under the pointer.
+    bool showHint(const QHelpEvent& event);
     // The record of the selected line; null for the header or no selection.
     const FileInfo* chosenBook() const;
     void clearChoice();

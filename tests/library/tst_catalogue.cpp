@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +36,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <memory>
 
 namespace {
@@ -67,6 +69,18 @@ QStringList listed(const QListWidget& list) {
 // Selects line `line` of `list`, as a click does.
 void selectLine(QListWidget& list, int line) {
     list.setCurrentRow(line, QItemSelectionModel::ClearAndSelect);
+}
+
+void clickLine(QListWidget& list, int line) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(line)).center());
+}
+
+// The pointer comes to rest on line `line`.
+void hoverLine(QListWidget& list, int line) {
+    const QPoint at = list.visualItemRect(list.item(line)).center();
+    QHelpEvent event(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &event);
 }
 
 // The whole reader's data.dat: no books, no book to resume, no watched
@@ -246,20 +260,32 @@ void TestCatalogue::hint_detailsAndProgress() {
     if (position != 0)
         setReadingPosition(temp_.db, id, position);
     controller_->loadList();
-
-    selectLine(*catalogue_->bookList, 1);
-    QCOMPARE(
-        catalogue_->bookList->toolTip(),
+    catalogue_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(catalogue_));
+    const QString hint =
         QStringLiteral("文件名：/书/长篇.txt\r\n作者：作者甲\r\n小说类型：都市言情\r\n字数：") +
-            QString::number(size) + QStringLiteral("\r\n") + progress);
+        QString::number(size) + QStringLiteral("\r\n") + progress;
+
+    // The pointer resting on the line shows it, before any click.
+    hoverLine(*catalogue_->bookList, 1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    QVERIFY(!catalogue_->modifyButton->isEnabled());
+
+    clickLine(*catalogue_->bookList, 1);
+    QCOMPARE(catalogue_->bookList->toolTip(), hint);
     QVERIFY(catalogue_->modifyButton->isEnabled());
     QVERIFY(catalogue_->deleteButton->isEnabled());
 
-    // The header line is no book.
-    selectLine(*catalogue_->bookList, 0);
+    // The header line is no book: a click leaves nothing chosen, and it has
+    // no hint.
+    clickLine(*catalogue_->bookList, 0);
+    QCOMPARE(catalogue_->selectedLine(), -1);
     QVERIFY(catalogue_->bookList->toolTip().isEmpty());
     QVERIFY(!catalogue_->modifyButton->isEnabled());
     QVERIFY(!catalogue_->deleteButton->isEnabled());
+    hoverLine(*catalogue_->bookList, 0);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void TestCatalogue::delete_askedFirstAndTheLastOfAGenreLeavesTheHeader() {
