@@ -46,6 +46,7 @@ CatalogueController::CatalogueController(ReadingState& state, Database& db, QWid
     connect(c.addFolderAction, &QAction::triggered, this, &CatalogueController::addFolder);
     // A book's details and progress show when the pointer rests on its line.
     c.bookList->viewport()->installEventFilter(this);
+    connect(&books_, &BookSession::bookOpened, this, &CatalogueController::showOpenBooksLength);
 }
 
 CatalogueController::~CatalogueController() {
@@ -95,6 +96,18 @@ void CatalogueController::toggleCatalogue() {
 void CatalogueController::chooseFilter(int index) {
     SQL_ = Catalogue::filterSql(index);
     loadList();
+}
+
+void CatalogueController::showOpenBooksLength() {
+    // Opening stored the length of the text read (another encoding reads
+    // another length): the book's line says so at once.
+    for (FileInfo& book : listedBooks_) {
+        if (book.id != state_.settings.fileId || book.size == view_.length())
+            continue;
+        book.size = view_.length();
+        if (chosenBook() == &book)
+            showChosenBook();
+    }
 }
 
 bool CatalogueController::showHint(const QHelpEvent& event) {

@@ -81,6 +81,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The open book's line takes the length of its text as now read.
+    void showOpenBooksLength();
     // The details and progress of the book under the pointer.
     bool showHint(const QHelpEvent& event);
     // The record of the selected line; null for the header or no selection.

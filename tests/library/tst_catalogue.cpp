@@ -110,6 +110,7 @@ private slots:
     void list_namesCutToTwentyColumnsAndTheColumnsLineUp();
     void hint_detailsAndProgress_data();
     void hint_detailsAndProgress();
+    void length_followsTheTextAsReadAgain();
     void delete_askedFirstAndTheLastOfAGenreLeavesTheHeader();
     void delete_nextNewBookInheritsNothing();
     void create_leftoverMarksOfAnOlderFileAreCleared_data();
@@ -286,6 +287,28 @@ void TestCatalogue::hint_detailsAndProgress() {
     QVERIFY(!catalogue_->deleteButton->isEnabled());
     hoverLine(*catalogue_->bookList, 0);
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestCatalogue::length_followsTheTextAsReadAgain() {
+    // UTF-8 read as GB18030 is another number of characters.
+    const QString path = writeBook(QStringLiteral("编码.txt"),
+                                   QStringLiteral("第一章 中文小说的正文，共有若干字。\n"));
+    QVERIFY(session_->openChosen(path));
+    const int utf8Length = view_->length();
+    controller_->loadList();
+    catalogue_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(catalogue_));
+    clickLine(*catalogue_->bookList, 1);
+    QVERIFY(catalogue_->bookList->toolTip().contains(QStringLiteral("字数：%1").arg(utf8Length)));
+
+    session_->reopenInEncoding(QStringLiteral("GB18030"));
+    const int gbLength = view_->length();
+    QVERIFY(gbLength != utf8Length);
+    const QList<Row> rows = temp_.db.select(QStringLiteral("select 大小 from fileinfo"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().integer(QStringLiteral("大小")), gbLength);
+    QVERIFY2(catalogue_->bookList->toolTip().contains(QStringLiteral("字数：%1").arg(gbLength)),
+             qPrintable(catalogue_->bookList->toolTip()));
 }
 
 void TestCatalogue::delete_askedFirstAndTheLastOfAGenreLeavesTheHeader() {
