@@ -22,12 +22,15 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -45,6 +48,7 @@ private slots:
     void shortcuts_backspaceOrDeleteClearsAndEscIsNoKey();
     void shortcuts_keysAreNamedAsTheMenuNamesThem();
     void marks_oneClickGoesToTheMarkInAWindowThatFits();
+    void fontDialog_startsOnTheFontInUseAndOkKeepsIt();
 
 private:
     // The shortcut dialog, opened from the settings dialog as a reader does.
@@ -229,6 +233,32 @@ void TestControls::marks_oneClickGoesToTheMarkInAWindowThatFits() {
     const QFontMetrics metrics(list->font());
     for (int row = 0; row < list->count(); ++row)
         QVERIFY(metrics.horizontalAdvance(list->item(row)->text()) <= list->viewport()->width());
+}
+
+void TestControls::fontDialog_startsOnTheFontInUseAndOkKeepsIt() {
+    MainWindow reader({QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    named<QToolButton>(reader, QStringLiteral("bsSkinSpeedButton2"))->click();
+    SettingsDialog* settings = part<SettingsController>(reader)->dialog();
+    QVERIFY(settings);
+    // The stored 宋体 is drawn in a family of this system's.
+    const QFont before = settings->chosenFont();
+    QCOMPARE(before.family(), QStringLiteral("宋体"));
+    const QString drawnIn = QFontInfo(before).family();
+
+    // 设置字体, then 确定 without touching anything.
+    QString shownFamily;
+    QTimer::singleShot(0, this, [&] {
+        auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        QVERIFY(fonts);
+        shownFamily = fonts->currentFont().family();
+        fonts->accept();
+    });
+    settings->fontButton->click();
+    QCOMPARE(shownFamily, drawnIn);
+    QCOMPARE(settings->chosenFont().family(), before.family());
+    QCOMPARE(settings->chosenFont().pointSize(), before.pointSize());
+    settings->cancelButton->click();
 }
 
 QUILLORY_TEST_MAIN(TestControls)
