@@ -44,6 +44,8 @@ CatalogueController::CatalogueController(ReadingState& state, Database& db, QWid
     connect(c.refreshButton, &QPushButton::clicked, this, &CatalogueController::loadList);
     connect(c.addFileAction, &QAction::triggered, this, &CatalogueController::addOneFile);
     connect(c.addFolderAction, &QAction::triggered, this, &CatalogueController::addFolder);
+    connect(c.stopWatchingAction, &QAction::triggered, this, &CatalogueController::stopWatching);
+    connect(c.addMenu, &QMenu::aboutToShow, this, &CatalogueController::showWatchedFolder);
     // A book's details and progress show when the pointer rests on its line.
     c.bookList->viewport()->installEventFilter(this);
     connect(&books_, &BookSession::bookOpened, this, &CatalogueController::showOpenBooksLength);
@@ -235,6 +237,20 @@ void CatalogueController::addFolder() {
     loadList();
     if (MessageBox::question(&window_, BookScan::watchQuestion(folder)))
         state_.settings.watchedFolder = folder;
+}
+
+void CatalogueController::showWatchedFolder() {
+    const QString folder = state_.settings.watchedFolder.trimmed();
+    QAction* stop = catalogue_.stopWatchingAction;
+    stop->setEnabled(!folder.isEmpty());
+    stop->setText(folder.isEmpty() ? QStringLiteral("不再监视（没有监视的目录）")
+                                   : QStringLiteral("不再监视 %1").arg(folder));
+}
+
+void CatalogueController::stopWatching() {
+    // " " is the stored value for no watched folder.
+    state_.settings.watchedFolder = QStringLiteral(" ");
+    showWatchedFolder();
 }
 
 void CatalogueController::scanWatchedFolder() {

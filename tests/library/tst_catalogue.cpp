@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -123,6 +124,7 @@ private slots:
     void addOneFile_opensTheBookThenRecordsItsDetails();
     void addFolder_addsAtOnceAndAsksToWatchEveryTime();
     void addFolder_missingFolderOffersToStopWatching();
+    void stopWatching_aPlainChoiceOfTheAddMenu();
     void startupScan_offersNewFilesUntilAccepted();
     void startupScan_longListInAScrollingBox();
     void reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens();
@@ -579,6 +581,28 @@ void TestCatalogue::addFolder_missingFolderOffersToStopWatching() {
         QCOMPARE(state_.settings.watchedFolder,
                  yes ? QStringLiteral(" ") : files_->path() + QLatin1Char('/'));
     }
+}
+
+void TestCatalogue::stopWatching_aPlainChoiceOfTheAddMenu() {
+    QAction* stop = catalogue_->stopWatchingAction;
+    QVERIFY(catalogue_->addMenu->actions().contains(stop));
+    state_.settings.watchedFolder = QStringLiteral(" ");
+    emit catalogue_->addMenu->aboutToShow();
+    QVERIFY(!stop->isEnabled());
+
+    const QString folder = files_->path() + QLatin1Char('/');
+    state_.settings.watchedFolder = folder;
+    emit catalogue_->addMenu->aboutToShow();
+    QVERIFY(stop->isEnabled());
+    QCOMPARE(stop->text(), QStringLiteral("不再监视 ") + folder);
+    stop->trigger();
+    QCOMPARE(state_.settings.watchedFolder, QStringLiteral(" "));
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    // Nothing is offered at the next start.
+    writeBook(QStringLiteral("新书.txt"));
+    controller_->scanWatchedFolder();
+    QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TestCatalogue::startupScan_offersNewFilesUntilAccepted() {
