@@ -11,6 +11,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/FolderDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
@@ -38,7 +39,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +127,7 @@ private slots:
     void addOneFile_opensTheBookThenRecordsItsDetails();
     void addFolder_addsAtOnceAndAsksToWatchEveryTime();
     void addFolder_missingFolderOffersToStopWatching();
+    void addFolder_keepsFilesWhoseNamesAreNotUtf8();
     void stopWatching_aPlainChoiceOfTheAddMenu();
     void startupScan_offersNewFilesUntilAccepted();
     void startupScan_longListInAScrollingBox();
@@ -568,6 +572,31 @@ void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
     // Cancelled: nothing at all.
     catalogue_->addFolderAction->trigger();
     QCOMPARE(MessageBox::shown().size(), 2);
+}
+
+void TestCatalogue::addFolder_keepsFilesWhoseNamesAreNotUtf8() {
+    // 西游记.txt with a GBK name, as unpacked from a Windows archive.
+    const QByteArray gbkName = QByteArray("\xCE\xF7\xD3\xCE\xBC\xC7.txt");
+    const QByteArray path = QFile::encodeName(files_->path()) + '/' + gbkName;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "\xD5\xFD\xCE\xC4\n", 5), 5); // 正文
+    ::close(fd);
+    writeBook(QStringLiteral("a.txt"));
+
+    FolderDialog::setNextDirectory(files_->path());
+    MessageBox::setNextAnswer(false);
+    catalogue_->addFolderAction->trigger();
+    QStringList stored;
+    for (const Row& row : temp_.db.select(QStringLiteral("select 文件名 from fileinfo")))
+        stored << row.text(QStringLiteral("文件名"));
+    QCOMPARE(stored.size(), 2);
+    const QString expected = files_->path() + QLatin1Char('/') + NativeNames::fromNative(gbkName);
+    QVERIFY2(stored.contains(expected), qPrintable(stored.join(QLatin1Char(' '))));
+    // The stored name leads back to the file.
+    QFile file;
+    QVERIFY(NativeNames::openForReading(file, expected));
+    QCOMPARE(file.readAll(), QByteArray("\xD5\xFD\xCE\xC4\n"));
 }
 
 void TestCatalogue::addFolder_missingFolderOffersToStopWatching() {
