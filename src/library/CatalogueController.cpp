@@ -207,6 +207,11 @@ void CatalogueController::popUpAddMenu() {
 }
 
 void CatalogueController::addOneFile() {
+    // In the open book's folder, as 打开文件 opens.
+    if (state_.bookOpen())
+        openDialog_.fileName = state_.currentFileName;
+    else if (!state_.chosenFileName.isEmpty())
+        openDialog_.fileName = state_.chosenFileName;
     if (!openDialog_.execute(&window_)) {
         emit statusResetRequested();
         openDialog_.fileName = state_.currentFileName;

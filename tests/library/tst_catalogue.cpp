@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,6 +126,7 @@ private slots:
     void save_missingFileDoesNothing();
     void create_recordWithTheFormLookAndItsOwnSixMarks();
     void addOneFile_opensTheBookThenRecordsItsDetails();
+    void addOneFile_dialogOpensInTheBooksFolder();
     void addFolder_addsAtOnceAndAsksToWatchEveryTime();
     void addFolder_missingFolderOffersToStopWatching();
     void addFolder_keepsFilesWhoseNamesAreNotUtf8();
@@ -544,6 +546,28 @@ void TestCatalogue::addOneFile_opensTheBookThenRecordsItsDetails() {
     QCOMPARE(rows.first().integer(QStringLiteral("小说类型")), 4);
     QCOMPARE(rows.first().integer(QStringLiteral("大小")), view_->length());
     QCOMPARE(catalogue_->bookList->count(), 2);
+}
+
+void TestCatalogue::addOneFile_dialogOpensInTheBooksFolder() {
+    // The book opened from the command line or the history: the open
+    // dialog was never used.
+    QVERIFY(QDir(files_->path()).mkpath(QStringLiteral("书架")));
+    const QString book = writeBook(QStringLiteral("书架/甲.txt"));
+    openDialog_.fileName.clear();
+    QVERIFY(session_->openChosen(book));
+
+    // The real dialog, cancelled once its folder is seen.
+    OpenFileDialog::setScripted(false);
+    QString shownFolder;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        shownFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    catalogue_->addFileAction->trigger();
+    OpenFileDialog::setScripted(true);
+    QCOMPARE(shownFolder, QFileInfo(book).absolutePath());
 }
 
 void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
