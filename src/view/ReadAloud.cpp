@@ -29,8 +29,9 @@ void ReadAloud::listVoices() {
     if (voicesListed_ || !voice_)
         return;
     voicesListed_ = true;
+    // The language first, in Chinese: the engine names its voices in English.
     for (const VoiceToken& token : voice_->voices())
-        voiceNames_ << token.description;
+        voiceNames_ << QStringLiteral("%1：%2").arg(token.languageNames(), token.description);
     if (!voiceNames_.isEmpty())
         setVoiceIndex(voiceIndex_);
 }
@@ -72,8 +73,7 @@ void ReadAloud::setVoiceIndex(int index) {
     voiceInformation_ = QStringLiteral("名称: ") + token.attribute(QStringLiteral("Name")) + end +
                         QStringLiteral("厂商: ") + token.attribute(QStringLiteral("Vendor")) + end +
                         QStringLiteral("性别: ") + token.attribute(QStringLiteral("Gender")) + end +
-                        QStringLiteral("语言: ") + token.attribute(QStringLiteral("Language")) +
-                        end + end + QStringLiteral("语言说明:804=中文 409=英语");
+                        QStringLiteral("语言: ") + token.languageNames();
 }
 
 void ReadAloud::setVoiceVolume(int value) {

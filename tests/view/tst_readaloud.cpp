@@ -168,9 +168,9 @@ void TestReadAloud::voiceList_readOnlyWhenNeededAndIndexKept() {
     QCOMPARE(r.voice.selected.id, QStringLiteral("id2"));
     QCOMPARE(r.voice.rate(), 3);
     QCOMPARE(r.voice.volume(), 40);
-    QCOMPARE(r.reading.voiceNames(),
-             QStringList({QStringLiteral("voice 0 (cmn)"), QStringLiteral("voice 1 (cmn)"),
-                          QStringLiteral("voice 2 (cmn)")}));
+    QCOMPARE(r.reading.voiceNames(), QStringList({QStringLiteral("中文：voice 0 (cmn)"),
+                                                  QStringLiteral("中文：voice 1 (cmn)"),
+                                                  QStringLiteral("中文：voice 2 (cmn)")}));
     r.reading.stop();
 }
 
@@ -200,10 +200,9 @@ void TestReadAloud::voiceIndex_selectsWithinTheList() {
         QVERIFY(r.reading.voiceInformation().isEmpty());
     } else {
         const QString n = selectedId.mid(2);
-        QCOMPARE(r.reading.voiceInformation(),
-                 QStringLiteral("名称: voice %1\n\r厂商: eSpeak NG\n\r性别: 女\n\r语言: 804\n\r\n\r"
-                                "语言说明:804=中文 409=英语")
-                     .arg(n));
+        QCOMPARE(
+            r.reading.voiceInformation(),
+            QStringLiteral("名称: voice %1\n\r厂商: eSpeak NG\n\r性别: 女\n\r语言: 中文").arg(n));
     }
 }
 
