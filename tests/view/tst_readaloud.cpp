@@ -90,6 +90,22 @@ void TestReadAloud::speak_paragraphByParagraph_data() {
     QTest::newRow("text ending with a carriage return")
         << QStringLiteral("甲段。\r乙。\r")
         << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙。")} << QList<int>{5, 7};
+
+    // Long paragraphs go at sentence ends, a closing quote kept with its
+    // sentence; the rest of the paragraph, short enough, goes whole.
+    const QString first = QStringLiteral("甲").repeated(150) + QStringLiteral("。");
+    const QString second = QStringLiteral("乙").repeated(100) + QStringLiteral("！”");
+    const QString tail = QStringLiteral("丙").repeated(30);
+    QTest::newRow("no line ends at all")
+        << first + second + tail << QStringList{first, second + tail} << QList<int>{152, 283};
+    QTest::newRow("a long paragraph, then a short one")
+        << first + second + QStringLiteral("\r丁。")
+        << QStringList{first, second, QStringLiteral("丁。")} << QList<int>{152, 255, 256};
+    // No sentence end at all: at most a thousand characters at once.
+    QTest::newRow("one endless sentence")
+        << QStringLiteral("戊").repeated(1500)
+        << QStringList{QStringLiteral("戊").repeated(1000), QStringLiteral("戊").repeated(500)}
+        << QList<int>{1001, 1500};
 }
 
 void TestReadAloud::speak_paragraphByParagraph() {
