@@ -240,6 +240,9 @@ void MainWindow::buildToolBar() {
     contentsButton_ = addButton(toolBar_, "MenuButton", QStringLiteral("提取目录"),
                                 QStyle::SP_FileDialogListView);
     contentsButton_->setEnabled(false);
+    contentsButton_->setToolTip(QStringLiteral("从文件中提取目录"));
+    // Out of the way, so that the heading gone to is the page's first line.
+    connect(contentsButton_, &QToolButton::clicked, toolBar_, &QWidget::hide);
     marksWindowButton_ = addButton(toolBar_, "bsSkinSpeedButton1", QStringLiteral("标记窗口"),
                                    QStyle::SP_FileDialogContentsView);
     marksWindowButton_->setToolTip(QStringLiteral("显示标记窗口"));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -331,10 +332,19 @@ void SettingsDialog::turningTypeChosen(int index) {
 }
 
 void SettingsDialog::chooseFont() {
+    // The dialog lists the families this system has: a stored name it does
+    // not have (宋体 from a data.dat written elsewhere) starts it on the
+    // family drawn in its place, not on its first entry.
+    QFont start = font_;
+    start.setFamily(QFontInfo(font_).family());
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, font_, this, QStringLiteral("字体"));
-    if (ok)
-        font_ = font;
+    QFont font = QFontDialog::getFont(&ok, start, this, QStringLiteral("字体"));
+    if (!ok)
+        return;
+    // The family left as it was keeps its stored name.
+    if (font.family() == start.family())
+        font.setFamily(font_.family());
+    font_ = font;
 }
 
 void SettingsDialog::chooseTextColor() {

@@ -77,6 +77,11 @@ void storeLook(Database& db, int id, const BookLook& look, int textLength) {
                {look.backgroundFile, look.fontText});
 }
 
+void storeLength(Database& db, int id, int textLength) {
+    db.execute(QStringLiteral("update fileinfo set 大小=") + num(textLength) +
+               QStringLiteral(" where id=") + num(id));
+}
+
 void storePictureBackground(Database& db, int id, bool on) {
     db.execute(QStringLiteral("update fileinfo set 背景类型=") + flag(on) +
                QStringLiteral(" where id=") + num(id));

@@ -28,6 +28,8 @@ int findOrCreate(Database& db, const QString& fileName, BookLook& look, bool use
 
 // Writes the look and the text length into the record `id`.
 void storeLook(Database& db, int id, const BookLook& look, int textLength);
+// Writes only the text length into the record `id`.
+void storeLength(Database& db, int id, int textLength);
 // Writes only whether the record `id` shows its background picture.
 void storePictureBackground(Database& db, int id, bool on);
 

@@ -346,7 +346,14 @@ void BookSession::reopenInEncoding(const QString& encoding) {
     }
     // Closing stores the reading position; opening returns to it, within
     // the new text's length.
-    openChosen(book);
+    if (!openChosen(book))
+        return;
+    // The catalogue shows the length of the text as now read. Should this
+    // fail, closing the book stores it again.
+    try {
+        BookRecords::storeLength(db_, state_.settings.fileId, view_.length());
+    } catch (const DatabaseError&) {
+    }
 }
 
 void BookSession::closeBookByCommand() {

@@ -21,6 +21,12 @@ void ContentsController::showDialog() {
     dialog_ = new ContentsDialog(view_, &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::ApplicationModal);
+    if (dialogGeometry_.isValid())
+        dialog_->setGeometry(dialogGeometry_);
+    connect(dialog_, &QDialog::finished, this, [this] {
+        if (dialog_)
+            dialogGeometry_ = dialog_->geometry();
+    });
     connect(dialog_, &ContentsDialog::addRequested, this, &ContentsController::addHeadings);
     dialog_->show();
 }

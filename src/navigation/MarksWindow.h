@@ -28,6 +28,7 @@ public:
     QAction* deleteAllMarksAction = nullptr; // delete every mark
 
     // One line per free mark; positions[i] is the book position of line i.
+    // The window takes the width its lines and its count line need.
     void setMarks(const QStringList& lines, const QList<int>& positions);
     int count() const;
 
@@ -38,6 +39,7 @@ public:
     static QRect placement(const QRect& mainFrame, int width);
 
 signals:
+    // One click on a line.
     void gotoMark(int index);
     void deleteMark(int index);
     void deleteAllMarks();
@@ -49,6 +51,7 @@ private:
     // Row of the selected line, -1 when none is selected.
     int selectedIndex() const;
     void showCount();
+    void fitWidth();
     void showSelectedPosition();
     void goToChosenMark(const QModelIndex& index);
     void popUpContextMenu(const QPoint& pos);

@@ -49,8 +49,7 @@ int count(const QString& table) {
 // One run of the program: start-up, then whatever the test does, then exit.
 struct Run {
     ReaderData readerData;
-    ReaderData readerData;
-    MainWindow reader(readerData);
+    MainWindow reader;
     std::optional<int> exitCode;
     explicit Run(const QStringList& args = {QStringLiteral("quillory")})
         : reader(readerData, args) {
