@@ -19,6 +19,8 @@ PACKAGES=(
   qt6-translations-l10n
   desktop-file-utils
   imagemagick
+  # the sync tests' WebDAV server: Apache httpd with mod_dav and mod_dav_fs
+  apache2
   # drawing the icon's PNG sizes again (scripts/render-icons.sh)
   librsvg2-bin
   # the fuzz targets (scripts/test.sh --fuzz): clang and its libFuzzer runtime
