@@ -11,6 +11,8 @@ PACKAGES=(
   libopencc-dev libuchardet-dev libespeak-ng-dev libpcaudio-dev
   libxcb1-dev libxcb-keysyms1-dev
   libzip-dev libxml2-dev
+  # the sync password in the desktop's keyring
+  qtkeychain-qt6-dev
   # run and test
   xvfb xauth xdotool x11-utils sqlite3
   fonts-noto-cjk

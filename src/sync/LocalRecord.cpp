@@ -24,6 +24,11 @@ void createTable(Database& db) {
 
 } // namespace
 
+bool exists(Database& db, const Book& book) {
+    return !db.select(QStringLiteral("select id from fileinfo where id=?"), {book.fileId})
+                .isEmpty();
+}
+
 SyncDocument capture(Database& db, const Book& book, const SyncDocument& snapshot, qint64 now,
                      const std::function<QString(int)>& excerpt) {
     SyncDocument doc;

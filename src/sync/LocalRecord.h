@@ -22,6 +22,10 @@ struct Book {
     QString fileName; // as its record names it
 };
 
+// Whether the book's record is still in data.dat (a finished book may have
+// been forgotten since it opened).
+bool exists(Database& db, const Book& book);
+
 // The book's fields as data.dat has them now, dated against `snapshot`:
 // unchanged values keep the snapshot's time, changed ones get `now`. A free
 // mark's text comes from `excerpt` (empty when it gives none); a mark gone

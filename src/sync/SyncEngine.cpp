@@ -35,8 +35,11 @@ SyncDocument SyncEngine::snapshotOf(const QString& fingerprint, bool* pending) {
 }
 
 bool SyncEngine::note(const LocalRecord::Book& book, const Excerpt& excerpt) {
+    // A forgotten book's empty records are no change to send.
     bool pending = false;
     const SyncDocument snapshot = snapshotOf(book.fingerprint, &pending);
+    if (!LocalRecord::exists(db_, book))
+        return pending;
     const SyncDocument local = LocalRecord::capture(db_, book, snapshot, now(), excerpt);
     if (local != snapshot || !LocalRecord::loadSnapshot(db_, book.fingerprint)) {
         LocalRecord::storeSnapshot(db_, book.fingerprint, local, true);
@@ -164,6 +167,8 @@ void SyncEngine::merge(const DavResult& answer) {
     SyncDocument merged;
     try {
         const SyncDocument snapshot = snapshotOf(job_.book.fingerprint);
+        if (job_.hasRecord && !LocalRecord::exists(db_, job_.book))
+            job_.hasRecord = false;
         if (job_.hasRecord) {
             const SyncDocument local =
                 LocalRecord::capture(db_, job_.book, snapshot, now(), job_.excerpt);

@@ -1,8 +1,9 @@
 #pragma once
 
 // A stand-in for what a sync server can go wrong with, on 127.0.0.1: every
-// request gets the same canned answer (a status and a body), or has its
-// connection closed once the request is in. Counts the requests it saw.
+// request gets the same canned answer (a status and a body), has its
+// connection closed once the request is in, or is never answered. Counts
+// the requests it saw.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -12,7 +13,9 @@
 
 class CannedHttpServer : public QTcpServer {
 public:
-    // status 0: the connection is closed without an answer.
+    // status 0: the connection is closed without an answer; kNever: the
+    // request is read and left waiting.
+    static constexpr int kNever = -1;
     explicit CannedHttpServer(int status, QByteArray body = QByteArray())
         : status_(status), body_(std::move(body)) {
         listen(QHostAddress::LocalHost, 0);
@@ -42,6 +45,8 @@ private:
             return;
         buffer.remove(0, headerEnd + 4 + length);
         ++requests_;
+        if (status_ == kNever)
+            return;
         if (status_ == 0) {
             socket->abort();
             return;
