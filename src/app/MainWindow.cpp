@@ -185,6 +185,7 @@ void MainWindow::createControllers() {
     shortcuts_ = std::make_unique<ShortcutController>(state_, database_, bound, this);
     settings_ = std::make_unique<SettingsController>(state_, *view_, *this, this);
     sync_ = std::make_unique<SyncController>(state_, database_, *view_, *books_, *marks_, this);
+    settings_->setSync(sync_.get());
     connect(lifecycle_.get(), &Lifecycle::settingsLoaded, sync_.get(),
             &SyncController::loadSettings);
 }

@@ -4,6 +4,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
+#include "dialogs/SettingsController.h"
 #include "documents/BookSession.h"
 #include "platform/Paths.h"
 #include "storage/SqliteLibrary.h"
@@ -16,10 +17,13 @@
 #include "sync/SyncController.h"
 #include "view/ReadingView.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -64,6 +68,7 @@ private slots:
 
     void closedOnOneMachineOpensAtTheSameCharacterOnTheOther();
     void openingAndSignalExitNeverWaitForTheServer();
+    void settingsDialogSyncsNowAndKeepsThePasswordOut();
 
 private:
     std::unique_ptr<DavServer> server_;
@@ -154,6 +159,58 @@ void TestSyncFlow::openingAndSignalExitNeverWaitForTheServer() {
     Database db;
     db.open(dataFile());
     QCOMPARE(LocalRecord::pendingBooks(db).size(), 1);
+}
+
+void TestSyncFlow::settingsDialogSyncsNowAndKeepsThePasswordOut() {
+    Machine machine(QStringLiteral("红楼梦.txt"));
+    machine.enter();
+    const QByteArray typed = "键入的密码-不进data.dat";
+    ReaderData data;
+    MainWindow reader(data, {QStringLiteral("quillory")});
+    QVERIFY(!reader.initialize());
+    reader.show();
+    QVERIFY(part<BookSession>(reader)->openChosen(machine.book));
+    part<SettingsController>(reader)->showDialog();
+    auto* address = named<QLineEdit>(reader, QStringLiteral("SyncUrl"));
+    auto* result = named<QLabel>(reader, QStringLiteral("SyncResult"));
+    named<QCheckBox>(reader, QStringLiteral("SyncOn"))->setChecked(true);
+    QTest::keyClicks(address, server_->url().toString());
+    // An http address is said to carry the password in the clear.
+    QCOMPARE(result->text(), SyncController::plainHttpText());
+    named<QLineEdit>(reader, QStringLiteral("SyncUser"))
+        ->setText(QString::fromUtf8(DavServer::kUser));
+
+    // A wrong password typed in is refused by the server ...
+    named<QLineEdit>(reader, QStringLiteral("SyncPassword"))->setText(QString::fromUtf8(typed));
+    named<QPushButton>(reader, QStringLiteral("SyncNow"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(result->text(), SyncErrors::readerText(SyncError::WrongPassword),
+                              60000);
+    // ... and the right one, with the book open, syncs it.
+    named<QLineEdit>(reader, QStringLiteral("SyncPassword"))
+        ->setText(QString::fromUtf8(DavServer::kPassword));
+    named<QPushButton>(reader, QStringLiteral("SyncNow"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(result->text(), SyncController::doneText(), 60000);
+    QVERIFY(!QDir(server_->folder() + QStringLiteral("/Quillory")).entryList({"*.json"}).isEmpty());
+
+    const QList<Row> rows =
+        query(QStringLiteral("select setname, value from systeminfo2 where setname like 'Sync%'"));
+    QStringList stored;
+    for (const Row& row : rows)
+        stored << row.text(QStringLiteral("setname")) + QLatin1Char('=') +
+                      row.text(QStringLiteral("value"));
+    stored.sort();
+    QCOMPARE(stored,
+             QStringList({QStringLiteral("SyncOn=1"),
+                          QStringLiteral("SyncUrl=") + server_->url().toString(),
+                          QStringLiteral("SyncUser=") + QString::fromUtf8(DavServer::kUser)}));
+    reader.close();
+    QFile file(dataFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const QByteArray& secret : {typed, QByteArray(DavServer::kPassword)}) {
+        QVERIFY(!bytes.contains(secret));
+        QVERIFY(!bytes.contains(QString::fromUtf8(secret).toLocal8Bit()));
+    }
 }
 
 QUILLORY_TEST_MAIN(TestSyncFlow)
