@@ -1,7 +1,10 @@
 #pragma once
 
-// A TCP relay on 127.0.0.1 that holds every piece of data, each way, for a
-// set delay before passing it on: a far server, made of a near one.
+// A TCP relay on 127.0.0.1 in front of a real server: it holds every piece
+// of data, each way, for a set delay before passing it on (a far server,
+// made of a near one), and can cut a connection the moment a request
+// carrying a given text comes through (the server gone in the middle of a
+// write).
 
 #include <QHostAddress>
 #include <QPointer>
@@ -20,6 +23,10 @@ public:
     }
 
     quint16 port() const { return serverPort(); }
+    // Connections whose request data holds `marker` are cut there, nothing
+    // of it passed on; an empty marker cuts nothing.
+    void cutAt(const QByteArray& marker) { cutAt_ = marker; }
+    int cuts() const { return cuts_; }
 
 private:
     void relay(QTcpSocket* nearSide) {
@@ -33,7 +40,15 @@ private:
                     to->write(data);
             });
         };
-        connect(near, &QTcpSocket::readyRead, this, [=] { pass(near, far); });
+        connect(near, &QTcpSocket::readyRead, this, [=] {
+            if (!cutAt_.isEmpty() && near->peek(near->bytesAvailable()).contains(cutAt_)) {
+                ++cuts_;
+                near->abort();
+                far->abort();
+                return;
+            }
+            pass(near, far);
+        });
         connect(far, &QTcpSocket::readyRead, this, [=] { pass(far, near); });
         auto closeBoth = [this, near, far] {
             QTimer::singleShot(delayMs_, this, [near, far] {
@@ -49,4 +64,6 @@ private:
 
     quint16 target_;
     int delayMs_;
+    QByteArray cutAt_;
+    int cuts_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "storage/SqliteLibrary.h"
 #include "support/CannedHttpServer.h"
 #include "support/DavServer.h"
+#include "support/DelayingProxy.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
 #include "sync/BookFingerprint.h"
@@ -247,19 +248,20 @@ void TestSync::failuresLeaveRecordsAndWaitForTheNextSync() {
 }
 
 void TestSync::serverGoneMidPushThenBack() {
-    // The connection breaks once the request is in: the server went away in
-    // the middle of the write.
-    CannedHttpServer gone(0);
-    Machine a(QStringLiteral("a/西游记.txt"), gone.url(), password());
+    // The server answers the look at the folder and the read, and is gone
+    // the moment the write comes.
+    DelayingProxy relay(server_->port(), 0);
+    relay.cutAt("PUT ");
+    Machine a(QStringLiteral("a/西游记.txt"), server_->url(relay.port()), password());
     MarkStore::writeMark(a.data.db, a.book.fileId, 0, 2024);
     QCOMPARE(a.sync().error, SyncError::Unreachable);
-    QVERIFY(gone.requests() >= 1);
+    QVERIFY(relay.cuts() >= 1); // the network layer may send it once more
     QCOMPARE(a.marks().numbered[0], std::optional<int>(2024));
     QVERIFY(a.waiting());
 
     // Back: what waited goes up without the book, and reaches the other
     // machine.
-    a.engine.client().setBase(server_->url());
+    relay.cutAt(QByteArray());
     a.engine.enqueuePending();
     QTRY_VERIFY_WITH_TIMEOUT(!a.engine.busy(), 60000);
     QCOMPARE(a.outcomes.last().error, SyncError::None);
