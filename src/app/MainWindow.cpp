@@ -25,6 +25,7 @@
 #include "platform/EspeakVoice.h"
 #include "platform/ShortcutTable.h"
 #include "platform/Version.h"
+#include "sync/SyncController.h"
 #include "view/ReadAloud.h"
 #include "view/ReadingView.h"
 #include "view/SpeechController.h"
@@ -187,10 +188,15 @@ void MainWindow::createControllers() {
     bound[17] = nextParagraphAction_;
     shortcuts_ = std::make_unique<ShortcutController>(state_, database_, bound, this);
     settings_ = std::make_unique<SettingsController>(state_, *view_, *this, this);
+    sync_ = std::make_unique<SyncController>(state_, database_, *view_, *books_, *marks_, this);
+    settings_->setSync(sync_.get());
+    connect(lifecycle_.get(), &Lifecycle::settingsLoaded, sync_.get(),
+            &SyncController::loadSettings);
 }
 
 void MainWindow::closeBySignal() {
     lifecycle_->setClosingBySignal();
+    sync_->setClosingBySignal();
     close();
 }
 
@@ -229,6 +235,13 @@ void MainWindow::connectCommands() {
     connect(books_.get(), &BookSession::bookClosed, find_.get(), &FindController::bookClosed);
     connect(books_.get(), &BookSession::fullScreenRequested, windowManager_.get(),
             &WindowController::enterFullScreen);
+    // Sync follows the book: after it opens, at the position store, after it closes.
+    connect(books_.get(), &BookSession::bookOpened, sync_.get(), &SyncController::bookOpened);
+    connect(&books_->positionTimer(), &QTimer::timeout, sync_.get(),
+            &SyncController::positionStored);
+    connect(books_.get(), &BookSession::bookClosed, sync_.get(), &SyncController::bookClosed);
+    connect(sync_.get(), &SyncController::statusChanged, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text, true); });
 
     // Marks.
     for (int tag = 1; tag <= 5; ++tag) {
@@ -392,6 +405,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (isFullScreen() || isMaximized())
         showNormal();
     lifecycle_->storeAtClose(normalBounds);
+    sync_->finishAtClose();
     event->accept();
     emit closed();
 }

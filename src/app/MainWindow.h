@@ -37,6 +37,7 @@ class SettingsController;
 class ShortcutController;
 class SkinController;
 class SpeechController;
+class SyncController;
 class CatalogueWindow;
 class MarksWindow;
 class ReadingView;
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<HelpController> help_;
     std::unique_ptr<ShortcutController> shortcuts_;
     std::unique_ptr<SettingsController> settings_;
+    std::unique_ptr<SyncController> sync_;
 
     // The page.
     ReadingView* view_ = nullptr;

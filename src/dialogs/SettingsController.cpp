@@ -1,9 +1,11 @@
 #include "dialogs/SettingsController.h"
 
+#include "dialogs/SyncSettingsGroup.h"
 #include "documents/BookSession.h"
 #include "storage/ReadingState.h"
 #include "view/ReadingView.h"
 
+#include <QBoxLayout>
 #include <QMargins>
 
 SettingsController::SettingsController(ReadingState& state, ReadingView& view, QWidget& window,
@@ -27,6 +29,12 @@ void SettingsController::showDialog() {
             [this] { emit voiceSettingsRequested(dialog_); });
     connect(dialog_, &SettingsDialog::shortcutsRequested, this,
             [this] { emit shortcutsRequested(dialog_); });
+    if (sync_) {
+        // Its own block, above the dialog's row of buttons.
+        syncGroup_ = new SyncSettingsGroup(*sync_, dialog_);
+        if (auto* column = qobject_cast<QBoxLayout*>(dialog_->layout()))
+            column->insertWidget(column->count() - 1, syncGroup_);
+    }
     dialog_->show();
 }
 
@@ -35,6 +43,8 @@ void SettingsController::apply() {
         return;
     Sets& s = state_.settings;
     dialog_->writeTo(s);
+    if (syncGroup_)
+        syncGroup_->apply();
 
     // The page tells the reader when the picture cannot be shown and falls
     // back to the colour; the record follows it.
