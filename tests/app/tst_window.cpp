@@ -81,8 +81,7 @@ void WindowTest::rules_trayCaption() {
 
 void WindowTest::escDoesNothingInTheNormalWindowAndLeavesFullScreen() {
     ReaderData readerData;
-    ReaderData readerData;
-    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
     QVERIFY(!reader.isFullScreen());
@@ -109,8 +108,7 @@ void WindowTest::escDoesNothingInTheNormalWindowAndLeavesFullScreen() {
 
 void WindowTest::pageMouseMovesShowAndHideTheBars() {
     ReaderData readerData;
-    ReaderData readerData;
-    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
 
@@ -197,8 +195,7 @@ void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt() {
     QFETCH(bool, turning);
     QFETCH(bool, clock);
     ReaderData readerData;
-    ReaderData readerData;
-    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
     part<ReadingView>(reader)->setAutoTurning(turning);
@@ -219,8 +216,7 @@ void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt() {
 
 void WindowTest::trayMenuCaptionFollowsTheWindow() {
     ReaderData readerData;
-    ReaderData readerData;
-    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QAction* showHide = part<WindowController>(reader)->showHideAction();
     const auto caption = [&] {
@@ -287,8 +283,7 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
 
 void WindowTest::popupNamesTheFullScreenCommandForTheState() {
     ReaderData readerData;
-    ReaderData readerData;
-    MainWindow reader(readerData, readerData, {QStringLiteral("quillory")});
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     // The popup menu's order.
     QStringList order;
