@@ -245,10 +245,12 @@ void TestControls::fontDialog_startsOnTheFontInUseAndOkKeepsIt() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
+    // A data.dat from Windows names 宋体, which is drawn in a family of this
+    // system's.
+    readerData.state.settings.font.name = QStringLiteral("宋体");
     named<QToolButton>(reader, QStringLiteral("bsSkinSpeedButton2"))->click();
     SettingsDialog* settings = part<SettingsController>(reader)->dialog();
     QVERIFY(settings);
-    // The stored 宋体 is drawn in a family of this system's.
     const QFont before = settings->chosenFont();
     QCOMPARE(before.family(), QStringLiteral("宋体"));
     const QString drawnIn = QFontInfo(before).family();
