@@ -297,7 +297,9 @@ void MainWindow::buildStatusBar() {
 
     statusLabel_ = new QLabel(bar);
     statusLabel_->setObjectName(QStringLiteral("status"));
-    statusLabel_->setFixedWidth(200);
+    // At least its old width, and as wide as its message: the progress bar
+    // beside it gives way, so no message is cut.
+    statusLabel_->setMinimumWidth(200);
     progressBar_ = new QScrollBar(Qt::Horizontal, bar);
     progressBar_->setObjectName(QStringLiteral("process1"));
     progressBar_->setRange(1, 2);

@@ -124,6 +124,7 @@ private slots:
     void progress_labelAndHint_data();
     void progress_labelAndHint();
     void progress_labelFitsTheLongestPosition();
+    void status_openMessageIsNotCut();
     void progress_barAtEndShowsLastButOne_data();
     void progress_barAtEndShowsLastButOne();
     void progress_barsFollowView();
@@ -561,6 +562,20 @@ void ReadingAidsTest::progress_labelAndHint_data() {
                                 << QStringLiteral("当前进度:99%");
     QTest::newRow("two places") << 333 << QStringLiteral("333/1000 33.30%")
                                 << QStringLiteral("当前进度:33%");
+}
+
+void ReadingAidsTest::status_openMessageIsNotCut() {
+    // A long book name and its encoding after it: the whole message shows in
+    // the first window.
+    const QString path =
+        writeText(dir(), QStringLiteral("一部书名相当长的长篇小说第一卷.txt"), shortLines(20));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
+    QVERIFY(startShown(reader));
+    auto* status = named<QLabel>(reader, "status");
+    QVERIFY(status->text().contains(QStringLiteral("UTF-8")));
+    QTRY_VERIFY(status->fontMetrics().horizontalAdvance(status->text()) <=
+                status->contentsRect().width());
 }
 
 void ReadingAidsTest::progress_labelAndHint() {
