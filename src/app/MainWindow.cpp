@@ -318,6 +318,8 @@ void MainWindow::connectCommands() {
     connect(voiceSettingsAction_, &QAction::triggered, voiceSets_.get(),
             [this] { voiceSets_->openVoiceSettings(this); });
     connect(contextMenu_, &QMenu::aboutToShow, speech_.get(), &SpeechController::updateCommands);
+    connect(speech_.get(), &SpeechController::noticeRaised, progress_.get(),
+            &ProgressController::showNotice);
     connect(speech_.get(), &SpeechController::statusChanged, progress_.get(),
             [this](const QString& text) { progress_->setStatus(text, true); });
     connect(books_.get(), &BookSession::bookClosed, speech_.get(), &SpeechController::stop);
