@@ -166,6 +166,15 @@ void WindowController::updateShowHideCaption() {
 void WindowController::toggleByBossKey() {
     QMainWindow* w = p_.window;
     if (w->isVisible()) {
+        // Nothing of the reader stays on screen: the catalogue and the marks
+        // window go with it, and only those that were shown come back.
+        hiddenByBossKey_.clear();
+        for (QWidget* side : {p_.catalogue, p_.marksWindow}) {
+            if (side && side->isVisible()) {
+                side->hide();
+                hiddenByBossKey_.push_back(side);
+            }
+        }
         w->setWindowState(w->windowState() | Qt::WindowMinimized);
         w->hide();
     } else {
@@ -173,6 +182,9 @@ void WindowController::toggleByBossKey() {
         // shows as an icon first.
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
         w->show();
+        for (QWidget* side : hiddenByBossKey_)
+            side->show();
+        hiddenByBossKey_.clear();
         w->activateWindow();
     }
 }

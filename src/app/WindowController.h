@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <vector>
 
 class QAction;
 class QMainWindow;
@@ -87,6 +88,8 @@ private:
     QAction* showHideAction_ = nullptr;
     QAction* trayExitAction_ = nullptr;
     QTimer memoryTimer_;
+    // The side windows the boss key hid, to bring back with the main window.
+    std::vector<QWidget*> hiddenByBossKey_;
     bool minCross_ = false;
     bool minRunTime_ = false;
 };

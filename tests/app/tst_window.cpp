@@ -34,6 +34,7 @@ private slots:
     void minimisePausesOnlyWhatRanAndRestoreResumesIt();
     void trayMenuCaptionFollowsTheWindow();
     void movingKeepsTheMarksWindowLeftOfTheCatalogue();
+    void bossKeyHidesAndRestoresTheSideWindowsThatWereShown();
     void popupNamesTheFullScreenCommandForTheState();
 
 private:
@@ -279,6 +280,41 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
     catalogue.hide();
     controller.dockSideWindows();
     QCOMPARE(marks.frameGeometry().right() + 1, main.frameGeometry().left());
+}
+
+void WindowTest::bossKeyHidesAndRestoresTheSideWindowsThatWereShown() {
+    QMainWindow main;
+    QWidget catalogue;
+    QWidget marks;
+    QWidget toolBar(&main);
+    QWidget statusBar(&main);
+    ReadingView view(&main);
+    QTimer clock;
+    QAction full, exitFull;
+    WindowController::Parts parts;
+    parts.window = &main;
+    parts.toolBar = &toolBar;
+    parts.statusBar = &statusBar;
+    parts.view = &view;
+    parts.readingClock = &clock;
+    parts.marksWindow = &marks;
+    parts.catalogue = &catalogue;
+    parts.fullScreen = &full;
+    parts.exitFullScreen = &exitFull;
+    WindowController controller(parts);
+    main.show();
+    catalogue.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    controller.toggleByBossKey();
+    QVERIFY(!main.isVisible());
+    QVERIFY(!catalogue.isVisible());
+    QVERIFY(!marks.isVisible());
+    controller.toggleByBossKey();
+    QVERIFY(main.isVisible());
+    QVERIFY(catalogue.isVisible());
+    // The marks window was closed before: it stays closed.
+    QVERIFY(!marks.isVisible());
 }
 
 void WindowTest::popupNamesTheFullScreenCommandForTheState() {
