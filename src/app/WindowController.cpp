@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 namespace {
 
@@ -143,11 +145,13 @@ void WindowController::dockSideWindows() {
     if (!p_.window->isVisible())
         return;
     const QRect main = p_.window->frameGeometry();
+    const QRect screen = p_.window->screen()->availableGeometry();
     const auto dock = [&](QWidget* side, int anchorLeft) {
         const QRect frame = side->frameGeometry();
-        // The frame's left edge goes against the anchor; the window's own
-        // geometry is inside its frame.
-        side->move(anchorLeft - frame.width(), main.top());
+        // The frame's left edge goes against the anchor, never off the
+        // screen; the window's own geometry is inside its frame.
+        side->move(std::max(anchorLeft - frame.width(), screen.left()),
+                   std::max(main.top(), screen.top()));
         side->resize(side->width(), main.height() - (frame.height() - side->height()));
     };
     const bool catalogueShown = p_.catalogue && p_.catalogue->isVisible();

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 
@@ -90,7 +91,8 @@ void CatalogueController::toggleCatalogue() {
     // against the main window's left edge, same top and height.
     const QRect main = window_.frameGeometry();
     const QRect frame = catalogue_.frameGeometry();
-    const QRect place = MarksWindow::placement(main, frame.width());
+    const QRect place =
+        MarksWindow::placement(main, frame.width(), window_.screen()->availableGeometry());
     catalogue_.move(window_.isFullScreen() ? 0 : place.left(), place.top());
     catalogue_.resize(catalogue_.width(), place.height() - (frame.height() - catalogue_.height()));
 }

@@ -9,6 +9,7 @@
 #include "view/ReadingView.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QWidget>
 
 MarksController::MarksController(ReadingState& state, Database& db, ReadingView& view,
@@ -110,8 +111,8 @@ void MarksController::deleteAllMarks() {
 
 void MarksController::toggleMarksWindow() {
     if (!marksWindow_.isVisible()) {
-        marksWindow_.setGeometry(
-            MarksWindow::placement(window_.frameGeometry(), marksWindow_.width()));
+        marksWindow_.setGeometry(MarksWindow::placement(
+            window_.frameGeometry(), marksWindow_.width(), window_.screen()->availableGeometry()));
         loadMarkList(1);
     }
     marksWindow_.setVisible(!marksWindow_.isVisible());

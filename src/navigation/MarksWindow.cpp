@@ -10,14 +10,12 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int kTagDeleteOne = 1;
 constexpr int kTagDeleteAll = 2;
-// Least part of the window, in pixels, that has to stay on screen when it is
-// placed left of the main window.
-constexpr int kMinVisible = 50;
 // The window's least width, and the most of the screen it takes.
 constexpr int kMinWidth = 115;
 constexpr int kMostOfScreen = 3;
@@ -125,11 +123,11 @@ int MarksWindow::count() const {
     return markList->count();
 }
 
-QRect MarksWindow::placement(const QRect& mainFrame, int width) {
-    int left = mainFrame.left() - width;
-    if (left + width < kMinVisible)
-        left = 0;
-    return QRect(left, mainFrame.top(), width, mainFrame.height());
+QRect MarksWindow::placement(const QRect& mainFrame, int width, const QRect& screen) {
+    const int left = std::max(mainFrame.left() - width, screen.left());
+    const int top = std::max(mainFrame.top(), screen.top());
+    const int height = std::min(mainFrame.height(), screen.bottom() + 1 - top);
+    return QRect(left, top, width, height);
 }
 
 void MarksWindow::showEvent(QShowEvent* event) {

@@ -33,10 +33,10 @@ public:
     int count() const;
 
     // Frame of the window when it is shown beside the main window: its right
-    // edge on the main window's left edge, or at the screen's left edge when
-    // less than 50 pixels of it would be left on screen. Same top and height
-    // as the main window.
-    static QRect placement(const QRect& mainFrame, int width);
+    // edge on the main window's left edge, same top and height; never off
+    // `screen` (the available desktop), so next to a main window near the
+    // left edge it starts at the screen's edge.
+    static QRect placement(const QRect& mainFrame, int width, const QRect& screen);
 
 signals:
     // One click on a line.

@@ -67,25 +67,31 @@ private:
 void TestMarksWindow::placement_data() {
     QTest::addColumn<QRect>("mainFrame");
     QTest::addColumn<int>("width");
+    QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("expected");
 
+    const QRect desk(0, 0, 1920, 1080);
     QTest::newRow("right edge on main left")
-        << QRect(300, 80, 689, 480) << 115 << QRect(185, 80, 115, 480);
-    QTest::newRow("wider window") << QRect(300, 80, 689, 480) << 200 << QRect(100, 80, 200, 480);
-    QTest::newRow("only 30 px would show")
-        << QRect(30, 10, 689, 480) << 115 << QRect(0, 10, 115, 480);
-    QTest::newRow("exactly 50 px show")
-        << QRect(50, 10, 689, 480) << 115 << QRect(-65, 10, 115, 480);
-    QTest::newRow("49 px would show") << QRect(49, 10, 689, 480) << 115 << QRect(0, 10, 115, 480);
+        << QRect(300, 80, 689, 480) << 115 << desk << QRect(185, 80, 115, 480);
+    QTest::newRow("wider window") << QRect(300, 80, 689, 480) << 200 << desk
+                                  << QRect(100, 80, 200, 480);
+    QTest::newRow("would hang off the left: at the screen's edge")
+        << QRect(50, 10, 689, 480) << 115 << desk << QRect(0, 10, 115, 480);
     QTest::newRow("main window off the left")
-        << QRect(-400, 0, 689, 300) << 115 << QRect(0, 0, 115, 300);
+        << QRect(-400, 0, 689, 300) << 115 << desk << QRect(0, 0, 115, 300);
+    QTest::newRow("second screen to the right")
+        << QRect(1960, 40, 689, 480) << 115 << QRect(1920, 0, 1280, 1024)
+        << QRect(1920, 40, 115, 480);
+    QTest::newRow("main window above the top")
+        << QRect(300, -30, 689, 480) << 115 << desk << QRect(185, 0, 115, 480);
 }
 
 void TestMarksWindow::placement() {
     QFETCH(QRect, mainFrame);
     QFETCH(int, width);
+    QFETCH(QRect, screen);
     QFETCH(QRect, expected);
-    QCOMPARE(MarksWindow::placement(mainFrame, width), expected);
+    QCOMPARE(MarksWindow::placement(mainFrame, width, screen), expected);
 }
 
 void TestMarksWindow::window_startsHiddenAsResizableToolWindow() {
