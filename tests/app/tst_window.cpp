@@ -238,29 +238,43 @@ void WindowTest::trayMenuCaptionFollowsTheWindow() {
     QCOMPARE(part<WindowController>(reader)->trayExitAction()->text(), QStringLiteral("退出(&X)"));
 }
 
-void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
+// A window controller over plain widgets: a main window and the two side
+// windows, without the rest of the reader.
+struct SideWindows {
     QMainWindow main;
-    main.setGeometry(600, 100, 400, 300);
     QWidget catalogue;
-    catalogue.resize(150, 200);
     QWidget marks;
-    marks.resize(120, 200);
-    QWidget toolBar(&main);
-    QWidget statusBar(&main);
-    ReadingView view(&main);
+    QWidget toolBar{&main};
+    QWidget statusBar{&main};
+    ReadingView view{&main};
     QTimer clock;
     QAction full, exitFull;
-    WindowController::Parts parts;
-    parts.window = &main;
-    parts.toolBar = &toolBar;
-    parts.statusBar = &statusBar;
-    parts.view = &view;
-    parts.readingClock = &clock;
-    parts.marksWindow = &marks;
-    parts.catalogue = &catalogue;
-    parts.fullScreen = &full;
-    parts.exitFullScreen = &exitFull;
-    WindowController controller(parts);
+    WindowController controller{parts()};
+
+    WindowController::Parts parts() {
+        WindowController::Parts p;
+        p.window = &main;
+        p.toolBar = &toolBar;
+        p.statusBar = &statusBar;
+        p.view = &view;
+        p.readingClock = &clock;
+        p.marksWindow = &marks;
+        p.catalogue = &catalogue;
+        p.fullScreen = &full;
+        p.exitFullScreen = &exitFull;
+        return p;
+    }
+};
+
+void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
+    SideWindows w;
+    QMainWindow& main = w.main;
+    QWidget& catalogue = w.catalogue;
+    QWidget& marks = w.marks;
+    WindowController& controller = w.controller;
+    main.setGeometry(600, 100, 400, 300);
+    catalogue.resize(150, 200);
+    marks.resize(120, 200);
     main.show();
     catalogue.show();
     marks.show();
@@ -283,25 +297,11 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
 }
 
 void WindowTest::bossKeyHidesAndRestoresTheSideWindowsThatWereShown() {
-    QMainWindow main;
-    QWidget catalogue;
-    QWidget marks;
-    QWidget toolBar(&main);
-    QWidget statusBar(&main);
-    ReadingView view(&main);
-    QTimer clock;
-    QAction full, exitFull;
-    WindowController::Parts parts;
-    parts.window = &main;
-    parts.toolBar = &toolBar;
-    parts.statusBar = &statusBar;
-    parts.view = &view;
-    parts.readingClock = &clock;
-    parts.marksWindow = &marks;
-    parts.catalogue = &catalogue;
-    parts.fullScreen = &full;
-    parts.exitFullScreen = &exitFull;
-    WindowController controller(parts);
+    SideWindows w;
+    QMainWindow& main = w.main;
+    QWidget& catalogue = w.catalogue;
+    QWidget& marks = w.marks;
+    WindowController& controller = w.controller;
     main.show();
     catalogue.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
