@@ -275,6 +275,9 @@ void MainWindow::buildClientArea() {
     view_->setFont(viewFont);
     view_->setMouseTracking(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A click on the page takes the keys back from the find box or the jump
+    // box.
+    view_->setFocusPolicy(Qt::ClickFocus);
     edgeScrollBar_ = new QScrollBar(Qt::Vertical, clientArea_);
     edgeScrollBar_->setObjectName(QStringLiteral("MainScrollbar"));
     edgeScrollBar_->setFixedWidth(19);

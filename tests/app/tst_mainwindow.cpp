@@ -157,8 +157,8 @@ private slots:
     void navigation_wheelMovesThreeLines();
     void navigation_wheelCountsAngleDelta_data();
     void navigation_wheelCountsAngleDelta();
-    void navigation_ignoredWhileFindBoxHasFocus_data();
-    void navigation_ignoredWhileFindBoxHasFocus();
+    void navigation_findBoxHoldsKeysUntilThePageIsClicked_data();
+    void navigation_findBoxHoldsKeysUntilThePageIsClicked();
     void navigation_ignoredWhileAnotherWindowIsActive();
     void navigation_pagesThroughRealNovel();
 
@@ -862,7 +862,7 @@ void MainWindowTest::navigation_wheelCountsAngleDelta() {
     }
 }
 
-void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
+void MainWindowTest::navigation_findBoxHoldsKeysUntilThePageIsClicked_data() {
     QTest::addColumn<int>("key"); // 0: the wheel, forward
     for (Qt::Key k :
          {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Up})
@@ -870,32 +870,43 @@ void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
     QTest::newRow("wheel") << 0;
 }
 
-void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
+void MainWindowTest::navigation_findBoxHoldsKeysUntilThePageIsClicked() {
     QFETCH(int, key);
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
     // Somewhere in the middle, so that both directions could move.
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
     const int pos = part<ReadingView>(reader)->position();
     QVERIFY(pos > 1);
+    const auto move = [&] {
+        if (key == 0)
+            turnWheel(reader, -120);
+        else
+            QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+    };
 
-    auto* findtext = reader.findChild<QLineEdit*>(QStringLiteral("findtext"));
-    QVERIFY(findtext);
-    // Ctrl+F shows the find bar with the focus in its text box.
+    FindBar* bar = part<FindBar>(reader);
+    // Ctrl+F shows the find bar with the focus in its text box; a find
+    // leaves it there.
     QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(findtext->hasFocus());
+    QTRY_VERIFY(bar->textBox->hasFocus());
+    bar->textBox->insert(QStringLiteral("。"));
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
+    QVERIFY(bar->textBox->hasFocus());
+    const int found = part<ReadingView>(reader)->position();
+    move();
+    QCOMPARE(part<ReadingView>(reader)->position(), found);
 
-    if (key == 0) {
-        const QPointF at =
-            part<ReadingView>(reader)->mapTo(&reader, part<ReadingView>(reader)->rect().center());
-        QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(reader.windowHandle(), &e);
-    } else {
-        QTest::keyClick(reader.windowHandle(), Qt::Key(key));
-    }
-    QCOMPARE(part<ReadingView>(reader)->position(), pos);
+    // A click on the page gives the keys back, the bar staying open.
+    part<ReadingView>(reader)->setPosition(pos);
+    QTest::mouseClick(reader.windowHandle(), Qt::LeftButton, {},
+                      part<ReadingView>(reader)->mapTo(&reader, QPoint(40, 40)));
+    QVERIFY(!bar->textBox->hasFocus());
+    QVERIFY(bar->isVisible());
+    move();
+    QVERIFY(part<ReadingView>(reader)->position() != pos);
 }
 
 void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
