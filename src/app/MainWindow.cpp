@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -398,6 +399,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::mousePressEvent(QMouseEvent* event) {
     progress_->hideJumpBox();
     QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key while no widget has the focus (the jump box hidden with
+    // it, say) reaches the window: it opens the page's menu all the same.
+    if (event->reason() == QContextMenuEvent::Keyboard && view_->isVisible()) {
+        const QPoint at = view_->rect().center();
+        QContextMenuEvent onPage(QContextMenuEvent::Keyboard, at, view_->mapToGlobal(at),
+                                 event->modifiers());
+        QCoreApplication::sendEvent(view_, &onPage);
+        return;
+    }
+    QMainWindow::contextMenuEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -276,8 +276,10 @@ void MainWindow::buildClientArea() {
     view_->setMouseTracking(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     // A click on the page takes the keys back from the find box or the jump
-    // box.
+    // box; holding the focus from the start, the page also gets the Menu
+    // key's menu.
     view_->setFocusPolicy(Qt::ClickFocus);
+    view_->setFocus();
     edgeScrollBar_ = new QScrollBar(Qt::Vertical, clientArea_);
     edgeScrollBar_->setObjectName(QStringLiteral("MainScrollbar"));
     edgeScrollBar_->setFixedWidth(19);

@@ -20,6 +20,7 @@
 #include "view/TurningController.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -159,6 +160,8 @@ private slots:
     void navigation_wheelCountsAngleDelta();
     void navigation_findBoxHoldsKeysUntilThePageIsClicked_data();
     void navigation_findBoxHoldsKeysUntilThePageIsClicked();
+    void contextMenu_menuKeyOpensThePageMenu_data();
+    void contextMenu_menuKeyOpensThePageMenu();
     void navigation_ignoredWhileAnotherWindowIsActive();
     void navigation_pagesThroughRealNovel();
 
@@ -907,6 +910,43 @@ void MainWindowTest::navigation_findBoxHoldsKeysUntilThePageIsClicked() {
     QVERIFY(bar->isVisible());
     move();
     QVERIFY(part<ReadingView>(reader)->position() != pos);
+}
+
+void MainWindowTest::contextMenu_menuKeyOpensThePageMenu_data() {
+    QTest::addColumn<QString>("before");
+    QTest::newRow("right after start") << QString();
+    QTest::newRow("after a find and a click on the page") << QStringLiteral("find");
+    QTest::newRow("with the focus nowhere") << QStringLiteral("nowhere");
+}
+
+void MainWindowTest::contextMenu_menuKeyOpensThePageMenu() {
+    QFETCH(QString, before);
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+    auto* menu = named<QMenu>(reader, "MainPop");
+    ReadingView* view = part<ReadingView>(reader);
+    if (before == QLatin1String("find")) {
+        QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(part<FindBar>(reader)->textBox->hasFocus());
+        QTest::mouseClick(reader.windowHandle(), Qt::LeftButton, {},
+                          view->mapTo(&reader, QPoint(40, 40)));
+    } else if (before == QLatin1String("nowhere")) {
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
+    }
+
+    // The Menu key as the window system passes it on: a keyboard
+    // context-menu event to the window, which hands it to the widget that
+    // has the focus.
+    const QPoint inWindow = reader.rect().center();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, inWindow, reader.mapToGlobal(inWindow));
+    QCoreApplication::sendEvent(reader.windowHandle(), &key);
+    QTRY_VERIFY(menu->isVisible());
+    // Over the page, not at a corner of the screen.
+    QVERIFY(view->rect().contains(view->mapFromGlobal(menu->geometry().topLeft())));
+    menu->hide();
 }
 
 void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {
