@@ -15,9 +15,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -36,6 +38,8 @@ private slots:
     void movingKeepsTheMarksWindowLeftOfTheCatalogue();
     void bossKeyHidesAndRestoresTheSideWindowsThatWereShown();
     void popupNamesTheFullScreenCommandForTheState();
+    void fullScreenPageLeavesRoomForTheMarksWindow_data();
+    void fullScreenPageLeavesRoomForTheMarksWindow();
 
 private:
     QTemporaryDir dir_;
@@ -336,6 +340,52 @@ void WindowTest::popupNamesTheFullScreenCommandForTheState() {
     QTRY_VERIFY(reader.isFullScreen());
     emit named<QMenu>(reader, "MainPop")->aboutToShow();
     QCOMPARE(action(reader, "FullScreen1")->text(), QStringLiteral("退出全屏(&R)"));
+}
+
+void WindowTest::fullScreenPageLeavesRoomForTheMarksWindow_data() {
+    QTest::addColumn<bool>("openedInFullScreen"); // else open before
+    QTest::newRow("opened in full screen") << true;
+    QTest::newRow("open before") << false;
+}
+
+void WindowTest::fullScreenPageLeavesRoomForTheMarksWindow() {
+    QFETCH(bool, openedInFullScreen);
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
+    auto* marksButton = named<QToolButton>(reader, "bsSkinSpeedButton1");
+    auto* marks = part<MarksWindow>(reader);
+    auto* view = part<ReadingView>(reader);
+    // Where the page and the marks window begin and end on the screen.
+    const auto pageLeft = [&] { return view->mapToGlobal(QPoint(0, 0)).x(); };
+    const auto marksRight = [&] { return marks->frameGeometry().right() + 1; };
+
+    if (!openedInFullScreen)
+        marksButton->click();
+    action(reader, "FullScreen1")->trigger();
+    QTRY_VERIFY(reader.isFullScreen());
+    QTRY_COMPARE(reader.geometry(), reader.screen()->geometry());
+    if (openedInFullScreen)
+        marksButton->click();
+    QTRY_VERIFY(marks->isVisible());
+    QCOMPARE(marks->frameGeometry().left(), reader.geometry().left());
+
+    // The page starts where the marks window ends, and gets the whole
+    // width back when it closes.
+    QTRY_COMPARE(pageLeft(), marksRight());
+    QVERIFY(view->width() > 0);
+    marksButton->click();
+    QTRY_VERIFY(!marks->isVisible());
+    QTRY_COMPARE(pageLeft(), reader.geometry().left());
+
+    // Out of full screen the marks window lies beside the window again, and
+    // the page has the whole window.
+    marksButton->click();
+    QTRY_COMPARE(pageLeft(), marksRight());
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!reader.isFullScreen());
+    QTRY_COMPARE(view->mapTo(&reader, QPoint(0, 0)).x(), 0);
 }
 
 QUILLORY_TEST_MAIN(WindowTest)
