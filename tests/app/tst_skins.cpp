@@ -24,9 +24,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -39,11 +41,8 @@ QString fileText(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The colour that covers most of a widget as it is drawn.
-QRgb dominantColour(QWidget& w) {
-    w.resize(w.sizeHint().expandedTo(QSize(240, 160)));
-    w.ensurePolished();
-    const QImage image = w.grab().toImage();
+// The colour that covers most of `image`.
+QRgb mostCommonColour(const QImage& image) {
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -56,6 +55,13 @@ QRgb dominantColour(QWidget& w) {
             most = it.value();
         }
     return best;
+}
+
+// The colour that covers most of a widget as it is drawn.
+QRgb dominantColour(QWidget& w) {
+    w.resize(w.sizeHint().expandedTo(QSize(240, 160)));
+    w.ensurePolished();
+    return mostCommonColour(w.grab().toImage());
 }
 
 // The kinds of window a skin has to reach, each made afresh.
@@ -135,6 +141,8 @@ private slots:
     void mainWindow_skinItemsOpenThePopupMenu();
     void mainWindow_skinIsStoredAndAppliedAtNextStart();
     void mainWindow_missingStoredSkinFallsBackToBuiltInLook();
+    void mainWindow_toolBarIconsStandOutInEverySkin_data();
+    void mainWindow_toolBarIconsStandOutInEverySkin();
 
 private:
     std::optional<QTemporaryDir> tmp_;
@@ -531,6 +539,48 @@ void TestSkins::mainWindow_missingStoredSkinFallsBackToBuiltInLook() {
     QVERIFY(!action(reader, "N5")->isVisible());
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.endsWith(QStringLiteral("已改用默认皮肤。")));
+}
+
+void TestSkins::mainWindow_toolBarIconsStandOutInEverySkin_data() {
+    QTest::addColumn<QString>("skin"); // empty: the built-in look
+    QTest::newRow("built-in") << QString();
+    for (const QString& skin :
+         QDir(QStringLiteral(QUILLORY_SKINS_DIR)).entryList({QStringLiteral("*.qss")}, QDir::Files))
+        QTest::newRow(qPrintable(skin)) << skin;
+}
+
+void TestSkins::mainWindow_toolBarIconsStandOutInEverySkin() {
+    QFETCH(QString, skin);
+    if (!skin.isEmpty())
+        QVERIFY(SkinFile::applyToApplication(fileText(shippedSkin(skin))));
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(!reader.initialize().has_value());
+    reader.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reader));
+    auto* bar = named<QToolBar>(reader, "ToolBar");
+    QVERIFY(bar->isVisible());
+    const QColor background(mostCommonColour(bar->grab().toImage()));
+
+    // Each icon as the bar shows it: enough of it differs clearly in
+    // lightness from the bar around it.
+    for (const QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (!button->isVisibleTo(bar) || button->icon().isNull())
+            continue;
+        QImage icon(button->iconSize(), QImage::Format_ARGB32_Premultiplied);
+        icon.fill(background);
+        {
+            QPainter p(&icon);
+            button->icon().paint(&p, icon.rect());
+        }
+        int standing = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (std::abs(qGray(icon.pixel(x, y)) - qGray(background.rgb())) >= 60)
+                    ++standing;
+        const int share = 100 * standing / (icon.width() * icon.height());
+        QVERIFY2(share >= 10, qPrintable(QStringLiteral("%1: %2%").arg(button->text()).arg(share)));
+    }
 }
 
 QUILLORY_TEST_MAIN(TestSkins)
