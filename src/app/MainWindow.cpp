@@ -376,6 +376,26 @@ void MainWindow::connectCommands() {
 
 // ---------------------------------------------------------------- window events
 
+namespace {
+
+// Qt tells a widget that the pointer left it when the pointer goes from it
+// straight to another widget. A tool button whose menu took the pointer
+// never hears it: it would keep its hover frame until the pointer crossed
+// it again. When the pointer enters another part of the bar, or the page,
+// a button still marked as under it is told.
+void leaveStaleHover(QToolBar& bar, const QObject* entered) {
+    for (QToolButton* button : bar.findChildren<QToolButton*>()) {
+        if (button == entered || !button->underMouse())
+            continue;
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        button->update();
+    }
+}
+
+} // namespace
+
 void MainWindow::placePage() {
     // The page lies below the tool bar while the bar is shown, so that the
     // bar never covers a line; hiding the bar gives its room to the page.
@@ -393,6 +413,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == clientArea_ && type == QEvent::Resize) ||
         (watched == toolBar_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
         placePage();
+    if (type == QEvent::Enter &&
+        (watched == toolBar_ || watched == view_ || watched->parent() == toolBar_))
+        leaveStaleHover(*toolBar_, watched);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -283,6 +283,9 @@ void MainWindow::buildToolBar() {
                             QStyle::SP_DialogCloseButton);
     exitButton_->setIcon(exitIcon());
     exitButton_->setToolTip(QStringLiteral("退出程序"));
+    // The main window watches the pointer entering the buttons (eventFilter).
+    for (QToolButton* button : toolBar_->findChildren<QToolButton*>())
+        button->installEventFilter(this);
 }
 
 void MainWindow::buildClientArea() {
@@ -305,6 +308,7 @@ void MainWindow::buildClientArea() {
     // key's menu.
     view_->setFocusPolicy(Qt::ClickFocus);
     view_->setFocus();
+    view_->installEventFilter(this);
     edgeScrollBar_ = new QScrollBar(Qt::Vertical, clientArea_);
     edgeScrollBar_->setObjectName(QStringLiteral("MainScrollbar"));
     edgeScrollBar_->setFixedWidth(19);
