@@ -131,7 +131,7 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event) {
     const bool side = watched == p_.marksWindow || (p_.catalogue && watched == p_.catalogue);
     if ((side && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
                   type == QEvent::Resize)) ||
-        (watched == p_.window && type == QEvent::Resize)) {
+        (watched == p_.window && (type == QEvent::Resize || type == QEvent::Move))) {
         makeRoomForSideWindows();
         // A window being shown learns its frame from the window system only
         // after this: its width is measured again once events have run.
@@ -179,21 +179,19 @@ void WindowController::dockSideWindows() {
 }
 
 void WindowController::makeRoomForSideWindows() {
+    const QRect main = p_.window->geometry();
     int room = 0;
-    if (p_.window->isFullScreen()) {
-        const QRect main = p_.window->geometry();
-        for (const QWidget* side : {p_.marksWindow, p_.catalogue}) {
-            if (!side || !side->isVisible())
-                continue;
-            const QRect frame = side->frameGeometry();
-            // Only a window against the left edge: one the reader moved out
-            // into the page is theirs to place.
-            if (frame.intersects(main) && frame.left() <= main.left())
-                room = std::max(room, frame.right() + 1 - main.left());
-        }
-        // The page keeps at least half the screen.
-        room = std::min(room, main.width() / 2);
+    for (const QWidget* side : {p_.marksWindow, p_.catalogue}) {
+        if (!side || !side->isVisible())
+            continue;
+        const QRect frame = side->frameGeometry();
+        // Only a window against the left edge: one the reader moved out into
+        // the page is theirs to place.
+        if (frame.intersects(main) && frame.left() <= main.left())
+            room = std::max(room, frame.right() + 1 - main.left());
     }
+    // The page keeps at least half the window.
+    room = std::min(room, main.width() / 2);
     if (p_.window->contentsMargins().left() != room)
         p_.window->setContentsMargins(room, 0, 0, 0);
 }

@@ -38,8 +38,8 @@ private slots:
     void movingKeepsTheMarksWindowLeftOfTheCatalogue();
     void bossKeyHidesAndRestoresTheSideWindowsThatWereShown();
     void popupNamesTheFullScreenCommandForTheState();
-    void fullScreenPageLeavesRoomForTheMarksWindow_data();
-    void fullScreenPageLeavesRoomForTheMarksWindow();
+    void pageLeavesRoomForTheMarksWindowOverIt_data();
+    void pageLeavesRoomForTheMarksWindowOverIt();
 
 private:
     QTemporaryDir dir_;
@@ -342,14 +342,18 @@ void WindowTest::popupNamesTheFullScreenCommandForTheState() {
     QCOMPARE(action(reader, "FullScreen1")->text(), QStringLiteral("退出全屏(&R)"));
 }
 
-void WindowTest::fullScreenPageLeavesRoomForTheMarksWindow_data() {
-    QTest::addColumn<bool>("openedInFullScreen"); // else open before
-    QTest::newRow("opened in full screen") << true;
-    QTest::newRow("open before") << false;
+void WindowTest::pageLeavesRoomForTheMarksWindowOverIt_data() {
+    QTest::addColumn<QString>("window"); // full screen, or where the normal window is
+    QTest::addColumn<bool>("openFirst"); // the marks window, before full screen
+    QTest::newRow("full screen, opened in it") << "full screen" << false;
+    QTest::newRow("full screen, open before") << "full screen" << true;
+    QTest::newRow("near the screen's left edge") << "near the edge" << true;
+    QTest::newRow("with room on its left") << "with room" << true;
 }
 
-void WindowTest::fullScreenPageLeavesRoomForTheMarksWindow() {
-    QFETCH(bool, openedInFullScreen);
+void WindowTest::pageLeavesRoomForTheMarksWindowOverIt() {
+    QFETCH(QString, window);
+    QFETCH(bool, openFirst);
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
@@ -360,32 +364,33 @@ void WindowTest::fullScreenPageLeavesRoomForTheMarksWindow() {
     // Where the page and the marks window begin and end on the screen.
     const auto pageLeft = [&] { return view->mapToGlobal(QPoint(0, 0)).x(); };
     const auto marksRight = [&] { return marks->frameGeometry().right() + 1; };
+    const QRect screen = reader.screen()->availableGeometry();
+    if (window != QLatin1String("full screen")) {
+        const int left = screen.left() + (window == QLatin1String("near the edge") ? 40 : 400);
+        reader.move(left, screen.top() + 40);
+        QTRY_COMPARE(reader.frameGeometry().left(), left);
+    }
 
-    if (!openedInFullScreen)
+    if (openFirst)
         marksButton->click();
-    action(reader, "FullScreen1")->trigger();
-    QTRY_VERIFY(reader.isFullScreen());
-    QTRY_COMPARE(reader.geometry(), reader.screen()->geometry());
-    if (openedInFullScreen)
+    if (window == QLatin1String("full screen")) {
+        action(reader, "FullScreen1")->trigger();
+        QTRY_VERIFY(reader.isFullScreen());
+        QTRY_COMPARE(reader.geometry(), reader.screen()->geometry());
+    }
+    if (!openFirst)
         marksButton->click();
     QTRY_VERIFY(marks->isVisible());
-    QCOMPARE(marks->frameGeometry().left(), reader.geometry().left());
 
-    // The page starts where the marks window ends, and gets the whole
-    // width back when it closes.
-    QTRY_COMPARE(pageLeft(), marksRight());
-    QVERIFY(view->width() > 0);
+    // The page starts where the marks window ends, or where the window
+    // does when the marks window lies beside it; it gets the whole width
+    // back when the marks window closes.
+    const int windowLeft = reader.geometry().left();
+    QTRY_COMPARE(pageLeft(), std::max(marksRight(), windowLeft));
+    QCOMPARE(pageLeft() > windowLeft, window != QLatin1String("with room"));
     marksButton->click();
     QTRY_VERIFY(!marks->isVisible());
-    QTRY_COMPARE(pageLeft(), reader.geometry().left());
-
-    // Out of full screen the marks window lies beside the window again, and
-    // the page has the whole window.
-    marksButton->click();
-    QTRY_COMPARE(pageLeft(), marksRight());
-    QTest::keyClick(reader.windowHandle(), Qt::Key_Escape);
-    QTRY_VERIFY(!reader.isFullScreen());
-    QTRY_COMPARE(view->mapTo(&reader, QPoint(0, 0)).x(), 0);
+    QTRY_COMPARE(pageLeft(), windowLeft);
 }
 
 QUILLORY_TEST_MAIN(WindowTest)
