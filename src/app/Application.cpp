@@ -1,7 +1,6 @@
 #include "app/Application.h"
 
 #include "platform/MessageBox.h"
-#include "storage/Database.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -33,15 +32,18 @@ bool Application::installQtTranslations(QCoreApplication& app) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // Commands report their own failures; what still arrives here is a fault
+    // of the program, logged for its developer and said once to the reader.
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
+        qCritical("quillory: out of memory in an event handler");
         MessageBox::error(nullptr, QStringLiteral("内存不足！"));
-    } catch (const DatabaseError& e) {
-        MessageBox::error(nullptr, e.readerText());
     } catch (const std::exception& e) {
+        qCritical("quillory: exception escaped an event handler: %s", e.what());
         MessageBox::error(nullptr, QString::fromUtf8(e.what()));
     } catch (...) {
+        qCritical("quillory: unknown exception escaped an event handler");
         MessageBox::error(nullptr, QStringLiteral("发生未知错误！"));
     }
     return false;

@@ -49,5 +49,8 @@ void ShortcutController::accept(const ShortcutTable::Values& values,
                                 const std::array<bool, ShortcutTable::BindingCount>& changed) {
     state_.shortcuts = values;
     apply();
-    ShortcutStore::storeChanged(db_, values, changed);
+    // The keys work for this run all the same; the dialog stores them again
+    // when they are next changed.
+    if (const DbResult<> stored = ShortcutStore::storeChanged(db_, values, changed); !stored.ok())
+        emit status(QStringLiteral("快捷键未能保存：%1").arg(stored.error().readerText()));
 }

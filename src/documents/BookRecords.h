@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DbResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,34 +18,35 @@ struct BookLook {
 
 // Book records (fileinfo), the last-opened name and the history of closed
 // books (historyinfo). A book is found by its file name exactly as given.
+// Each function gives back the error of the statement that failed.
 namespace BookRecords {
 
 // Finds the book's record, creating it with `look` and `textLength` when
 // there is none, and makes sure the book has its six mark rows (numbers 0 to
 // 5 at -1, created only when the book has no mark row at all; each insert
 // guarded by itself). Unless `useOneFont`, `look` takes the record's look.
-// Returns the record's id.
-int findOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
-                 int textLength);
+// Returns the record's id; on a failure `look` is left as it was.
+DbResult<int> findOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
+                           int textLength);
 
 // Writes the look and the text length into the record `id`.
-void storeLook(Database& db, int id, const BookLook& look, int textLength);
+DbResult<> storeLook(Database& db, int id, const BookLook& look, int textLength);
 // Writes only whether the record `id` shows its background picture.
-void storePictureBackground(Database& db, int id, bool on);
+DbResult<> storePictureBackground(Database& db, int id, bool on);
 
 // The history, most recent first, at most five names; older rows are
 // deleted.
-QStringList loadHistory(Database& db);
+DbResult<QStringList> loadHistory(Database& db);
 
 // Makes `fileName` the most recent history entry, unless it already is
 // (`mostRecent` is the name shown first in the history menu).
-void addToHistory(Database& db, const QString& fileName, const QString& mostRecent);
+DbResult<> addToHistory(Database& db, const QString& fileName, const QString& mostRecent);
 
-void clearHistory(Database& db);
+DbResult<> clearHistory(Database& db);
 
 // Stores the name of the file open now as the last-opened file, in the
 // settings row `settingsRowId`.
-void storeLastOpened(Database& db, qint64 settingsRowId, const QString& fileName);
+DbResult<> storeLastOpened(Database& db, qint64 settingsRowId, const QString& fileName);
 
 // The encoding id (EncodingDetector) the reader chose for the book, empty
 // when none was chosen or data.dat has no table of choices (a file written by
@@ -53,6 +56,6 @@ QString chosenEncoding(Database& db, const QString& fileName);
 // Remembers `encoding` for the book, creating the table of choices
 // ("encodinginfo") when it is missing; an empty id forgets the choice.
 // Readers that do not know the table ignore it.
-void storeChosenEncoding(Database& db, const QString& fileName, const QString& encoding);
+DbResult<> storeChosenEncoding(Database& db, const QString& fileName, const QString& encoding);
 
 } // namespace BookRecords

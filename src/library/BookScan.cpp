@@ -21,7 +21,7 @@ bool BookScan::isBookExtension(const QString& ext) const {
     return false;
 }
 
-QStringList BookScan::getNewFiles(const QString& folder) const {
+DbResult<QStringList> BookScan::getNewFiles(const QString& folder) const {
     const QDir dir(folder);
     const QString prefix = folderName(folder);
     QStringList candidates;
@@ -37,7 +37,7 @@ QStringList BookScan::getNewFiles(const QString& folder) const {
     return checkList(std::move(candidates));
 }
 
-QStringList BookScan::checkList(QStringList names) const {
+DbResult<QStringList> BookScan::checkList(QStringList names) const {
     if (names.isEmpty())
         return names;
     // How many records each name has.
@@ -52,7 +52,10 @@ QStringList BookScan::checkList(QStringList names) const {
             params << names.at(from + i);
         }
         sql += QLatin1Char(')');
-        for (const Row& row : db_.select(sql, params))
+        const DbResult<QList<Row>> rows = db_.select(sql, params);
+        if (!rows.ok())
+            return rows.error();
+        for (const Row& row : rows.value())
             ++recorded[row.text(QStringLiteral("文件名"))];
     }
     QStringList fresh;
@@ -67,7 +70,7 @@ QStringList BookScan::checkList(QStringList names) const {
     return fresh;
 }
 
-void BookScan::addRecords(const QStringList& names, const Sets& settings) const {
+DbResult<> BookScan::addRecords(const QStringList& names, const Sets& settings) const {
     const QString sql =
         QStringLiteral("insert into fileinfo "
                        "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
@@ -77,20 +80,22 @@ void BookScan::addRecords(const QStringList& names, const Sets& settings) const 
         QString::number(settings.backgroundMode) + QStringLiteral(",?,?,?,0,0)");
     const QString font = fontToString(settings.font);
     const QString blank = QStringLiteral(" ");
-    db_.execute(QStringLiteral("BEGIN;"));
-    try {
-        for (const QString& name : names)
-            db_.execute(sql, {name, settings.backgroundFile, font, blank});
-        db_.execute(QStringLiteral("COMMIT;"));
-    } catch (const DatabaseError&) {
+    if (const DbResult<> begun = db_.execute(QStringLiteral("BEGIN;")); !begun.ok())
+        return begun;
+    DbResult<> done;
+    for (const QString& name : names) {
+        done = db_.execute(sql, {name, settings.backgroundFile, font, blank});
+        if (!done.ok())
+            break;
+    }
+    if (done.ok())
+        done = db_.execute(QStringLiteral("COMMIT;"));
+    if (!done.ok()) {
         // Leave the connection outside any transaction, or every later
         // statement would become part of this one and never be kept.
-        try {
-            db_.execute(QStringLiteral("ROLLBACK;"));
-        } catch (const DatabaseError&) {
-        }
-        throw;
+        static_cast<void>(db_.execute(QStringLiteral("ROLLBACK;")));
     }
+    return done;
 }
 
 QString BookScan::folderName(const QString& folder) {

@@ -56,7 +56,14 @@ void CatalogueController::setTailKeywords(const QStringList& tailKeywords) {
 // ---------------------------------------------------------------- the list
 
 void CatalogueController::loadList() {
-    listedBooks_ = Catalogue::loadBooks(db_, SQL_);
+    DbResult<QList<FileInfo>> books = Catalogue::loadBooks(db_, SQL_);
+    if (!books.ok()) {
+        // The list keeps the books it shows.
+        MessageBox::error(&catalogue_,
+                          QStringLiteral("无法读取书籍列表：%1。").arg(books.error().readerText()));
+        return;
+    }
+    listedBooks_ = std::move(books).value();
     QListWidget& list = *catalogue_.bookList;
     list.setUpdatesEnabled(false);
     list.clear();
@@ -108,8 +115,9 @@ void CatalogueController::showChosenBook() {
         clearChoice();
         return;
     }
+    // A position that cannot be read shows as none read.
     catalogue_.bookList->setToolTip(
-        Catalogue::hintText(*book, Catalogue::readPosition(db_, book->id)));
+        Catalogue::hintText(*book, Catalogue::readPosition(db_, book->id).valueOr(0)));
     catalogue_.modifyButton->setEnabled(true);
     catalogue_.deleteButton->setEnabled(true);
 }
@@ -123,11 +131,10 @@ void CatalogueController::deleteChosenBook() {
     const FileInfo* book = chosenBook();
     if (!book || !MessageBox::question(&catalogue_, Catalogue::deleteQuestion(*book)))
         return;
-    try {
-        Catalogue::deleteBook(db_, book->id);
-    } catch (const DatabaseError& e) {
-        MessageBox::error(&catalogue_,
-                          QStringLiteral("无法删除这条记录：%1。").arg(e.readerText()));
+    if (const DbResult<> deleted = Catalogue::deleteBook(db_, book->id); !deleted.ok()) {
+        MessageBox::error(
+            &catalogue_,
+            QStringLiteral("无法删除这条记录：%1。").arg(deleted.error().readerText()));
         return;
     }
     loadList();
@@ -172,8 +179,14 @@ void CatalogueController::addOneFile() {
     if (!books_.openChosen(openDialog_.fileName))
         return;
     const QString name = state_.currentFileName;
+    const DbResult<int> id = Catalogue::findBook(db_, name);
+    if (!id.ok()) {
+        MessageBox::error(
+            &catalogue_, QStringLiteral("无法读取这本书的记录：%1。").arg(id.error().readerText()));
+        return;
+    }
     auto* dialog = new AddBookDialog(db_, &catalogue_);
-    dialog->id = QString::number(Catalogue::findBook(db_, name));
+    dialog->id = QString::number(id.value());
     dialog->fileNameEdit->setText(name);
     dialog->wordCountLabel->setText(QString::number(view_.length()));
     showAddDialog(dialog);
@@ -188,9 +201,8 @@ void CatalogueController::addFolder() {
             state_.settings.watchedFolder = QStringLiteral(" ");
         return;
     }
-    const QStringList fresh = scan_.getNewFiles(folder);
-    if (!fresh.isEmpty())
-        scan_.addRecords(fresh, state_.settings);
+    if (!addNewFiles(folder, false))
+        return;
     loadList();
     if (MessageBox::question(&window_, BookScan::watchQuestion(folder)))
         state_.settings.watchedFolder = folder;
@@ -200,11 +212,24 @@ void CatalogueController::scanWatchedFolder() {
     const QString folder = state_.settings.watchedFolder;
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
         return;
-    const QStringList fresh = scan_.getNewFiles(folder);
-    if (fresh.isEmpty())
-        return;
-    if (MessageBox::question(&window_, BookScan::newFilesQuestion(folder, fresh)))
-        scan_.addRecords(fresh, state_.settings);
+    static_cast<void>(addNewFiles(folder, true));
+}
+
+bool CatalogueController::addNewFiles(const QString& folder, bool ask) {
+    const DbResult<QStringList> fresh = scan_.getNewFiles(folder);
+    DbResult<> added;
+    if (!fresh.ok())
+        added = fresh.error();
+    else if (!fresh.value().isEmpty() &&
+             (!ask ||
+              MessageBox::question(&window_, BookScan::newFilesQuestion(folder, fresh.value()))))
+        added = scan_.addRecords(fresh.value(), state_.settings);
+    if (added.ok())
+        return true;
+    MessageBox::error(
+        &window_,
+        QStringLiteral("无法添加目录%1中的书：%2。").arg(folder, added.error().readerText()));
+    return false;
 }
 
 void CatalogueController::scanAfterFirstPaint(QWidget& page) {

@@ -84,6 +84,10 @@ private:
     const FileInfo* chosenBook() const;
     void clearChoice();
     void showAddDialog(AddBookDialog* dialog);
+    // Records the new books of `folder`, after asking when `ask`. False (and
+    // said in a box) when the folder or the records could not be read or
+    // written; nothing is added then.
+    bool addNewFiles(const QString& folder, bool ask);
 
     ReadingState& state_;
     Database& db_;

@@ -26,8 +26,11 @@ void ContentsController::showDialog() {
 }
 
 void ContentsController::addHeadings(const QList<int>& positions) {
+    const QList<int> before = state_.markList;
     state_.markList.append(positions);
     emit statusChanged(QStringLiteral("正在添加目录信息到数据库..."));
-    marks_.updateMarkList();
+    // Headings that could not be stored are not kept as marks either.
+    if (!marks_.updateMarkList())
+        state_.markList = before;
     emit statusRefreshRequested();
 }

@@ -30,14 +30,14 @@ MarksController::MarksController(ReadingState& state, Database& db, ReadingView&
 bool MarksController::writeMark(int num) {
     if (state_.bookName().isEmpty())
         return false;
-    try {
+    const DbResult<> written =
         MarkStore::writeMark(db_, state_.settings.fileId, num, view_.position());
-        loadMarkList(num == 6 ? 1 : 0);
-    } catch (const DatabaseError& e) {
+    if (!written.ok()) {
         const QString what = num == 6               ? QStringLiteral("标记")
                              : num >= 1 && num <= 5 ? QStringLiteral("书签%1").arg(num)
                                                     : QStringLiteral("阅读位置");
-        const QString text = QStringLiteral("保存%1失败：%2。").arg(what, e.readerText());
+        const QString text =
+            QStringLiteral("保存%1失败：%2。").arg(what, written.error().readerText());
         // The timer's store is said in the status line; a command the
         // reader gave, in a box.
         if (num == 0)
@@ -46,6 +46,7 @@ bool MarksController::writeMark(int num) {
             MessageBox::error(&window_, text);
         return false;
     }
+    loadMarkList(num == 6 ? 1 : 0);
     if (num == 6)
         emit statusChanged(QStringLiteral("标记成功！"));
     else if (num >= 1 && num <= 5)
@@ -54,16 +55,28 @@ bool MarksController::writeMark(int num) {
 }
 
 bool MarksController::goToMark(int num) {
-    if (const std::optional<int> pos = MarkStore::markPosition(db_, state_.settings.fileId, num))
-        view_.setPosition(*pos);
+    const DbResult<std::optional<int>> pos =
+        MarkStore::markPosition(db_, state_.settings.fileId, num);
+    if (!pos.ok()) {
+        MessageBox::error(&window_, QStringLiteral("打开书签%1失败：%2。")
+                                        .arg(QString::number(num), pos.error().readerText()));
+        return false;
+    }
+    if (pos.value())
+        view_.setPosition(*pos.value());
     if (num != 0)
         emit statusChanged(QStringLiteral("打开书签%1成功！").arg(num));
     return true;
 }
 
 void MarksController::loadMarkList(int loadType) {
-    state_.markList.clear();
-    const MarkStore::BookMarks marks = MarkStore::loadMarks(db_, state_.settings.fileId);
+    const DbResult<MarkStore::BookMarks> read = MarkStore::loadMarks(db_, state_.settings.fileId);
+    if (!read.ok()) {
+        // The captions, the list and the marks window keep what they show.
+        emit statusChanged(QStringLiteral("读取书签失败：%1。").arg(read.error().readerText()));
+        return;
+    }
+    const MarkStore::BookMarks& marks = read.value();
     for (int n = 1; n <= 5; ++n) {
         const std::optional<int>& pos = marks.numbered[static_cast<size_t>(n)];
         if (!pos)
@@ -81,31 +94,33 @@ void MarksController::loadMarkList(int loadType) {
     }
 }
 
-void MarksController::updateMarkList() {
-    if (state_.settings.fileId >= 0)
-        MarkStore::replaceFreeMarks(db_, state_.settings.fileId, state_.markList);
+bool MarksController::updateMarkList() {
+    if (state_.settings.fileId >= 0) {
+        const DbResult<> stored =
+            MarkStore::replaceFreeMarks(db_, state_.settings.fileId, state_.markList);
+        if (!stored.ok()) {
+            MessageBox::error(
+                &window_, QStringLiteral("保存标记失败：%1。").arg(stored.error().readerText()));
+            return false;
+        }
+    }
     loadMarkList(1);
+    return true;
 }
 
 void MarksController::deleteMark(int num) {
     if (state_.chosenFileName.isEmpty() || num < 0 || num >= state_.markList.size())
         return;
-    try {
-        MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, state_.markList.at(num));
-    } catch (const DatabaseError&) {
+    if (!MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, state_.markList.at(num)).ok())
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
-    }
     loadMarkList(1);
 }
 
 void MarksController::deleteAllMarks() {
     if (state_.chosenFileName.isEmpty())
         return;
-    try {
-        MarkStore::deleteAllFreeMarks(db_, state_.settings.fileId);
-    } catch (const DatabaseError&) {
+    if (!MarkStore::deleteAllFreeMarks(db_, state_.settings.fileId).ok())
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
-    }
     loadMarkList(1);
 }
 

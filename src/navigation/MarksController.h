@@ -38,13 +38,16 @@ public slots:
     // reading position, 1..5 the numbered bookmarks, 6 a new free mark.
     // False when no book is named.
     bool writeMark(int num);
-    // Moves the view to the stored position of mark `num`.
+    // Moves the view to the stored position of mark `num`; false (and said
+    // in a box) when it cannot be read.
     bool goToMark(int num);
     // Reads the book's marks: bookmark captions and markList; with load type
-    // 1 also the lines of the marks window.
+    // 1 also the lines of the marks window. When they cannot be read, the
+    // status line says so and everything keeps what it holds.
     void loadMarkList(int loadType);
-    // Writes markList back as the book's free marks and shows them.
-    void updateMarkList();
+    // Writes markList back as the book's free marks and shows them; false
+    // (and said in a box) when they could not be stored.
+    bool updateMarkList();
     // Deletes the free mark shown on line `num` of the marks window.
     void deleteMark(int num);
     void deleteAllMarks();

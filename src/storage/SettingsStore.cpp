@@ -58,24 +58,27 @@ const MarginKey kMargins[] = {
 // Adds a row for a key that has none. A failure here only costs the row: the
 // value in use is stored by the next storeSettings wherever a row exists.
 void insertGuarded(Database& db, const QString& statement) {
-    try {
-        db.execute(statement);
-    } catch (const DatabaseError&) {
-    }
+    static_cast<void>(db.execute(statement));
 }
 
 } // namespace
 
-WindowState loadSettings(Database& db, Sets& settings) {
+DbResult<WindowState> loadSettings(Database& db, Sets& settings) {
     WindowState window;
-    QList<Row> rows = db.select(QStringLiteral("select rowid,* from systeminfo"));
-    if (rows.isEmpty()) {
-        Schema::insertDefaultSettings(db);
-        rows = db.select(QStringLiteral("select rowid,* from systeminfo"));
-        if (rows.isEmpty())
+    const QString query = QStringLiteral("select rowid,* from systeminfo");
+    DbResult<QList<Row>> rows = db.select(query);
+    if (!rows.ok())
+        return rows.error();
+    if (rows.value().isEmpty()) {
+        if (const DbResult<> inserted = Schema::insertDefaultSettings(db); !inserted.ok())
+            return inserted.error();
+        rows = db.select(query);
+        if (!rows.ok())
+            return rows.error();
+        if (rows.value().isEmpty())
             return window;
     }
-    const Row& r = rows.first();
+    const Row& r = rows.value().first();
     window.rowId = r.integer(QStringLiteral("rowid"), window.rowId);
     const Sets defaults;
     const WindowState defaultWindow;
@@ -122,7 +125,7 @@ WindowState loadSettings(Database& db, Sets& settings) {
     return window;
 }
 
-void loadNameValues(Database& db, Sets& settings) {
+DbResult<> loadNameValues(Database& db, Sets& settings) {
     // Work on a copy so that a failed read leaves no markers behind.
     Sets read = settings;
     read.watchedFolder = kNoDetectDir;
@@ -132,7 +135,10 @@ void loadNameValues(Database& db, Sets& settings) {
 
     const QString setname = QStringLiteral("setname");
     const QString value = QStringLiteral("value");
-    for (const Row& r : db.select(QStringLiteral("select * from systeminfo2"))) {
+    const DbResult<QList<Row>> rows = db.select(QStringLiteral("select * from systeminfo2"));
+    if (!rows.ok())
+        return rows.error();
+    for (const Row& r : rows.value()) {
         const QString name = r.text(setname);
         if (name == kPunctuationKey) {
             // Anything but a number keeps the rules on.
@@ -175,60 +181,71 @@ void loadNameValues(Database& db, Sets& settings) {
     for (const MarginKey& key : kMargins)
         settings.*key.field = read.*key.field;
     clampToRanges(settings);
+    return {};
 }
 
-void storeSettings(Database& db, const Sets& settings, const WindowState& window,
-                   const QString& chosenFileName) {
-    db.execute(QStringLiteral("update systeminfo set 标题=?, 字体=?, 背景颜色=?, 背景模式=?, "
-                              "行距=?, 列距=?, 背景类型=?, 背景图片=?, 自动清理内存=?, "
-                              "自动全屏=?, 自动保存书签=?, 自动翻页=?, 翻页类型=?, 翻页时间=?, "
-                              "x=?, y=?, height=?, width=?, 最后打开=?, 皮肤=?, 语音引擎=?, "
-                              "音速=?, 音量=?, 滚动条=?, 定时提醒=?, 统一字体=?, 一个实例=? "
-                              // The row the settings came from; when a rebuild
-                              // has replaced the file since, its first row.
-                              "where rowid=ifnull((select rowid from systeminfo where rowid=?), "
-                              "(select min(rowid) from systeminfo))"),
-               {
-                   window.caption,
-                   fontToString(settings.font),
-                   number(settings.color),
-                   number(settings.backgroundMode),
-                   number(settings.lineSpacing),
-                   number(settings.letterSpacing),
-                   boolToText(settings.pictureBackground),
-                   settings.backgroundFile,
-                   boolToText(settings.memoryTrimming),
-                   boolToText(settings.autoFullScreen),
-                   boolToText(settings.autoSaveMark),
-                   boolToText(settings.autoTurning),
-                   number(settings.turningMode),
-                   number(settings.turningInterval),
-                   number(window.left),
-                   number(window.top),
-                   number(window.height),
-                   number(window.width),
-                   chosenFileName + QLatin1Char(' '),
-                   settings.SkinFile,
-                   number(settings.voiceIndex),
-                   number(settings.voiceRate),
-                   number(settings.voiceVolume),
-                   boolToText(settings.showScrollBar),
-                   number(settings.reminderHours),
-                   boolToText(settings.useOneFont),
-                   boolToText(settings.singleInstance),
-                   number(window.rowId),
-               });
+DbResult<> storeSettings(Database& db, const Sets& settings, const WindowState& window,
+                         const QString& chosenFileName) {
+    const DbResult<> row = db.execute(
+        QStringLiteral("update systeminfo set 标题=?, 字体=?, 背景颜色=?, 背景模式=?, "
+                       "行距=?, 列距=?, 背景类型=?, 背景图片=?, 自动清理内存=?, "
+                       "自动全屏=?, 自动保存书签=?, 自动翻页=?, 翻页类型=?, 翻页时间=?, "
+                       "x=?, y=?, height=?, width=?, 最后打开=?, 皮肤=?, 语音引擎=?, "
+                       "音速=?, 音量=?, 滚动条=?, 定时提醒=?, 统一字体=?, 一个实例=? "
+                       // The row the settings came from; when a rebuild
+                       // has replaced the file since, its first row.
+                       "where rowid=ifnull((select rowid from systeminfo where rowid=?), "
+                       "(select min(rowid) from systeminfo))"),
+        {
+            window.caption,
+            fontToString(settings.font),
+            number(settings.color),
+            number(settings.backgroundMode),
+            number(settings.lineSpacing),
+            number(settings.letterSpacing),
+            boolToText(settings.pictureBackground),
+            settings.backgroundFile,
+            boolToText(settings.memoryTrimming),
+            boolToText(settings.autoFullScreen),
+            boolToText(settings.autoSaveMark),
+            boolToText(settings.autoTurning),
+            number(settings.turningMode),
+            number(settings.turningInterval),
+            number(window.left),
+            number(window.top),
+            number(window.height),
+            number(window.width),
+            chosenFileName + QLatin1Char(' '),
+            settings.SkinFile,
+            number(settings.voiceIndex),
+            number(settings.voiceRate),
+            number(settings.voiceVolume),
+            boolToText(settings.showScrollBar),
+            number(settings.reminderHours),
+            boolToText(settings.useOneFont),
+            boolToText(settings.singleInstance),
+            number(window.rowId),
+        });
+    if (!row.ok())
+        return row;
 
     const QString update = QStringLiteral("update systeminfo2 set value=? where setname=?");
-    db.execute(update, {settings.watchedFolder, QStringLiteral("DetectDir")});
-    for (const MarginKey& key : kMargins)
-        db.execute(update, {QString::number(settings.*key.field), QString::fromLatin1(key.name)});
-    db.execute(update, {boolToText(settings.punctuationRules), kPunctuationKey});
+    if (const DbResult<> done =
+            db.execute(update, {settings.watchedFolder, QStringLiteral("DetectDir")});
+        !done.ok())
+        return done;
+    for (const MarginKey& key : kMargins) {
+        const DbResult<> done = db.execute(
+            update, {QString::number(settings.*key.field), QString::fromLatin1(key.name)});
+        if (!done.ok())
+            return done;
+    }
+    return db.execute(update, {boolToText(settings.punctuationRules), kPunctuationKey});
 }
 
-void storePictureBackground(Database& db, qint64 rowId, bool on) {
-    db.execute(QStringLiteral("update systeminfo set 背景类型=? where rowid=?"),
-               {boolToText(on), rowId});
+DbResult<> storePictureBackground(Database& db, qint64 rowId, bool on) {
+    return db.execute(QStringLiteral("update systeminfo set 背景类型=? where rowid=?"),
+                      {boolToText(on), rowId});
 }
 
 } // namespace SettingsStore

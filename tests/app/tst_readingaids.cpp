@@ -275,9 +275,10 @@ void ReadingAidsTest::bookmarks_missingRowKeepsView() {
     saveBookmarkAction(reader, 2)->trigger();
     {
         Database db;
-        db.open(dataFile());
-        db.execute(QStringLiteral("delete from markinfo where id=? and number=3"),
-                   {readerData.state.settings.fileId});
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(db.execute(QStringLiteral("delete from markinfo where id=? and number=3"),
+                           {readerData.state.settings.fileId})
+                    .ok());
     }
     part<ReadingView>(reader)->setPosition(200);
 
@@ -531,9 +532,11 @@ void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
     QFETCH(bool, autoSave);
     {
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
-        db.execute(QStringLiteral("update systeminfo set 自动保存书签=?"), {autoSave ? 1 : 0});
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
+        QVERIFY(
+            db.execute(QStringLiteral("update systeminfo set 自动保存书签=?"), {autoSave ? 1 : 0})
+                .ok());
     }
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(20));
     ReaderData readerData;

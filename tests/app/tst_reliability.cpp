@@ -97,9 +97,9 @@ void ReliabilityTest::outOfRangeSettings_areClampedAndTheBookStillPages() {
     QFETCH(int, expected);
     {
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
-        db.execute(statement);
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
+        QVERIFY(db.execute(statement).ok());
     }
     const QString book = writeText(dir_, QStringLiteral("书.txt"), bookText());
     ReaderData readerData;
@@ -159,9 +159,10 @@ void ReliabilityTest::pipeAsBackgroundPicture_neverBlocksTheBook() {
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     {
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
-        db.execute(QStringLiteral("update systeminfo set 背景类型='1', 背景图片=?"), {fifo});
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
+        QVERIFY(db.execute(QStringLiteral("update systeminfo set 背景类型='1', 背景图片=?"), {fifo})
+                    .ok());
     }
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
@@ -192,15 +193,15 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
 
     // Another process holds data.dat locked past the wait.
     auto other = std::make_unique<Database>();
-    other->open(dataFile());
-    other->execute(QStringLiteral("begin exclusive"));
+    QVERIFY(other->open(dataFile()).ok());
+    QVERIFY(other->execute(QStringLiteral("begin exclusive")).ok());
     action(reader, "N3")->trigger();
     QCOMPARE(failed.count(), 1);
     QCOMPARE(part<BookSession>(reader)->pendingStores(), 1);
     QCOMPARE(named<QLabel>(reader, "status")->text(), failed.first().first().toString());
 
     // Once the lock is gone the next store carries the closed book too.
-    other->execute(QStringLiteral("rollback"));
+    QVERIFY(other->execute(QStringLiteral("rollback")).ok());
     part<BookSession>(reader)->storePositionIfChanged();
     QCOMPARE(part<BookSession>(reader)->pendingStores(), 0);
     QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
@@ -214,11 +215,11 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     QVERIFY(openBook(reader, book));
     part<ReadingView>(reader)->nextPage();
     const int later = part<ReadingView>(reader)->position();
-    other->execute(QStringLiteral("begin exclusive"));
+    QVERIFY(other->execute(QStringLiteral("begin exclusive")).ok());
     MessageBox::clearShown();
     QObject::connect(part<BookSession>(reader), &BookSession::storeFailed,
                      part<BookSession>(reader),
-                     [&] { other->execute(QStringLiteral("rollback")); });
+                     [&] { checked(other->execute(QStringLiteral("rollback"))); });
     MessageBox::setNextAnswer(true);
     reader.close();
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -254,8 +255,8 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     QVERIFY(catalogue->deleteButton->isEnabled());
 
     Database other;
-    other.open(dataFile());
-    other.execute(QStringLiteral("begin exclusive"));
+    QVERIFY(other.open(dataFile()).ok());
+    QVERIFY(other.execute(QStringLiteral("begin exclusive")).ok());
     const QString locked = QStringLiteral("数据文件 data.dat 正被其它程序使用");
     MessageBox::clearShown();
 
@@ -278,7 +279,7 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     catalogue->deleteButton->click();
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("无法删除这条记录：%1。").arg(locked));
 
-    other.execute(QStringLiteral("rollback"));
+    QVERIFY(other.execute(QStringLiteral("rollback")).ok());
     QCOMPARE(query(QStringLiteral("select * from fileinfo")).size(), 2);
     QCOMPARE(marks(), markRows);
 }
@@ -301,19 +302,17 @@ void ReliabilityTest::terminationSignal_endsTheProgramWhateverTheStoreMeets() {
     reader.start(program, {writeText(dir_, QStringLiteral("书.txt"), bookText())});
     QVERIFY(reader.waitForStarted());
     const auto bookOpened = [] {
-        try {
-            return QFile::exists(dataFile()) &&
-                   query(QStringLiteral("select * from markinfo")).size() == 6;
-        } catch (const DatabaseError&) {
+        if (!QFile::exists(dataFile()))
             return false;
-        }
+        const DbResult<QList<Row>> marks = tryQuery(QStringLiteral("select * from markinfo"));
+        return marks.ok() && marks.value().size() == 6;
     };
     QTRY_VERIFY_WITH_TIMEOUT(bookOpened(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(reader, SIGTERM), 10000);
 
     Database other;
-    other.open(dataFile());
-    other.execute(trouble);
+    QVERIFY(other.open(dataFile()).ok());
+    QVERIFY(other.execute(trouble).ok());
     QElapsedTimer clock;
     clock.start();
     ::kill(static_cast<pid_t>(reader.processId()), SIGTERM);

@@ -311,8 +311,8 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     BookLook look;
     state_.currentFileName = state_.chosenFileName = QStringLiteral("/books/three.txt");
     state_.settings.fileId =
-        BookRecords::findOrCreate(temp_.db, state_.currentFileName, look, false, 100);
-    MarkStore::writeMark(temp_.db, state_.settings.fileId, 6, 5);
+        checked(BookRecords::findOrCreate(temp_.db, state_.currentFileName, look, false, 100));
+    QVERIFY(MarkStore::writeMark(temp_.db, state_.settings.fileId, 6, 5).ok());
     MarksWindow marksWindow;
     MarksController::Actions actions;
     for (int i = 0; i < 5; ++i) {
@@ -337,7 +337,7 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
         QTRY_VERIFY(!contents.dialog()); // closed and destroyed
     }
     const QList<int> expected{5, 1, 10, 1, 10};
-    QCOMPARE(MarkStore::loadMarks(temp_.db, state_.settings.fileId).free, expected);
+    QCOMPARE(checked(MarkStore::loadMarks(temp_.db, state_.settings.fileId)).free, expected);
     QCOMPARE(state_.markList, expected);
     QCOMPARE(status.size(), 2);
     QCOMPARE(status.first().first().toString(), QStringLiteral("正在添加目录信息到数据库..."));
@@ -348,7 +348,7 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     contents.dialog()->listButton->click();
     contents.dialog()->closeButton->click();
     QTRY_VERIFY(!contents.dialog());
-    QCOMPARE(MarkStore::loadMarks(temp_.db, state_.settings.fileId).free, expected);
+    QCOMPARE(checked(MarkStore::loadMarks(temp_.db, state_.settings.fileId)).free, expected);
 }
 
 void TestContents::ourPattern_findsEveryHeadingOfRealNovels_data() {
