@@ -7,6 +7,7 @@
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "library/CatalogueWindow.h"
+#include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -246,6 +247,7 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     const int position = part<ReadingView>(reader)->position();
     const auto marks = [] { return query(QStringLiteral("select * from markinfo")).size(); };
     const int markRows = marks();
+    const int historyRows = query(QStringLiteral("select * from historyinfo")).size();
 
     // The catalogue is open with a book chosen before the lock comes.
     action(reader, "FileManager1")->trigger();
@@ -274,6 +276,16 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     QCOMPARE(readerData.state.currentFileName, second);
     QCOMPARE(part<ReadingView>(reader)->position(), position);
 
+    // Opening a bookmark: the page stays where it was.
+    QVERIFY(!part<MarksController>(reader)->goToMark(1));
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("打开书签1失败：%1。").arg(locked));
+    QCOMPARE(part<ReadingView>(reader)->position(), position);
+
+    // Clearing the history: the menu keeps its entries.
+    action(reader, "N2")->trigger();
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("无法清除历史记录：%1。").arg(locked));
+    QCOMPARE(history->data().toString(), first);
+
     // Deleting from the catalogue.
     MessageBox::setNextAnswer(true);
     catalogue->deleteButton->click();
@@ -282,6 +294,7 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     QVERIFY(other.execute(QStringLiteral("rollback")).ok());
     QCOMPARE(query(QStringLiteral("select * from fileinfo")).size(), 2);
     QCOMPARE(marks(), markRows);
+    QCOMPARE(query(QStringLiteral("select * from historyinfo")).size(), historyRows);
 }
 
 void ReliabilityTest::terminationSignal_endsTheProgramWhateverTheStoreMeets_data() {

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,7 @@ private slots:
     void deleteFreeMarksAt_errorReachesTheCaller();
     void deleteAllFreeMarks_keepsNumberedAndCompacts_data();
     void deleteAllFreeMarks_keepsNumberedAndCompacts();
+    void lockedFile_everyCallGivesTheBusyErrorAndChangesNothing();
 
 private:
     void seedNumbered(int fileId, int position) {
@@ -251,6 +253,32 @@ void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts() {
     QCOMPARE(freePages(), 0);
     QCOMPARE(checked(MarkStore::loadMarks(db_, kBook)).numbered[4], std::optional<int>(321));
     QCOMPARE(rowsOf(kBook).size(), deleteFails ? 9 : 6);
+}
+
+void TestMarkStore::lockedFile_everyCallGivesTheBusyErrorAndChangesNothing() {
+    QVERIFY(MarkStore::writeMark(db_, kBook, 6, 5).ok());
+    const QStringList before = rowsOf(kBook);
+    Database other;
+    QVERIFY(other.open(path_).ok());
+    QVERIFY(other.execute(QStringLiteral("begin exclusive")).ok());
+    db_.setBusyTimeout(50);
+
+    const std::vector<DbResult<>> writes = {
+        MarkStore::writeMark(db_, kBook, 1, 40),
+        MarkStore::replaceFreeMarks(db_, kBook, {7, 8}),
+        MarkStore::deleteFreeMarksAt(db_, kBook, 5),
+        MarkStore::deleteAllFreeMarks(db_, kBook),
+    };
+    for (const DbResult<>& written : writes) {
+        QVERIFY(!written.ok());
+        QCOMPARE(written.error().code(), DatabaseError::Busy);
+    }
+    const DbResult<MarkStore::BookMarks> read = MarkStore::loadMarks(db_, kBook);
+    QVERIFY(!read.ok());
+    QCOMPARE(read.error().code(), DatabaseError::Busy);
+
+    QVERIFY(other.execute(QStringLiteral("rollback")).ok());
+    QCOMPARE(rowsOf(kBook), before);
 }
 
 QUILLORY_TEST_MAIN(TestMarkStore)
