@@ -14,6 +14,7 @@
 #include "Novel.h"
 #include "documents/DocumentReader.h"
 #include "navigation/ContentsDialog.h"
+#include "navigation/HeadingSequence.h"
 #include "navigation/RegularExpression.h"
 
 #include <QCoreApplication>
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     }
     std::printf("text_units %lld units\n", static_cast<long long>(text.size()));
 
-    const QStringList builtIn = ContentsDialog::builtInPatterns();
+    const QList<ContentsDialog::Pattern> builtIn = ContentsDialog::builtInPatterns();
     const struct {
         const char* name;
         QString pattern;
@@ -93,9 +94,9 @@ int main(int argc, char** argv) {
         {"find_regex_many", QStringLiteral("[宝黛]玉")},
         {"find_none", QStringLiteral("没有这样的句子")},
         {"find_dot", QStringLiteral("第.章")},
-        {"toc_pattern1", builtIn.at(0)},
-        {"toc_pattern2", builtIn.at(1)},
-        {"toc_pattern3", builtIn.at(2)},
+        {"toc_pattern1", builtIn.at(0).expression},
+        {"toc_pattern2", builtIn.at(1).expression},
+        {"toc_pattern3", builtIn.at(2).expression},
     };
     bool allMet = true;
     for (const auto& c : cases) {
@@ -118,6 +119,17 @@ int main(int argc, char** argv) {
         std::printf("%s_ours %.1f ms\n", c.name, ours);
         std::printf("%s_grep %.1f ms\n", c.name, grep);
         std::printf("%s_within_3x_grep %d bool\n", c.name, met ? 1 : 0);
+        // What the contents dialog does at once, between slices, with the
+        // matches: weigh them as chapters and look for a list of contents.
+        const MatchList found = re.execute(text);
+        const double weigh = bestOf3([&] {
+            QElapsedTimer clock;
+            clock.start();
+            HeadingSequence::score(found, int(text.size()));
+            HeadingSequence::leadingContents(found);
+            return double(clock.nsecsElapsed()) / 1e6;
+        });
+        std::printf("%s_weigh_headings %.1f ms\n", c.name, weigh);
         std::fflush(stdout);
     }
     std::printf("all_within_3x_grep %d bool\n", allMet ? 1 : 0);

@@ -1,14 +1,31 @@
-// Opening a large GB18030 novel: decode time against glibc iconv, time from
+// Opening books, in two modes.
+//
+//   bench_open [--runs N]
+//
+// The open as the reader meets it, on books of 5 KB, 50 MB and 500 MB made
+// from the GBK 红楼梦 (the whole novel of the shared corpus beside the project
+// when it is there, else the excerpt in tests/data). Each open runs in a
+// process of its own, started as the program starts with a book on its
+// command line, and prints, from the start of its main():
+//   window_ms      the main window's first paint;
+//   first_page_ms  the first paint of the view with the book's page on it;
+//   whole_text_ms  the whole text decoded and in the view;
+//   peak_rss_mb    the process's peak resident memory after the open;
+//   next_page_ms   one page turn near the start, on average;
+// and then, for the same bytes in memory, read_ms (a plain read of the
+// cached file: the floor), iconv_ms (glibc's GB18030 to UTF-16 conversion),
+// decode_ms (the reader's decode) and decode_over_iconv. Every run's figures
+// are printed, then the medians of N runs (3) and the targets, 1 met, 0 not.
+//
+//   bench_open size_mb [source_file] [--open-only]
+//
+// One large GB18030 novel in detail: decode time against glibc iconv, time from
 // openFile to the first composed page, page turn costs (also with the page
-// drawn in Traditional characters) and peak memory.
-//
-//   bench_open [size_mb] [source_file] [--open-only]
-//
-// A novel of size_mb MiB (default 50) is made in a temporary folder by
-// repeating source_file (default the GBK 红楼梦: the whole novel of the
-// shared corpus when it is beside the project, else the excerpt in tests/data). Every figure
-// is printed as one "<name> <value> <unit>" line; the target lines print 1
-// (met) or 0 (not met). Runs headless unless QT_QPA_PLATFORM says otherwise.
+// drawn in Traditional characters) and peak memory. A novel of size_mb MiB is made in a temporary
+// folder by repeating source_file (default the GBK 红楼梦: the whole novel of the shared corpus
+// when it is beside the project, else the excerpt in tests/data). Every figure is printed as one
+// "<name> <value> <unit>" line; the target lines print 1 (met) or 0 (not met). Runs headless unless
+// QT_QPA_PLATFORM says otherwise.
 // --open-only stops after the open, the page turns and the memory figures, so
 // that an outside tool (/usr/bin/time -v) sees the peak of the open alone.
 //
@@ -33,6 +50,7 @@
 #include "navigation/ProgressController.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "view/PageLayout.h"
 #include "view/ReadingView.h"
 #include "view/TurningController.h"
 
@@ -43,8 +61,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iconv.h>
+#include <map>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -145,10 +166,8 @@ template <typename F> TurnStats timeTurns(ReadingView* view, int count, F&& turn
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
+// The detailed run of one novel (the second mode).
+int detailedRun(int argc, char** argv) {
     QTemporaryDir tmp;
     if (!tmp.isValid()) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
@@ -240,6 +259,32 @@ int main(int argc, char** argv) {
     put("chars_per_page", next.avgChars, "chars");
     put("chars_per_pre_page", pre.avgChars, "chars");
     put("lines_per_page", static_cast<double>(view->lineStarts().size()) - 2, "lines");
+
+    // ---- the typesetting rules: the figures above have them on, as a new
+    // data folder does (the novel is hard-wrapped, so its lines are joined
+    // too); the same turns with them off, and the per-book decision that
+    // opening a text makes, on samples of it.
+    {
+        put("wrap_columns", view->wrapColumns(), "units");
+        const double wrapMs =
+            bestOf3([&] { return timeMs([&] { PageLayout::wrapColumns(view->text()); }); });
+        put("wrap_columns_ms", wrapMs, "ms");
+        view->setJustified(false);
+        view->setCollapseBlanks(false);
+        view->setRejoinLines(false);
+        view->setPosition(view->length() / 2);
+        const TurnStats pNext = timeTurns(view, Turns, [&] { view->nextPage(); });
+        view->setPosition(view->position());
+        const TurnStats pPre = timeTurns(view, Turns, [&] { view->prePage(); });
+        const TurnStats pInPlace =
+            timeTurns(view, Turns, [&] { view->setPosition(view->position()); });
+        put("plain_next_page_ms", pNext.avgMs, "ms");
+        put("plain_pre_page_ms", pPre.avgMs, "ms");
+        put("plain_layout_paint_ms", pInPlace.avgMs, "ms");
+        view->setJustified(true);
+        view->setCollapseBlanks(true);
+        view->setRejoinLines(true);
+    }
 
     // ---- the same turns with every line converted to Traditional characters
     // as it is drawn; the first paint opens OpenCC's configuration.
@@ -412,4 +457,233 @@ int main(int argc, char** argv) {
     putBool("target_page_layout_paint_under_2ms", inPlace.avgMs < 2.0);
     putBool("target_peak_under_3x_utf16", peakRss / utf16Mb < 3.0);
     return 0;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- one open, as the program starts
+
+const Clock::time_point processStart = Clock::now();
+
+// Notes the first paint of the main window and the first paint of the view
+// showing the book, each after the paint is done.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget& window, ReadingView& view) : window_(window), view_(view) {
+        window.installEventFilter(this);
+        view.installEventFilter(this);
+    }
+    double windowMs = -1;
+    double firstPageMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painting_)
+            return false;
+        const bool isWindow = watched == &window_ && windowMs < 0;
+        const bool isPage = watched == &view_ && firstPageMs < 0 && view_.length() > 1;
+        if (!isWindow && !isPage)
+            return false;
+        painting_ = true;
+        watched->event(event);
+        painting_ = false;
+        if (isWindow)
+            windowMs = msSince(processStart);
+        if (isPage)
+            firstPageMs = msSince(processStart);
+        return true;
+    }
+
+private:
+    QWidget& window_;
+    ReadingView& view_;
+    bool painting_ = false;
+};
+
+// The processor time of the whole process, all threads.
+double processorMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// glibc's two-step GB18030 to UTF-16 conversion of `bytes`, into a buffer
+// that is already there; a byte it refuses is skipped.
+double iconvMs(const QByteArray& bytes, double& cpuMs) {
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[static_cast<size_t>(bytes.size()) + 8]);
+    std::fill_n(buffer.get(), bytes.size() + 8, u'\0'); // no page faults in the figure
+    const double cpuStart = processorMs();
+    const double ms = iconvDecodeMs(bytes, buffer.get());
+    cpuMs = processorMs() - cpuStart;
+    return ms;
+}
+
+int childRun(const QString& book, int argc, char** argv) {
+    Application app(argc, argv);
+    Fonts::installSubstitutions();
+    MessageBox::setScripted(true);
+    const double baselineRss = currentRssMb();
+
+    // As main() starts the reader with a book on its command line.
+    ReaderData data;
+    MainWindow reader(data, {QStringLiteral("quillory"), book});
+    ReadingView* view = reader.findChild<ReadingView*>();
+    PaintWatch watch(reader, *view);
+    double wholeTextMs = -1;
+    QObject::connect(view, &ReadingView::changed, view, [&] {
+        if (wholeTextMs < 0 && view->length() > 1)
+            wholeTextMs = msSince(processStart);
+    });
+    reader.resize(800, 600);
+    if (reader.initialize(true))
+        return 1;
+    reader.show();
+    const Clock::time_point waitStart = Clock::now();
+    while ((watch.windowMs < 0 || watch.firstPageMs < 0 || wholeTextMs < 0) &&
+           msSince(waitStart) < 600000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (watch.firstPageMs < 0 || wholeTextMs < 0) {
+        std::fprintf(stderr, "the book did not open or showed no page\n");
+        return 1;
+    }
+    put("window_ms", watch.windowMs, "ms");
+    put("first_page_ms", watch.firstPageMs, "ms");
+    put("whole_text_ms", wholeTextMs, "ms");
+
+    constexpr int Turns = 200;
+    const TurnStats next = timeTurns(view, Turns, [&] { view->nextPage(); });
+    put("next_page_ms", next.avgMs, "ms");
+    put("next_page_max_ms", next.maxMs, "ms");
+
+    const double fileMb = static_cast<double>(QFile(book).size()) / MiB;
+    const double utf16Mb = view->length() * 2.0 / MiB;
+    const double peak = peakRssMb();
+    put("peak_rss_mb", peak, "MB");
+    put("baseline_rss_mb", baselineRss, "MB");
+    put("file_mb", fileMb, "MB");
+    put("utf16_mb", utf16Mb, "MB");
+    // What the open added, against its budget: the file and 1.1 times its
+    // text.
+    put("open_growth_over_budget", (peak - baselineRss) / (fileMb + 1.1 * utf16Mb), "ratio");
+    reader.findChild<BookSession*>()->closeBook();
+
+    // The same bytes in memory: read, converted by iconv, decoded.
+    QByteArray bytes;
+    const double readMs = timeMs([&] {
+        QFile f(book);
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    });
+    put("read_ms", readMs, "ms");
+    // The processor time too: on a busy machine it says what the work cost
+    // where the clock also counts the waits for a core.
+    double iconvCpuMs = 0;
+    const double iconv = iconvMs(bytes, iconvCpuMs);
+    put("iconv_ms", iconv, "ms");
+    put("iconv_cpu_ms", iconvCpuMs, "ms");
+    QString text;
+    const double cpuStart = processorMs();
+    const double decodeMs = timeMs([&] { text = TextDecoder::decode(bytes); });
+    put("decode_cpu_ms", processorMs() - cpuStart, "ms");
+    put("decode_ms", decodeMs, "ms");
+    put("decode_over_iconv", decodeMs / iconv, "ratio");
+    return 0;
+}
+
+// ---------------------------------------------------------------- the summary over three books
+
+struct Book {
+    const char* name;
+    qint64 bytes;
+};
+
+using Figures = std::map<std::string, std::vector<double>>;
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int summaryRun(int runs, const char* self) {
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        return 1;
+    const QString source = novelSource("gbk-simplified/红楼梦.txt");
+    const Book books[] = {{"5KB", 5 * 1024}, {"50MB", 50 << 20}, {"500MB", qint64(500) << 20}};
+    std::map<std::string, Figures> all;
+    for (const Book& b : books) {
+        const QString path = tmp.filePath(QString::fromLatin1(b.name) + QStringLiteral(".txt"));
+        if (!makeNovel(source, path, b.bytes)) {
+            std::fprintf(stderr, "cannot make the book %s\n", b.name);
+            return 1;
+        }
+    }
+    // Interleaved, so that a busy moment of the machine falls on every book.
+    for (int run = 1; run <= runs; ++run) {
+        for (const Book& b : books) {
+            const QString path = tmp.filePath(QString::fromLatin1(b.name) + QStringLiteral(".txt"));
+            QTemporaryDir data;
+            const std::string command = std::string("XDG_DATA_HOME='") +
+                                        QFile::encodeName(data.path()).constData() + "' '" + self +
+                                        "' --child '" + QFile::encodeName(path).constData() + "'";
+            FILE* child = popen(command.c_str(), "r");
+            if (!child)
+                return 1;
+            char line[256];
+            while (std::fgets(line, sizeof line, child)) {
+                char name[128];
+                double value = 0;
+                if (std::sscanf(line, "%127s %lf", name, &value) == 2) {
+                    all[b.name][name].push_back(value);
+                    std::printf("run %d %s %s", run, b.name, line);
+                }
+            }
+            if (pclose(child) != 0) {
+                std::fprintf(stderr, "the open of %s failed\n", b.name);
+                return 1;
+            }
+            std::fflush(stdout);
+        }
+    }
+    const char* shown[] = {
+        "window_ms",       "first_page_ms",          "whole_text_ms", "peak_rss_mb",
+        "next_page_ms",    "decode_over_iconv",      "read_ms",       "iconv_ms",
+        "decode_ms",       "iconv_cpu_ms",           "decode_cpu_ms", "utf16_mb",
+        "baseline_rss_mb", "open_growth_over_budget"};
+    for (const Book& b : books) {
+        for (const char* name : shown)
+            std::printf("%s %s %.2f\n", b.name, name, median(all[b.name][name]));
+    }
+    auto m = [&](const char* book, const char* name) { return median(all[book][name]); };
+    putBool("target_first_page_500mb_within_1.5x_5kb",
+            m("500MB", "first_page_ms") <= 1.5 * m("5KB", "first_page_ms"));
+    putBool("target_first_page_50mb_within_0.25x_iconv",
+            m("50MB", "first_page_ms") <= 0.25 * m("50MB", "iconv_ms"));
+    putBool("target_decode_within_0.5x_iconv",
+            m("50MB", "decode_over_iconv") <= 0.5 && m("500MB", "decode_over_iconv") <= 0.5);
+    putBool("target_next_page_within_2ms", m("5KB", "next_page_ms") <= 2 &&
+                                               m("50MB", "next_page_ms") <= 2 &&
+                                               m("500MB", "next_page_ms") <= 2);
+    putBool("target_open_memory_within_file_plus_1.1x_text",
+            m("50MB", "open_growth_over_budget") <= 1 &&
+                m("500MB", "open_growth_over_budget") <= 1);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
+        return childRun(QFile::decodeName(argv[2]), 1, argv);
+    int runs = 3;
+    if (argc == 1 || (argc == 3 && qstrcmp(argv[1], "--runs") == 0)) {
+        if (argc == 3)
+            runs = std::max(1, std::atoi(argv[2]));
+        return summaryRun(runs, argv[0]);
+    }
+    return detailedRun(argc, argv);
 }

@@ -1,16 +1,45 @@
 // Text decoding: detection and decoding of arbitrary bytes, read in parts and
 // in short reads, must give the text the one-piece decode gives, and a read
-// error must end in no text rather than a crash.
+// error must end in no text rather than a crash. The build's GB18030 and
+// Big5-HKSCS tables must decode and count as the system's converter does.
 
 #include "FuzzCheck.h"
 #include "documents/EncodingDetector.h"
 #include "documents/TextDecoder.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
 namespace {
+
+// Decodes `bytes` in pieces of `step` bytes, each after what the last one
+// left; counts the units alike into `units`.
+QString decodeInPieces(const QByteArray& bytes, const char* charset,
+                       CodePage::Decoder::Method method, int step, qint64& units) {
+    CodePage::Decoder decoder(charset, method);
+    CodePage::Decoder counter(charset, method);
+    QString text(bytes.size() + 8, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
+    QByteArray chunk;
+    qsizetype pos = 0;
+    units = 0;
+    do {
+        const qsizetype n = std::min<qsizetype>(step, bytes.size() - pos);
+        chunk += bytes.mid(pos, n);
+        pos += n;
+        const bool last = pos == bytes.size();
+        const char* end = chunk.constData() + chunk.size();
+        const char* rest = decoder.decode(chunk.constData(), end, last, out);
+        const char* counted = counter.count(chunk.constData(), end, last, units);
+        FUZZ_CHECK(rest == counted);
+        chunk = last ? QByteArray() : chunk.mid(rest - chunk.constData());
+    } while (pos < bytes.size());
+    text.resize(out - begin);
+    return text;
+}
 
 // Hands out the bytes [begin, end) at most `step` bytes a read; with
 // `failAt` >= 0, the read of that number fails.
@@ -74,6 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const std::optional<QString> broken = TextDecoder::decode(failing, bytes.size(), parts, chosen);
     FUZZ_CHECK(!failed || !broken.has_value());
+
+    using Method = CodePage::Decoder::Method;
+    for (const char* charset : {"GB18030", "BIG5-HKSCS"}) {
+        qint64 expectedUnits = 0;
+        qint64 units = 0;
+        const QString expected =
+            decodeInPieces(bytes, charset, Method::Converter, int(bytes.size()) + 1, expectedUnits);
+        FUZZ_CHECK(decodeInPieces(bytes, charset, Method::Tables, step, units) == expected);
+        FUZZ_CHECK(units == expected.size());
+    }
 
     const QString legacy = EncodingDetector::detectLegacy(bytes);
     FUZZ_CHECK(EncodingDetector::isKnown(legacy));

@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.rows = in.next(1000);
     const int flags = in.next(255);
     g.punctuationRules = flags & 1;
+    g.collapseBlanks = flags & 4;
+    g.wrapColumns = (flags >> 3) * 4;
     const int pick = in.next(65535);
 
     // The rest is the text, as UTF-16 code units (CR, LF and surrogates

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Fails when a file of src/ includes from a folder above its own. The folders
 # build on each other in this order (a folder may include its own and those
-# before it): platform, storage, view, navigation, documents, then library
-# and dialogs side by side, then app.
+# before it): platform, storage, view, navigation, documents, sync, then
+# library and dialogs side by side, then app.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 rank() {
   case "$1" in
     platform) echo 0 ;; storage) echo 1 ;; view) echo 2 ;; navigation) echo 3 ;;
-    documents) echo 4 ;; library | dialogs) echo 5 ;; app) echo 6 ;; *) echo -1 ;;
+    documents) echo 4 ;; sync) echo 5 ;; library | dialogs) echo 6 ;; app) echo 7 ;;
+    *) echo -1 ;;
   esac
 }
 

@@ -11,6 +11,8 @@ PACKAGES=(
   libopencc-dev libuchardet-dev libespeak-ng-dev libpcaudio-dev
   libxcb1-dev libxcb-keysyms1-dev
   libzip-dev libxml2-dev
+  # the sync password in the desktop's keyring
+  qtkeychain-qt6-dev
   # run and test
   xvfb xauth xdotool x11-utils sqlite3
   fonts-noto-cjk
@@ -19,6 +21,8 @@ PACKAGES=(
   qt6-translations-l10n
   desktop-file-utils
   imagemagick
+  # the sync tests' WebDAV server: Apache httpd with mod_dav and mod_dav_fs
+  apache2
   # drawing the icon's PNG sizes again (scripts/render-icons.sh)
   librsvg2-bin
   # the fuzz targets (scripts/test.sh --fuzz): clang and its libFuzzer runtime

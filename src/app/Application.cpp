@@ -4,11 +4,29 @@
 
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QProxyStyle>
 #include <QTranslator>
 #include <exception>
 #include <new>
 
+namespace {
+
+// The desktop's style, with hints that show at once: a reader pointing at a
+// tool button wants its hint now, not after the style's default pause.
+class ReaderStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setStyle(new ReaderStyle);
     setApplicationName(QStringLiteral("Quillory"));
     // What dialogs, the task bar and the desktop's window list call the program.
     setApplicationDisplayName(QStringLiteral("羽页电子书阅读器"));

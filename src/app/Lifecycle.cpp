@@ -17,10 +17,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -83,7 +86,7 @@ Lifecycle::CommandLine Lifecycle::parseCommandLine(const QStringList& arguments)
     return line;
 }
 
-std::optional<int> Lifecycle::start(const QStringList& arguments) {
+std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firstBook) {
     // A folder that cannot be made shows up as a database that cannot be
     // opened, below.
     QDir().mkpath(Paths::dataFolder());
@@ -118,15 +121,24 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     emit settingsLoaded();
     if (const DbResult<> values = SettingsStore::loadNameValues(db_, state_.settings); !values.ok())
         problems << problem(QStringLiteral("systeminfo2"), values.error());
-    const Sets& s = state_.settings;
-    view_.setMargins(QMargins(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom));
-    view_.setPunctuationRules(s.punctuationRules);
+    if (newDataFile_) {
+        // Margins of about 5 % of the first window's width.
+        state_.settings.marginLeft = state_.settings.marginRight = 48;
+        state_.settings.marginTop = state_.settings.marginBottom = 32;
+    }
+    // systeminfo2 holds the margins and more of the page's look.
+    view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
     if (!problems.isEmpty())
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
     books_.discoverPlugins(PluginPlaces::forProgram());
     progress_.setStatus(QStringLiteral("程序启动完成！"));
 
-    books_.openFirstBook(line.file);
+    if (firstBook == FirstBook::AfterFirstPaint) {
+        firstBook_ = line.file;
+        window_.installEventFilter(this);
+    } else {
+        books_.openFirstBook(line.file);
+    }
     // The idle-pointer clock starts with the window.
     progress_.setLastMouseMove(progress_.now());
 
@@ -139,8 +151,21 @@ std::optional<int> Lifecycle::start(const QStringList& arguments) {
     return std::nullopt;
 }
 
+bool Lifecycle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Paint && firstBook_) {
+        window_.removeEventFilter(this);
+        // After the paint has reached the screen.
+        QTimer::singleShot(0, this, [this] {
+            const QString book = *firstBook_;
+            firstBook_.reset();
+            books_.openFirstBook(book);
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 std::optional<int> Lifecycle::openDatabase(const QString& first) {
-    const QString path = Paths::dataFolder() + QStringLiteral("data.dat");
+    const QString path = Paths::dataFile();
     DbResult<> opened;
     if (first == QLatin1String("-r")) {
         QFile::remove(path);
@@ -184,6 +209,7 @@ DbResult<> Lifecycle::openOrCreate(const QString& path) {
     if (!existed) {
         if (const DbResult<> created = Schema::createTables(db_); !created.ok())
             return created;
+        newDataFile_ = true;
     }
     if (const DbResult<> checked = Schema::checkSystemInfo2(db_); !checked.ok())
         return checked;
@@ -243,15 +269,32 @@ void Lifecycle::readSettings(QStringList& problems) {
     else
         problems << problem(QStringLiteral("systeminfo"), read.error()); // defaults serve this run
     state_.settingsRowId = window.rowId;
+    if (newDataFile_) {
+        // A new data folder's page: a CJK serif at a size that sets some 35
+        // characters a line in the first window, with room between lines.
+        // The exit stores them like any other choice.
+        state_.settings.font.name = QStringLiteral("Noto Serif CJK SC");
+        state_.settings.font.size = 17;
+        state_.settings.lineSpacing = 8;
+    }
     view_.setActive(false);
-    BookSession::giveLookToView(state_.settings, view_, false);
-    marks_.setAutoSave(state_.settings.autoSaveMark);
+    view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
+    books_.setFrequentPositionStore(state_.settings.autoSaveMark);
     window_.setWindowTitle(window.caption);
     // Never larger than the desktop: a stored size from another machine (or
     // an edited file) could not be shown and would overflow its geometry.
     QSize size(window.width, window.height);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (newDataFile_) {
+            // A first window in proportion to the desktop: about half its
+            // width and most of its height, and room for a line of some 35
+            // characters where the desktop has it.
+            const QSize desk = screen->availableGeometry().size();
+            size = QSize(std::min(desk.width() * 9 / 10, std::max(desk.width() * 11 / 20, 1000)),
+                         std::min(desk.height() * 9 / 10, std::max(desk.height() * 4 / 5, 760)));
+        }
         size = size.boundedTo(screen->virtualGeometry().size());
+    }
     window_.move(window.left, window.top);
     window_.resize(size);
 }

@@ -26,9 +26,15 @@ public:
               BookSession& books, MarksController& marks, ProgressController& progress,
               QObject* parent = nullptr);
 
+    // When the first book (the command line's, or the last one, after
+    // asking) opens: within start, or once the window has first been
+    // painted, so that a large book never keeps the window from showing.
+    enum class FirstBook { WithinStart, AfterFirstPaint };
+
     // Runs before the window is first shown. Returns an exit code when the
     // process is to end at once ("-h", "-r", no SQLite, no data.dat).
-    std::optional<int> start(const QStringList& arguments);
+    std::optional<int> start(const QStringList& arguments,
+                             FirstBook firstBook = FirstBook::WithinStart);
     // Closes the open book and stores the settings, with the window's bounds
     // in its normal (not maximised, not full-screen) state.
     // What failed is reported: in a box at a normal close, on stderr at a
@@ -72,6 +78,7 @@ private:
     // Offers to set a damaged data.dat aside and start with a new one.
     std::optional<int> replaceDamaged(const QString& path);
     void readSettings(QStringList& problems);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ReadingState& state_;
     Database& db_;
@@ -82,4 +89,9 @@ private:
     ProgressController& progress_;
     bool closingBySignal_ = false;
     InstanceChannel* instance_;
+    // The command line's book, while it waits for the window's first paint.
+    std::optional<QString> firstBook_;
+    // data.dat was made by this start: the first window takes a size of its
+    // own.
+    bool newDataFile_ = false;
 };

@@ -24,6 +24,8 @@
 #include "navigation/ProgressController.h"
 #include "platform/EspeakVoice.h"
 #include "platform/ShortcutTable.h"
+#include "platform/Version.h"
+#include "sync/SyncController.h"
 #include "view/ReadAloud.h"
 #include "view/ReadingView.h"
 #include "view/SpeechController.h"
@@ -45,11 +47,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 MainWindow::MainWindow(ReaderData& data, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), database_(data.database), state_(data.state), arguments_(arguments) {
     setObjectName(QStringLiteral("Reader"));
-    setWindowTitle(QStringLiteral("Quillory V3.3.0"));
+    setWindowTitle(QStringLiteral("Quillory V" QUILLORY_VERSION));
     QFont formFont(QStringLiteral("宋体"));
     formFont.setPixelSize(12);
     setFont(formFont);
@@ -76,8 +79,10 @@ MainWindow::~MainWindow() {
         qApp->removeEventFilter(navigation_);
 }
 
-std::optional<int> MainWindow::initialize() {
-    const std::optional<int> exitCode = lifecycle_->start(arguments_);
+std::optional<int> MainWindow::initialize(bool firstBookAfterPaint) {
+    const std::optional<int> exitCode =
+        lifecycle_->start(arguments_, firstBookAfterPaint ? Lifecycle::FirstBook::AfterFirstPaint
+                                                          : Lifecycle::FirstBook::WithinStart);
     if (!exitCode) {
         shortcuts_->load();
         windowManager_->setMemoryTrimming(state_.settings.memoryTrimming);
@@ -183,10 +188,15 @@ void MainWindow::createControllers() {
     bound[17] = nextParagraphAction_;
     shortcuts_ = std::make_unique<ShortcutController>(state_, database_, bound, this);
     settings_ = std::make_unique<SettingsController>(state_, *view_, *this, this);
+    sync_ = std::make_unique<SyncController>(state_, database_, *view_, *books_, *marks_, this);
+    settings_->setSync(sync_.get());
+    connect(lifecycle_.get(), &Lifecycle::settingsLoaded, sync_.get(),
+            &SyncController::loadSettings);
 }
 
 void MainWindow::closeBySignal() {
     lifecycle_->setClosingBySignal();
+    sync_->setClosingBySignal();
     close();
 }
 
@@ -225,6 +235,13 @@ void MainWindow::connectCommands() {
     connect(books_.get(), &BookSession::bookClosed, find_.get(), &FindController::bookClosed);
     connect(books_.get(), &BookSession::fullScreenRequested, windowManager_.get(),
             &WindowController::enterFullScreen);
+    // Sync follows the book: after it opens, at the position store, after it closes.
+    connect(books_.get(), &BookSession::bookOpened, sync_.get(), &SyncController::bookOpened);
+    connect(&books_->positionTimer(), &QTimer::timeout, sync_.get(),
+            &SyncController::positionStored);
+    connect(books_.get(), &BookSession::bookClosed, sync_.get(), &SyncController::bookClosed);
+    connect(sync_.get(), &SyncController::statusChanged, progress_.get(),
+            [this](const QString& text) { progress_->setStatus(text, true); });
 
     // Marks.
     for (int tag = 1; tag <= 5; ++tag) {
@@ -301,6 +318,8 @@ void MainWindow::connectCommands() {
     connect(voiceSettingsAction_, &QAction::triggered, voiceSets_.get(),
             [this] { voiceSets_->openVoiceSettings(this); });
     connect(contextMenu_, &QMenu::aboutToShow, speech_.get(), &SpeechController::updateCommands);
+    connect(speech_.get(), &SpeechController::noticeRaised, progress_.get(),
+            &ProgressController::showNotice);
     connect(speech_.get(), &SpeechController::statusChanged, progress_.get(),
             [this](const QString& text) { progress_->setStatus(text, true); });
     connect(books_.get(), &BookSession::bookClosed, speech_.get(), &SpeechController::stop);
@@ -327,7 +346,7 @@ void MainWindow::connectCommands() {
     connect(settings_.get(), &SettingsController::applied, this, [this] {
         const Sets& s = state_.settings;
         windowManager_->setMemoryTrimming(s.memoryTrimming);
-        marks_->setAutoSave(s.autoSaveMark);
+        books_->setFrequentPositionStore(s.autoSaveMark);
         if (!s.showScrollBar)
             edgeScrollBar_->hide();
     });
@@ -356,18 +375,23 @@ void MainWindow::connectCommands() {
 
 // ---------------------------------------------------------------- window events
 
-void MainWindow::placeEdgeScrollBar() {
-    const int w = edgeScrollBar_->width();
-    edgeScrollBar_->setGeometry(clientArea_->width() - w, 0, w, clientArea_->height());
+void MainWindow::placePage() {
+    // The page lies below the tool bar while the bar is shown, so that the
+    // bar never covers a line; hiding the bar gives its room to the page.
+    const int top = toolBar_->isVisibleTo(clientArea_) ? toolBar_->height() : 0;
+    const int w = clientArea_->width();
+    const int h = std::max(0, clientArea_->height() - top);
+    toolBar_->setGeometry(0, 0, w, toolBar_->height());
+    view_->setGeometry(0, top, w, h);
+    const int barWidth = edgeScrollBar_->width();
+    edgeScrollBar_->setGeometry(w - barWidth, top, barWidth, h);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == clientArea_ && event->type() == QEvent::Resize) {
-        view_->setGeometry(clientArea_->rect());
-        toolBar_->setGeometry(0, 0, clientArea_->width(), toolBar_->height());
-        toolBar_->raise();
-        placeEdgeScrollBar();
-    }
+    const QEvent::Type type = event->type();
+    if ((watched == clientArea_ && type == QEvent::Resize) ||
+        (watched == toolBar_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
+        placePage();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -383,6 +407,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (isFullScreen() || isMaximized())
         showNormal();
     lifecycle_->storeAtClose(normalBounds);
+    sync_->finishAtClose();
     event->accept();
     emit closed();
 }

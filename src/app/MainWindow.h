@@ -37,6 +37,7 @@ class SettingsController;
 class ShortcutController;
 class SkinController;
 class SpeechController;
+class SyncController;
 class CatalogueWindow;
 class MarksWindow;
 class ReadingView;
@@ -59,8 +60,9 @@ public:
     ~MainWindow() override;
 
     // Start-up, run before the window is first shown. Returns an exit code
-    // when the process is to end at once ("-h").
-    std::optional<int> initialize();
+    // when the process is to end at once ("-h"). With `firstBookAfterPaint`
+    // the first book opens only once the window has been painted.
+    std::optional<int> initialize(bool firstBookAfterPaint = false);
     // A termination signal: the normal close, with failures to stderr
     // instead of boxes.
     void closeBySignal();
@@ -87,7 +89,7 @@ private:
     void createControllers();
     // The rebindable shortcuts as data.dat holds them.
     void connectCommands();
-    void placeEdgeScrollBar();
+    void placePage();
 
     Database& database_;
     ReadingState& state_;
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<HelpController> help_;
     std::unique_ptr<ShortcutController> shortcuts_;
     std::unique_ptr<SettingsController> settings_;
+    std::unique_ptr<SyncController> sync_;
 
     // The page.
     ReadingView* view_ = nullptr;

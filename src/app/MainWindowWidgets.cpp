@@ -206,8 +206,8 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildToolBar() {
-    // The tool bar lies over the top of the page, so that hiding it and
-    // bringing it back never lays the page out again.
+    // The tool bar takes the top of the client area while it is shown; the
+    // page lies below it (MainWindow::placePage).
     toolBar_ = new QToolBar(clientArea_);
     toolBar_->setObjectName(QStringLiteral("ToolBar"));
     toolBar_->setMovable(false);
@@ -215,6 +215,7 @@ void MainWindow::buildToolBar() {
     toolBar_->setFixedHeight(65);
     toolBar_->setAutoFillBackground(true);
     toolBar_->toggleViewAction()->setVisible(false);
+    toolBar_->installEventFilter(this);
 
     openButton_ = addButton(toolBar_, "bsSkinMenuSpeedButton1", QStringLiteral("打开文件"),
                             QStyle::SP_DialogOpenButton);
@@ -239,6 +240,9 @@ void MainWindow::buildToolBar() {
     contentsButton_ = addButton(toolBar_, "MenuButton", QStringLiteral("提取目录"),
                                 QStyle::SP_FileDialogListView);
     contentsButton_->setEnabled(false);
+    contentsButton_->setToolTip(QStringLiteral("从文件中提取目录"));
+    // Out of the way, so that the heading gone to is the page's first line.
+    connect(contentsButton_, &QToolButton::clicked, toolBar_, &QWidget::hide);
     marksWindowButton_ = addButton(toolBar_, "bsSkinSpeedButton1", QStringLiteral("标记窗口"),
                                    QStyle::SP_FileDialogContentsView);
     marksWindowButton_->setToolTip(QStringLiteral("显示标记窗口"));
@@ -293,7 +297,9 @@ void MainWindow::buildStatusBar() {
 
     statusLabel_ = new QLabel(bar);
     statusLabel_->setObjectName(QStringLiteral("status"));
-    statusLabel_->setFixedWidth(200);
+    // At least its old width, and as wide as its message: the progress bar
+    // beside it gives way, so no message is cut.
+    statusLabel_->setMinimumWidth(200);
     progressBar_ = new QScrollBar(Qt::Horizontal, bar);
     progressBar_->setObjectName(QStringLiteral("process1"));
     progressBar_->setRange(1, 2);

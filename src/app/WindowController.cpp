@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 namespace {
 
@@ -143,11 +145,13 @@ void WindowController::dockSideWindows() {
     if (!p_.window->isVisible())
         return;
     const QRect main = p_.window->frameGeometry();
+    const QRect screen = p_.window->screen()->availableGeometry();
     const auto dock = [&](QWidget* side, int anchorLeft) {
         const QRect frame = side->frameGeometry();
-        // The frame's left edge goes against the anchor; the window's own
-        // geometry is inside its frame.
-        side->move(anchorLeft - frame.width(), main.top());
+        // The frame's left edge goes against the anchor, never off the
+        // screen; the window's own geometry is inside its frame.
+        side->move(std::max(anchorLeft - frame.width(), screen.left()),
+                   std::max(main.top(), screen.top()));
         side->resize(side->width(), main.height() - (frame.height() - side->height()));
     };
     const bool catalogueShown = p_.catalogue && p_.catalogue->isVisible();
@@ -166,6 +170,15 @@ void WindowController::updateShowHideCaption() {
 void WindowController::toggleByBossKey() {
     QMainWindow* w = p_.window;
     if (w->isVisible()) {
+        // Nothing of the reader stays on screen: the catalogue and the marks
+        // window go with it, and only those that were shown come back.
+        hiddenByBossKey_.clear();
+        for (QWidget* side : {p_.catalogue, p_.marksWindow}) {
+            if (side && side->isVisible()) {
+                side->hide();
+                hiddenByBossKey_.push_back(side);
+            }
+        }
         w->setWindowState(w->windowState() | Qt::WindowMinimized);
         w->hide();
     } else {
@@ -173,6 +186,9 @@ void WindowController::toggleByBossKey() {
         // shows as an icon first.
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
         w->show();
+        for (QWidget* side : hiddenByBossKey_)
+            side->show();
+        hiddenByBossKey_.clear();
         w->activateWindow();
     }
 }

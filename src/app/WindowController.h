@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <vector>
 
 class QAction;
 class QMainWindow;
@@ -23,7 +24,7 @@ public:
     // may be null until the catalogue window exists.
     struct Parts {
         QMainWindow* window = nullptr;
-        QWidget* toolBar = nullptr;   // lies over the top of the page
+        QWidget* toolBar = nullptr;   // above the page, which it pushes down
         QWidget* statusBar = nullptr; // below the page; hidden in full screen
         ReadingView* view = nullptr;
         QTimer* readingClock = nullptr;
@@ -87,6 +88,8 @@ private:
     QAction* showHideAction_ = nullptr;
     QAction* trayExitAction_ = nullptr;
     QTimer memoryTimer_;
+    // The side windows the boss key hid, to bring back with the main window.
+    std::vector<QWidget*> hiddenByBossKey_;
     bool minCross_ = false;
     bool minRunTime_ = false;
 };

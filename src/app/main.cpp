@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     // The data.dat connection and the reading state outlive the window.
     ReaderData data;
     MainWindow reader(data, arguments);
-    if (const std::optional<int> exitCode = reader.initialize())
+    // The window shows first; the book opens once it is painted.
+    if (const std::optional<int> exitCode = reader.initialize(true))
         return *exitCode;
 
     // Closing the main window ends the program, whatever else is open; a

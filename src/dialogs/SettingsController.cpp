@@ -1,9 +1,11 @@
 #include "dialogs/SettingsController.h"
 
+#include "dialogs/SyncSettingsGroup.h"
 #include "documents/BookSession.h"
 #include "storage/ReadingState.h"
 #include "view/ReadingView.h"
 
+#include <QBoxLayout>
 #include <QMargins>
 
 SettingsController::SettingsController(ReadingState& state, ReadingView& view, QWidget& window,
@@ -27,6 +29,12 @@ void SettingsController::showDialog() {
             [this] { emit voiceSettingsRequested(dialog_); });
     connect(dialog_, &SettingsDialog::shortcutsRequested, this,
             [this] { emit shortcutsRequested(dialog_); });
+    if (sync_) {
+        // Its own block, above the dialog's row of buttons.
+        syncGroup_ = new SyncSettingsGroup(*sync_, dialog_);
+        if (auto* column = qobject_cast<QBoxLayout*>(dialog_->layout()))
+            column->insertWidget(column->count() - 1, syncGroup_);
+    }
     dialog_->show();
 }
 
@@ -35,16 +43,20 @@ void SettingsController::apply() {
         return;
     Sets& s = state_.settings;
     dialog_->writeTo(s);
+    if (syncGroup_)
+        syncGroup_->apply();
 
     // The page tells the reader when the picture cannot be shown and falls
     // back to the colour; the record follows it.
-    BookSession::giveLookToView(s, view_, true);
+    view_.applySettings(s, ReadingView::PictureLoad::Always);
     s.backgroundFile = view_.backgroundFile();
     s.pictureBackground = view_.pictureBackground();
-    view_.setMargins(QMargins(s.marginLeft, s.marginTop, s.marginRight, s.marginBottom));
-    view_.setPunctuationRules(s.punctuationRules);
     emit applied();
 
-    if (view_.isActive())
+    if (view_.isActive()) {
+        // A new font, size or spacing moves the line breaks: the page starts
+        // at the start of the line that holds the position.
+        view_.startAtLine();
         view_.paint();
+    }
 }

@@ -7,6 +7,8 @@
 
 class QWidget;
 class ReadingView;
+class SyncController;
+class SyncSettingsGroup;
 struct ReadingState;
 
 // The settings dialog's life: a fresh dialog each time, modal, filled from
@@ -23,6 +25,8 @@ public:
 
     // The dialog while it is open.
     SettingsDialog* dialog() const { return dialog_; }
+    // The dialog gets a sync block, applied with the rest.
+    void setSync(SyncController* sync) { sync_ = sync; }
 
 public slots:
     void showDialog();
@@ -46,4 +50,6 @@ private:
     ReadingView& view_;
     QWidget& window_;
     QPointer<SettingsDialog> dialog_;
+    SyncController* sync_ = nullptr;
+    QPointer<SyncSettingsGroup> syncGroup_;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -164,6 +165,22 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     marginGrid->addWidget(new QLabel(QStringLiteral("下："), margins), 1, 2);
     marginGrid->addWidget(marginBottom, 1, 3);
 
+    // Typesetting: rules for what the page shows, never for the text.
+    auto* typesetting = named(new QGroupBox(QStringLiteral("排版设置"), this), "Typesetting");
+    justified = named(new QCheckBox(QStringLiteral("两端对齐"), typesetting), "Justify");
+    justified->setToolTip(QStringLiteral("除段落的最后一行外，每行都排满整个版面宽度"));
+    collapseBlanks =
+        named(new QCheckBox(QStringLiteral("合并空行，统一缩进"), typesetting), "CollapseBlanks");
+    collapseBlanks->setToolTip(
+        QStringLiteral("连续的空行只显示为一个段落间隔，段首空白统一显示为两个字的缩进"));
+    rejoinLines = named(new QCheckBox(QStringLiteral("重新分段"), typesetting), "RejoinLines");
+    rejoinLines->setToolTip(
+        QStringLiteral("文件把段落断成长度相近的行时，在页面上把这些行接回原来的段落"));
+    auto* typesettingColumn = new QVBoxLayout(typesetting);
+    typesettingColumn->addWidget(justified);
+    typesettingColumn->addWidget(collapseBlanks);
+    typesettingColumn->addWidget(rejoinLines);
+
     voiceButton = named(new QPushButton(QStringLiteral("语音设置"), this), "VoiceSet");
     shortcutsButton = named(new QPushButton(QStringLiteral("快捷键设置"), this), "bsSkinButton5");
     applyButton = named(new QPushButton(QStringLiteral("应用"), this), "bsSkinButton2");
@@ -178,6 +195,7 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     grid->addWidget(other, 0, 1, 2, 1);
     grid->addWidget(turning, 1, 0);
     grid->addWidget(margins, 2, 0);
+    grid->addWidget(typesetting, 3, 0);
     auto* sideButtons = new QHBoxLayout;
     sideButtons->addWidget(voiceButton);
     sideButtons->addWidget(shortcutsButton);
@@ -240,6 +258,9 @@ void SettingsDialog::fill(const Sets& s) {
     oneFont->setChecked(s.useOneFont);
     rightScrollBar->setChecked(s.showScrollBar);
     punctuationRules->setChecked(s.punctuationRules);
+    justified->setChecked(s.justified);
+    collapseBlanks->setChecked(s.collapseBlanks);
+    rejoinLines->setChecked(s.rejoinLines);
     // The type's default interval first, then the stored one, which wins.
     turningType->setCurrentIndex(qBound(0, int(s.turningMode), 2));
     turningTypeChosen(turningType->currentIndex());
@@ -276,6 +297,9 @@ void SettingsDialog::writeTo(Sets& s) const {
     s.marginRight = marginRight->value();
     s.marginBottom = marginBottom->value();
     s.punctuationRules = punctuationRules->isChecked();
+    s.justified = justified->isChecked();
+    s.collapseBlanks = collapseBlanks->isChecked();
+    s.rejoinLines = rejoinLines->isChecked();
 }
 
 void SettingsDialog::setChosenTextColor(const QColor& color) {
@@ -308,10 +332,19 @@ void SettingsDialog::turningTypeChosen(int index) {
 }
 
 void SettingsDialog::chooseFont() {
+    // The dialog lists the families this system has: a stored name it does
+    // not have (宋体 from a data.dat written elsewhere) starts it on the
+    // family drawn in its place, not on its first entry.
+    QFont start = font_;
+    start.setFamily(QFontInfo(font_).family());
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, font_, this, QStringLiteral("字体"));
-    if (ok)
-        font_ = font;
+    QFont font = QFontDialog::getFont(&ok, start, this, QStringLiteral("字体"));
+    if (!ok)
+        return;
+    // The family left as it was keeps its stored name.
+    if (font.family() == start.family())
+        font.setFamily(font_.family());
+    font_ = font;
 }
 
 void SettingsDialog::chooseTextColor() {

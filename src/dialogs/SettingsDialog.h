@@ -60,6 +60,10 @@ public:
     QCheckBox* oneFont = nullptr;
     QCheckBox* oneInstance = nullptr; // stored, never shown
     QCheckBox* punctuationRules = nullptr;
+    // Typesetting
+    QCheckBox* justified = nullptr;
+    QCheckBox* collapseBlanks = nullptr;
+    QCheckBox* rejoinLines = nullptr;
     QSpinBox* rowSpacing = nullptr;
     QSpinBox* columnSpacing = nullptr;
     QSpinBox* reminderHours = nullptr;

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,12 @@ ShortcutDialog::ShortcutDialog(const ShortcutTable::Values& live, bool globalKey
     editBox->setObjectName(QStringLiteral("bsSkinGroupBox2"));
     keyEdit = new QKeySequenceEdit(editBox);
     keyEdit->setObjectName(QStringLiteral("HotKey1"));
+    keyEdit->setClearButtonEnabled(true);
+    keyEdit->setToolTip(QStringLiteral("按下组合键；退格或删除键清空，即不设快捷键"));
+    // Backspace and Delete clear the key; Esc is not a key to bind.
+    keyEdit->installEventFilter(this);
+    if (auto* line = keyEdit->findChild<QLineEdit*>())
+        line->installEventFilter(this);
     setButton = new QPushButton(QStringLiteral("设置"), editBox);
     setButton->setObjectName(QStringLiteral("bsSkinButton1"));
     setButton->setAutoDefault(false);
@@ -117,9 +124,51 @@ void ShortcutDialog::showSelected() {
 }
 
 void ShortcutDialog::keepFirstCombination() {
+    // The editor shows what "设置" will store: the first combination, a
+    // symbol typed with Shift as its key with Shift ("!" is Shift+1).
     const QKeySequence sequence = keyEdit->keySequence();
-    if (sequence.count() > 1)
-        keyEdit->setKeySequence(QKeySequence(sequence[0]));
+    if (sequence.isEmpty())
+        return;
+    const quint16 value = ShortcutValue::fromSequence(sequence);
+    const QKeySequence stored =
+        value ? ShortcutValue::toSequence(value) : QKeySequence(sequence[0]);
+    if (stored != sequence)
+        keyEdit->setKeySequence(stored);
+}
+
+bool ShortcutDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The editor takes one combination, as "设置" will store it: a symbol
+    // typed with Shift becomes its key with Shift ("!" is Shift+1).
+    // Backspace and Delete clear it, for no shortcut; Esc is no key to bind.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_unknown:
+        return QDialog::eventFilter(watched, event); // the editor shows them held
+    default:
+        break;
+    }
+    event->accept();
+    if (type == QEvent::ShortcutOverride || key->isAutoRepeat())
+        return true;
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)) {
+        keyEdit->clear();
+        return true;
+    }
+    if (plain && key->key() == Qt::Key_Escape)
+        return true;
+    const quint16 value = ShortcutValue::fromSequence(QKeySequence(key->keyCombination()));
+    if (value != 0)
+        keyEdit->setKeySequence(ShortcutValue::toSequence(value));
+    return true;
 }
 
 void ShortcutDialog::setSelected() {

@@ -10,8 +10,9 @@ class QMenu;
 class QPushButton;
 
 // The shortcut dialog ("快捷键"): the eighteen bindings as list lines, a key
-// editor for one combination, and "设置" to give the selected line the
-// editor's key. Nothing takes effect before "确定", which hands over all
+// editor for one combination (Backspace, Delete or its clear button empty
+// it, for no shortcut), and "设置" to give the selected line the editor's
+// key. Nothing takes effect before "确定", which hands over all
 // eighteen values and which ids were set.
 class ShortcutDialog : public QDialog {
     Q_OBJECT
@@ -44,6 +45,9 @@ public slots:
     // binding or a fixed key has it already (the reader is told which).
     void setSelected();
     void acceptBindings();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showSelected();

@@ -40,8 +40,8 @@ VoiceDialog::VoiceDialog(ReadAloud& reading, Sets& settings, const QString& down
     setFont(formFont);
     setFixedSize(327, 262);
 
-    placed(new QGroupBox(QStringLiteral("语音引擎(推荐使用ScanSoft引擎)"), this), "bsSkinGroupBox1",
-           8, 8, 313, 55);
+    engineBox =
+        placed(new QGroupBox(QStringLiteral("语音引擎"), this), "bsSkinGroupBox1", 8, 8, 313, 55);
     voiceList = placed(new QComboBox(this), "VoiceList", 10, 32, 309, 25);
     voiceList->setEditable(false);
     voiceList->raise();
@@ -93,6 +93,12 @@ VoiceDialog::VoiceDialog(ReadAloud& reading, Sets& settings, const QString& down
             [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
 
     voiceList->addItems(reading_.voiceNames());
+    // The engine installed, as its voices name their maker.
+    if (Voice* voice = reading_.voice()) {
+        const QList<VoiceToken> voices = voice->voices();
+        if (!voices.isEmpty() && !voices.first().vendor.isEmpty())
+            engineBox->setTitle(QStringLiteral("语音引擎：%1").arg(voices.first().vendor));
+    }
     connect(voiceList, &QComboBox::currentIndexChanged, this, &VoiceDialog::showChosenVoice);
     // Selecting the stored voice makes it the reading's and describes it; a
     // stored number beyond the list selects nothing.

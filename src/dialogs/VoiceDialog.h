@@ -4,6 +4,7 @@
 #include <QString>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,7 @@ public:
     VoiceDialog(ReadAloud& reading, Sets& settings, const QString& downloadPage,
                 QWidget* parent = nullptr);
 
+    QGroupBox* engineBox = nullptr; // names the engine installed
     QComboBox* voiceList = nullptr;
     QTextEdit* voiceInfo = nullptr;
     QSpinBox* rateBox = nullptr;

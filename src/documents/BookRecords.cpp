@@ -92,6 +92,11 @@ DbResult<> storeLook(Database& db, int id, const BookLook& look, int textLength)
                       {look.backgroundFile, look.fontText});
 }
 
+DbResult<> storeLength(Database& db, int id, int textLength) {
+    return db.execute(QStringLiteral("update fileinfo set 大小=") + num(textLength) +
+                      QStringLiteral(" where id=") + num(id));
+}
+
 DbResult<> storePictureBackground(Database& db, int id, bool on) {
     return db.execute(QStringLiteral("update fileinfo set 背景类型=") + flag(on) +
                       QStringLiteral(" where id=") + num(id));

@@ -31,6 +31,8 @@ DbResult<int> findOrCreate(Database& db, const QString& fileName, BookLook& look
 
 // Writes the look and the text length into the record `id`.
 DbResult<> storeLook(Database& db, int id, const BookLook& look, int textLength);
+// Writes only the text length into the record `id`.
+DbResult<> storeLength(Database& db, int id, int textLength);
 // Writes only whether the record `id` shows its background picture.
 DbResult<> storePictureBackground(Database& db, int id, bool on);
 

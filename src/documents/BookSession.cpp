@@ -23,8 +23,10 @@
 
 namespace {
 
-// How often a moved reading position is written while a book is open.
+// How often a moved reading position is written while a book is open; more
+// often when the settings ask to save it often.
 constexpr int kPositionStoreMs = 30000;
+constexpr int kFrequentPositionStoreMs = 10000;
 
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a);
@@ -43,6 +45,10 @@ BookSession::BookSession(ReadingState& state, Database& db, ReadingView& view, Q
     connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
     connect(&view_, &ReadingView::backgroundPictureUnreadable, this,
             &BookSession::turnBackgroundPictureOff);
+}
+
+void BookSession::setFrequentPositionStore(bool on) {
+    positionTimer_.setInterval(on ? kFrequentPositionStoreMs : kPositionStoreMs);
 }
 
 void BookSession::turnBackgroundPictureOff() {
@@ -88,24 +94,6 @@ QString BookSession::tooLargeText() {
 }
 
 // ---------------------------------------------------------------- the look
-
-void BookSession::giveLookToView(const Sets& settings, ReadingView& view, bool bookOpening) {
-    view.setFont(settings.font.toQFont());
-    view.setFontColor(colorFromBgr(settings.font.color));
-    view.setColor(colorFromBgr(settings.color));
-    view.setBackgroundMode(settings.backgroundMode);
-    if (bookOpening || QFileInfo(settings.backgroundFile).isFile())
-        view.setBackgroundFile(settings.backgroundFile);
-    // The view falls back to the colour when the picture cannot be shown:
-    // a picture that is gone stays in the settings for the day it is back;
-    // one that cannot be read is switched off (turnBackgroundPictureOff).
-    view.setPictureBackground(settings.pictureBackground);
-    view.setLineSpacing(settings.lineSpacing);
-    view.setLetterSpacing(settings.letterSpacing);
-    view.setTurningInterval(settings.turningInterval);
-    view.setTurningMode(settings.turningMode);
-    view.setAutoTurning(settings.autoTurning);
-}
 
 BookLook BookSession::lookFromSettings() const {
     const Sets& s = state_.settings;
@@ -201,7 +189,6 @@ bool BookSession::openFile(const QString& requestedFile) {
     }
 
     emit statusChanged(QStringLiteral("正在读取书签..."), false);
-    state_.markList.clear();
     Sets& settings = state_.settings;
     BookLook look = lookFromSettings();
     const DbResult<int> record = BookRecords::findOrCreate(db_, chosen, look, settings.useOneFont,
@@ -225,7 +212,7 @@ bool BookSession::openFile(const QString& requestedFile) {
 
     view_.setActive(false);
     view_.setPosition(1);
-    giveLookToView(settings, view_, true);
+    view_.applySettings(settings, ReadingView::PictureLoad::Always);
     view_.setText(std::move(doc.text));
     view_.setActive(true);
     emit bookTextShown(view_.length());
@@ -357,7 +344,11 @@ void BookSession::reopenInEncoding(const QString& encoding) {
     }
     // Closing stores the reading position; opening returns to it, within
     // the new text's length.
-    openChosen(book);
+    if (!openChosen(book))
+        return;
+    // The catalogue shows the length of the text as now read. Should this
+    // fail, closing the book stores it again.
+    static_cast<void>(BookRecords::storeLength(db_, state_.settings.fileId, view_.length()));
 }
 
 void BookSession::closeBookByCommand() {

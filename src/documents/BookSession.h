@@ -69,18 +69,15 @@ public:
     const PluginHost& plugins() const { return plugins_; }
 
     QTimer& positionTimer() { return positionTimer_; }
+    // The position store ticks every 10 s instead of every 30 s (the
+    // settings' 自动保存书签). Its timer is the only one that stores the
+    // reading position while a book is open.
+    void setFrequentPositionStore(bool on);
     // The id (EncodingDetector) of the encoding the open book was read in,
     // and the one the reader chose for it (empty: detected).
     QString encoding() const { return encoding_; }
     QString chosenEncoding() const { return chosenEncoding_; }
     bool isBookOpen() const;
-
-    // Gives the view the look held in `settings`: font, colours, background,
-    // spacing and automatic turning. A background picture that cannot be
-    // shown falls back to the colour for this run; `settings` keeps asking
-    // for the picture. At start-up the picture is named to the view only
-    // when the file exists.
-    static void giveLookToView(const Sets& settings, ReadingView& view, bool bookOpening);
 
     static QString readErrorText();
     static QString notAFileText(const QString& fileName);

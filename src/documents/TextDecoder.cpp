@@ -2,6 +2,7 @@
 
 #include "documents/EncodingDetector.h"
 #include "platform/CodePage.h"
+#include "platform/MemoryTrim.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -44,11 +45,16 @@ void lineFeedsToReturns(char16_t* begin, char16_t* end, char16_t& prev) {
     }
 }
 
-// Decodes the UTF-8 sequences that start in [s, end). An incomplete sequence
-// at the end is left for the next chunk unless `last`. Returns the first byte
-// not consumed, or nullptr when strict and the bytes are not UTF-8.
+// Decodes the UTF-8 sequences that start in [s, end) into [d, dEnd), or with
+// `Write` false only adds the units it would write to `units`. An incomplete
+// sequence at the end is left for the next chunk unless `last`. Returns the
+// first byte not consumed, or nullptr when strict and the bytes are not UTF-8,
+// or when the text does not fit.
+template <bool Write>
 const unsigned char* decodeUtf8(const unsigned char* s, const unsigned char* end, bool last,
-                                bool strict, char16_t*& d) {
+                                bool strict, char16_t*& d, char16_t* dEnd, qint64& units) {
+    qint64 n = 0;
+    const unsigned char* result = nullptr;
     while (s < end) {
         // ASCII runs, eight bytes at a time.
         while (end - s >= 8) {
@@ -56,16 +62,28 @@ const unsigned char* decodeUtf8(const unsigned char* s, const unsigned char* end
             std::memcpy(&chunk, s, 8);
             if (chunk & 0x8080808080808080ULL)
                 break;
-            for (int k = 0; k < 8; ++k)
-                d[k] = s[k];
-            d += 8;
+            if constexpr (Write) {
+                if (dEnd - d < 8)
+                    goto done;
+                for (int k = 0; k < 8; ++k)
+                    d[k] = s[k];
+                d += 8;
+            } else {
+                n += 8;
+            }
             s += 8;
         }
         if (s >= end)
             break;
         const unsigned c = *s;
         if (c < 0x80) {
-            *d++ = static_cast<char16_t>(c);
+            if constexpr (Write) {
+                if (d == dEnd)
+                    goto done;
+                *d++ = static_cast<char16_t>(c);
+            } else {
+                ++n;
+            }
             ++s;
             continue;
         }
@@ -94,11 +112,20 @@ const unsigned char* decodeUtf8(const unsigned char* s, const unsigned char* end
         const unsigned char* p = s + 1;
         for (int k = 0; k < need && !bad; ++k, ++p) {
             if (p >= end) {
-                if (!last)
-                    return s; // finish it with the next chunk
+                if (!last) {
+                    result = s; // finish it with the next chunk
+                    goto done;
+                }
                 // The input ends inside a sequence that was well-formed so far.
-                *d++ = 0xFFFD;
-                return end;
+                if constexpr (Write) {
+                    if (d == dEnd)
+                        goto done;
+                    *d++ = 0xFFFD;
+                } else {
+                    ++n;
+                }
+                result = end;
+                goto done;
             }
             const unsigned t = *p;
             if (k == 0 ? (t < lo || t > hi) : (t & 0xC0) != 0x80)
@@ -108,34 +135,54 @@ const unsigned char* decodeUtf8(const unsigned char* s, const unsigned char* end
         }
         if (bad) {
             if (strict)
-                return nullptr;
-            *d++ = 0xFFFD;
+                goto done;
+            if constexpr (Write) {
+                if (d == dEnd)
+                    goto done;
+                *d++ = 0xFFFD;
+            } else {
+                ++n;
+            }
             ++s;
             continue;
         }
         s = p;
         if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *d++ = static_cast<char16_t>(0xD800 | (cp >> 10));
-            *d++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+            if constexpr (Write) {
+                if (dEnd - d < 2)
+                    goto done;
+                cp -= 0x10000;
+                *d++ = static_cast<char16_t>(0xD800 | (cp >> 10));
+                *d++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+            } else {
+                n += 2;
+            }
         } else {
-            *d++ = static_cast<char16_t>(cp);
+            if constexpr (Write) {
+                if (d == dEnd)
+                    goto done;
+                *d++ = static_cast<char16_t>(cp);
+            } else {
+                ++n;
+            }
         }
     }
-    return s;
+    result = s;
+done:
+    units += n;
+    return result;
 }
 
-// Decodes one part of `size` bytes into `out`, which has room for `size`
-// units. `produced` receives the number of units written.
-Status decodePart(ByteSource& src, qint64 size, Mode mode, const char* charset, char16_t* out,
-                  qsizetype& produced, char16_t prev, const std::atomic<bool>& abandon) {
-    std::optional<CodePage::Decoder> legacy;
-    if (mode == Mode::Legacy)
-        legacy.emplace(charset);
+// Reads one part of `size` bytes in chunks and hands each to `step(begin,
+// end, last)`, which returns the first byte it did not consume, or nullptr to
+// stop with `failure`. What it left is read again at the front of the next
+// chunk.
+template <typename Step>
+Status readPart(ByteSource& src, qint64 size, const std::atomic<bool>& abandon, Status failure,
+                Step&& step) {
     std::vector<char> buffer(static_cast<size_t>(std::min(kChunk, size) + 8));
     qint64 have = 0; // bytes carried over from the last chunk
     qint64 total = 0;
-    char16_t* d = out;
     for (;;) {
         if (abandon.load(std::memory_order_relaxed))
             return Status::Abandoned;
@@ -148,28 +195,69 @@ Status decodePart(ByteSource& src, qint64 size, Mode mode, const char* charset, 
         const bool last = n == 0 || total >= size;
         const char* begin = buffer.data();
         const char* end = begin + have + n;
-        char16_t* const before = d;
-        const char* rest;
-        if (mode == Mode::Legacy) {
-            rest = legacy->decode(begin, end, last, d);
-        } else {
-            const auto* r = decodeUtf8(reinterpret_cast<const unsigned char*>(begin),
-                                       reinterpret_cast<const unsigned char*>(end), last,
-                                       mode == Mode::StrictUtf8, d);
-            if (!r)
-                return Status::NotUtf8;
-            rest = reinterpret_cast<const char*>(r);
-        }
-        lineFeedsToReturns(before, d, prev);
+        const char* rest = step(begin, end, last);
+        if (!rest)
+            return failure;
         if (last)
-            break;
+            return Status::Ok;
         have = end - rest;
         std::memmove(buffer.data(), rest, static_cast<size_t>(have));
         if (have == static_cast<qint64>(buffer.size()))
             return Status::ReadError; // cannot happen: a sequence is at most 4 bytes
     }
-    produced = d - out;
-    return Status::Ok;
+}
+
+// Counts the UTF-16 units of one part of `size` bytes into `units`. A strict
+// count fails with NotUtf8 on bytes that are not UTF-8.
+Status countPart(ByteSource& src, qint64 size, Mode mode, const char* charset, qint64& units,
+                 const std::atomic<bool>& abandon) {
+    units = 0;
+    if (mode == Mode::Legacy) {
+        CodePage::Decoder legacy(charset);
+        return readPart(src, size, abandon, Status::ReadError,
+                        [&](const char* begin, const char* end, bool last) {
+                            return legacy.count(begin, end, last, units);
+                        });
+    }
+    return readPart(src, size, abandon, Status::NotUtf8,
+                    [&](const char* begin, const char* end, bool last) {
+                        char16_t* none = nullptr;
+                        return reinterpret_cast<const char*>(
+                            decodeUtf8<false>(reinterpret_cast<const unsigned char*>(begin),
+                                              reinterpret_cast<const unsigned char*>(end), last,
+                                              mode == Mode::StrictUtf8, none, nullptr, units));
+                    });
+}
+
+// Decodes one part of `size` bytes into [out, outEnd), the room its count
+// found. `prev` is the unit before the part. A part that no longer decodes to
+// that many units (the file changed since it was counted) is a read error.
+Status decodePart(ByteSource& src, qint64 size, Mode mode, const char* charset, char16_t* out,
+                  char16_t* outEnd, char16_t prev, const std::atomic<bool>& abandon) {
+    std::optional<CodePage::Decoder> legacy;
+    if (mode == Mode::Legacy)
+        legacy.emplace(charset);
+    char16_t* d = out;
+    qint64 unused = 0;
+    const Status status = readPart(
+        src, size, abandon, Status::ReadError, [&](const char* begin, const char* end, bool last) {
+            char16_t* const before = d;
+            const char* rest;
+            if (legacy) {
+                rest = legacy->decode(begin, end, last, d, outEnd);
+            } else {
+                rest = reinterpret_cast<const char*>(
+                    decodeUtf8<true>(reinterpret_cast<const unsigned char*>(begin),
+                                     reinterpret_cast<const unsigned char*>(end), last,
+                                     mode == Mode::StrictUtf8, d, outEnd, unused));
+            }
+            if (rest)
+                lineFeedsToReturns(before, d, prev);
+            return rest;
+        });
+    if (status == Status::Ok && d != outEnd)
+        return Status::ReadError;
+    return status;
 }
 
 // Where to cut [begin, end) into parts: just after a line feed near each
@@ -196,62 +284,69 @@ std::vector<qint64> cutPoints(const SourceFactory& open, qint64 begin, qint64 en
     return cuts;
 }
 
-// Decodes [begin, end) in parts on as many threads. Part 0 goes straight into
-// the result; the others into buffers of their own, appended at the end.
+// Decodes [begin, end) in parts on as many threads: each thread first counts
+// the UTF-16 units of its part, then decodes it straight into the result at
+// the place the counts of the parts before it give. Nothing is joined or
+// copied after.
 std::optional<QString> decodeParts(const SourceFactory& open, const std::vector<qint64>& cuts,
                                    Mode mode, bool& notUtf8, const char* charset = "GB18030") {
     notUtf8 = false;
     const size_t parts = cuts.size() - 1;
-    const qint64 total = cuts.back() - cuts.front();
-    // One unit per input byte is always enough, and the parts after the first
-    // are appended in place; pages never written are never touched.
-    QString result(static_cast<qsizetype>(total), Qt::Uninitialized);
-    std::vector<QString> tails(parts);
-    std::vector<qsizetype> produced(parts, 0);
+    std::vector<qint64> units(parts, 0);
     std::vector<Status> status(parts, Status::Ok);
     std::atomic<bool> abandon{false};
 
-    auto run = [&](size_t k) {
-        std::unique_ptr<ByteSource> src = open(cuts[k], cuts[k + 1]);
-        if (!src) {
-            status[k] = Status::ReadError;
-        } else {
-            char16_t* out = reinterpret_cast<char16_t*>(k == 0 ? result.data() : tails[k].data());
-            // Parts after the first start just after a line feed. Nothing may
-            // escape a worker thread: a failure counts as a failed read.
+    // Runs `work(k, source)` for every part, part 0 on this thread.
+    auto eachPart = [&](auto&& work) {
+        auto run = [&](size_t k) {
+            std::unique_ptr<ByteSource> src = open(cuts[k], cuts[k + 1]);
+            // Nothing may escape a worker thread: a failure counts as a
+            // failed read.
             try {
-                status[k] = decodePart(*src, cuts[k + 1] - cuts[k], mode, charset, out, produced[k],
-                                       k == 0 ? u'\0' : u'\n', abandon);
+                status[k] = src ? work(k, *src) : Status::ReadError;
             } catch (const std::exception&) {
                 status[k] = Status::ReadError;
             }
-        }
-        if (status[k] != Status::Ok)
-            abandon = true;
+            if (status[k] != Status::Ok)
+                abandon = true;
+        };
+        std::vector<std::thread> threads;
+        for (size_t k = 1; k < parts; ++k)
+            threads.emplace_back(run, k);
+        run(0);
+        for (std::thread& t : threads)
+            t.join();
     };
-    for (size_t k = 1; k < parts; ++k)
-        tails[k] = QString(static_cast<qsizetype>(cuts[k + 1] - cuts[k]), Qt::Uninitialized);
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < parts; ++k)
-        threads.emplace_back(run, k);
-    run(0);
-    for (std::thread& t : threads)
-        t.join();
+    // What the statuses say: true to go on.
+    auto allOk = [&] {
+        for (Status s : status) {
+            if (s == Status::ReadError)
+                return false;
+            if (s == Status::NotUtf8)
+                notUtf8 = true;
+        }
+        return !notUtf8;
+    };
 
-    for (Status s : status) {
-        if (s == Status::ReadError)
-            return std::nullopt;
-        if (s == Status::NotUtf8)
-            notUtf8 = true;
-    }
-    if (notUtf8)
-        return QString();
+    eachPart([&](size_t k, ByteSource& src) {
+        return countPart(src, cuts[k + 1] - cuts[k], mode, charset, units[k], abandon);
+    });
+    if (!allOk())
+        return notUtf8 ? std::optional<QString>(QString()) : std::nullopt;
 
-    result.resize(produced[0]);
-    for (size_t k = 1; k < parts; ++k) {
-        result.append(QStringView(tails[k].constData(), produced[k]));
-        tails[k] = QString();
-    }
+    std::vector<qint64> offsets(parts + 1, 0);
+    for (size_t k = 0; k < parts; ++k)
+        offsets[k + 1] = offsets[k] + units[k];
+    QString result(static_cast<qsizetype>(offsets[parts]), Qt::Uninitialized);
+    char16_t* const text = reinterpret_cast<char16_t*>(result.data());
+    MemoryTrim::preferHugePages(text, static_cast<size_t>(result.size()) * 2);
+    eachPart([&](size_t k, ByteSource& src) {
+        // Parts after the first start just after a line feed.
+        return decodePart(src, cuts[k + 1] - cuts[k], mode, charset, text + offsets[k],
+                          text + offsets[k + 1], k == 0 ? u'\0' : u'\n', abandon);
+    });
+    if (!allOk())
+        return notUtf8 ? std::optional<QString>(QString()) : std::nullopt;
     return result;
 }
 
@@ -260,6 +355,7 @@ std::optional<QString> decodeUtf16(const SourceFactory& open, qint64 size, bool 
                                    qint64 skip = 2) {
     const qint64 units = (size - skip) / 2;
     QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+    MemoryTrim::preferHugePages(text.data(), static_cast<size_t>(units) * 2);
     std::unique_ptr<ByteSource> src = open(skip, skip + units * 2);
     if (!src)
         return std::nullopt;

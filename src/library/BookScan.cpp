@@ -1,9 +1,9 @@
 #include "library/BookScan.h"
 
+#include "platform/NativeNames.h"
 #include "storage/Database.h"
 #include "storage/SettingsRecord.h"
 
-#include <QDir>
 #include <QHash>
 #include <algorithm>
 
@@ -22,12 +22,12 @@ bool BookScan::isBookExtension(const QString& ext) const {
 }
 
 DbResult<QStringList> BookScan::getNewFiles(const QString& folder) const {
-    const QDir dir(folder);
     const QString prefix = folderName(folder);
     QStringList candidates;
-    // Sorted here by code unit: the locale-aware sort of QDir costs several
-    // times the listing itself in a large folder.
-    QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    // Names as the system gives them, a GBK one included; sorted here by
+    // code unit: a locale-aware sort costs several times the listing itself
+    // in a large folder.
+    QStringList names = NativeNames::fileNames(folder);
     std::sort(names.begin(), names.end());
     for (const QString& name : std::as_const(names)) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

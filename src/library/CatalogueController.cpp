@@ -14,12 +14,15 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 
 CatalogueController::CatalogueController(ReadingState& state, Database& db, QWidget& window,
                                          CatalogueWindow& catalogue, BookSession& books,
@@ -42,11 +45,17 @@ CatalogueController::CatalogueController(ReadingState& state, Database& db, QWid
     connect(c.refreshButton, &QPushButton::clicked, this, &CatalogueController::loadList);
     connect(c.addFileAction, &QAction::triggered, this, &CatalogueController::addOneFile);
     connect(c.addFolderAction, &QAction::triggered, this, &CatalogueController::addFolder);
+    connect(c.stopWatchingAction, &QAction::triggered, this, &CatalogueController::stopWatching);
+    connect(c.addMenu, &QMenu::aboutToShow, this, &CatalogueController::showWatchedFolder);
+    // A book's details and progress show when the pointer rests on its line.
+    c.bookList->viewport()->installEventFilter(this);
+    connect(&books_, &BookSession::bookOpened, this, &CatalogueController::showOpenBooksLength);
 }
 
 CatalogueController::~CatalogueController() {
     if (page_)
         page_->removeEventFilter(this);
+    catalogue_.bookList->viewport()->removeEventFilter(this);
 }
 
 void CatalogueController::setTailKeywords(const QStringList& tailKeywords) {
@@ -68,6 +77,9 @@ void CatalogueController::loadList() {
     list.setUpdatesEnabled(false);
     list.clear();
     list.addItems(Catalogue::listLines(listedBooks_));
+    // The header names the columns: it is no book to choose.
+    if (QListWidgetItem* header = list.item(0))
+        header->setFlags(Qt::ItemIsEnabled);
     list.setUpdatesEnabled(true);
     clearChoice();
     catalogue_.countLabel->setText(Catalogue::countText(static_cast<int>(listedBooks_.size())));
@@ -86,7 +98,8 @@ void CatalogueController::toggleCatalogue() {
     // against the main window's left edge, same top and height.
     const QRect main = window_.frameGeometry();
     const QRect frame = catalogue_.frameGeometry();
-    const QRect place = MarksWindow::placement(main, frame.width());
+    const QRect place =
+        MarksWindow::placement(main, frame.width(), window_.screen()->availableGeometry());
     catalogue_.move(window_.isFullScreen() ? 0 : place.left(), place.top());
     catalogue_.resize(catalogue_.width(), place.height() - (frame.height() - catalogue_.height()));
 }
@@ -94,6 +107,34 @@ void CatalogueController::toggleCatalogue() {
 void CatalogueController::chooseFilter(int index) {
     SQL_ = Catalogue::filterSql(index);
     loadList();
+}
+
+void CatalogueController::showOpenBooksLength() {
+    // Opening stored the length of the text read (another encoding reads
+    // another length): the book's line says so at once.
+    for (FileInfo& book : listedBooks_) {
+        if (book.id != state_.settings.fileId || book.size == view_.length())
+            continue;
+        book.size = view_.length();
+        if (chosenBook() == &book)
+            showChosenBook();
+    }
+}
+
+bool CatalogueController::showHint(const QHelpEvent& event) {
+    QListWidget& list = *catalogue_.bookList;
+    const QListWidgetItem* item = list.itemAt(event.pos());
+    const int line = item ? list.row(item) : -1;
+    if (line < 1 || line > listedBooks_.size()) {
+        QToolTip::hideText();
+        return true;
+    }
+    const FileInfo& book = listedBooks_.at(line - 1);
+    // On a failure the details show without the progress's figure.
+    const int position = Catalogue::readPosition(db_, book.id).valueOr(0);
+    QToolTip::showText(event.globalPos(), Catalogue::hintText(book, position), list.viewport(),
+                       list.visualItemRect(item));
+    return true;
 }
 
 const FileInfo* CatalogueController::chosenBook() const {
@@ -171,6 +212,11 @@ void CatalogueController::popUpAddMenu() {
 }
 
 void CatalogueController::addOneFile() {
+    // In the open book's folder, as 打开文件 opens.
+    if (state_.bookOpen())
+        openDialog_.fileName = state_.currentFileName;
+    else if (!state_.chosenFileName.isEmpty())
+        openDialog_.fileName = state_.chosenFileName;
     if (!openDialog_.execute(&window_)) {
         emit statusResetRequested();
         openDialog_.fileName = state_.currentFileName;
@@ -208,6 +254,20 @@ void CatalogueController::addFolder() {
         state_.settings.watchedFolder = folder;
 }
 
+void CatalogueController::showWatchedFolder() {
+    const QString folder = state_.settings.watchedFolder.trimmed();
+    QAction* stop = catalogue_.stopWatchingAction;
+    stop->setEnabled(!folder.isEmpty());
+    stop->setText(folder.isEmpty() ? QStringLiteral("不再监视（没有监视的目录）")
+                                   : QStringLiteral("不再监视 %1").arg(folder));
+}
+
+void CatalogueController::stopWatching() {
+    // " " is the stored value for no watched folder.
+    state_.settings.watchedFolder = QStringLiteral(" ");
+    showWatchedFolder();
+}
+
 void CatalogueController::scanWatchedFolder() {
     const QString folder = state_.settings.watchedFolder;
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
@@ -238,6 +298,8 @@ void CatalogueController::scanAfterFirstPaint(QWidget& page) {
 }
 
 bool CatalogueController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == catalogue_.bookList->viewport() && event->type() == QEvent::ToolTip)
+        return showHint(*static_cast<QHelpEvent*>(event));
     if (watched == page_ && event->type() == QEvent::Paint) {
         page_->removeEventFilter(this);
         page_ = nullptr;

@@ -15,6 +15,7 @@ class Database;
 class CatalogueWindow;
 class OpenFileDialog;
 class ReadingView;
+class QHelpEvent;
 class QWidget;
 struct ReadingState;
 
@@ -69,6 +70,8 @@ public slots:
     void addFolder();
     // The watched folder's new books, offered with one question.
     void scanWatchedFolder();
+    // "不再监视": no folder is watched from now on.
+    void stopWatching();
 
 signals:
     // A book of the list is to be opened in the reader.
@@ -80,6 +83,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The add menu names the watched folder on its "不再监视" line.
+    void showWatchedFolder();
+    // The open book's line takes the length of its text as now read.
+    void showOpenBooksLength();
+    // The details and progress of the book under the pointer.
+    bool showHint(const QHelpEvent& event);
     // The record of the selected line; null for the header or no selection.
     const FileInfo* chosenBook() const;
     void clearChoice();

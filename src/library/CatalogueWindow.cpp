@@ -94,8 +94,9 @@ CatalogueWindow::CatalogueWindow(QWidget* parent)
     addFileAction->setObjectName(QStringLiteral("F1"));
     addFolderAction = addMenu->addAction(QStringLiteral("添加一个目录(&M)..."));
     addFolderAction->setObjectName(QStringLiteral("M1"));
-    addFolderAction->setToolTip(QStringLiteral("选择一个目录进行添加，可以设置为监视目录。\n\n"
-                                               "选择我的电脑，可以设置取消监视目录功能。"));
+    addFolderAction->setToolTip(QStringLiteral("选择一个目录进行添加，可以设置为监视目录。"));
+    stopWatchingAction = addMenu->addAction(QStringLiteral("不再监视"));
+    stopWatchingAction->setObjectName(QStringLiteral("StopWatching"));
 }
 
 int CatalogueWindow::selectedLine() const {

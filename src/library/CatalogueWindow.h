@@ -30,6 +30,7 @@ public:
     QMenu* addMenu = nullptr;
     QAction* addFileAction = nullptr;   // F1
     QAction* addFolderAction = nullptr; // M1
+    QAction* stopWatchingAction = nullptr;
 
     // The selected line, -1 when none.
     int selectedLine() const;

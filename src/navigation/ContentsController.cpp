@@ -21,16 +21,18 @@ void ContentsController::showDialog() {
     dialog_ = new ContentsDialog(view_, &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::ApplicationModal);
+    if (dialogGeometry_.isValid())
+        dialog_->setGeometry(dialogGeometry_);
+    connect(dialog_, &QDialog::finished, this, [this] {
+        if (dialog_)
+            dialogGeometry_ = dialog_->geometry();
+    });
     connect(dialog_, &ContentsDialog::addRequested, this, &ContentsController::addHeadings);
     dialog_->show();
 }
 
 void ContentsController::addHeadings(const QList<int>& positions) {
-    const QList<int> before = state_.markList;
-    state_.markList.append(positions);
     emit statusChanged(QStringLiteral("正在添加目录信息到数据库..."));
-    // Headings that could not be stored are not kept as marks either.
-    if (!marks_.updateMarkList())
-        state_.markList = before;
+    marks_.addFreeMarks(positions);
     emit statusRefreshRequested();
 }

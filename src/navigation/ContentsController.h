@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class MarksController;
 class QWidget;
@@ -25,8 +26,9 @@ public:
     ContentsDialog* dialog() const { return dialog_; }
 
 public slots:
-    // Opens a fresh dialog, modal to the application; it is destroyed when
-    // it closes. An open one is brought to the front instead.
+    // Opens a fresh dialog, modal to the application, where and as large as
+    // the reader left the last one; it is destroyed when it closes. An open one is brought to the
+    // front instead.
     void showDialog();
     // Appends `positions` to the free marks (existing ones stay first; no
     // duplicate is dropped) and stores them.
@@ -44,4 +46,5 @@ private:
     QWidget& window_;
     MarksController& marks_;
     QPointer<ContentsDialog> dialog_;
+    QRect dialogGeometry_; // of the last dialog, as the reader left it
 };

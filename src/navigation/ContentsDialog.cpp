@@ -1,5 +1,6 @@
 #include "navigation/ContentsDialog.h"
 
+#include "navigation/HeadingSequence.h"
 #include "platform/MessageBox.h"
 #include "view/ReadingView.h"
 
@@ -15,12 +16,21 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
 
 // How long one slice of a listing may keep the window from its events.
 constexpr int SliceMs = 30;
+
+// A scan of a pattern known to be valid.
+std::unique_ptr<MatchScan> scanOf(const QString& pattern, const QString& text) {
+    RegularExpression re;
+    if (!re.setPattern(pattern))
+        return nullptr;
+    return std::make_unique<MatchScan>(re, text);
+}
 
 } // namespace
 
@@ -48,6 +58,23 @@ public:
         headings_.removeAt(row);
         endRemoveRows();
     }
+    // Removes the lines whose headings start within [from, to] (0-based
+    // offsets in the text); returns how many went.
+    int removeBetween(int from, int to) {
+        int first = 0;
+        while (first < headings_.count() && headings_.firstIndex(first) < from)
+            ++first;
+        int last = first;
+        while (last < headings_.count() && headings_.firstIndex(last) <= to)
+            ++last;
+        if (last == first)
+            return 0;
+        beginRemoveRows({}, first, last - 1);
+        for (int row = last - 1; row >= first; --row)
+            headings_.removeAt(row);
+        endRemoveRows();
+        return last - first;
+    }
     int position(int row) const { return headings_.firstIndex(row) + 1; }
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -56,7 +83,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= headings_.count())
             return {};
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return matchOnOneLine(headings_.value(index.row()));
         return {};
     }
@@ -65,25 +92,31 @@ private:
     MatchList headings_;
 };
 
-QStringList ContentsDialog::builtInPatterns() {
-    // The third finds, at the start of a line and after any indentation of
+QList<ContentsDialog::Pattern> ContentsDialog::builtInPatterns() {
+    // The first finds, at the start of a line and after any indentation of
     // ASCII or ideographic blanks: 第 + a number in Chinese numerals (〇 ○ 零
-    // 两 and digit-by-digit forms included), ASCII or full-width digits +
-    // 回/章/节/集/卷/部/篇, then a blank, comma, colon or full stop, the line's
-    // end, or a short title with no sentence punctuation; and 楔子, 序章 and
-    // 尾声 lines. A body sentence that begins with 第 (第一件，… 第三日，…
-    // 第四回中既将…，…) has neither.
+    // 两 廿 and digit-by-digit forms included), ASCII or full-width digits +
+    // 回/章/节/集/卷/部/篇, blanks allowed between them (第五十六  回), then a
+    // blank, comma, colon or full stop, the line's end, or a short title with
+    // no sentence punctuation; and 楔子, 序章 and 尾声 lines. A body sentence
+    // that begins with 第 (第一件，… 第三日，… 第四回中既将…，…) has neither.
+    // The second wants a blank or comma after 回/章/节/集; the third takes any
+    // line with 第 and then 章 in it.
+    const QString numeral = QStringLiteral("[〇○零一二两三四五六七八九十百千万廿0-9０-９]+");
     return {
-        QStringLiteral("第.*章.*"),
-        QStringLiteral("第[〇一二三四五六七八九十百千]+章[, ].*\\n|第[0123456789]+章[, ].*\\n|"
-                       "第[〇一二三四五六七八九十百千]+节[, ].*\\n|第[0123456789]+节[, ].*\\n|"
-                       "第[〇一二三四五六七八九十百千]+集[, ].*\\n|第[0123456789]+集[, ].*\\n|"
-                       "第[〇一二三四五六七八九十百千]+回[, ].*\\n|第[0123456789]+回[, ].*\\n|"
-                       "正文[ ].*[0123456789]+[, ].*\\n"),
-        QStringLiteral(
-            "(?m)^[ \\t　]*\\K(?:第[〇○零一二两三四五六七八九十百千万廿0-9０-９]+"
-            "[回章节節集卷部篇](?:[ 　,，:：.．。、].*|$|[^，。！？；：、,.!?;:\\n]{1,30}$)"
-            "|(?:楔子|序章|尾声|尾聲)(?:[ 　,，:：.．。、].*|$))"),
+        {QStringLiteral("第N回/章/节/卷"),
+         QStringLiteral(
+             "(?m)^[ \\t　]*\\K(?:第[ 　]*%1(?:[ 　]+%1)*[ 　]*"
+             "[回章节節集卷部篇](?:[ 　,，:：.．。、].*|$|[^，。！？；：、,.!?;:\\n]{1,30}$)"
+             "|(?:楔子|序章|尾声|尾聲)(?:[ 　,，:：.．。、].*|$))")
+             .arg(numeral)},
+        {QStringLiteral("第N章/节/集/回 + 空格"),
+         QStringLiteral("第[〇一二三四五六七八九十百千]+章[, ].*\\n|第[0123456789]+章[, ].*\\n|"
+                        "第[〇一二三四五六七八九十百千]+节[, ].*\\n|第[0123456789]+节[, ].*\\n|"
+                        "第[〇一二三四五六七八九十百千]+集[, ].*\\n|第[0123456789]+集[, ].*\\n|"
+                        "第[〇一二三四五六七八九十百千]+回[, ].*\\n|第[0123456789]+回[, ].*\\n|"
+                        "正文[ ].*[0123456789]+[, ].*\\n")},
+        {QStringLiteral("第…章（行中任意处）"), QStringLiteral("第.*章.*")},
     };
 }
 
@@ -91,33 +124,44 @@ ContentsDialog::ContentsDialog(ReadingView& view, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), view_(view) {
     setObjectName(QStringLiteral("getMenu"));
     setWindowTitle(QStringLiteral("提取目录"));
-    setFixedSize(328, 349);
+    setSizeGripEnabled(true);
+    setMinimumSize(328, 349);
+    resize(440, 520);
 
     auto* keyGroup = new QGroupBox(QStringLiteral("关键字"), this);
     keyGroup->setObjectName(QStringLiteral("bsSkinRadioGroup1"));
-    patternBox = new QComboBox(keyGroup);
-    patternBox->setObjectName(QStringLiteral("SearchText"));
-    patternBox->setEditable(true);
-    patternBox->setInsertPolicy(QComboBox::NoInsert);
-    patternBox->addItems(builtInPatterns());
-    const QString thirdHint = QStringLiteral(
-        "第三项查找行首（可有空格缩进）的章回标题：第001回、第１章、第一二零回等写法，"
-        "回、章、节、集、卷、部、篇，以及楔子、序章、尾声");
-    patternBox->setItemData(2, thirdHint, Qt::ToolTipRole);
-    patternBox->setToolTip(QStringLiteral("关键字支持正则表达式\r"
-                                          "如果默认的关键字不能找到，请尝试下拉菜单第二项\r"
-                                          "如果还是不能，请查看帮助文档中的正则表达式。\r") +
-                           thirdHint);
-    patternBox->setCurrentIndex(0);
-    // A pattern longer than the box shows its beginning.
-    patternBox->lineEdit()->setCursorPosition(0);
-    connect(patternBox, &QComboBox::currentIndexChanged, this,
-            [this] { patternBox->lineEdit()->setCursorPosition(0); });
+    patternChoice = new QComboBox(keyGroup);
+    patternChoice->setObjectName(QStringLiteral("patternChoice"));
+    const QList<Pattern> patterns = builtInPatterns();
+    for (const Pattern& pattern : patterns)
+        patternChoice->addItem(pattern.name);
+    patternChoice->addItem(QStringLiteral("自定义"));
+    patternChoice->setItemData(0,
+                               QStringLiteral("行首（可有空格缩进）的章回标题：第001回、第１章、"
+                                              "第一二零回、第五十六  回等写法，回、章、节、集、"
+                                              "卷、部、篇，以及楔子、序章、尾声"),
+                               Qt::ToolTipRole);
+    patternChoice->setItemData(1, QStringLiteral("“第”、数字、章节集回，后接空格或逗号的行"),
+                               Qt::ToolTipRole);
+    patternChoice->setItemData(2, QStringLiteral("含有“第”而后有“章”的任何一行"), Qt::ToolTipRole);
+    patternChoice->setItemData(patterns.size(), QStringLiteral("下面框中自己写的关键字"),
+                               Qt::ToolTipRole);
+    patternChoice->setToolTip(QStringLiteral("打开时已选出最像本书章节的一项"));
+    // A plain line: a pattern typed here is run as typed, never completed
+    // to one offered before.
+    patternEdit = new QLineEdit(keyGroup);
+    patternEdit->setObjectName(QStringLiteral("SearchText"));
+    patternEdit->setToolTip(QStringLiteral("关键字支持正则表达式，详见帮助文档"));
+    patternEdit->setText(patterns.first().expression);
+    patternEdit->setCursorPosition(0);
     listButton = new QPushButton(QStringLiteral("列取目录"), keyGroup);
     listButton->setObjectName(QStringLiteral("search"));
-    auto* keyRow = new QHBoxLayout(keyGroup);
-    keyRow->addWidget(patternBox, 1);
+    auto* keyColumn = new QVBoxLayout(keyGroup);
+    keyColumn->addWidget(patternChoice);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(patternEdit, 1);
     keyRow->addWidget(listButton);
+    keyColumn->addLayout(keyRow);
 
     model_ = new HeadingModel(this);
     headingList = new QListView(this);
@@ -126,8 +170,9 @@ ContentsDialog::ContentsDialog(ReadingView& view, QWidget* parent)
     headingList->setUniformItemSizes(true);
     headingList->setSelectionMode(QAbstractItemView::SingleSelection);
     headingList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A long title scrolls sideways rather than losing its end.
+    headingList->setTextElideMode(Qt::ElideNone);
     headingList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("countLabel"));
     goOnClickBox = new QCheckBox(QStringLiteral("单击时转到章节处"), this);
@@ -164,6 +209,12 @@ ContentsDialog::ContentsDialog(ReadingView& view, QWidget* parent)
     sliceTimer_.setInterval(0);
     connect(&sliceTimer_, &QTimer::timeout, this, &ContentsDialog::listSlice);
     connect(listButton, &QPushButton::clicked, this, &ContentsDialog::searchClick);
+    connect(patternChoice, &QComboBox::activated, this, &ContentsDialog::choosePattern);
+    connect(patternEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        ownPattern_ = text;
+        const QSignalBlocker quiet(patternChoice);
+        patternChoice->setCurrentIndex(patternChoice->count() - 1);
+    });
     connect(headingList, &QListView::clicked, this, &ContentsDialog::lineClicked);
     connect(headingList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ContentsDialog::updateDeleteButton);
@@ -180,6 +231,13 @@ ContentsDialog::ContentsDialog(ReadingView& view, QWidget* parent)
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+
+    // Try the built-in patterns, a slice at a time, from the first.
+    trying_ = 0;
+    scan_ = scanOf(patterns.first().expression, view_.text());
+    model_->reset(view_.text());
+    showCount();
+    sliceTimer_.start();
 }
 
 ContentsDialog::~ContentsDialog() = default;
@@ -194,29 +252,92 @@ QList<int> ContentsDialog::positions() const {
 
 void ContentsDialog::searchClick() {
     RegularExpression re;
-    if (!re.setPattern(patternBox->currentText())) {
+    if (!re.setPattern(patternEdit->text())) {
         MessageBox::error(this, re.errorText());
         return;
     }
     sliceTimer_.stop();
     scan_ = std::make_unique<MatchScan>(re, view_.text());
+    trying_ = -1;
+    tried_.clear();
     taken_ = 0;
+    skipped_ = 0;
     cancelled_ = false;
     model_->reset(view_.text());
     updateDeleteButton();
     listSlice();
 }
 
+void ContentsDialog::choosePattern(int index) {
+    const QList<Pattern> patterns = builtInPatterns();
+    if (index < patterns.size())
+        patternEdit->setText(patterns.at(index).expression);
+    else
+        patternEdit->setText(ownPattern_);
+    patternEdit->setCursorPosition(0);
+    if (!patternEdit->text().isEmpty())
+        searchClick();
+}
+
 void ContentsDialog::listSlice() {
     if (!scan_)
         return;
     const bool done = scan_->run(SliceMs);
+    if (trying_ >= 0) {
+        // Nothing is listed until every built-in pattern has been tried.
+        if (done) {
+            tried_.push_back(std::move(scan_->matches()));
+            const QList<Pattern> patterns = builtInPatterns();
+            if (++trying_ < patterns.size()) {
+                scan_ = scanOf(patterns.at(trying_).expression, view_.text());
+            } else {
+                scan_.reset();
+                trying_ = -1;
+                int best = 0;
+                double bestScore = 0;
+                for (int i = 0; i < int(tried_.size()); ++i) {
+                    const double score =
+                        HeadingSequence::score(tried_.at(i), int(view_.text().size()));
+                    if (i == 0 || score > bestScore) {
+                        best = i;
+                        bestScore = score;
+                    }
+                }
+                patternChoice->setCurrentIndex(best);
+                patternEdit->setText(patterns.at(best).expression);
+                patternEdit->setCursorPosition(0);
+                model_->appendFrom(tried_.at(best), 0);
+                const MatchList found = tried_.at(best);
+                tried_.clear();
+                finishListing(found);
+                return;
+            }
+        }
+        sliceTimer_.start();
+        showCount();
+        return;
+    }
     model_->appendFrom(scan_->matches(), taken_);
     taken_ = scan_->matches().count();
-    if (done)
+    if (done) {
+        const MatchList found = scan_->matches();
         scan_.reset();
-    else
-        sliceTimer_.start();
+        finishListing(found);
+        return;
+    }
+    sliceTimer_.start();
+    showCount();
+}
+
+void ContentsDialog::finishListing(const MatchList& found) {
+    // A list of contents at the head repeats the body's headings: the body's
+    // are the ones to go to.
+    const HeadingSequence::Range contents = HeadingSequence::leadingContents(found);
+    if (!contents.isEmpty()) {
+        skipped_ = model_->removeBetween(found.firstIndex(contents.first),
+                                         found.firstIndex(contents.first + contents.count - 1));
+        updateDeleteButton();
+    }
     showCount();
 }
 
@@ -225,6 +346,8 @@ void ContentsDialog::cancelListing() {
         return;
     sliceTimer_.stop();
     scan_.reset();
+    trying_ = -1;
+    tried_.clear();
     cancelled_ = true;
     showCount();
 }
@@ -240,10 +363,14 @@ void ContentsDialog::reject() {
 
 void ContentsDialog::showCount() {
     const int n = model_->rowCount();
-    if (scan_)
+    if (trying_ >= 0)
+        countLabel->setText(QStringLiteral("正在查找章节（Esc停止）"));
+    else if (scan_)
         countLabel->setText(QStringLiteral("正在查找：%1处（Esc停止）").arg(n));
     else if (cancelled_)
         countLabel->setText(QStringLiteral("已停止：%1处").arg(n));
+    else if (skipped_ > 0)
+        countLabel->setText(QStringLiteral("共找到%1处（略去书前目录%2处）").arg(n).arg(skipped_));
     else
         countLabel->setText(QStringLiteral("共找到%1处").arg(n));
 }

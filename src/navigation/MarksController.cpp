@@ -9,6 +9,7 @@
 #include "view/ReadingView.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QWidget>
 
 MarksController::MarksController(ReadingState& state, Database& db, ReadingView& view,
@@ -16,12 +17,10 @@ MarksController::MarksController(ReadingState& state, Database& db, ReadingView&
                                  QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window),
       marksWindow_(marksWindow), actions_(actions) {
-    autoSaveTimer_.setInterval(10000);
-    connect(&autoSaveTimer_, &QTimer::timeout, this, &MarksController::autoSave);
 
     connect(&marksWindow_, &MarksWindow::gotoMark, this, [this](int index) {
-        if (index >= 0 && index < state_.markList.size())
-            view_.setPosition(state_.markList.at(index));
+        if (index >= 0 && index < freeMarks_.size())
+            view_.setPosition(freeMarks_.at(index));
     });
     connect(&marksWindow_, &MarksWindow::deleteMark, this, &MarksController::deleteMark);
     connect(&marksWindow_, &MarksWindow::deleteAllMarks, this, &MarksController::deleteAllMarks);
@@ -85,33 +84,38 @@ void MarksController::loadMarkList(int loadType) {
         item->setText(MarkText::bookmarkCaption(n, view_.text(), *pos));
         item->setEnabled(*pos >= 0);
     }
-    state_.markList = marks.free;
+    freeMarks_ = marks.free;
     if (loadType == 1) {
         QStringList lines;
-        for (int pos : state_.markList)
+        for (int pos : freeMarks_)
             lines << MarkText::markLine(view_.text(), pos);
-        marksWindow_.setMarks(lines, state_.markList);
+        marksWindow_.setMarks(lines, freeMarks_);
     }
 }
 
-bool MarksController::updateMarkList() {
+bool MarksController::addFreeMarks(const QList<int>& positions) {
     if (state_.settings.fileId >= 0) {
-        const DbResult<> stored =
-            MarkStore::replaceFreeMarks(db_, state_.settings.fileId, state_.markList);
+        QList<int> marks = freeMarks_;
+        marks.append(positions);
+        const DbResult<> stored = MarkStore::replaceFreeMarks(db_, state_.settings.fileId, marks);
         if (!stored.ok()) {
+            // Marks that could not be stored are not kept either.
             MessageBox::error(
                 &window_, QStringLiteral("保存标记失败：%1。").arg(stored.error().readerText()));
             return false;
         }
+        freeMarks_ = marks;
+    } else {
+        freeMarks_.append(positions);
     }
     loadMarkList(1);
     return true;
 }
 
 void MarksController::deleteMark(int num) {
-    if (state_.chosenFileName.isEmpty() || num < 0 || num >= state_.markList.size())
+    if (state_.chosenFileName.isEmpty() || num < 0 || num >= freeMarks_.size())
         return;
-    if (!MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, state_.markList.at(num)).ok())
+    if (!MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, freeMarks_.at(num)).ok())
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
     loadMarkList(1);
 }
@@ -124,22 +128,10 @@ void MarksController::deleteAllMarks() {
     loadMarkList(1);
 }
 
-void MarksController::setAutoSave(bool on) {
-    if (on)
-        autoSaveTimer_.start();
-    else
-        autoSaveTimer_.stop();
-}
-
-void MarksController::autoSave() {
-    if (view_.isActive())
-        writeMark(0);
-}
-
 void MarksController::toggleMarksWindow() {
     if (!marksWindow_.isVisible()) {
-        marksWindow_.setGeometry(
-            MarksWindow::placement(window_.frameGeometry(), marksWindow_.width()));
+        marksWindow_.setGeometry(MarksWindow::placement(
+            window_.frameGeometry(), marksWindow_.width(), window_.screen()->availableGeometry()));
         loadMarkList(1);
     }
     marksWindow_.setVisible(!marksWindow_.isVisible());

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
-#include <QTimer>
 #include <array>
 
 class Database;
@@ -13,8 +13,8 @@ struct ReadingState;
 
 // The marks of the open book: the five numbered bookmarks (saved with their
 // actions, opened from the bookmark menu whose captions show an excerpt), the
-// free marks and the marks window that lists them, and the timer that saves
-// the reading position every ten seconds when the settings ask for it.
+// free marks and the marks window that lists them. It is the one owner of the
+// free-mark list.
 class MarksController : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +31,9 @@ public:
     MarksController(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
                     MarksWindow& marksWindow, const Actions& actions, QObject* parent = nullptr);
 
-    QTimer& autoSaveTimer() { return autoSaveTimer_; }
+    // Positions (1-based UTF-16 code units) of the open book's free marks, in
+    // the order of their rows; the marks window shows line i for entry i.
+    const QList<int>& freeMarks() const { return freeMarks_; }
 
 public slots:
     // Stores the page's position as mark `num` of the open book: 0 is the
@@ -41,20 +43,17 @@ public slots:
     // Moves the view to the stored position of mark `num`; false (and said
     // in a box) when it cannot be read.
     bool goToMark(int num);
-    // Reads the book's marks: bookmark captions and markList; with load type
-    // 1 also the lines of the marks window. When they cannot be read, the
+    // Reads the book's marks: bookmark captions and the free marks; with load
+    // type 1 also the lines of the marks window. When they cannot be read, the
     // status line says so and everything keeps what it holds.
     void loadMarkList(int loadType);
-    // Writes markList back as the book's free marks and shows them; false
-    // (and said in a box) when they could not be stored.
-    bool updateMarkList();
+    // Adds free marks at `positions` after the book's others, stores them and
+    // shows them; false (and said in a box) when they could not be stored,
+    // and then nothing is added.
+    bool addFreeMarks(const QList<int>& positions);
     // Deletes the free mark shown on line `num` of the marks window.
     void deleteMark(int num);
     void deleteAllMarks();
-    // Starts or stops saving the reading position every ten seconds.
-    void setAutoSave(bool on);
-    // One tick of that timer: the position is saved while a book is shown.
-    void autoSave();
     void toggleMarksWindow();
     // A book is open: its marks are read and the commands enabled.
     void bookOpened();
@@ -74,5 +73,5 @@ private:
     QWidget& window_;
     MarksWindow& marksWindow_;
     Actions actions_;
-    QTimer autoSaveTimer_;
+    QList<int> freeMarks_;
 };

@@ -6,16 +6,27 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int kTagDeleteOne = 1;
 constexpr int kTagDeleteAll = 2;
-// Least part of the window, in pixels, that has to stay on screen when it is
-// placed left of the main window.
-constexpr int kMinVisible = 50;
+// The window's least width, and the most of the screen it takes.
+constexpr int kMinWidth = 115;
+constexpr int kMostOfScreen = 3;
+
+QString countText(int count) {
+    return QStringLiteral("共标记%1个").arg(count);
+}
+
+QString positionText(int count, int position) {
+    return countText(count) + QStringLiteral("    此标记位置:%1").arg(position);
+}
 
 } // namespace
 
@@ -34,8 +45,8 @@ MarksWindow::MarksWindow(QWidget* parent)
     countLabel->setObjectName(QStringLiteral("status"));
     countLabel->setFrameShape(QFrame::Panel);
     countLabel->setFrameShadow(QFrame::Sunken);
-    // The count line with a mark's position is wider than the window: it is
-    // cut off rather than widening the window over the main window.
+    // The window is sized to the count line with the largest position
+    // (fitWidth); the line itself never widens it.
     countLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* layout = new QVBoxLayout(this);
@@ -53,8 +64,11 @@ MarksWindow::MarksWindow(QWidget* parent)
     deleteAllMarksAction->setObjectName(QStringLiteral("N2"));
     deleteAllMarksAction->setData(kTagDeleteAll);
 
-    connect(markList, &QListWidget::clicked, this, [this] { showSelectedPosition(); });
-    connect(markList, &QListWidget::doubleClicked, this, &MarksWindow::goToChosenMark);
+    // One click shows the mark's position and goes there.
+    connect(markList, &QListWidget::clicked, this, [this](const QModelIndex& index) {
+        showSelectedPosition();
+        goToChosenMark(index);
+    });
     connect(markList, &QWidget::customContextMenuRequested, this, &MarksWindow::popUpContextMenu);
     // Also when the menu is opened some other way than through the list.
     connect(contextMenu, &QMenu::aboutToShow, this,
@@ -64,7 +78,7 @@ MarksWindow::MarksWindow(QWidget* parent)
     connect(deleteAllMarksAction, &QAction::triggered, this,
             [this] { deleteOnRequest(deleteAllMarksAction); });
 
-    resize(115, 429);
+    resize(kMinWidth, 429);
 }
 
 void MarksWindow::setMarks(const QStringList& lines, const QList<int>& positions) {
@@ -74,17 +88,46 @@ void MarksWindow::setMarks(const QStringList& lines, const QList<int>& positions
     // The count line belongs to the lines shown, also when they change while
     // the window is open.
     showCount();
+    fitWidth();
+}
+
+void MarksWindow::fitWidth() {
+    const QFontMetrics lineMetrics(markList->font());
+    int widestLine = 0;
+    for (int row = 0; row < markList->count(); ++row)
+        widestLine = qMax(widestLine, lineMetrics.horizontalAdvance(markList->item(row)->text()));
+    // The item's own padding, the frame and a vertical scroll bar.
+    const int listWidth = widestLine + 12 + 2 * markList->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, markList);
+    int farthest = 0;
+    for (int position : positions_)
+        farthest = qMax(farthest, position);
+    const int labelWidth =
+        countLabel->fontMetrics().horizontalAdvance(positionText(count(), farthest)) + 8 +
+        2 * countLabel->frameWidth();
+    int width = qMax(kMinWidth, qMax(listWidth, labelWidth));
+    if (const QScreen* screen = this->screen())
+        width = qMin(width, qMax(kMinWidth, screen->availableGeometry().width() / kMostOfScreen));
+    if (width == this->width())
+        return;
+    if (isVisible()) {
+        // Docked left of the main window: the right edge stays.
+        const QRect now = geometry();
+        setGeometry(now.right() + 1 - width, now.top(), width, now.height());
+    } else {
+        resize(width, height());
+    }
 }
 
 int MarksWindow::count() const {
     return markList->count();
 }
 
-QRect MarksWindow::placement(const QRect& mainFrame, int width) {
-    int left = mainFrame.left() - width;
-    if (left + width < kMinVisible)
-        left = 0;
-    return QRect(left, mainFrame.top(), width, mainFrame.height());
+QRect MarksWindow::placement(const QRect& mainFrame, int width, const QRect& screen) {
+    const int left = std::max(mainFrame.left() - width, screen.left());
+    const int top = std::max(mainFrame.top(), screen.top());
+    const int height = std::min(mainFrame.height(), screen.bottom() + 1 - top);
+    return QRect(left, top, width, height);
 }
 
 void MarksWindow::showEvent(QShowEvent* event) {
@@ -98,16 +141,15 @@ int MarksWindow::selectedIndex() const {
 }
 
 void MarksWindow::showCount() {
-    countLabel->setText(QStringLiteral("共标记%1个").arg(count()));
+    countLabel->setText(countText(count()));
 }
 
 void MarksWindow::showSelectedPosition() {
     const int index = selectedIndex();
     if (index < 0)
         return;
-    const QString position =
-        index < positions_.size() ? QString::number(positions_.at(index)) : QString();
-    countLabel->setText(QStringLiteral("共标记%1个    此标记位置:%2").arg(count()).arg(position));
+    countLabel->setText(index < positions_.size() ? positionText(count(), positions_.at(index))
+                                                  : countText(count()));
 }
 
 void MarksWindow::goToChosenMark(const QModelIndex& index) {

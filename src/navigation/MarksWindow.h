@@ -28,16 +28,18 @@ public:
     QAction* deleteAllMarksAction = nullptr; // delete every mark
 
     // One line per free mark; positions[i] is the book position of line i.
+    // The window takes the width its lines and its count line need.
     void setMarks(const QStringList& lines, const QList<int>& positions);
     int count() const;
 
     // Frame of the window when it is shown beside the main window: its right
-    // edge on the main window's left edge, or at the screen's left edge when
-    // less than 50 pixels of it would be left on screen. Same top and height
-    // as the main window.
-    static QRect placement(const QRect& mainFrame, int width);
+    // edge on the main window's left edge, same top and height; never off
+    // `screen` (the available desktop), so next to a main window near the
+    // left edge it starts at the screen's edge.
+    static QRect placement(const QRect& mainFrame, int width, const QRect& screen);
 
 signals:
+    // One click on a line.
     void gotoMark(int index);
     void deleteMark(int index);
     void deleteAllMarks();
@@ -49,6 +51,7 @@ private:
     // Row of the selected line, -1 when none is selected.
     int selectedIndex() const;
     void showCount();
+    void fitWidth();
     void showSelectedPosition();
     void goToChosenMark(const QModelIndex& index);
     void popUpContextMenu(const QPoint& pos);

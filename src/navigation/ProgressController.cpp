@@ -102,6 +102,7 @@ bool ProgressController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ProgressController::setStatus(const QString& text, bool showNow) {
+    noticeHeld_ = false;
     w_.status->setText(text);
     // The file's path is the hint of the file's message only.
     if (pathHintShown_) {
@@ -230,7 +231,14 @@ void ProgressController::showStatusMessage(int tag) {
                                            readingSeconds_, state_.chosenFileName));
 }
 
+void ProgressController::showNotice(const QString& text) {
+    setStatus(text, true);
+    noticeHeld_ = true;
+}
+
 void ProgressController::showNextStatusMessage() {
+    if (noticeHeld_)
+        return;
     rotatingMessage_ = rotatingMessage_ + 1 > 4 ? 0 : rotatingMessage_ + 1;
     showStatusMessage(rotatingMessage_);
     // The file's message shows the name; the hint holds the whole path.
@@ -241,7 +249,7 @@ void ProgressController::showNextStatusMessage() {
 void ProgressController::tickReadingClock() {
     ++readingSeconds_;
     // Messages 2 and 3 show the time of day and the time read: keep them current.
-    if (rotatingMessage_ == 2 || rotatingMessage_ == 3)
+    if (!noticeHeld_ && (rotatingMessage_ == 2 || rotatingMessage_ == 3))
         showStatusMessage(rotatingMessage_);
     if (const std::optional<QString> text =
             StatusLine::reminder(readingSeconds_, state_.settings.reminderHours))

@@ -53,6 +53,9 @@ public:
 
 public slots:
     void setStatus(const QString& text, bool showNow = false);
+    // A notice the reader has to see (no sound can play, ...): it stays until
+    // the next command's status; the rotating messages wait until then.
+    void showNotice(const QString& text);
     // The next rotating message; also what a click on the status line does.
     void showNextStatusMessage();
     // One second of the reading clock.
@@ -87,6 +90,7 @@ private:
     Widgets w_;
     int designLabelWidth_ = 0; // pixels
     QTimer statusTimer_;
+    bool noticeHeld_ = false;
     QTimer clockTimer_;
     int rotatingMessage_ = 0;
     // The status line's hint is the chosen file's path, shown with the

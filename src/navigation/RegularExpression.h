@@ -30,6 +30,10 @@ public:
     int firstIndex(int i) const { return spans_.at(i).first; }
     int length(int i) const { return spans_.at(i).length; }
     QString value(int i) const { return text_.mid(spans_.at(i).first, spans_.at(i).length); }
+    // The same, without a copy; valid while the list lives.
+    QStringView view(int i) const {
+        return QStringView(text_).mid(spans_.at(i).first, spans_.at(i).length);
+    }
     Match at(int i) const { return {value(i), firstIndex(i)}; }
 
     void append(int firstIndex, int length) { spans_.append({firstIndex, length}); }

@@ -1,11 +1,17 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #if __has_include(<iconv.h>)
+#include "platform/CodeTables.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <strings.h>
+#include <vector>
 
 namespace CodePage {
 
@@ -18,15 +24,210 @@ iconv_t openConverter(const char* to, const char* from) {
     return cd;
 }
 
+// The converter's own decoding of [s, end) into [out, outEnd); nullptr when
+// the text does not fit.
+const char* convert(iconv_t cd, const char* s, const char* end, bool last, char16_t*& out,
+                    char16_t* outEnd) {
+    char* in = const_cast<char*>(s);
+    size_t inLeft = static_cast<size_t>(end - s);
+    while (inLeft > 0) {
+        char* o = reinterpret_cast<char*>(out);
+        // At most one unit per input byte, within the caller's room.
+        size_t outLeft = std::min<size_t>(inLeft, static_cast<size_t>(outEnd - out)) * 2;
+        const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+        out = reinterpret_cast<char16_t*>(o);
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            return nullptr;
+        if (errno == EINVAL) {
+            if (!last)
+                return in; // finished with the next piece
+            // No multi-byte sequence of these code pages holds a line feed:
+            // with one among the last bytes the sequence is malformed, as it
+            // would be with more input after it, not cut short. Decoding a
+            // file in parts cut after line feeds then gives the same text as
+            // decoding it whole.
+            if (!std::memchr(in, '\n', inLeft)) {
+                if (out == outEnd)
+                    return nullptr;
+                *out++ = 0xFFFD;
+                in = const_cast<char*>(end);
+                break;
+            }
+        } else if (errno != EILSEQ) {
+            throw std::runtime_error("decoding failed");
+        }
+        // A byte that starts no sequence.
+        if (out == outEnd)
+            return nullptr;
+        *out++ = 0xFFFD;
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (last) {
+        // A converter may hold back a character that could combine with the
+        // next one. Its bytes were read without output, so the caller's room
+        // holds it.
+        char* o = reinterpret_cast<char*>(out);
+        size_t outLeft = std::min<size_t>(4, static_cast<size_t>(outEnd - out)) * 2;
+        if (iconv(cd, nullptr, nullptr, &o, &outLeft) == static_cast<size_t>(-1))
+            return nullptr;
+        out = reinterpret_cast<char16_t*>(o);
+    }
+    return in;
+}
+
+// Where decoding through a table stopped.
+enum class Stop { End, Tail, Full };
+
+// Decodes through `t` the characters that start in [s, end), until a lead
+// byte with fewer bytes after it than the longest code (Tail: the converter
+// or the next piece takes them). With `Write`, into [out, outEnd) (Full when
+// they do not fit); without, only counting the units into `units`.
+template <bool Write>
+Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const unsigned char* end,
+                   char16_t*& out, char16_t* outEnd, qint64& units) {
+    using namespace CodeTables;
+    const unsigned char* p = s;
+    char16_t* d = out;
+    qint64 n = 0;
+    Stop stop = Stop::End;
+    while (p < end) {
+        // ASCII runs, eight bytes at a time.
+        if (end - p >= 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            if (!(chunk & 0x8080808080808080ULL)) {
+                if constexpr (Write) {
+                    if (outEnd - d < 8) {
+                        stop = Stop::Full;
+                        break;
+                    }
+                    for (int k = 0; k < 8; ++k)
+                        d[k] = p[k];
+                    d += 8;
+                } else {
+                    n += 8;
+                }
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned c = *p;
+        unsigned value;
+        int length = 1;
+        if (c < 0x80) {
+            value = c;
+        } else if (t.kinds[c] == Single) {
+            value = t.singles[c];
+        } else if (t.kinds[c] == Invalid) {
+            value = 0xFFFD;
+        } else {
+            if (end - p < t.maxLength) {
+                stop = Stop::Tail;
+                break;
+            }
+            const unsigned c2 = p[1];
+            value = 0;
+            if (c2 - TrailFirst < unsigned(TrailCount)) {
+                value = t.twoByte[(c - 0x80) * TrailCount + c2 - TrailFirst];
+                length = 2;
+            } else if (t.maxLength == 4 && c2 - 0x30 < 10u && p[2] - 0x81u < 0x7Eu &&
+                       p[3] - 0x30u < 10u) {
+                const uint32_t index =
+                    ((c - 0x81) * 10 + c2 - 0x30) * 1260 + (p[2] - 0x81) * 10 + p[3] - 0x30;
+                length = 4;
+                if (index < t.fourByteCount) {
+                    value = t.fourByte[index];
+                } else {
+                    for (int r = 0; r < t.runCount; ++r) {
+                        const FourByteRun& run = t.runs[r];
+                        if (index - run.first < run.count) {
+                            // Past 0xFFFF it is no table value: the pair
+                            // of surrogates is made below.
+                            value = run.codePoint + (index - run.first);
+                            break;
+                        }
+                    }
+                }
+            }
+            if (value == 0) {
+                // A lead byte that starts no code here.
+                value = 0xFFFD;
+                length = 1;
+            }
+        }
+        if (value < PairBase || value >= PairBase + unsigned(PairLimit)) {
+            if (value < 0x10000) {
+                if constexpr (Write) {
+                    if (d == outEnd) {
+                        stop = Stop::Full;
+                        break;
+                    }
+                    *d++ = static_cast<char16_t>(value);
+                } else {
+                    ++n;
+                }
+            } else {
+                // A code point past the Basic Multilingual Plane, from a run.
+                if constexpr (Write) {
+                    if (outEnd - d < 2) {
+                        stop = Stop::Full;
+                        break;
+                    }
+                    const unsigned v = value - 0x10000;
+                    *d++ = static_cast<char16_t>(0xD800 | (v >> 10));
+                    *d++ = static_cast<char16_t>(0xDC00 | (v & 0x3FF));
+                } else {
+                    n += 2;
+                }
+            }
+        } else {
+            if constexpr (Write) {
+                if (outEnd - d < 2) {
+                    stop = Stop::Full;
+                    break;
+                }
+                const char16_t* pair = t.pairs[value - PairBase];
+                *d++ = pair[0];
+                *d++ = pair[1];
+            } else {
+                n += 2;
+            }
+        }
+        p += length;
+    }
+    s = p;
+    out = d;
+    units += n;
+    return stop;
+}
+
+const CodeTables::Table* tableFor(const char* charset) {
+    for (const CodeTables::Table* t : {&CodeTables::gb18030, &CodeTables::big5Hkscs}) {
+        if (strcasecmp(charset, t->charset) == 0)
+            return t;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 struct Decoder::State {
-    explicit State(const char* charset) : cd(openConverter("UTF-16LE", charset)) {}
+    State(const char* charset, Method method)
+        : cd(openConverter("UTF-16LE", charset)),
+          table(method == Method::Tables ? tableFor(charset) : nullptr) {}
     ~State() { iconv_close(cd); }
     iconv_t cd;
+    const CodeTables::Table* table;
+    // Where count lets the converter write.
+    std::vector<char16_t> scratch;
 };
 
-Decoder::Decoder(const char* charset) : state_(std::make_unique<State>(charset)) {}
+Decoder::Decoder(const char* charset, Method method)
+    : state_(std::make_unique<State>(charset, method)) {}
 Decoder::~Decoder() = default;
 
 bool canDecode(const char* charset) {
@@ -38,48 +239,57 @@ bool canDecode(const char* charset) {
 }
 
 const char* Decoder::decode(const char* s, const char* end, bool last, char16_t*& out) {
-    char* in = const_cast<char*>(s);
-    size_t inLeft = static_cast<size_t>(end - s);
-    while (inLeft > 0) {
-        char* o = reinterpret_cast<char*>(out);
-        // At most one unit per input byte: the room the caller gives.
-        size_t outLeft = inLeft * 2;
-        const size_t r = iconv(state_->cd, &in, &inLeft, &o, &outLeft);
-        out = reinterpret_cast<char16_t*>(o);
-        if (r != static_cast<size_t>(-1))
-            break;
-        if (errno == EINVAL) {
-            if (!last)
-                return in; // finished with the next piece
-            // No multi-byte sequence of these code pages holds a line feed:
-            // with one among the last bytes the sequence is malformed, as it
-            // would be with more input after it, not cut short. Decoding a
-            // file in parts cut after line feeds then gives the same text as
-            // decoding it whole.
-            if (!std::memchr(in, '\n', inLeft)) {
-                *out++ = 0xFFFD;
-                in = const_cast<char*>(end);
-                break;
-            }
-        } else if (errno != EILSEQ) {
-            throw std::runtime_error("decoding ran out of room");
-        }
-        // A byte that starts no sequence.
-        *out++ = 0xFFFD;
-        ++in;
-        --inLeft;
+    const char* rest = decode(s, end, last, out, out + (end - s));
+    if (!rest)
+        throw std::runtime_error("decoding ran out of room");
+    return rest;
+}
+
+const char* Decoder::decode(const char* s, const char* end, bool last, char16_t*& out,
+                            char16_t* outEnd) {
+    if (!state_->table)
+        return convert(state_->cd, s, end, last, out, outEnd);
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    qint64 unused = 0;
+    const Stop stop = decodeByTable<true>(
+        *state_->table, p, reinterpret_cast<const unsigned char*>(end), out, outEnd, unused);
+    if (stop == Stop::Full)
+        return nullptr;
+    const char* rest = reinterpret_cast<const char*>(p);
+    if (stop == Stop::Tail && last) {
+        // The last few bytes, cut short or not, as the converter reads them.
         iconv(state_->cd, nullptr, nullptr, nullptr, nullptr);
+        return convert(state_->cd, rest, end, true, out, outEnd);
     }
-    if (last) {
-        // A converter may hold back a character that could combine with the
-        // next one (Big5-HKSCS does). Its bytes were read without output, so
-        // the caller's room holds it.
-        char* o = reinterpret_cast<char*>(out);
-        size_t outLeft = 8;
-        iconv(state_->cd, nullptr, nullptr, &o, &outLeft);
-        out = reinterpret_cast<char16_t*>(o);
+    return rest;
+}
+
+const char* Decoder::count(const char* s, const char* end, bool last, qint64& units) {
+    std::vector<char16_t>& scratch = state_->scratch;
+    if (!state_->table) {
+        scratch.resize(std::max(scratch.size(), static_cast<size_t>(end - s) + 4));
+        char16_t* out = scratch.data();
+        const char* rest = convert(state_->cd, s, end, last, out, out + scratch.size());
+        if (!rest)
+            throw std::runtime_error("decoding ran out of room");
+        units += out - scratch.data();
+        return rest;
     }
-    return in;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    char16_t* none = nullptr;
+    const Stop stop = decodeByTable<false>(
+        *state_->table, p, reinterpret_cast<const unsigned char*>(end), none, nullptr, units);
+    const char* rest = reinterpret_cast<const char*>(p);
+    if (stop == Stop::Tail && last) {
+        char16_t tail[16];
+        char16_t* out = tail;
+        iconv(state_->cd, nullptr, nullptr, nullptr, nullptr);
+        rest = convert(state_->cd, rest, end, true, out, tail + 16);
+        if (!rest)
+            throw std::runtime_error("decoding ran out of room");
+        units += out - tail;
+    }
+    return rest;
 }
 
 QByteArray toGb18030(QStringView text) {
@@ -128,11 +338,12 @@ QByteArray toGb18030(QStringView text) {
 namespace CodePage {
 
 struct Decoder::State {
-    explicit State(const char* charset) : decoder(charset) {}
+    explicit State(const char* charset) : decoder(charset), counter(charset) {}
     QStringDecoder decoder;
+    QStringDecoder counter; // count's own state, apart from decode's
 };
 
-Decoder::Decoder(const char* charset) : state_(std::make_unique<State>(charset)) {
+Decoder::Decoder(const char* charset, Method) : state_(std::make_unique<State>(charset)) {
     if (!state_->decoder.isValid())
         throw std::runtime_error(std::string("no converter for ") + charset);
 }
@@ -147,6 +358,21 @@ const char* Decoder::decode(const char* s, const char* end, bool, char16_t*& out
     QChar* o =
         state_->decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(s, end - s));
     out = reinterpret_cast<char16_t*>(o);
+    return end;
+}
+
+const char* Decoder::decode(const char* s, const char* end, bool, char16_t*& out,
+                            char16_t* outEnd) {
+    const QString text = state_->decoder.decode(QByteArrayView(s, end - s));
+    if (text.size() > outEnd - out)
+        return nullptr;
+    std::copy_n(reinterpret_cast<const char16_t*>(text.constData()), text.size(), out);
+    out += text.size();
+    return end;
+}
+
+const char* Decoder::count(const char* s, const char* end, bool, qint64& units) {
+    units += state_->counter.decode(QByteArrayView(s, end - s)).size();
     return end;
 }
 

@@ -8,6 +8,11 @@
 // The code page of stored text and of text files without a byte-order mark.
 // GB18030 is a strict superset of GBK: every GBK byte sequence decodes the
 // same, and GBK's user-defined codes become private-use characters.
+//
+// GB18030 and Big5-HKSCS are decoded straight to UTF-16 by tables that the
+// build made from the system's converter (CodeTables.h); other encodings, and
+// the last few bytes of an input, go through the converter itself. Both give
+// the same text.
 namespace CodePage {
 
 // Decodes a legacy multi-byte encoding a piece at a time, for input read in
@@ -17,7 +22,11 @@ namespace CodePage {
 // has no such converter.
 class Decoder {
 public:
-    explicit Decoder(const char* charset);
+    // Through the build's tables where the encoding has them, or always
+    // through the system's converter, which the tables must match.
+    enum class Method { Tables, Converter };
+
+    explicit Decoder(const char* charset, Method method = Method::Tables);
     ~Decoder();
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -28,6 +37,12 @@ public:
     // when it becomes one U+FFFD. Malformed bytes become U+FFFD, one per byte.
     // Returns the first byte not consumed.
     const char* decode(const char* s, const char* end, bool last, char16_t*& out);
+    // The same, writing nothing at or past `outEnd`: nullptr when the text
+    // does not fit there (what was written then is of no use).
+    const char* decode(const char* s, const char* end, bool last, char16_t*& out, char16_t* outEnd);
+    // Adds to `units` the number of UTF-16 units decode writes for the same
+    // bytes, and returns what decode returns.
+    const char* count(const char* s, const char* end, bool last, qint64& units);
 
 private:
     struct State;

@@ -1,7 +1,9 @@
 #include "platform/NativeNames.h"
 
 #include <QFile>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace NativeNames {
@@ -109,6 +111,30 @@ bool openForReading(QFile& file, const QString& name) {
         return false;
     }
     return true;
+}
+
+QStringList fileNames(const QString& folder) {
+    // Not QDir: it decodes every name as UTF-8, so a GBK name arrives
+    // damaged and leads to no file.
+    QStringList names;
+    const QByteArray path = toNative(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info;
+            isFile = ::stat((path + '/' + name).constData(), &info) == 0 && S_ISREG(info.st_mode);
+        }
+        if (isFile)
+            names << fromNative(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace NativeNames

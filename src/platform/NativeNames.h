@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QFile;
 
@@ -20,5 +21,8 @@ QByteArray toNative(const QString& name);
 // Opens `name` for reading into `file`, from its bytes when it carries
 // escapes.
 bool openForReading(QFile& file, const QString& name);
+// The names of the files in `folder` (hidden ones too, no folders), each as
+// fromNative gives it, in no particular order; empty when it cannot be read.
+QStringList fileNames(const QString& folder);
 
 } // namespace NativeNames

@@ -18,6 +18,10 @@ QString dataFolder() {
     return QDir::cleanPath(base) + QStringLiteral("/Quillory/");
 }
 
+QString dataFile() {
+    return dataFolder() + QStringLiteral("data.dat");
+}
+
 QString executableFolder() {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }

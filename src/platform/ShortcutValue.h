@@ -18,11 +18,11 @@ constexpr quint16 KeyMask = 0x1FFF;
 // system has no key for.
 QKeySequence toSequence(quint16 value);
 // The value of the first combination of `sequence`; 0 when it is empty or
-// its key has no virtual-key code.
+// its key has no virtual-key code. A symbol typed with Shift ("!", "+") is
+// its key with Shift (Shift+1, Shift+=).
 quint16 fromSequence(const QKeySequence& sequence);
-// What the reader sees: "Shift+", "Ctrl+", "Alt+" as present, in that order,
-// then the key's name ("Enter", "Space", "PgUp", letters and digits as
-// themselves); empty for 0.
+// What the reader sees: the key as the menus name it ("Alt+回车",
+// "Ctrl+Shift+1", "PgUp" under the Chinese translation of Qt); empty for 0.
 QString text(quint16 value);
 
 } // namespace ShortcutValue

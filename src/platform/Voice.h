@@ -22,6 +22,9 @@ struct VoiceToken {
     // The attributes by their names: "Name", "Vendor", "Gender", "Language";
     // anything else is empty.
     QString attribute(const QString& attributeName) const;
+    // The voice's languages as a reader names them ("中文", "英语"), several
+    // joined by "、"; an identifier without a name shows as it is.
+    QString languageNames() const;
 };
 
 // The speech engine the reader reads aloud with. All calls are made on the

@@ -26,9 +26,6 @@ struct ReadingState {
     // The full name of the open book's file, exactly as on disk; empty while
     // no book is open.
     QString currentFileName;
-    // Positions (1-based UTF-16 code units) of the open book's free marks, in
-    // the order of their rows; the marks window shows line i for entry i.
-    QList<int> markList;
 
     bool bookOpen() const { return !currentFileName.isEmpty(); }
     // The name a book is stored under when it closes: the open book's, or

@@ -50,6 +50,12 @@ struct Sets {
     // line, opening punctuation never ends one. A name/value row of its own,
     // which readers that do not know it ignore.
     bool punctuationRules = true;
+    // Typesetting (rows of their own too; display rules only): justified
+    // lines ("两端对齐"), blank runs and indents made uniform ("空行与缩进"),
+    // the lines of a hard-wrapped book joined ("重新分段").
+    bool justified = true;
+    bool collapseBlanks = true;
+    bool rejoinLines = true;
 };
 
 // Keeps every number of `settings` inside the range the settings dialog

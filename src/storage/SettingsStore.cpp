@@ -4,6 +4,8 @@
 #include "storage/Schema.h"
 
 #include <QVariant>
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -14,7 +16,6 @@ namespace {
 // The markers loadNameValues starts from: a key still holding one after the
 // rows are read has no usable row.
 const QString kNoDetectDir = QStringLiteral("|");
-const QString kPunctuationKey = QStringLiteral("PunctuationRules");
 constexpr int kNoMargin = -1;
 constexpr int kDefaultMargin = 3;
 
@@ -53,6 +54,19 @@ const MarginKey kMargins[] = {
      "insert into systeminfo2(setname,value) values('MarginTop','0');"},
     {"MarginBottom", &Sets::marginBottom,
      "insert into systeminfo2(setname,value) values('MarginBottom','0');"},
+};
+
+// The switches of systeminfo2, each a row of its own that readers which do
+// not know it ignore; a missing row is added switched on.
+struct SwitchKey {
+    const char* name;
+    bool Sets::*field;
+};
+const SwitchKey kSwitches[] = {
+    {"PunctuationRules", &Sets::punctuationRules},
+    {"Justify", &Sets::justified},
+    {"CollapseBlanks", &Sets::collapseBlanks},
+    {"RejoinLines", &Sets::rejoinLines},
 };
 
 // Adds a row for a key that has none. A failure here only costs the row: the
@@ -131,7 +145,7 @@ DbResult<> loadNameValues(Database& db, Sets& settings) {
     read.watchedFolder = kNoDetectDir;
     for (const MarginKey& key : kMargins)
         read.*key.field = kNoMargin;
-    std::optional<bool> punctuation;
+    std::optional<bool> switches[std::size(kSwitches)];
 
     const QString setname = QStringLiteral("setname");
     const QString value = QStringLiteral("value");
@@ -140,9 +154,11 @@ DbResult<> loadNameValues(Database& db, Sets& settings) {
         return rows.error();
     for (const Row& r : rows.value()) {
         const QString name = r.text(setname);
-        if (name == kPunctuationKey) {
-            // Anything but a number keeps the rules on.
-            punctuation = readInt(r, value, 1) != 0;
+        const auto isSwitch = [&](const SwitchKey& key) { return name == QLatin1String(key.name); };
+        if (const auto* key = std::find_if(std::begin(kSwitches), std::end(kSwitches), isSwitch);
+            key != std::end(kSwitches)) {
+            // Anything but a number keeps the switch on.
+            switches[key - std::begin(kSwitches)] = readInt(r, value, 1) != 0;
             continue;
         }
         if (name == QLatin1String("DetectDir")) {
@@ -170,13 +186,15 @@ DbResult<> loadNameValues(Database& db, Sets& settings) {
         insertGuarded(db, QString::fromLatin1(key.insert));
     }
 
-    if (!punctuation) {
-        punctuation = true;
-        insertGuarded(db, QStringLiteral("insert into systeminfo2(setname,value) "
-                                         "values('PunctuationRules','1');"));
+    for (size_t i = 0; i < std::size(kSwitches); ++i) {
+        if (!switches[i]) {
+            switches[i] = true;
+            insertGuarded(db, QStringLiteral("insert into systeminfo2(setname,value) "
+                                             "values('%1','1');")
+                                  .arg(QLatin1String(kSwitches[i].name)));
+        }
+        settings.*kSwitches[i].field = *switches[i];
     }
-
-    settings.punctuationRules = *punctuation;
     settings.watchedFolder = read.watchedFolder;
     for (const MarginKey& key : kMargins)
         settings.*key.field = read.*key.field;
@@ -240,7 +258,13 @@ DbResult<> storeSettings(Database& db, const Sets& settings, const WindowState& 
         if (!done.ok())
             return done;
     }
-    return db.execute(update, {boolToText(settings.punctuationRules), kPunctuationKey});
+    for (const SwitchKey& key : kSwitches) {
+        const DbResult<> done =
+            db.execute(update, {boolToText(settings.*key.field), QString::fromLatin1(key.name)});
+        if (!done.ok())
+            return done;
+    }
+    return {};
 }
 
 DbResult<> storePictureBackground(Database& db, qint64 rowId, bool on) {

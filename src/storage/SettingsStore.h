@@ -31,11 +31,12 @@ namespace SettingsStore {
 // has a row to store into. On a failure `settings` is left as it was.
 DbResult<WindowState> loadSettings(Database& db, Sets& settings);
 
-// Reads watchedFolder, the four margins and punctuationRules from systeminfo2.
-// Keys that are missing (or hold the markers "|" and -1) get their defaults
-// in `settings` and a row of their own: watchedFolder '', each margin '0' and
-// punctuationRules '1', each insert guarded by itself. When the rows cannot
-// be read, `settings` is left as it was.
+// Reads watchedFolder, the four margins and the switches punctuationRules,
+// justified, collapseBlanks and rejoinLines from systeminfo2. Keys that are
+// missing (or hold the markers "|" and -1) get their defaults in `settings`
+// and a row of their own: watchedFolder '', each margin '0' and each switch
+// '1', each insert guarded by itself. When the rows cannot be read,
+// `settings` is left as it was.
 DbResult<> loadNameValues(Database& db, Sets& settings);
 
 // Writes the settings row (`window.rowId`) and the name/value rows.

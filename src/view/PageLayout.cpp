@@ -6,9 +6,11 @@ namespace {
 
 constexpr char16_t CR = 13;
 constexpr char16_t LF = 10;
-// A line break moves back by at most this many characters to keep
-// punctuation where it belongs; a longer run of punctuation breaks anyway.
-constexpr int MaxPunctuationShift = 3;
+// A paragraph's leading blanks show as this many full-width characters.
+constexpr int IndentCharacters = 2;
+// A hard-wrapped line this many half-width units short of the book's width
+// is short: when it ends a sentence, it ends its paragraph.
+constexpr int ShortBy = 4;
 
 bool isHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -96,27 +98,118 @@ const char16_t* units(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.constData()) - 1;
 }
 
-// True when a line ending just before `e` ends its paragraph.
-bool endsParagraph(const char16_t* u, int e) {
-    if (e < 2)
-        return false;
-    return u[e - 1] == CR || (e >= 3 && u[e - 1] == LF && u[e - 2] == CR);
+// The CR of the line end just before `p`, or 0 when none ends there (a
+// position between a CR and its LF is inside the line end).
+int lineEndBefore(const char16_t* u, int length, int p) {
+    if (p < 2 || p > length + 1)
+        return 0;
+    if (u[p - 1] == CR)
+        return p <= length && u[p] == LF ? 0 : p - 1;
+    if (p >= 3 && u[p - 1] == LF && u[p - 2] == CR)
+        return p - 2;
+    return 0;
 }
 
-// After a line that ended at `e`, the end of the block the next line belongs
-// to: a new paragraph starts a new block; otherwise blocks follow each other.
-void advanceBlock(const char16_t* u, int e, int& blockEnd) {
-    if (endsParagraph(u, e))
-        blockEnd = e + PageLayout::BlockUnits;
-    else if (e >= blockEnd)
-        blockEnd += PageLayout::BlockUnits;
+// The position after the line end whose CR is at `cr`.
+int afterLineEnd(const char16_t* u, int length, int cr) {
+    return cr + 1 <= length && u[cr + 1] == LF ? cr + 2 : cr + 1;
+}
+
+// True when the line from `p` holds only blanks.
+bool blankFrom(const char16_t* u, int length, int p) {
+    while (p <= length && isBlank(u[p]))
+        ++p;
+    return p > length || u[p] == CR;
+}
+
+// True when the line that the CR at `cr` ends holds only blanks.
+bool blankBefore(const char16_t* u, int cr) {
+    int k = cr - 1;
+    while (k >= 1 && isBlank(u[k]))
+        --k;
+    return k < 1 || u[k] == CR;
+}
+
+// Marks that end a sentence.
+bool endsSentence(char16_t c) {
+    switch (c) {
+    case u'。':
+    case u'！':
+    case u'？':
+    case u'．':
+    case u'…':
+    case u'”':
+    case u'’':
+    case u'」':
+    case u'』':
+    case u'.':
+    case u'!':
+    case u'?':
+    case u'"':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The width of one character in half-width units.
+int columns(char16_t c) {
+    if (isLowSurrogate(c))
+        return 0;
+    return c < 128 ? 1 : 2;
+}
+
+// A line end joined on the page shows as a blank between two Latin words,
+// and as nothing between other characters.
+bool joinsWithBlank(const char16_t* u, int cr, int after) {
+    const char16_t before = cr > 1 ? u[cr - 1] : 0;
+    const char16_t next = u[after];
+    return before > 32 && before < 128 && next > 32 && next < 128;
 }
 
 } // namespace
 
+bool PageLayout::breaksAt(const char16_t* u, int length, int p) const {
+    const int cr = lineEndBefore(u, length, p);
+    if (cr == 0)
+        return false;
+    if ((!g_.collapseBlanks && g_.wrapColumns <= 0) || p > length)
+        return true;
+    const bool nextBlank = blankFrom(u, length, p);
+    const bool previousBlank = blankBefore(u, cr);
+    if (g_.collapseBlanks && nextBlank && previousBlank)
+        return false;
+    if (g_.wrapColumns <= 0 || nextBlank || previousBlank || isBlank(u[p]))
+        return true;
+    // A hard-wrapped line: the paragraph goes on unless the line is short and
+    // ends a sentence.
+    int k = cr - 1;
+    while (k >= 1 && isBlank(u[k]))
+        --k;
+    if (!endsSentence(u[k]))
+        return false;
+    int width = 0;
+    for (int j = cr - 1; j >= 1 && u[j] != CR && width <= g_.wrapColumns; --j)
+        width += columns(u[j]);
+    return width <= g_.wrapColumns - ShortBy;
+}
+
+// After a line that ended at `e`, the end of the block the next line belongs
+// to: a new paragraph starts a new block; otherwise blocks follow each other.
+void PageLayout::advanceBlock(const char16_t* u, int length, int e, int& blockEnd) const {
+    if (breaksAt(u, length, e))
+        blockEnd = e + BlockUnits;
+    else if (e >= blockEnd)
+        blockEnd += BlockUnits;
+}
+
 PageLayout::PageLayout(const PageMetrics& metrics, const PageGeometry& geometry,
                        ParagraphCache* cache)
     : m_(metrics), g_(geometry), cache_(cache) {
+    for (int& w : m_.latinWidths) {
+        if (w <= 0)
+            w = m_.halfWidth;
+    }
     pitch_ = std::max(1, m_.lineHeight + g_.rows);
     const int room = g_.height - g_.margins.top() - g_.margins.bottom();
     fullLines_ = std::max(0, room / pitch_);
@@ -145,8 +238,8 @@ int PageLayout::anchor(const QString& text, int pos, int* blockEnd) const {
         for (int j = pos - 1; j >= lowest; --j) {
             if (u[j] != CR)
                 continue;
-            const int start = j + 1 <= length && u[j + 1] == LF ? j + 2 : j + 1;
-            if (start <= pos) {
+            const int start = afterLineEnd(u, length, j);
+            if (start <= pos && breaksAt(u, length, start)) {
                 paragraph = start;
                 break;
             }
@@ -182,32 +275,63 @@ int PageLayout::lineEnd(const QString& text, int start, int blockEnd) const {
 
     int x = 1;
     int i = start;
+    // A paragraph's leading blanks take no room but the indent.
+    if (g_.collapseBlanks && (start == 1 || breaksAt(u, length, start))) {
+        while (i < blockEnd && isBlank(u[i]))
+            ++i;
+        if (i >= blockEnd)
+            return i;
+        if (i > start && u[i] != CR)
+            x += IndentCharacters * m_.fullWidth;
+    }
     for (;;) {
         const char16_t c = u[i];
-        if (c == CR)
-            return i + 1 <= length && u[i + 1] == LF ? i + 2 : i + 1;
-        const int next =
-            isHighSurrogate(c) && i < length && isLowSurrogate(u[i + 1]) ? i + 2 : i + 1;
-        x += unitWidth(c);
-        if (next >= blockEnd)
-            return next;
-        // Look one character ahead: the line closes as soon as the next one
-        // would not fit. A line end right after a full line stays on it.
-        if (u[next] == CR || x <= room_ - unitWidth(u[next])) {
-            i = next;
-            continue;
+        int b = 0;
+        if (c == CR) {
+            const int after = afterLineEnd(u, length, i);
+            if (after > length || after >= blockEnd || breaksAt(u, length, after))
+                return after;
+            // A line end joined on the page; in a run of blank lines, the
+            // blanks of the next line take no room either.
+            if (joinsWithBlank(u, i, after))
+                x += unitWidth(u' ');
+            i = after;
+            if (g_.collapseBlanks) {
+                while (i < blockEnd && isBlank(u[i]))
+                    ++i;
+                if (i >= blockEnd)
+                    return i;
+            }
+            if (u[i] == CR || x <= room_ - unitWidth(u[i]))
+                continue;
+            b = i;
+        } else {
+            const int next =
+                isHighSurrogate(c) && i < length && isLowSurrogate(u[i + 1]) ? i + 2 : i + 1;
+            x += unitWidth(c);
+            if (next >= blockEnd)
+                return next;
+            // Look one character ahead: the line closes as soon as the next
+            // one would not fit. A line end right after a full line stays on
+            // it.
+            if (u[next] == CR || x <= room_ - unitWidth(u[next])) {
+                i = next;
+                continue;
+            }
+            b = next;
         }
 
-        int b = next;
-        // Blanks that run into the end of the paragraph hang on this line
-        // rather than make an empty line of their own.
+        // Blanks at the break hang on this line, so that no wrapped line
+        // starts with a blank and none runs into the end of the paragraph
+        // as an empty line of its own.
         int j = b;
         while (j < blockEnd && isBlank(u[j]))
             ++j;
         if (j >= blockEnd)
             return j;
         if (u[j] == CR)
-            return j + 1 <= length && u[j + 1] == LF ? j + 2 : j + 1;
+            return afterLineEnd(u, length, j);
+        b = j;
 
         if (g_.punctuationRules) {
             auto previous = [&](int p) {
@@ -215,15 +339,21 @@ int PageLayout::lineEnd(const QString& text, int start, int blockEnd) const {
                            ? p - 2
                            : p - 1;
             };
-            auto misplaced = [&](int p) { return isClosing(u[p]) || isOpening(u[previous(p)]); };
+            // A break inside a line end joined on the page would leave what
+            // follows it at the start of the next line all the same.
+            auto misplaced = [&](int p) {
+                return isClosing(u[p]) || u[p] == CR || u[p] == LF || isOpening(u[previous(p)]);
+            };
+            // Back over a run of punctuation of any length; a line made of
+            // nothing else breaks where it must.
             int moved = b;
-            for (int step = 0; step < MaxPunctuationShift && misplaced(moved); ++step) {
+            while (misplaced(moved)) {
                 const int p = previous(moved);
                 if (p <= start)
                     break; // the line keeps at least one character
                 moved = p;
             }
-            if (!misplaced(moved))
+            if (!misplaced(moved) && !isBlank(u[moved]))
                 b = moved;
         }
         return b;
@@ -246,7 +376,7 @@ void PageLayout::countLines(const QString& text, int pos, std::vector<int>& star
     int s = anchor(text, pos, &blockEnd);
     for (;;) {
         const int e = lineEnd(text, s, blockEnd);
-        advanceBlock(u, e, blockEnd);
+        advanceBlock(u, length, e, blockEnd);
         s = e;
         if (e > pos)
             break;
@@ -255,7 +385,7 @@ void PageLayout::countLines(const QString& text, int pos, std::vector<int>& star
     starts[1] = s;
     while (k + 1 < n && s <= length) {
         const int e = lineEnd(text, s, blockEnd);
-        advanceBlock(u, e, blockEnd);
+        advanceBlock(u, length, e, blockEnd);
         s = e;
         starts[static_cast<size_t>(++k)] = s;
     }
@@ -281,7 +411,7 @@ int PageLayout::lineStartBefore(const QString& text, int pos, int num) const {
         for (int s = start; s < end;) {
             lines.push_back(s);
             const int e = lineEnd(text, s, blockEnd);
-            advanceBlock(u, e, blockEnd);
+            advanceBlock(u, length, e, blockEnd);
             s = e;
         }
         if (static_cast<int>(lines.size()) >= num)
@@ -302,4 +432,119 @@ QString PageLayout::textForDrawing(QString line) {
             c = QLatin1Char(' ');
     }
     return line;
+}
+
+QString PageLayout::shownText(const QString& text, int start, int end, int* indent) const {
+    const int length = static_cast<int>(text.size());
+    if (indent)
+        *indent = 0;
+    start = std::clamp(start, 1, length + 1);
+    end = std::clamp(end, start, length + 1);
+    if (!g_.collapseBlanks && g_.wrapColumns <= 0)
+        return textForDrawing(text.mid(start - 1, end - start));
+    const char16_t* u = units(text);
+
+    int i = start;
+    if (g_.collapseBlanks && (start == 1 || breaksAt(u, length, start))) {
+        while (i < end && isBlank(u[i]))
+            ++i;
+        if (i > start && i < end && u[i] != CR && indent)
+            *indent = IndentCharacters * m_.fullWidth;
+    }
+    QString shown;
+    shown.reserve(end - i);
+    while (i < end) {
+        const char16_t c = u[i];
+        if (c == CR) {
+            const int after = afterLineEnd(u, length, i);
+            if (after >= end)
+                break;
+            // Joined on the page: a blank between Latin words, else nothing;
+            // a run of blank lines shows nothing at all.
+            if (joinsWithBlank(u, i, after))
+                shown += QLatin1Char(' ');
+            i = after;
+            if (g_.collapseBlanks) {
+                while (i < end && isBlank(u[i]))
+                    ++i;
+            }
+            continue;
+        }
+        shown += c < 32 ? QChar(u' ') : QChar(c);
+        ++i;
+    }
+    return shown;
+}
+
+bool PageLayout::endsParagraph(const QString& text, int end) const {
+    const int length = static_cast<int>(text.size());
+    return end > length || breaksAt(units(text), length, end);
+}
+
+int PageLayout::wrapColumns(const QString& text) {
+    // Widths of hard-wrapped lines, in half-width units: 35 to 80 characters
+    // of the issue's archives are 70 to 160 units; a band of two units each
+    // side takes in the lines a punctuation rule made a little shorter.
+    constexpr int MinColumns = 40;
+    constexpr int MaxColumns = 200;
+    constexpr int Band = 2;
+    constexpr int Samples = 16;
+    constexpr int SampleUnits = 16384;
+    constexpr int MinLines = 20;
+    constexpr int MinSharePercent = 40;
+
+    const int length = static_cast<int>(text.size());
+    const char16_t* u = units(text);
+    std::vector<int> counts(MaxColumns + Band + 1, 0);
+    int lines = 0;
+    // The lines wholly inside [from, to).
+    const auto sample = [&](int from, int to) {
+        int s = from;
+        if (s > 1) {
+            while (s < to && u[s - 1] != CR)
+                ++s;
+        }
+        to = std::min(to, length + 1);
+        while (s < to) {
+            int width = 0;
+            bool blank = true;
+            int e = s;
+            while (e < to && u[e] != CR) {
+                if (!isBlank(u[e]))
+                    blank = false;
+                width += columns(u[e]);
+                ++e;
+            }
+            if (e >= to)
+                break;
+            if (!blank) {
+                ++lines;
+                if (width <= MaxColumns + Band)
+                    ++counts[static_cast<size_t>(width)];
+            }
+            s = afterLineEnd(u, length, e);
+        }
+    };
+    if (length <= Samples * SampleUnits) {
+        sample(1, length + 2);
+    } else {
+        for (int k = 0; k < Samples; ++k) {
+            const int from =
+                1 + static_cast<int>(static_cast<qint64>(length - SampleUnits) * k / (Samples - 1));
+            sample(from, from + SampleUnits);
+        }
+    }
+    if (lines < MinLines)
+        return 0;
+    int best = 0;
+    for (int w = MinColumns; w <= MaxColumns; ++w) {
+        if (counts[static_cast<size_t>(w)] > counts[static_cast<size_t>(best)])
+            best = w;
+    }
+    if (best == 0)
+        return 0;
+    int near = 0;
+    for (int w = best - Band; w <= best + Band; ++w)
+        near += counts[static_cast<size_t>(w)];
+    return near * 100 >= lines * MinSharePercent ? best : 0;
 }

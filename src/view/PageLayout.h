@@ -2,19 +2,22 @@
 
 #include <QMargins>
 #include <QString>
+#include <array>
 #include <vector>
 
 // The layout and paging arithmetic of the text view, apart from any drawing
 // surface: the view measures three numbers and this class does the rest.
 //
-// The layout assumes a fixed-pitch script. Every code unit below 128 is
-// `halfWidth` wide and every other character `fullWidth` wide, a surrogate
-// pair counting as one character; both widths already include the character
-// spacing. Positions are 1-based indexes of UTF-16 code units.
+// The layout assumes a fixed-pitch script for all but ASCII. Every other
+// character is `fullWidth` wide, a surrogate pair counting as one character;
+// a code unit below 128 is as wide as `latinWidths` says, or `halfWidth`
+// where it says 0. All widths already include the character spacing.
+// Positions are 1-based indexes of UTF-16 code units.
 struct PageMetrics {
     int lineHeight = 16; // h: height of the line of text
     int fullWidth = 16;  // width of "啊"
     int halfWidth = 8;   // width of "a"
+    std::array<int, 128> latinWidths{};
 };
 
 struct PageGeometry {
@@ -25,6 +28,15 @@ struct PageGeometry {
     // Chinese line breaking: no line starts with closing punctuation and none
     // ends with opening punctuation.
     bool punctuationRules = true;
+    // A run of blank lines shows as one empty line, and a paragraph's
+    // leading blanks as one indent of two full-width characters.
+    bool collapseBlanks = false;
+    // The width, in half-width units (a full-width character counts 2), to
+    // which the book breaks its paragraphs into lines, or 0. While set, a
+    // line end starts a new paragraph only before a blank or indented line,
+    // or after a short line that ends a sentence; other line ends are joined
+    // on the page (see wrapColumns).
+    int wrapColumns = 0;
 };
 
 // A paragraph found by a scan back, kept so that the pages of one long
@@ -38,7 +50,8 @@ struct ParagraphCache {
 
 // Where lines break is a property of the text and the measures, not of where
 // a page starts: every line is laid out from the start of its paragraph (the
-// position after a carriage return, or after a CR LF pair), so paging forward
+// position after a carriage return, or after a CR LF pair, that the display
+// rules keep; see PageGeometry), so paging forward
 // and paging backward meet the same line starts. A page that starts inside a
 // line (after a jump, or after the window changed size) shows the rest of
 // that line first.
@@ -59,7 +72,7 @@ public:
     // negative.
     int fullLines() const { return fullLines_; }
     // Width of the character that starts with code unit `u`.
-    int unitWidth(char16_t u) const { return u < 128 ? m_.halfWidth : m_.fullWidth; }
+    int unitWidth(char16_t u) const { return u < 128 ? m_.latinWidths[u] : m_.fullWidth; }
 
     // Forward layout of the page starting at `pos`. Writes L + 2 line starts
     // into `starts`: entries 0..L-1 start the lines that fit wholly, entry L
@@ -90,7 +103,26 @@ public:
     // ends it, and with other control codes shown as blanks.
     static QString textForDrawing(QString line);
 
+    // What the page shows of the line [start, end): textForDrawing's text
+    // under the display rules of the geometry. `indent` receives the pixels
+    // the line starts right of the margin.
+    QString shownText(const QString& text, int start, int end, int* indent) const;
+    // True when the line that ends before `end` ends its paragraph (or the
+    // text): a justified page leaves it as it is.
+    bool endsParagraph(const QString& text, int end) const;
+
+    // The width to which `text` hard-wraps its paragraphs, for
+    // PageGeometry::wrapColumns, or 0 when its lines are its paragraphs.
+    // Looks at most at a fixed number of samples spread over the text: the
+    // share of the lines within two units of the commonest width decides.
+    static int wrapColumns(const QString& text);
+
 private:
+    // True when a paragraph starts at `p`: just after a line end that the
+    // display rules keep.
+    bool breaksAt(const char16_t* u, int length, int p) const;
+    void advanceBlock(const char16_t* u, int length, int e, int& blockEnd) const;
+
     PageMetrics m_;
     PageGeometry g_;
     int pitch_;

@@ -1,5 +1,43 @@
 #include "view/ReadAloud.h"
 
+namespace {
+
+// A paragraph longer than this many characters is read a sentence or so at
+// a time; none is read in more than LongestUtterance at once.
+constexpr int LongUtterance = 200;
+constexpr int LongestUtterance = 1000;
+
+bool endsSentence(QChar c) {
+    return QStringView(u"。！？；…!?;").contains(c);
+}
+
+bool closesQuote(QChar c) {
+    return QStringView(u"”’」』）)\"'").contains(c);
+}
+
+// Where to end an utterance of text[from, end): after the last sentence
+// end (and its closing quotes) within LongUtterance characters, else after
+// the first one beyond; `end` when there is none.
+int sentenceCut(const QString& text, int from, int end) {
+    int cut = end;
+    for (int k = from; k < end; ++k) {
+        if (!endsSentence(text.at(k)))
+            continue;
+        int after = k + 1;
+        while (after < end && (endsSentence(text.at(after)) || closesQuote(text.at(after))))
+            ++after;
+        if (after - from > LongUtterance) {
+            if (cut == end)
+                cut = after;
+            break;
+        }
+        cut = after;
+        k = after - 1;
+    }
+    return cut;
+}
+
+} // namespace
 #include "platform/Voice.h"
 #include "view/ReadingView.h"
 
@@ -29,8 +67,9 @@ void ReadAloud::listVoices() {
     if (voicesListed_ || !voice_)
         return;
     voicesListed_ = true;
+    // The language first, in Chinese: the engine names its voices in English.
     for (const VoiceToken& token : voice_->voices())
-        voiceNames_ << token.description;
+        voiceNames_ << QStringLiteral("%1：%2").arg(token.languageNames(), token.description);
     if (!voiceNames_.isEmpty())
         setVoiceIndex(voiceIndex_);
 }
@@ -72,8 +111,7 @@ void ReadAloud::setVoiceIndex(int index) {
     voiceInformation_ = QStringLiteral("名称: ") + token.attribute(QStringLiteral("Name")) + end +
                         QStringLiteral("厂商: ") + token.attribute(QStringLiteral("Vendor")) + end +
                         QStringLiteral("性别: ") + token.attribute(QStringLiteral("Gender")) + end +
-                        QStringLiteral("语言: ") + token.attribute(QStringLiteral("Language")) +
-                        end + end + QStringLiteral("语言说明:804=中文 409=英语");
+                        QStringLiteral("语言: ") + token.languageNames();
 }
 
 void ReadAloud::setVoiceVolume(int value) {
@@ -121,12 +159,25 @@ void ReadAloud::speakNext() {
         return;
     }
     // The rest of the paragraph from the position, without its carriage
-    // return; to the end of the text when none follows.
+    // return; to the end of the text when none follows. A long paragraph
+    // (a book without line ends is one) goes a sentence or so at a time, and
+    // no more of it is looked at than one utterance can take.
     const QString& text = view_.text();
-    int i = 1;
-    while (pos + i <= length && text.at(pos + i - 1) != QChar(13))
-        ++i;
-    utterance_ = text.mid(pos - 1, i);
+    const int from = pos - 1;
+    const int limit = qMin(length, from + LongestUtterance);
+    int end = from;
+    while (end < limit && text.at(end) != QChar(13))
+        ++end;
+    bool whole = end >= length || text.at(end) == QChar(13);
+    if (!whole || end - from > LongUtterance) {
+        const int cut = sentenceCut(text, from, end);
+        if (cut > from && cut < end) {
+            end = cut;
+            whole = false;
+        }
+    }
+    utteranceEndsParagraph_ = whole;
+    utterance_ = text.mid(from, end - from);
     voice_->speak(utterance_);
 }
 
@@ -135,7 +186,16 @@ void ReadAloud::utteranceEnded() {
     // trial) moves nothing.
     if (!speaking_)
         return;
-    if (pageAtUtterance_)
-        view_.setPosition(view_.position() + static_cast<int>(utterance_.size()) + 1);
+    if (pageAtUtterance_) {
+        int next = view_.position() + static_cast<int>(utterance_.size());
+        if (utteranceEndsParagraph_) {
+            // Past the carriage return, and past the line feed of a CR LF
+            // pair: a page must not start with the rest of a line end.
+            ++next;
+            if (next <= view_.length() && view_.text().at(next - 1) == QChar(10))
+                ++next;
+        }
+        view_.setPosition(next);
+    }
     speakNext();
 }

@@ -73,6 +73,9 @@ private:
     int voiceVolume_ = 100;
     QString voiceInformation_;
     bool pageAtUtterance_ = false;
+    // The utterance reaches its paragraph's end (its carriage return is
+    // passed over when it ends).
+    bool utteranceEndsParagraph_ = true;
     bool speaking_ = false;
     QString utterance_;
 };

@@ -1,6 +1,9 @@
 #include "view/ReadingView.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Version.h"
+#include "storage/SettingsRecord.h"
+#include "view/BgrColor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +49,31 @@ QString ReadingView::productWebAddress() {
 }
 
 QString ReadingView::versionText() {
-    return QStringLiteral(" V3.3.0 Final");
+    return QStringLiteral(" V" QUILLORY_VERSION " Final");
+}
+
+void ReadingView::applySettings(const Sets& settings, PictureLoad pictureLoad) {
+    setFont(settings.font.toQFont());
+    setFontColor(colorFromBgr(settings.font.color));
+    setColor(colorFromBgr(settings.color));
+    setBackgroundMode(settings.backgroundMode);
+    if (pictureLoad == PictureLoad::Always || QFileInfo(settings.backgroundFile).isFile())
+        setBackgroundFile(settings.backgroundFile);
+    // The page falls back to the colour when the picture cannot be shown: a
+    // picture that is gone stays in the settings for the day it is back; one
+    // that cannot be read is reported (backgroundPictureUnreadable).
+    setPictureBackground(settings.pictureBackground);
+    setLineSpacing(settings.lineSpacing);
+    setLetterSpacing(settings.letterSpacing);
+    setMargins(QMargins(settings.marginLeft, settings.marginTop, settings.marginRight,
+                        settings.marginBottom));
+    setPunctuationRules(settings.punctuationRules);
+    setJustified(settings.justified);
+    setCollapseBlanks(settings.collapseBlanks);
+    setRejoinLines(settings.rejoinLines);
+    setTurningInterval(settings.turningInterval);
+    setTurningMode(settings.turningMode);
+    setAutoTurning(settings.autoTurning);
 }
 
 void ReadingView::setConverters(LineConverter toTraditional, LineConverter toSimplified) {
@@ -67,7 +94,22 @@ void ReadingView::setText(QString text) {
     conversionMode_ = 0;
     trail_.clear();
     paragraphCache_ = ParagraphCache();
+    // Bounded: a fixed number of samples, whatever the length.
+    wrapColumns_ = PageLayout::wrapColumns(text_);
     emit changed();
+}
+
+// The paragraphs a cached scan found may change with these rules.
+void ReadingView::setCollapseBlanks(bool on) {
+    collapseBlanks_ = on;
+    paragraphCache_ = ParagraphCache();
+    trail_.clear();
+}
+
+void ReadingView::setRejoinLines(bool on) {
+    rejoinLines_ = on;
+    paragraphCache_ = ParagraphCache();
+    trail_.clear();
 }
 
 void ReadingView::setPosition(int value) {
@@ -102,11 +144,23 @@ QFont ReadingView::pageFont() const {
 }
 
 PageMetrics ReadingView::measure() const {
-    const QFontMetrics fm(pageFont());
+    // Measured once per font: every page turn lays out with these.
+    const QFont font = pageFont();
+    if (measuredValid_ && font == measuredFont_)
+        return measured_;
+    const QFontMetrics fm(font);
     PageMetrics m;
     m.lineHeight = fm.height();
     m.fullWidth = fm.horizontalAdvance(kProbeFull);
     m.halfWidth = fm.horizontalAdvance(kProbeHalf);
+    // Latin letters, digits and signs by their own widths: a line of "W"
+    // must not run past the edge. Control codes keep the half width. (A
+    // string's advance, not a QChar's: only the former counts the spacing.)
+    for (char16_t c = 32; c < 127; ++c)
+        m.latinWidths[c] = fm.horizontalAdvance(QString(QChar(c)));
+    measured_ = m;
+    measuredFont_ = font;
+    measuredValid_ = true;
     return m;
 }
 
@@ -117,6 +171,8 @@ PageLayout ReadingView::layout() const {
     g.margins = margins_;
     g.rows = lineSpacing_;
     g.punctuationRules = punctuationRules_;
+    g.collapseBlanks = collapseBlanks_;
+    g.wrapColumns = rejoinLines_ ? wrapColumns_ : 0;
     return PageLayout(measure(), g, &paragraphCache_);
 }
 
@@ -199,6 +255,12 @@ void ReadingView::prePage() {
     const int target = layout().previousPage(text_, position_);
     scrollOffset_ = 0;
     setPosition(target);
+}
+
+void ReadingView::startAtLine() {
+    const int start = layout().lineStartBefore(text_, position_ + 1, 1);
+    if (start != position_)
+        setPosition(start);
 }
 
 void ReadingView::firstPage() {
@@ -352,11 +414,19 @@ bool ReadingView::compose() {
         if (!active_)
             return false;
 
-        countLines();
+        const PageLayout l = layout();
+        try {
+            l.countLines(text_, position_, lineStarts_);
+        } catch (const std::exception&) {
+            MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"),
+                              QStringLiteral("错误"));
+        }
         const QFont font = pageFont();
-        const QFontMetrics fm(font);
-        const int h = fm.height();
-        const int ascent = fm.ascent();
+        const QFontMetricsF fm(font);
+        const QFontMetrics whole(font);
+        const int h = whole.height();
+        const int ascent = whole.ascent();
+        const int room = width() - margins_.left() - margins_.right();
         p.setFont(font);
         p.setPen(textColor());
 
@@ -366,17 +436,8 @@ bool ReadingView::compose() {
             if (i > 0 && start == lineStarts_[static_cast<size_t>(i - 1)])
                 break;
             const int next = lineStarts_[static_cast<size_t>(i + 1)];
-            QString s = text_.mid(start - 1, next - start);
-            if (conversionMode_ < 0 || conversionMode_ > 2)
-                conversionMode_ = 0;
-            if (conversionMode_ == 1 && toTraditional_)
-                s = converted(toTraditional_, std::move(s));
-            else if (conversionMode_ == 2 && toSimplified_)
-                s = converted(toSimplified_, std::move(s));
             const int y = i * (h + lineSpacing_) + margins_.top() + 1 - scrollOffset_;
-            if (position_ < length_ || i > 0) {
-                s = PageLayout::textForDrawing(std::move(s));
-            } else {
+            if (position_ >= length_ && i == 0) {
                 setAutoTurning(false);
                 p.drawText(QPoint(margins_.left(), y + ascent), kEndOfBook);
                 if (!complete_) {
@@ -385,15 +446,56 @@ bool ReadingView::compose() {
                 }
                 break;
             }
-            p.drawText(QPoint(margins_.left(), y + ascent), s);
+            int indent = 0;
+            QString s = l.shownText(text_, start, next, &indent);
+            if (conversionMode_ < 0 || conversionMode_ > 2)
+                conversionMode_ = 0;
+            if (conversionMode_ == 1 && toTraditional_)
+                s = converted(toTraditional_, std::move(s));
+            else if (conversionMode_ == 2 && toSimplified_)
+                s = converted(toSimplified_, std::move(s));
+            const QPoint origin(margins_.left() + indent, y + ascent);
+            if (justified_ && !l.endsParagraph(text_, next)) {
+                // The spare width goes to the gaps between the characters;
+                // blanks that hang at the line's end take none of it.
+                while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0x3000)))
+                    s.chop(1);
+                int characters = 0;
+                for (const QChar c : s)
+                    characters += c.isLowSurrogate() ? 0 : 1;
+                // The advance counts the character spacing after the last
+                // character too, which is no gap.
+                const qreal spare = room - indent - fm.horizontalAdvance(s) + letterSpacing_;
+                if (characters > 1 && spare > 0) {
+                    QFont spread = font;
+                    spread.setLetterSpacing(QFont::AbsoluteSpacing,
+                                            letterSpacing_ + spare / (characters - 1));
+                    p.setFont(spread);
+                    p.drawText(origin, s);
+                    p.setFont(font);
+                    continue;
+                }
+            }
+            p.drawText(origin, s);
         }
     }
     return arrived;
 }
 
 void ReadingView::paintIdle(QPainter& p) {
-    QFont f12(QStringLiteral("宋体"));
-    f12.setPointSize(12);
+    // Plain, whatever the reading font's style: a painter resolves what a
+    // font leaves unset against the page's own font.
+    const auto plain = [](int points) {
+        QFont f(QStringLiteral("宋体"));
+        f.setPointSize(points);
+        f.setWeight(QFont::Normal);
+        f.setItalic(false);
+        f.setUnderline(false);
+        f.setStrikeOut(false);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        return f;
+    };
+    const QFont f12 = plain(12);
     const QFontMetrics m12(f12);
     p.setFont(f12);
     p.setPen(skinTextColor_.isValid() ? skinTextColor_ : QColor(Qt::black));
@@ -401,8 +503,7 @@ void ReadingView::paintIdle(QPainter& p) {
     const int w = m12.horizontalAdvance(version);
     p.drawText(QPoint(width() - w - 10, height() - 2 * m12.height() - 5 + m12.ascent()), version);
 
-    QFont f9(QStringLiteral("宋体"));
-    f9.setPointSize(9);
+    const QFont f9 = plain(9);
     const QFontMetrics m9(f9);
     p.setFont(f9);
     const QString web = productWebAddress();

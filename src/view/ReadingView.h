@@ -2,6 +2,8 @@
 
 #include "view/PageLayout.h"
 
+struct Sets;
+
 #include <QImage>
 #include <QMargins>
 #include <QString>
@@ -46,6 +48,9 @@ public:
     // The first page, and the last page that still shows text (not the
     // end-of-book page).
     void firstPage();
+    // Moves the position back to the start of the line that holds it, after
+    // a change of the look moved where lines break.
+    void startAtLine();
     void lastPage();
     // Forward layout of the page at Pos; fills lineStarts().
     void countLines();
@@ -59,10 +64,32 @@ public:
     int conversionMode() const { return conversionMode_; }
     void setConversionMode(int v) { conversionMode_ = v; }
     QMargins margins() const { return margins_; }
+    // Where a missing background picture is concerned: a book's opening and
+    // the settings dialog try it and report it; the start-up without a book
+    // keeps the colour until the file is there.
+    enum class PictureLoad { Always, IfPresent };
+    // The page's whole look from the settings: font, colours, background,
+    // spacing, margins, punctuation and turning. The one way the settings
+    // reach the page.
+    void applySettings(const Sets& settings, PictureLoad pictureLoad);
+
     void setMargins(const QMargins& m) { margins_ = m; }
     // Chinese line breaking: punctuation kept off the wrong end of a line.
     bool punctuationRules() const { return punctuationRules_; }
     void setPunctuationRules(bool on) { punctuationRules_ = on; }
+    // Typesetting: display rules only, positions stay offsets into the text.
+    // Justified lines fill the text width, but for the last of a paragraph.
+    bool justified() const { return justified_; }
+    void setJustified(bool on) { justified_ = on; }
+    // A run of blank lines as one empty line, leading blanks as one indent.
+    bool collapseBlanks() const { return collapseBlanks_; }
+    void setCollapseBlanks(bool on);
+    // The lines of a hard-wrapped book joined into its paragraphs
+    // (PageLayout::wrapColumns decides, once per text).
+    bool rejoinLines() const { return rejoinLines_; }
+    void setRejoinLines(bool on);
+    // The width the text is hard-wrapped to, or 0.
+    int wrapColumns() const { return wrapColumns_; }
     QColor color() const { return color_; }
     void setColor(const QColor& c) { color_ = c; }
     QColor fontColor() const { return fontColor_; }
@@ -155,7 +182,14 @@ private:
     bool complete_ = false;
     QMargins margins_{3, 3, 3, 3};
     bool punctuationRules_ = true;
+    bool justified_ = false;
+    bool collapseBlanks_ = false;
+    bool rejoinLines_ = false;
+    int wrapColumns_ = 0;
     mutable ParagraphCache paragraphCache_;
+    mutable PageMetrics measured_;
+    mutable QFont measuredFont_;
+    mutable bool measuredValid_ = false;
     // The moves forward since the last jump, most recent last: a move back
     // of the same kind from where one ended returns to where it began, even
     // when that was inside a line.

@@ -17,7 +17,7 @@ SpeechController::SpeechController(ReadingState& state, ReadAloud& reading, Read
       turning_(turning), actions_(actions) {
     connect(&view_, &ReadingView::readComplete, this, &SpeechController::offerToForgetBook);
     if (Voice* voice = reading_.voice())
-        connect(voice, &Voice::notice, this, &SpeechController::statusChanged);
+        connect(voice, &Voice::notice, this, &SpeechController::noticeRaised);
 }
 
 QString SpeechController::forgetQuestion() {

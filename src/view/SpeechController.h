@@ -49,6 +49,8 @@ public slots:
 
 signals:
     void statusChanged(const QString& text);
+    // The voice has something the reader must see (no sound can play).
+    void noticeRaised(const QString& text);
     // The reader agreed to forget the finished book: its records go and the
     // view is emptied.
     void forgetBookRequested();

@@ -56,6 +56,15 @@ private slots:
         QTRY_VERIFY(ran);
     }
 
+    void toolTips_showAtOnceUnderASkin() {
+        // Skins set a style sheet over the application's style: the hint
+        // still comes from it.
+        qApp->setStyleSheet(QStringLiteral("QLineEdit { color: red; }"));
+        QLineEdit widget;
+        QCOMPARE(widget.style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, &widget), 0);
+        qApp->setStyleSheet(QString());
+    }
+
     void names_displayNameIsTheChineseProductName() {
         // Dialogs, the task bar and the desktop's window list show this name.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("羽页电子书阅读器"));

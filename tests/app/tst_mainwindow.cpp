@@ -118,6 +118,7 @@ private slots:
     void commandLine_blankSurroundedNameOpensTrimmedName();
     void commandLine_missingFileShowsReadErrorAndClearsName();
     void startUp_openDialogOffersAllSupportedFormatsFirst();
+    void startUp_windowPaintsBeforeTheBookIsRead();
 
     // File names
     void fileNames_openedByExactCaseAndKeptAsOnDisk_data();
@@ -247,6 +248,47 @@ void MainWindowTest::startUp_openDialogOffersAllSupportedFormatsFirst() {
     action(reader, "OpenFile1")->trigger();
     QCOMPARE(OpenFileDialog::lastFilter(),
              QStringLiteral("所有支持的格式|*.txt|文本文件(*.txt)|*.txt|所有文件(*.*)|*"));
+}
+
+void MainWindowTest::startUp_windowPaintsBeforeTheBookIsRead() {
+    // Notes whether the book was open when the window was first painted.
+    class FirstPaint : public QObject {
+    public:
+        explicit FirstPaint(ReadingView& view) : view_(view) {}
+        std::optional<bool> bookOpen;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !bookOpen)
+                bookOpen = view_.isActive();
+            return false;
+        }
+
+    private:
+        ReadingView& view_;
+    };
+    const QString path =
+        writeText(dir(), QStringLiteral("a.txt"), QStringLiteral("第一回\n正文。\n"));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
+    ReadingView* view = part<ReadingView>(reader);
+    FirstPaint watch(*view);
+    reader.installEventFilter(&watch);
+
+    // As main() starts the program.
+    QCOMPARE(reader.initialize(true), std::nullopt);
+    QVERIFY(!view->isActive());
+    QVERIFY(readerData.state.currentFileName.isEmpty());
+    reader.show();
+    QTRY_VERIFY(view->isActive());
+    QCOMPARE(watch.bookOpen, std::optional<bool>(false));
+    QVERIFY(view->text().startsWith(QStringLiteral("第一回")));
+    QCOMPARE(readerData.state.currentFileName, path);
+    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
+    // Opened in a shown window, the book was stored as the last one at once:
+    // the tests after this one start with none.
+    part<BookSession>(reader)->closeBookByCommand();
+    reader.close();
 }
 
 void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName_data() {
@@ -1001,7 +1043,7 @@ void MainWindowTest::contents_buttonFollowsTheBookAndAddsFreeMarks() {
     dialog->listButton->click();
     dialog->addButton->click();
     QTRY_VERIFY(!part<ContentsController>(reader)->dialog());
-    QCOMPARE(readerData.state.markList, (QList<int>{1, 10}));
+    QCOMPARE(part<MarksController>(reader)->freeMarks(), (QList<int>{1, 10}));
     const QList<Row> rows = query(QStringLiteral("select position from markinfo where number=6 "
                                                  "order by position"));
     QCOMPARE(rows.size(), 2);

@@ -117,13 +117,14 @@ private slots:
 
     // The reading position saved by the timer
     void autoMark_timerWritesReadingPosition();
-    void autoMark_timerRunsOnlyWhenSet_data();
-    void autoMark_timerRunsOnlyWhenSet();
+    void autoMark_settingStoresPositionMoreOften_data();
+    void autoMark_settingStoresPositionMoreOften();
 
     // Progress bars, label and jump box
     void progress_labelAndHint_data();
     void progress_labelAndHint();
     void progress_labelFitsTheLongestPosition();
+    void status_openMessageIsNotCut();
     void progress_barAtEndShowsLastButOne_data();
     void progress_barAtEndShowsLastButOne();
     void progress_barsFollowView();
@@ -514,21 +515,21 @@ void ReadingAidsTest::autoMark_timerWritesReadingPosition() {
     part<ReadingView>(reader)->setPosition(321);
     QVERIFY(storedMarks(id, 0) != QList<int>{321});
 
-    part<MarksController>(reader)->autoSave();
+    part<BookSession>(reader)->storePositionIfChanged();
     QCOMPARE(storedMarks(id, 0), QList<int>{321});
 
     part<ReadingView>(reader)->setPosition(654);
-    part<MarksController>(reader)->autoSave();
+    part<BookSession>(reader)->storePositionIfChanged();
     QCOMPARE(storedMarks(id, 0), QList<int>{654});
 }
 
-void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet_data() {
+void ReadingAidsTest::autoMark_settingStoresPositionMoreOften_data() {
     QTest::addColumn<bool>("autoSave");
     QTest::newRow("saving on") << true;
     QTest::newRow("saving off") << false;
 }
 
-void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
+void ReadingAidsTest::autoMark_settingStoresPositionMoreOften() {
     QFETCH(bool, autoSave);
     {
         Database db;
@@ -543,7 +544,10 @@ void ReadingAidsTest::autoMark_timerRunsOnlyWhenSet() {
     MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     QCOMPARE(readerData.state.settings.autoSaveMark, autoSave);
-    QCOMPARE(part<MarksController>(reader)->autoSaveTimer().isActive(), autoSave);
+    // One timer stores the position: more often when the setting asks.
+    QTimer& store = part<BookSession>(reader)->positionTimer();
+    QVERIFY(store.isActive());
+    QCOMPARE(store.interval(), autoSave ? 10000 : 30000);
 }
 
 // ---------------------------------------------------------------- progress
@@ -561,6 +565,20 @@ void ReadingAidsTest::progress_labelAndHint_data() {
                                 << QStringLiteral("当前进度:99%");
     QTest::newRow("two places") << 333 << QStringLiteral("333/1000 33.30%")
                                 << QStringLiteral("当前进度:33%");
+}
+
+void ReadingAidsTest::status_openMessageIsNotCut() {
+    // A long book name and its encoding after it: the whole message shows in
+    // the first window.
+    const QString path =
+        writeText(dir(), QStringLiteral("一部书名相当长的长篇小说第一卷.txt"), shortLines(20));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
+    QVERIFY(startShown(reader));
+    auto* status = named<QLabel>(reader, "status");
+    QVERIFY(status->text().contains(QStringLiteral("UTF-8")));
+    QTRY_VERIFY(status->fontMetrics().horizontalAdvance(status->text()) <=
+                status->contentsRect().width());
 }
 
 void ReadingAidsTest::progress_labelAndHint() {

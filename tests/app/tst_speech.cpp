@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
+#include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
 #include "support/AppFixtures.h"
 #include "support/FakeVoice.h"
@@ -15,6 +16,7 @@
 #include "view/SpeechController.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
@@ -30,6 +32,7 @@ private slots:
     void closeBook_stopsReading();
     void commands_captionsAndEnablingByTheChosenFile();
     void startUp_storedVoiceReachesTheReading();
+    void notice_staysUntilTheNextCommandsStatus();
 
 private:
     std::optional<QTemporaryDir> tmp_;
@@ -200,6 +203,31 @@ void TestSpeech::startUp_storedVoiceReachesTheReading() {
     QCOMPARE(voice.connects, 0);
     QCOMPARE(part<ReadAloud>(reader)->voiceIndex(), 2);
     QCOMPARE(voice.selected.id, QStringLiteral("id2"));
+}
+
+void TestSpeech::notice_staysUntilTheNextCommandsStatus() {
+    const QString path = writeText(*tmp_, QStringLiteral("书.txt"), QStringLiteral("正文。\n"));
+    ReaderData readerData;
+    MainWindow reader(readerData, argsFor(path));
+    QVERIFY(startShown(reader));
+    auto* status = named<QLabel>(reader, "status");
+    const QString notice = QStringLiteral("没有可用的声音设备，无法朗读。");
+    emit part<SpeechController>(reader)->noticeRaised(notice);
+    QCOMPARE(status->text(), notice);
+
+    // The rotating messages and the reading clock leave it alone.
+    ProgressController* progress = part<ProgressController>(reader);
+    for (int tick = 0; tick < 6; ++tick) {
+        progress->showNextStatusMessage();
+        progress->tickReadingClock();
+    }
+    QCOMPARE(status->text(), notice);
+
+    // The next command says its own.
+    saveBookmarkAction(reader, 0)->trigger();
+    QCOMPARE(status->text(), QStringLiteral("保存书签1成功！"));
+    progress->showNextStatusMessage();
+    QVERIFY(status->text() != QStringLiteral("保存书签1成功！"));
 }
 
 QUILLORY_TEST_MAIN(TestSpeech)

@@ -177,13 +177,21 @@ void TestStorageFlow::startup_emptyFileIsReplacedAndNameValuesInserted() {
         Run run;
         QCOMPARE(run.exitCode, std::nullopt);
         QCOMPARE(run.reader.windowTitle(), QStringLiteral("羽页电子书阅读器"));
-        QCOMPARE(part<ReadingView>(run.reader)->margins(), QMargins(3, 3, 3, 3));
+        // A new file's look: margins of about 5 % of the width, a CJK serif
+        // with room between lines, and a first window sized to the desktop.
+        QCOMPARE(part<ReadingView>(run.reader)->margins(), QMargins(48, 32, 48, 32));
+        QCOMPARE(part<ReadingView>(run.reader)->font().family(),
+                 QStringLiteral("Noto Serif CJK SC"));
+        QCOMPARE(part<ReadingView>(run.reader)->lineSpacing(), 8);
+        const QRect desk = run.reader.screen()->availableGeometry();
+        QVERIFY(run.reader.width() > 650 && run.reader.width() <= desk.width());
+        QVERIFY(run.reader.height() > 452 && run.reader.height() <= desk.height());
         run.readerData.database.close();
     }
     QCOMPARE(count(QStringLiteral("systeminfo")), 1);
     const QList<Row> values = query(QStringLiteral("select * from systeminfo2"));
-    // Six settings and the help menu's three addresses.
-    QCOMPARE(values.size(), 9);
+    // Nine settings and the help menu's three addresses.
+    QCOMPARE(values.size(), 12);
 }
 
 void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
@@ -530,9 +538,10 @@ void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
         // The help menu's addresses keep their defaults (tst_webaddresses).
         if (name.endsWith(QLatin1String("Url")))
             continue;
-        const QString expected = name == QLatin1String("DetectDir")          ? books_.path()
-                                 : name == QLatin1String("PunctuationRules") ? QStringLiteral("1")
-                                                                             : QStringLiteral("12");
+        const bool isSwitch = !name.startsWith(QLatin1String("Margin"));
+        const QString expected = name == QLatin1String("DetectDir") ? books_.path()
+                                 : isSwitch                         ? QStringLiteral("1")
+                                                                    : QStringLiteral("12");
         QCOMPARE(r.text(QStringLiteral("value")), expected);
     }
 }

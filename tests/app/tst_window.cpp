@@ -29,10 +29,12 @@ private slots:
 
     void escDoesNothingInTheNormalWindowAndLeavesFullScreen();
     void pageMouseMovesShowAndHideTheBars();
+    void keyboardPagingShowsEveryLineOnceBesideTheToolBar();
     void minimisePausesOnlyWhatRanAndRestoreResumesIt_data();
     void minimisePausesOnlyWhatRanAndRestoreResumesIt();
     void trayMenuCaptionFollowsTheWindow();
     void movingKeepsTheMarksWindowLeftOfTheCatalogue();
+    void bossKeyHidesAndRestoresTheSideWindowsThatWereShown();
     void popupNamesTheFullScreenCommandForTheState();
 
 private:
@@ -110,14 +112,18 @@ void WindowTest::pageMouseMovesShowAndHideTheBars() {
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
-    const int lines = part<ReadingView>(reader)->lineStarts().size();
 
     moveOverView(reader, QPoint(100, 100));
     QVERIFY(named<QToolBar>(reader, "ToolBar")->isHidden());
+    QCOMPARE(part<ReadingView>(reader)->y(), 0);
+    const size_t lines = part<ReadingView>(reader)->lineStarts().size();
+    const int position = part<ReadingView>(reader)->position();
     moveOverView(reader, QPoint(100, 4));
     QVERIFY(!named<QToolBar>(reader, "ToolBar")->isHidden());
-    // The tool bar lies over the page: showing it lays nothing out again.
-    QCOMPARE(part<ReadingView>(reader)->lineStarts().size(), lines);
+    // The page moves below the tool bar and keeps its first line.
+    QCOMPARE(part<ReadingView>(reader)->y(), named<QToolBar>(reader, "ToolBar")->height());
+    QCOMPARE(part<ReadingView>(reader)->position(), position);
+    QVERIFY(part<ReadingView>(reader)->lineStarts().size() < lines);
 
     action(reader, "FullScreen1")->trigger();
     QTRY_VERIFY(reader.isFullScreen());
@@ -130,6 +136,51 @@ void WindowTest::pageMouseMovesShowAndHideTheBars() {
     QVERIFY(!reader.statusBar()->isHidden());
     moveOverView(reader, QPoint(100, reader.height() - 10));
     QVERIFY(reader.statusBar()->isHidden());
+}
+
+void WindowTest::keyboardPagingShowsEveryLineOnceBesideTheToolBar() {
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QString text;
+    for (int i = 1; i <= 300; ++i)
+        text += QStringLiteral("第%1行\n").arg(i, 3, 10, QLatin1Char('0'));
+    QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("行.txt"), text)));
+    auto* view = part<ReadingView>(reader);
+    auto* bar = named<QToolBar>(reader, QStringLiteral("ToolBar"));
+    // Nothing lies over the page: the tool bar, while shown, ends above it,
+    // and the page ends within the client area.
+    const auto pageUncovered = [&] {
+        return (!bar->isVisible() || view->geometry().top() >= bar->geometry().bottom() + 1) &&
+               view->parentWidget()->rect().contains(view->geometry());
+    };
+
+    // The start shows the tool bar, and the book's first line below it.
+    QVERIFY(bar->isVisible());
+    QVERIFY(pageUncovered());
+    QCOMPARE(view->position(), 1);
+
+    // Page Down shows next the first line the page did not show whole: no
+    // line is skipped; Page Up returns through the same pages.
+    for (const bool barShown : {true, false}) {
+        moveOverView(reader, QPoint(100, barShown ? 0 : 100));
+        QCOMPARE(bar->isVisible(), barShown);
+        QVERIFY(pageUncovered());
+        std::vector<int> pages;
+        for (int k = 0; k < 5; ++k) {
+            const std::vector<int> starts = view->lineStarts();
+            const int fullLines = static_cast<int>(starts.size()) - 2;
+            QVERIFY(fullLines > 0);
+            pages.push_back(view->position());
+            QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+            QCOMPARE(view->position(), starts[static_cast<size_t>(fullLines)]);
+            QVERIFY(pageUncovered());
+        }
+        for (int k = 4; k >= 0; --k) {
+            QTest::keyClick(reader.windowHandle(), Qt::Key_PageUp);
+            QCOMPARE(view->position(), pages[static_cast<size_t>(k)]);
+        }
+    }
 }
 
 void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt_data() {
@@ -187,29 +238,43 @@ void WindowTest::trayMenuCaptionFollowsTheWindow() {
     QCOMPARE(part<WindowController>(reader)->trayExitAction()->text(), QStringLiteral("退出(&X)"));
 }
 
-void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
+// A window controller over plain widgets: a main window and the two side
+// windows, without the rest of the reader.
+struct SideWindows {
     QMainWindow main;
-    main.setGeometry(600, 100, 400, 300);
     QWidget catalogue;
-    catalogue.resize(150, 200);
     QWidget marks;
-    marks.resize(120, 200);
-    QWidget toolBar(&main);
-    QWidget statusBar(&main);
-    ReadingView view(&main);
+    QWidget toolBar{&main};
+    QWidget statusBar{&main};
+    ReadingView view{&main};
     QTimer clock;
     QAction full, exitFull;
-    WindowController::Parts parts;
-    parts.window = &main;
-    parts.toolBar = &toolBar;
-    parts.statusBar = &statusBar;
-    parts.view = &view;
-    parts.readingClock = &clock;
-    parts.marksWindow = &marks;
-    parts.catalogue = &catalogue;
-    parts.fullScreen = &full;
-    parts.exitFullScreen = &exitFull;
-    WindowController controller(parts);
+    WindowController controller{parts()};
+
+    WindowController::Parts parts() {
+        WindowController::Parts p;
+        p.window = &main;
+        p.toolBar = &toolBar;
+        p.statusBar = &statusBar;
+        p.view = &view;
+        p.readingClock = &clock;
+        p.marksWindow = &marks;
+        p.catalogue = &catalogue;
+        p.fullScreen = &full;
+        p.exitFullScreen = &exitFull;
+        return p;
+    }
+};
+
+void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
+    SideWindows w;
+    QMainWindow& main = w.main;
+    QWidget& catalogue = w.catalogue;
+    QWidget& marks = w.marks;
+    WindowController& controller = w.controller;
+    main.setGeometry(600, 100, 400, 300);
+    catalogue.resize(150, 200);
+    marks.resize(120, 200);
     main.show();
     catalogue.show();
     marks.show();
@@ -229,6 +294,27 @@ void WindowTest::movingKeepsTheMarksWindowLeftOfTheCatalogue() {
     catalogue.hide();
     controller.dockSideWindows();
     QCOMPARE(marks.frameGeometry().right() + 1, main.frameGeometry().left());
+}
+
+void WindowTest::bossKeyHidesAndRestoresTheSideWindowsThatWereShown() {
+    SideWindows w;
+    QMainWindow& main = w.main;
+    QWidget& catalogue = w.catalogue;
+    QWidget& marks = w.marks;
+    WindowController& controller = w.controller;
+    main.show();
+    catalogue.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    controller.toggleByBossKey();
+    QVERIFY(!main.isVisible());
+    QVERIFY(!catalogue.isVisible());
+    QVERIFY(!marks.isVisible());
+    controller.toggleByBossKey();
+    QVERIFY(main.isVisible());
+    QVERIFY(catalogue.isVisible());
+    // The marks window was closed before: it stays closed.
+    QVERIFY(!marks.isVisible());
 }
 
 void WindowTest::popupNamesTheFullScreenCommandForTheState() {

@@ -66,6 +66,8 @@ private slots:
     void cancel_keepsNothingNotEvenTheChosenFont();
     void unreadablePicture_isReportedAndTheColourStays();
     void apply_reachesTimersMarginsAndThePage();
+    void typesetting_switchesChangeThePageButNotThePosition();
+    void newFont_startsThePageAtTheLineHoldingThePosition();
 
     void shortcuts_setThenCancelChangesNothing();
     void shortcuts_okStoresOnlyTheLinesThatWereSet();
@@ -274,14 +276,14 @@ void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
     dialog->marginRight->setValue(40);
     dialog->applyButton->click();
     QVERIFY(part<WindowController>(*reader_)->memoryTimer().isActive());
-    QVERIFY(part<MarksController>(*reader_)->autoSaveTimer().isActive());
+    QCOMPARE(part<BookSession>(*reader_)->positionTimer().interval(), 10000);
     QCOMPARE(part<ReadingView>(*reader_)->margins().right(), 40);
     QCOMPARE(painted.count(), 0);
     dialog->memoryTrimming->setChecked(false);
     dialog->autoSaveMark->setChecked(false);
     dialog->okButton->click();
     QVERIFY(!part<WindowController>(*reader_)->memoryTimer().isActive());
-    QVERIFY(!part<MarksController>(*reader_)->autoSaveTimer().isActive());
+    QCOMPARE(part<BookSession>(*reader_)->positionTimer().interval(), 30000);
 
     // With a book the page is laid out anew with the new spacing.
     QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("book.txt"), bookText())));
@@ -296,6 +298,64 @@ void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
 }
 
 // ---------------------------------------------------------------- shortcuts
+
+void PreferencesTest::typesetting_switchesChangeThePageButNotThePosition() {
+    // Paragraphs hard-wrapped at 20 characters, four blank lines after each.
+    QString text;
+    for (int p = 0; p < 40; ++p) {
+        text += QStringLiteral("\u3000\u3000") + QStringLiteral("春").repeated(18) +
+                QStringLiteral("\r\n") + QStringLiteral("眠").repeated(20) +
+                QStringLiteral("\r\n晓。\r\n") + QStringLiteral("\r\n").repeated(4);
+    }
+    QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("硬换行.txt"), text)));
+    auto* view = part<ReadingView>(*reader_);
+    // A new data folder has them all on.
+    QVERIFY(view->justified() && view->collapseBlanks() && view->rejoinLines());
+    QCOMPARE(view->wrapColumns(), 40);
+    const int paragraph = static_cast<int>(text.indexOf(QStringLiteral("\u3000"), 100)) + 1;
+    view->setPosition(paragraph);
+    const auto lineAt = [&](int start) { return text.mid(start - 1, 2); };
+    const auto blank = [&](int start) { return lineAt(start) == QStringLiteral("\r\n"); };
+    // On: a paragraph is one run of lines, and a run of blank lines one line.
+    std::vector<int> starts = view->lineStarts();
+    for (size_t k = 1; k + 1 < starts.size() && starts[k + 1] <= text.size(); ++k) {
+        QVERIFY2(!(blank(starts[k]) && blank(starts[k + 1])), qPrintable(QString::number(k)));
+        QVERIFY(!text.mid(starts[k] - 1, 1).startsWith(QLatin1Char('\n')));
+    }
+
+    SettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    QVERIFY(named<QCheckBox>(*dialog, QStringLiteral("Justify"))->isChecked());
+    for (const char* name : {"Justify", "CollapseBlanks", "RejoinLines"})
+        named<QCheckBox>(*dialog, QString::fromLatin1(name))->setChecked(false);
+    dialog->okButton->click();
+    QTRY_VERIFY(!part<SettingsController>(*reader_)->dialog());
+    QVERIFY(!view->justified() && !view->collapseBlanks() && !view->rejoinLines());
+    // Off: every line of the file is a line of the page; the position stays.
+    QCOMPARE(view->position(), paragraph);
+    starts = view->lineStarts();
+    QCOMPARE(starts[1], paragraph + 22);
+    QCOMPARE(starts[3], paragraph + 22 + 22 + 4);
+    QVERIFY(blank(starts[3]) && blank(starts[4]));
+}
+
+void PreferencesTest::newFont_startsThePageAtTheLineHoldingThePosition() {
+    QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("长段.txt"),
+                                         QStringLiteral("天地玄黄宇宙洪荒").repeated(200))));
+    auto* view = part<ReadingView>(*reader_);
+    const int inside = view->lineStarts()[3] + 5; // inside the fourth line
+    view->setPosition(inside);
+    SettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    QFont font = view->font();
+    font.setPointSize(font.pointSize() + 5);
+    dialog->setChosenFont(font);
+    dialog->okButton->click();
+    QTRY_VERIFY(!part<SettingsController>(*reader_)->dialog());
+    // The page starts where the line that holds the position starts.
+    QVERIFY(view->position() < inside);
+    QVERIFY(view->lineStarts()[1] > inside);
+}
 
 void PreferencesTest::shortcuts_setThenCancelChangesNothing() {
     ShortcutDialog* dialog = openShortcuts();

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -97,8 +98,9 @@ void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
     QCOMPARE(dialog->voiceList->currentIndex(), 1);
     QCOMPARE(voice.selected.id, QStringLiteral("id1"));
     QCOMPARE(dialog->voiceInfo->toPlainText(),
-             QStringLiteral("名称: voice 1\n厂商: eSpeak NG\n性别: 女\n语言: 804\n\n"
-                            "语言说明:804=中文 409=英语"));
+             QStringLiteral("名称: voice 1\n厂商: eSpeak NG\n性别: 女\n语言: 中文"));
+    // The engine installed is named; nothing recommends another.
+    QCOMPARE(dialog->engineBox->title(), QStringLiteral("语音引擎：eSpeak NG"));
     QCOMPARE(dialog->rateBox->value(), 4);
     QCOMPARE(dialog->volumeBox->value(), 60);
     QCOMPARE(dialog->rateBox->minimum(), -10);

@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "support/TestMain.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -40,6 +41,8 @@ private slots:
     void decode_readErrorGivesNothing();
     void decode_randomBytesNeverFail();
     void codePage_roundTripsGbkText();
+    void codePage_tablesDecodeAsTheConverter_data();
+    void codePage_tablesDecodeAsTheConverter();
 };
 
 void TestTextDecoder::decode_bytes_data() {
@@ -302,6 +305,12 @@ void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads_data() {
         QStringLiteral("　　") + QString(40, QChar(0x7684)) + QStringLiteral("\n"));
     const QByteArray lines = line.repeated(2000);
     QTest::newRow("lead byte, digit, line feed at a cut") << lines + "\xEF\x33\n" + lines;
+    // Surrogate pairs next to every line feed, so that some fall just before
+    // and just after each cut.
+    const QString pairs = QString::fromUtf8("\xF0\xA0\x80\x80\n\xF0\xA0\x80\x81\xE4\xB8\xAD\n");
+    QTest::newRow("UTF-8 surrogate pairs at the cuts") << pairs.toUtf8().repeated(4000);
+    QTest::newRow("GB18030 surrogate pairs at the cuts")
+        << (QStringEncoder("GB18030").encode(pairs) + "\xD6\xD0").repeated(4000);
 }
 
 void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads() {
@@ -351,6 +360,109 @@ void TestTextDecoder::codePage_roundTripsGbkText() {
     QCOMPARE(CodePage::fromGb18030(bytes), text);
     // Unpaired surrogates have no encoding.
     QCOMPARE(CodePage::toGb18030(QString(QChar(0xD800)) + QLatin1Char('a')), QByteArray("?a"));
+}
+
+namespace {
+
+// Decodes `bytes` in pieces of `piece` bytes (0: whole), each piece after
+// what the last one left, as a file is read in chunks.
+QString decodeInPieces(const QByteArray& bytes, const char* charset,
+                       CodePage::Decoder::Method method, qsizetype piece) {
+    CodePage::Decoder decoder(charset, method);
+    QString text(bytes.size() + 8, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = begin;
+    const char* s = bytes.constData();
+    const char* const end = s + bytes.size();
+    if (piece == 0)
+        piece = bytes.size();
+    QByteArray chunk;
+    do {
+        const qsizetype n = std::min<qsizetype>(piece, end - s);
+        chunk += QByteArray(s, n);
+        s += n;
+        const bool last = s == end;
+        const char* rest =
+            decoder.decode(chunk.constData(), chunk.constData() + chunk.size(), last, out);
+        chunk = last ? QByteArray() : chunk.mid(rest - chunk.constData());
+    } while (s < end);
+    text.resize(out - begin);
+    return text;
+}
+
+} // namespace
+
+void TestTextDecoder::codePage_tablesDecodeAsTheConverter_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    // Every text the tests read, whatever its encoding: in the wrong one,
+    // most of it is malformed.
+    QDirIterator files(testDataPath(QString()), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(files.fileInfo().fileName())) << f.read(400000);
+    }
+    // Every two-byte code, back to back and alone between line feeds.
+    QByteArray pairs;
+    QByteArray lonePairs;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const char code[] = {char(lead), char(trail)};
+            pairs += QByteArray(code, 2);
+            lonePairs += QByteArray(code, 2) + '\n';
+        }
+    }
+    QTest::newRow("two-byte codes back to back") << pairs;
+    QTest::newRow("two-byte codes between line feeds") << lonePairs;
+    // GB18030's four-byte codes: the Basic Multilingual Plane, the planes
+    // past it, the ranges between that hold nothing, with bad third and
+    // fourth bytes.
+    QByteArray fours;
+    for (int b1 = 0x81; b1 <= 0xFE; b1 += 1) {
+        for (int b2 = 0x30; b2 <= 0x39; b2 += 3) {
+            for (int b3 : {0x81, 0x82, 0xA4, 0xFE, 0xFF, 0x30}) {
+                for (int b4 : {0x30, 0x35, 0x39, 0x3A, 0x81}) {
+                    const char code[] = {char(b1), char(b2), char(b3), char(b4)};
+                    fours += QByteArray(code, 4);
+                }
+            }
+        }
+    }
+    QTest::newRow("four-byte codes") << fours;
+    // Codes cut short by the end of the input, with and without a line feed
+    // among their bytes.
+    for (const char* tail :
+         {"\x81", "\x81\x30", "\x81\x30\x81", "\x81\x30\x20", "\x81\x30\n", "\xB0", "\xB0\xA1\x81",
+          "\x81\n\x30", "\x84\x31\xA4", "\xE3\x32\x9A"}) {
+        QTest::newRow(qPrintable(
+            QStringLiteral("ends in %1").arg(QString::fromLatin1(QByteArray(tail).toHex(' ')))))
+            << QByteArray("\xD6\xD0\xCE\xC4") + tail;
+    }
+    QRandomGenerator gen(26);
+    for (int round = 0; round < 4; ++round) {
+        QByteArray bytes(60000, Qt::Uninitialized);
+        for (char& b : bytes)
+            b = static_cast<char>(round % 2 ? gen.bounded(0x81, 0x100) : gen.bounded(256));
+        QTest::newRow(qPrintable(QStringLiteral("random bytes %1").arg(round))) << bytes;
+    }
+}
+
+void TestTextDecoder::codePage_tablesDecodeAsTheConverter() {
+    QFETCH(QByteArray, bytes);
+    using Method = CodePage::Decoder::Method;
+    for (const char* charset : {"GB18030", "BIG5-HKSCS"}) {
+        const QString expected = decodeInPieces(bytes, charset, Method::Converter, 0);
+        for (qsizetype piece : {0, 1, 3, 4096}) {
+            const QString text = decodeInPieces(bytes, charset, Method::Tables, piece);
+            QVERIFY2(text == expected, qPrintable(QStringLiteral("%1 in pieces of %2")
+                                                      .arg(QString::fromLatin1(charset))
+                                                      .arg(piece)));
+        }
+        qint64 units = 0;
+        CodePage::Decoder counter(charset);
+        counter.count(bytes.constData(), bytes.constData() + bytes.size(), true, units);
+        QCOMPARE(units, qint64(expected.size()));
+    }
 }
 
 QUILLORY_TEST_MAIN(TestTextDecoder)

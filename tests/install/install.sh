@@ -26,10 +26,11 @@ done
 [ -d "$prefix/lib/quillory/plugins" ] || fail "no plug-ins folder"
 ini="$prefix/share/quillory/plugins.ini"
 [ -f "$ini" ] || fail "no plugins.ini"
-# Read in the GB18030 code page, as the reader reads it.
-iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '\[插件\]' || fail "plugins.ini has no [插件] section"
-iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '数目=1' || fail "plugins.ini does not say 数目=1"
-iconv -f GB18030 -t UTF-8 "$ini" | grep -qx '1=plugins/libquillory-epub.so' ||
+# UTF-8, as an editor here shows it and the reader reads it first.
+iconv -f UTF-8 -t UTF-8 "$ini" >/dev/null 2>&1 || fail "plugins.ini is not UTF-8"
+grep -qx '\[插件\]' "$ini" || fail "plugins.ini has no [插件] section"
+grep -qx '数目=1' "$ini" || fail "plugins.ini does not say 数目=1"
+grep -qx '1=plugins/libquillory-epub.so' "$ini" ||
   fail "plugins.ini does not name the EPUB plug-in"
 [ -f "$prefix/lib/quillory/plugins/libquillory-epub.so" ] || fail "no EPUB plug-in"
 

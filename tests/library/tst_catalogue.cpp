@@ -12,6 +12,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/FolderDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
@@ -27,9 +28,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -37,7 +41,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +79,18 @@ void selectLine(QListWidget& list, int line) {
     list.setCurrentRow(line, QItemSelectionModel::ClearAndSelect);
 }
 
+void clickLine(QListWidget& list, int line) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(line)).center());
+}
+
+// The pointer comes to rest on line `line`.
+void hoverLine(QListWidget& list, int line) {
+    const QPoint at = list.visualItemRect(list.item(line)).center();
+    QHelpEvent event(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &event);
+}
+
 // The whole reader's data.dat: no books, no book to resume, no watched
 // folder.
 void openReaderData(Database& db) {
@@ -99,6 +118,7 @@ private slots:
     void list_namesCutToTwentyColumnsAndTheColumnsLineUp();
     void hint_detailsAndProgress_data();
     void hint_detailsAndProgress();
+    void length_followsTheTextAsReadAgain();
     void delete_askedFirstAndTheLastOfAGenreLeavesTheHeader();
     void delete_nextNewBookInheritsNothing();
     void create_leftoverMarksOfAnOlderFileAreCleared_data();
@@ -109,8 +129,11 @@ private slots:
     void save_missingFileDoesNothing();
     void create_recordWithTheFormLookAndItsOwnSixMarks();
     void addOneFile_opensTheBookThenRecordsItsDetails();
+    void addOneFile_dialogOpensInTheBooksFolder();
     void addFolder_addsAtOnceAndAsksToWatchEveryTime();
     void addFolder_missingFolderOffersToStopWatching();
+    void addFolder_keepsFilesWhoseNamesAreNotUtf8();
+    void stopWatching_aPlainChoiceOfTheAddMenu();
     void startupScan_offersNewFilesUntilAccepted();
     void startupScan_longListInAScrollingBox();
     void reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens();
@@ -249,20 +272,54 @@ void TestCatalogue::hint_detailsAndProgress() {
     if (position != 0)
         setReadingPosition(temp_.db, id, position);
     controller_->loadList();
-
-    selectLine(*catalogue_->bookList, 1);
-    QCOMPARE(
-        catalogue_->bookList->toolTip(),
+    catalogue_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(catalogue_));
+    const QString hint =
         QStringLiteral("文件名：/书/长篇.txt\r\n作者：作者甲\r\n小说类型：都市言情\r\n字数：") +
-            QString::number(size) + QStringLiteral("\r\n") + progress);
+        QString::number(size) + QStringLiteral("\r\n") + progress;
+
+    // The pointer resting on the line shows it, before any click.
+    hoverLine(*catalogue_->bookList, 1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint);
+    QVERIFY(!catalogue_->modifyButton->isEnabled());
+
+    clickLine(*catalogue_->bookList, 1);
+    QCOMPARE(catalogue_->bookList->toolTip(), hint);
     QVERIFY(catalogue_->modifyButton->isEnabled());
     QVERIFY(catalogue_->deleteButton->isEnabled());
 
-    // The header line is no book.
-    selectLine(*catalogue_->bookList, 0);
+    // The header line is no book: a click leaves nothing chosen, and it has
+    // no hint.
+    clickLine(*catalogue_->bookList, 0);
+    QCOMPARE(catalogue_->selectedLine(), -1);
     QVERIFY(catalogue_->bookList->toolTip().isEmpty());
     QVERIFY(!catalogue_->modifyButton->isEnabled());
     QVERIFY(!catalogue_->deleteButton->isEnabled());
+    hoverLine(*catalogue_->bookList, 0);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void TestCatalogue::length_followsTheTextAsReadAgain() {
+    // UTF-8 read as GB18030 is another number of characters.
+    const QString path = writeBook(QStringLiteral("编码.txt"),
+                                   QStringLiteral("第一章 中文小说的正文，共有若干字。\n"));
+    QVERIFY(session_->openChosen(path));
+    const int utf8Length = view_->length();
+    controller_->loadList();
+    catalogue_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(catalogue_));
+    clickLine(*catalogue_->bookList, 1);
+    QVERIFY(catalogue_->bookList->toolTip().contains(QStringLiteral("字数：%1").arg(utf8Length)));
+
+    session_->reopenInEncoding(QStringLiteral("GB18030"));
+    const int gbLength = view_->length();
+    QVERIFY(gbLength != utf8Length);
+    const QList<Row> rows = checked(temp_.db.select(QStringLiteral("select 大小 from fileinfo")));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().integer(QStringLiteral("大小")), gbLength);
+    QVERIFY2(catalogue_->bookList->toolTip().contains(QStringLiteral("字数：%1").arg(gbLength)),
+             qPrintable(catalogue_->bookList->toolTip()));
 }
 
 void TestCatalogue::delete_askedFirstAndTheLastOfAGenreLeavesTheHeader() {
@@ -505,6 +562,28 @@ void TestCatalogue::addOneFile_opensTheBookThenRecordsItsDetails() {
     QCOMPARE(catalogue_->bookList->count(), 2);
 }
 
+void TestCatalogue::addOneFile_dialogOpensInTheBooksFolder() {
+    // The book opened from the command line or the history: the open
+    // dialog was never used.
+    QVERIFY(QDir(files_->path()).mkpath(QStringLiteral("书架")));
+    const QString book = writeBook(QStringLiteral("书架/甲.txt"));
+    openDialog_.fileName.clear();
+    QVERIFY(session_->openChosen(book));
+
+    // The real dialog, cancelled once its folder is seen.
+    OpenFileDialog::setScripted(false);
+    QString shownFolder;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        shownFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    catalogue_->addFileAction->trigger();
+    OpenFileDialog::setScripted(true);
+    QCOMPARE(shownFolder, QFileInfo(book).absolutePath());
+}
+
 void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
     const QString folder = files_->path() + QLatin1Char('/');
     writeBook(QStringLiteral("a.txt"));
@@ -533,6 +612,31 @@ void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
     QCOMPARE(MessageBox::shown().size(), 2);
 }
 
+void TestCatalogue::addFolder_keepsFilesWhoseNamesAreNotUtf8() {
+    // 西游记.txt with a GBK name, as unpacked from a Windows archive.
+    const QByteArray gbkName = QByteArray("\xCE\xF7\xD3\xCE\xBC\xC7.txt");
+    const QByteArray path = QFile::encodeName(files_->path()) + '/' + gbkName;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "\xD5\xFD\xCE\xC4\n", 5), 5); // 正文
+    ::close(fd);
+    writeBook(QStringLiteral("a.txt"));
+
+    FolderDialog::setNextDirectory(files_->path());
+    MessageBox::setNextAnswer(false);
+    catalogue_->addFolderAction->trigger();
+    QStringList stored;
+    for (const Row& row : checked(temp_.db.select(QStringLiteral("select 文件名 from fileinfo"))))
+        stored << row.text(QStringLiteral("文件名"));
+    QCOMPARE(stored.size(), 2);
+    const QString expected = files_->path() + QLatin1Char('/') + NativeNames::fromNative(gbkName);
+    QVERIFY2(stored.contains(expected), qPrintable(stored.join(QLatin1Char(' '))));
+    // The stored name leads back to the file.
+    QFile file;
+    QVERIFY(NativeNames::openForReading(file, expected));
+    QCOMPARE(file.readAll(), QByteArray("\xD5\xFD\xCE\xC4\n"));
+}
+
 void TestCatalogue::addFolder_missingFolderOffersToStopWatching() {
     state_.settings.watchedFolder = files_->path() + QLatin1Char('/');
     for (const bool yes : {false, true}) {
@@ -544,6 +648,28 @@ void TestCatalogue::addFolder_missingFolderOffersToStopWatching() {
         QCOMPARE(state_.settings.watchedFolder,
                  yes ? QStringLiteral(" ") : files_->path() + QLatin1Char('/'));
     }
+}
+
+void TestCatalogue::stopWatching_aPlainChoiceOfTheAddMenu() {
+    QAction* stop = catalogue_->stopWatchingAction;
+    QVERIFY(catalogue_->addMenu->actions().contains(stop));
+    state_.settings.watchedFolder = QStringLiteral(" ");
+    emit catalogue_->addMenu->aboutToShow();
+    QVERIFY(!stop->isEnabled());
+
+    const QString folder = files_->path() + QLatin1Char('/');
+    state_.settings.watchedFolder = folder;
+    emit catalogue_->addMenu->aboutToShow();
+    QVERIFY(stop->isEnabled());
+    QCOMPARE(stop->text(), QStringLiteral("不再监视 ") + folder);
+    stop->trigger();
+    QCOMPARE(state_.settings.watchedFolder, QStringLiteral(" "));
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    // Nothing is offered at the next start.
+    writeBook(QStringLiteral("新书.txt"));
+    controller_->scanWatchedFolder();
+    QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TestCatalogue::startupScan_offersNewFilesUntilAccepted() {

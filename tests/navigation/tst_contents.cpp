@@ -6,6 +6,7 @@
 #include "documents/DocumentReader.h"
 #include "navigation/ContentsController.h"
 #include "navigation/ContentsDialog.h"
+#include "navigation/HeadingSequence.h"
 #include "navigation/MarkStore.h"
 #include "navigation/MarksController.h"
 #include "navigation/MarksWindow.h"
@@ -21,7 +22,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSet>
@@ -33,7 +36,7 @@ namespace {
 
 using Headings = QList<QPair<QString, int>>; // line shown, position
 
-// What "列取目录" lists for pattern `index` (or the pattern text itself).
+// What the dialog lists.
 Headings listed(ContentsDialog& dialog) {
     QAbstractItemModel* model = dialog.headingList->model();
     const QList<int> positions = dialog.positions();
@@ -55,38 +58,10 @@ int lineOf(const QString& text, int position) {
     return line;
 }
 
-// The chapter number of a heading (第十二回, 第012回, 第１２回 and 第一二回 are
-// all 12), or -1 for 楔子 and the like.
-int chapterNumber(const QString& heading) {
-    if (!heading.startsWith(u'第'))
-        return -1;
-    const QString digits = QStringLiteral("零一二三四五六七八九");
-    int value = 0;
-    int current = 0;
-    bool positional = false;
-    for (int i = 1; i < heading.size(); ++i) {
-        const QChar c = heading.at(i);
-        int d = -1;
-        if (c.isDigit())
-            d = c.digitValue();
-        else if (digits.contains(c))
-            d = int(digits.indexOf(c));
-        else if (c == u'〇' || c == u'○')
-            d = 0;
-        else if (c == u'两')
-            d = 2;
-        if (d >= 0) {
-            current = positional ? d : current * 10 + d;
-            continue;
-        }
-        const int unit = c == u'十' ? 10 : c == u'百' ? 100 : c == u'千' ? 1000 : 0;
-        if (unit == 0)
-            break;
-        positional = true;
-        value += (current == 0 ? 1 : current) * unit;
-        current = 0;
-    }
-    return value + current;
+// Runs built-in pattern `index` through the pattern line and "列取目录".
+void listWith(ContentsDialog& dialog, int index) {
+    dialog.patternEdit->setText(ContentsDialog::builtInPatterns().at(index).expression);
+    dialog.listButton->click();
 }
 
 } // namespace
@@ -100,6 +75,11 @@ private slots:
     void init();
     void cleanup();
 
+    void chapterNumber_readsEveryWayOfWritingIt_data();
+    void chapterNumber_readsEveryWayOfWritingIt();
+    void open_listsTheChaptersWithTheLikeliestPattern_data();
+    void open_listsTheChaptersWithTheLikeliestPattern();
+    void choice_namesListAtOnceAndTheReadersPatternStays();
     void list_builtInPatterns_data();
     void list_builtInPatterns();
     void list_lfBookAndItsCrLfTwinGiveTheSameHeadings();
@@ -143,6 +123,143 @@ std::unique_ptr<ContentsDialog> TestContents::dialogOver(const QString& text) {
     return std::make_unique<ContentsDialog>(*view_, window_.get());
 }
 
+void TestContents::chapterNumber_readsEveryWayOfWritingIt_data() {
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<int>("number");
+    QTest::newRow("units") << "第十二回 甲" << 12;
+    QTest::newRow("zero-padded") << "第012回" << 12;
+    QTest::newRow("full-width") << "第１２章" << 12;
+    QTest::newRow("digit by digit") << "第一二零回" << 120;
+    QTest::newRow("hundred and zero") << "第一百零五回" << 105;
+    QTest::newRow("廿") << "第廿一回" << 21;
+    QTest::newRow("blanks inside") << "第五十六  回" << 56;
+    QTest::newRow("blank after 第") << "第 三 章" << 3;
+    QTest::newRow("no number") << "楔子" << -1;
+    QTest::newRow("第 without number") << "第甲乙" << -1;
+    QTest::newRow("absurdly long") << "第99999999999999章" << -1;
+}
+
+void TestContents::chapterNumber_readsEveryWayOfWritingIt() {
+    QFETCH(QString, heading);
+    QFETCH(int, number);
+    QCOMPARE(HeadingSequence::chapterNumber(heading), number);
+}
+
+void TestContents::open_listsTheChaptersWithTheLikeliestPattern_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern"); // the name chosen
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<int>("skipped"); // headings of a list of contents left out
+
+    const auto novel = [](const QString& file) {
+        const DocumentReader::Result book = DocumentReader::read(testDataPath(file));
+        return book.text;
+    };
+    const QList<int> oneToFive{1, 2, 3, 4, 5};
+    QTest::newRow("红楼梦: 第N回 indented")
+        << novel("gbk-simplified/红楼梦.txt") << "第N回/章/节/卷" << oneToFive << 0;
+    // 100 headings 第001回… in a list of contents, then 第一回 to 第四回.
+    QTest::newRow("西游记: contents at the head")
+        << novel("gbk-simplified/西游记.txt") << "第N回/章/节/卷" << QList<int>{1, 2, 3, 4} << 100;
+    QTest::newRow("西遊記 Big5") << novel("big5-traditional/西遊記.txt") << "第N回/章/节/卷"
+                                 << QList<int>{1, 2, 3, 4, 5, 6} << 0;
+    QTest::newRow("紅樓夢 bare headings")
+        << novel("utf8-traditional-gutenberg/24264-0.txt") << "第N回/章/节/卷" << oneToFive << 0;
+
+    // Headings in brackets are not at the start of their line; the body
+    // mentions 第三章 once.
+    QString bracketed;
+    for (int c = 1; c <= 5; ++c) {
+        bracketed +=
+            QStringLiteral("【第%1章】标题\r").arg(c) + QStringLiteral("正文。\r").repeated(20);
+        if (c == 2)
+            bracketed += QStringLiteral("正如第三章所说。\r");
+    }
+    QTest::newRow("【第N章】 mid-line")
+        << bracketed << "第…章（行中任意处）" << QList<int>{1, 2, 3, 3, 4, 5} << 0;
+
+    // Volumes that number their chapters afresh are not a list of contents.
+    QString volumes;
+    for (int v = 1; v <= 2; ++v) {
+        for (int c = 1; c <= 3; ++c)
+            volumes += QStringLiteral("第%1章 标题\r").arg(c) +
+                       QStringLiteral("长长的正文，讲了许多事情。\r").repeated(40);
+    }
+    QTest::newRow("volumes restart at 第1章")
+        << volumes << "第N回/章/节/卷" << QList<int>{1, 2, 3, 1, 2, 3} << 0;
+}
+
+void TestContents::open_listsTheChaptersWithTheLikeliestPattern() {
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QList<int>, numbers);
+    QFETCH(int, skipped);
+    auto dialog = dialogOver(text);
+    dialog->show();
+    QVERIFY(dialog->listing());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->listing(), 20000);
+
+    QCOMPARE(dialog->patternChoice->currentText(), pattern);
+    const auto builtIn = ContentsDialog::builtInPatterns();
+    QCOMPARE(dialog->patternEdit->text(),
+             builtIn.at(dialog->patternChoice->currentIndex()).expression);
+    QList<int> listedNumbers;
+    for (const auto& [heading, position] : listed(*dialog)) {
+        listedNumbers.append(HeadingSequence::chapterNumber(heading));
+        QVERIFY2(text.mid(position - 1).startsWith(heading), qPrintable(heading));
+    }
+    QCOMPARE(listedNumbers, numbers);
+    QCOMPARE(dialog->countLabel->text(),
+             skipped
+                 ? QStringLiteral("共找到%1处（略去书前目录%2处）").arg(numbers.size()).arg(skipped)
+                 : QStringLiteral("共找到%1处").arg(numbers.size()));
+}
+
+void TestContents::choice_namesListAtOnceAndTheReadersPatternStays() {
+    QString text;
+    for (int c = 1; c <= 3; ++c)
+        text += QStringLiteral("第%1章 标题\r第一件事，见第二章。\r").arg(c);
+    auto dialog = dialogOver(text);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QTRY_VERIFY(!dialog->listing());
+    QCOMPARE(dialog->positions().size(), 3);
+
+    // Choosing a name lists at once, its expression shown for editing.
+    QComboBox* choice = dialog->patternChoice;
+    const int loose = choice->findText(QStringLiteral("第…章（行中任意处）"));
+    QVERIFY(loose > 0);
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+    while (choice->currentIndex() < loose)
+        QTest::keyClick(choice, Qt::Key_Down);
+    QTRY_VERIFY(!dialog->listing());
+    QCOMPARE(dialog->patternEdit->text(), QStringLiteral("第.*章.*"));
+    QCOMPARE(dialog->positions().size(), 6);
+
+    // Typed, a pattern is run as typed (no completion to one offered
+    // before) and becomes the reader's own.
+    dialog->patternEdit->clear();
+    dialog->patternEdit->setFocus();
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("第")); // as an input method types it
+    QCoreApplication::sendEvent(dialog->patternEdit, &typed);
+    QCOMPARE(dialog->patternEdit->text(), QStringLiteral("第"));
+    QCOMPARE(choice->currentText(), QStringLiteral("自定义"));
+    QTest::keyClick(dialog->patternEdit, Qt::Key_Return);
+    QTRY_VERIFY(!dialog->listing());
+    QCOMPARE(dialog->positions().size(), 9); // every line but the last begins with 第
+    QVERIFY(dialog->isVisible());
+
+    // Back to a built-in name and to the reader's own.
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Home);
+    QCOMPARE(dialog->positions().size(), 3);
+    QTest::keyClick(choice, Qt::Key_End);
+    QCOMPARE(dialog->patternEdit->text(), QStringLiteral("第"));
+    QCOMPARE(dialog->positions().size(), 9);
+}
+
 void TestContents::list_builtInPatterns_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pattern");
@@ -151,7 +268,7 @@ void TestContents::list_builtInPatterns_data() {
 
     const QString first = QStringLiteral("第一章 开始\r\n正文\r\n");
     QTest::newRow("first line, pattern 1")
-        << first << 0 << Headings{{"第一章 开始", 1}} << QStringList{"第一章 开始"};
+        << first << 2 << Headings{{"第一章 开始", 1}} << QStringList{"第一章 开始"};
     QTest::newRow("first line, pattern 2")
         << first << 1 << Headings{{"第一章 开始", 1}} << QStringList{"第一章 开始\r\n"};
     QTest::newRow("first line, CR only, pattern 2")
@@ -163,17 +280,22 @@ void TestContents::list_builtInPatterns_data() {
     const QString joined = QStringLiteral("甲\r第12章标题\r");
     QTest::newRow("no separator, pattern 2") << joined << 1 << Headings{} << QStringList{};
     QTest::newRow("no separator, pattern 1")
-        << joined << 0 << Headings{{"第12章标题", 3}} << QStringList{"第12章标题"};
+        << joined << 2 << Headings{{"第12章标题", 3}} << QStringList{"第12章标题"};
     const QString last = QStringLiteral("甲\r第三章 完");
     QTest::newRow("last line, pattern 1")
-        << last << 0 << Headings{{"第三章 完", 3}} << QStringList{"第三章 完"};
+        << last << 2 << Headings{{"第三章 完", 3}} << QStringList{"第三章 完"};
     QTest::newRow("last line, pattern 2") << last << 1 << Headings{} << QStringList{};
     QTest::newRow("ours: indented, no sentence")
         << QStringLiteral(
                "　　第１回　甲\r  第001章 乙\r第一二零回\r第四回中既将此事表明，暂不写。\r"
-               "第一件，任无大小\r第三日，重新上祭\r楔子\r")
-        << 2 << Headings{{"第１回　甲", 3}, {"第001章 乙", 11}, {"第一二零回", 19}, {"楔子", 59}}
-        << QStringList{"第１回　甲", "第001章 乙", "第一二零回", "楔子"};
+               "第一件，任无大小\r第三日，重新上祭\r楔子\r第五十六  回　丙\r")
+        << 0
+        << Headings{{"第１回　甲", 3},
+                    {"第001章 乙", 11},
+                    {"第一二零回", 19},
+                    {"楔子", 59},
+                    {"第五十六  回　丙", 62}}
+        << QStringList{"第１回　甲", "第001章 乙", "第一二零回", "楔子", "第五十六  回　丙"};
 }
 
 void TestContents::list_builtInPatterns() {
@@ -182,14 +304,13 @@ void TestContents::list_builtInPatterns() {
     QFETCH(Headings, expected);
     QFETCH(QStringList, values);
     auto dialog = dialogOver(text);
-    dialog->patternBox->setCurrentIndex(pattern);
-    dialog->listButton->click();
+    listWith(*dialog, pattern);
     QVERIFY(!dialog->listing());
     QCOMPARE(listed(*dialog), expected);
     QCOMPARE(dialog->countLabel->text(), QStringLiteral("共找到%1处").arg(expected.size()));
 
     RegularExpression re;
-    QVERIFY(re.setPattern(ContentsDialog::builtInPatterns().at(pattern)));
+    QVERIFY(re.setPattern(ContentsDialog::builtInPatterns().at(pattern).expression));
     const MatchList matches = re.execute(text);
     QStringList matched;
     for (int i = 0; i < matches.count(); ++i)
@@ -219,16 +340,14 @@ void TestContents::list_lfBookAndItsCrLfTwinGiveTheSameHeadings() {
 
     for (int pattern : {0, 1, 2}) {
         auto a = dialogOver(lf);
-        a->patternBox->setCurrentIndex(pattern);
-        a->listButton->click();
+        listWith(*a, pattern);
         const Headings fromLf = listed(*a);
         auto b = dialogOver(crlf);
-        b->patternBox->setCurrentIndex(pattern);
-        b->listButton->click();
+        listWith(*b, pattern);
         const Headings fromCrLf = listed(*b);
 
-        // Pattern 1 also takes the body line's 第一件…第二章节之说.
-        QCOMPARE(fromLf.size(), pattern == 0 ? 24 : 12);
+        // The loose pattern also takes the body line's 第一件…第二章节之说.
+        QCOMPARE(fromLf.size(), pattern == 2 ? 24 : 12);
         QCOMPARE(fromCrLf.size(), fromLf.size());
         for (int i = 0; i < fromLf.size(); ++i) {
             QCOMPARE(fromCrLf.at(i).first, fromLf.at(i).first);
@@ -242,7 +361,7 @@ void TestContents::list_badPatternKeepsTheList() {
     auto dialog = dialogOver(QStringLiteral("第一章 甲\r第二章 乙\r"));
     dialog->listButton->click();
     QCOMPARE(listed(*dialog).size(), 2);
-    dialog->patternBox->setEditText(QStringLiteral("第[一二章"));
+    dialog->patternEdit->setText(QStringLiteral("第[一二章"));
     dialog->listButton->click();
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
@@ -255,7 +374,7 @@ void TestContents::list_longListingRunsInSlicesAndEscStopsIt() {
     const QString text = QStringLiteral("第甲乙\r").repeated(2000000);
     auto dialog = dialogOver(text);
     dialog->show();
-    dialog->patternBox->setEditText(QStringLiteral("第"));
+    dialog->patternEdit->setText(QStringLiteral("第"));
     dialog->listButton->click();
     QVERIFY(dialog->listing());
     const int afterFirstSlice = dialog->headingList->model()->rowCount();
@@ -338,7 +457,7 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     }
     const QList<int> expected{5, 1, 10, 1, 10};
     QCOMPARE(checked(MarkStore::loadMarks(temp_.db, state_.settings.fileId)).free, expected);
-    QCOMPARE(state_.markList, expected);
+    QCOMPARE(marks.freeMarks(), expected);
     QCOMPARE(status.size(), 2);
     QCOMPARE(status.first().first().toString(), QStringLiteral("正在添加目录信息到数据库..."));
     QCOMPARE(refresh.size(), 2);
@@ -373,7 +492,7 @@ void TestContents::ourPattern_findsEveryHeadingOfRealNovels() {
     const DocumentReader::Result book = DocumentReader::read(testDataPath(file));
     QCOMPARE(book.status, DocumentReader::Status::Ok);
     RegularExpression re;
-    QVERIFY(re.setPattern(ContentsDialog::builtInPatterns().at(2)));
+    QVERIFY(re.setPattern(ContentsDialog::builtInPatterns().first().expression));
     const MatchList found = re.execute(book.text);
 
     QSet<int> numbers;
@@ -385,7 +504,7 @@ void TestContents::ourPattern_findsEveryHeadingOfRealNovels() {
             --before;
         QVERIFY2(before < 0 || book.text.at(before) == u'\r' || book.text.at(before) == u'\n',
                  qPrintable(heading));
-        numbers.insert(chapterNumber(heading));
+        numbers.insert(HeadingSequence::chapterNumber(heading));
     }
     QCOMPARE(found.count(), matches);
     // Chapters 1 to N, each found.

@@ -30,7 +30,7 @@ private slots:
     void placement_data();
     void placement();
     void window_startsHiddenAsResizableToolWindow();
-    void window_longCountLineKeepsTheWidth();
+    void window_widthFitsTheLinesAndTheCountLine();
     void markLine_controlCodesShowAsBlanks_data();
     void markLine_controlCodesShowAsBlanks();
     void status_onShowCountsLines_data();
@@ -38,8 +38,8 @@ private slots:
     void click_showsPositionOfClickedLine_data();
     void click_showsPositionOfClickedLine();
     void setMarks_replacesEarlierLinesAndPositions();
-    void doubleClick_emitsGotoMarkWithIndex_data();
-    void doubleClick_emitsGotoMarkWithIndex();
+    void oneClick_emitsGotoMarkWithIndex_data();
+    void oneClick_emitsGotoMarkWithIndex();
     void contextMenu_deleteOneNeedsSelection();
     void deleteCommands_data();
     void deleteCommands();
@@ -67,25 +67,31 @@ private:
 void TestMarksWindow::placement_data() {
     QTest::addColumn<QRect>("mainFrame");
     QTest::addColumn<int>("width");
+    QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("expected");
 
+    const QRect desk(0, 0, 1920, 1080);
     QTest::newRow("right edge on main left")
-        << QRect(300, 80, 689, 480) << 115 << QRect(185, 80, 115, 480);
-    QTest::newRow("wider window") << QRect(300, 80, 689, 480) << 200 << QRect(100, 80, 200, 480);
-    QTest::newRow("only 30 px would show")
-        << QRect(30, 10, 689, 480) << 115 << QRect(0, 10, 115, 480);
-    QTest::newRow("exactly 50 px show")
-        << QRect(50, 10, 689, 480) << 115 << QRect(-65, 10, 115, 480);
-    QTest::newRow("49 px would show") << QRect(49, 10, 689, 480) << 115 << QRect(0, 10, 115, 480);
+        << QRect(300, 80, 689, 480) << 115 << desk << QRect(185, 80, 115, 480);
+    QTest::newRow("wider window") << QRect(300, 80, 689, 480) << 200 << desk
+                                  << QRect(100, 80, 200, 480);
+    QTest::newRow("would hang off the left: at the screen's edge")
+        << QRect(50, 10, 689, 480) << 115 << desk << QRect(0, 10, 115, 480);
     QTest::newRow("main window off the left")
-        << QRect(-400, 0, 689, 300) << 115 << QRect(0, 0, 115, 300);
+        << QRect(-400, 0, 689, 300) << 115 << desk << QRect(0, 0, 115, 300);
+    QTest::newRow("second screen to the right")
+        << QRect(1960, 40, 689, 480) << 115 << QRect(1920, 0, 1280, 1024)
+        << QRect(1920, 40, 115, 480);
+    QTest::newRow("main window above the top")
+        << QRect(300, -30, 689, 480) << 115 << desk << QRect(185, 0, 115, 480);
 }
 
 void TestMarksWindow::placement() {
     QFETCH(QRect, mainFrame);
     QFETCH(int, width);
+    QFETCH(QRect, screen);
     QFETCH(QRect, expected);
-    QCOMPARE(MarksWindow::placement(mainFrame, width), expected);
+    QCOMPARE(MarksWindow::placement(mainFrame, width, screen), expected);
 }
 
 void TestMarksWindow::window_startsHiddenAsResizableToolWindow() {
@@ -112,20 +118,31 @@ void TestMarksWindow::window_startsHiddenAsResizableToolWindow() {
     QVERIFY(form.markList->height() > 400);
 }
 
-void TestMarksWindow::window_longCountLineKeepsTheWidth() {
+void TestMarksWindow::window_widthFitsTheLinesAndTheCountLine() {
     MarksWindow form;
+    form.move(600, 100);
     showWithLines(form);
-    const int width = form.width();
-    QCOMPARE(width, 115);
+    const QRect before = form.geometry();
+    QVERIFY(form.width() > 115);
+    const QFontMetrics lines(form.markList->font());
+    for (int row = 0; row < form.markList->count(); ++row) {
+        const QListWidgetItem* item = form.markList->item(row);
+        QVERIFY2(lines.horizontalAdvance(item->text()) <= form.markList->viewport()->width(),
+                 qPrintable(item->text()));
+    }
 
-    // "共标记3个    此标记位置:98000" is far wider than the window.
+    // "共标记3个    此标记位置:98000" fits, and showing it moves nothing.
     clickRow(form, 2);
     QVERIFY(form.countLabel->text().endsWith(QStringLiteral("98000")));
     QCoreApplication::processEvents();
+    QVERIFY(form.countLabel->sizeHint().width() <= form.countLabel->width());
+    QCOMPARE(form.geometry(), before);
 
-    QCOMPARE(form.width(), width);
-    QVERIFY(form.minimumWidth() <= width);
-    QCOMPARE(form.countLabel->width(), width);
+    // Fewer, shorter lines: narrower, the right edge where it was (docked
+    // against the main window).
+    form.setMarks({QStringLiteral("短")}, {5});
+    QVERIFY(form.width() < before.width());
+    QCOMPARE(form.geometry().right(), before.right());
 }
 
 void TestMarksWindow::markLine_controlCodesShowAsBlanks_data() {
@@ -202,21 +219,20 @@ void TestMarksWindow::setMarks_replacesEarlierLinesAndPositions() {
     QCOMPARE(form.countLabel->text(), QStringLiteral("共标记2个    此标记位置:4242"));
 }
 
-void TestMarksWindow::doubleClick_emitsGotoMarkWithIndex_data() {
+void TestMarksWindow::oneClick_emitsGotoMarkWithIndex_data() {
     QTest::addColumn<int>("row");
     QTest::newRow("first") << 0;
     QTest::newRow("third") << 2;
 }
 
-void TestMarksWindow::doubleClick_emitsGotoMarkWithIndex() {
+void TestMarksWindow::oneClick_emitsGotoMarkWithIndex() {
     QFETCH(int, row);
     MarksWindow form;
     showWithLines(form);
     QSignalSpy gotoMark(&form, &MarksWindow::gotoMark);
-    // Through the window, so that press, release, press, double click and
-    // release arrive as they do from a real mouse.
+    // Through the window, as press and release arrive from a real mouse.
     const QPoint at = form.markList->viewport()->mapTo(&form, centreOfRow(form, row));
-    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, at);
     QCOMPARE(gotoMark.count(), 1);
     QCOMPARE(gotoMark.at(0).at(0).toInt(), row);
 }

@@ -19,6 +19,8 @@ private slots:
     void engineRate_linearOnEachSideOfNormal();
     void languageId_hexadecimalIdentifiers_data();
     void languageId_hexadecimalIdentifiers();
+    void languageNames_inChinese_data();
+    void languageNames_inChinese();
 
 private:
     EspeakVoice* voice_ = nullptr;
@@ -141,6 +143,33 @@ void TestEspeakVoice::languageId_hexadecimalIdentifiers() {
     QFETCH(QString, code);
     QFETCH(QString, id);
     QCOMPARE(EspeakVoice::languageId(code), id);
+}
+
+void TestEspeakVoice::languageNames_inChinese_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("names");
+    QTest::newRow("Chinese") << "804"
+                             << "中文";
+    QTest::newRow("Chinese of Taiwan") << "404"
+                                       << "中文";
+    QTest::newRow("English") << "409"
+                             << "英语";
+    QTest::newRow("English of Britain") << "809"
+                                        << "英语";
+    QTest::newRow("two") << "804;409"
+                         << "中文、英语";
+    QTest::newRow("no name: as it is") << "436"
+                                       << "436";
+    QTest::newRow("none") << ""
+                          << "";
+}
+
+void TestEspeakVoice::languageNames_inChinese() {
+    QFETCH(QString, language);
+    QFETCH(QString, names);
+    VoiceToken token;
+    token.language = language;
+    QCOMPARE(token.languageNames(), names);
 }
 
 QUILLORY_TEST_MAIN(TestEspeakVoice)

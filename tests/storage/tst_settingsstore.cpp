@@ -147,8 +147,8 @@ private slots:
     void nameValues_aRefusedInsertCostsOnlyItsRow();
     void nameValues_storedRows_data();
     void nameValues_storedRows();
-    void nameValues_punctuationRulesReadAndStored_data();
-    void nameValues_punctuationRulesReadAndStored();
+    void nameValues_switchesReadAndStored_data();
+    void nameValues_switchesReadAndStored();
     void store_stopsAtTheFirstFailure_data();
     void store_stopsAtTheFirstFailure();
     void store_textsAreBoundAndRoundTripExactly_data();
@@ -378,9 +378,10 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     expected.marginBottom = 8;
     const WindowState expectedWindow{caption, 10, 20, 600, 800};
     QCOMPARE(describe(loaded, window), describe(expected, expectedWindow));
-    // Only the key the Windows reader does not know was added.
-    QCOMPARE(nameValueRows(db_).size(), 6);
-    QCOMPARE(nameValueRows(db_).last(), QStringLiteral("PunctuationRules=1"));
+    // Only the keys the Windows reader does not know were added.
+    QCOMPARE(nameValueRows(db_).size(), 9);
+    QCOMPARE(nameValueRows(db_).mid(5),
+             QStringList({"PunctuationRules=1", "Justify=1", "CollapseBlanks=1", "RejoinLines=1"}));
 
     // Store other values and read the file afresh.
     const Sets changed = changedSettings();
@@ -415,7 +416,7 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     Sets expectedBack = changed;
     expectedBack.lastClosedFile = QStringLiteral("/小说/红楼梦.txt ");
     QCOMPARE(describe(reloaded, reloadedWindow), describe(expectedBack, window));
-    QCOMPARE(nameValueRows(db_).size(), 6);
+    QCOMPARE(nameValueRows(db_).size(), 9);
 }
 
 void TestSettingsStore::nameValues_missingKeysGetRowsHoldingZero() {
@@ -424,14 +425,15 @@ void TestSettingsStore::nameValues_missingKeysGetRowsHoldingZero() {
     QCOMPARE(s.watchedFolder, QString());
     QCOMPARE(QList<int>({s.marginLeft, s.marginRight, s.marginTop, s.marginBottom}),
              QList<int>({3, 3, 3, 3}));
-    QCOMPARE(nameValueRows(db_),
-             QStringList({"DetectDir=", "MarginLeft=0", "MarginRight=0", "MarginTop=0",
-                          "MarginBottom=0", "PunctuationRules=1"}));
+    QCOMPARE(nameValueRows(db_), QStringList({"DetectDir=", "MarginLeft=0", "MarginRight=0",
+                                              "MarginTop=0", "MarginBottom=0", "PunctuationRules=1",
+                                              "Justify=1", "CollapseBlanks=1", "RejoinLines=1"}));
 
     // The exit stores the margins in use; the next start adds nothing.
     QVERIFY(SettingsStore::storeSettings(db_, s, WindowState(), QString()).ok());
-    const QStringList stored = {"DetectDir=",  "MarginLeft=3",   "MarginRight=3",
-                                "MarginTop=3", "MarginBottom=3", "PunctuationRules=1"};
+    const QStringList stored = {"DetectDir=",  "MarginLeft=3",     "MarginRight=3",
+                                "MarginTop=3", "MarginBottom=3",   "PunctuationRules=1",
+                                "Justify=1",   "CollapseBlanks=1", "RejoinLines=1"};
     QCOMPARE(nameValueRows(db_), stored);
     Sets next;
     QVERIFY(SettingsStore::loadNameValues(db_, next).ok());
@@ -447,8 +449,9 @@ void TestSettingsStore::nameValues_aRefusedInsertCostsOnlyItsRow() {
     Sets s;
     QVERIFY(SettingsStore::loadNameValues(db_, s).ok());
     QCOMPARE(describe(s), describe(Sets()));
-    QCOMPARE(nameValueRows(db_), QStringList({"DetectDir=", "MarginLeft=0", "MarginTop=0",
-                                              "MarginBottom=0", "PunctuationRules=1"}));
+    QCOMPARE(nameValueRows(db_),
+             QStringList({"DetectDir=", "MarginLeft=0", "MarginTop=0", "MarginBottom=0",
+                          "PunctuationRules=1", "Justify=1", "CollapseBlanks=1", "RejoinLines=1"}));
 }
 
 void TestSettingsStore::nameValues_storedRows_data() {
@@ -504,38 +507,51 @@ void TestSettingsStore::nameValues_storedRows() {
                      QString::number(s.marginTop), QString::number(s.marginBottom)})
             .join(QLatin1Char('|')),
         expected);
-    // The tables above hold no punctuationRules row: it is always added.
-    QCOMPARE(nameValueRows(db_, last), inserted + QStringList{"PunctuationRules=1"});
+    // The tables above hold no switch rows: they are always added.
+    QCOMPARE(nameValueRows(db_, last),
+             inserted + QStringList({"PunctuationRules=1", "Justify=1", "CollapseBlanks=1",
+                                     "RejoinLines=1"}));
 }
 
-void TestSettingsStore::nameValues_punctuationRulesReadAndStored_data() {
+void TestSettingsStore::nameValues_switchesReadAndStored_data() {
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored"); // invalid: no row
     QTest::addColumn<bool>("on");
-    QTest::newRow("no row: on, and a row is added") << QVariant() << true;
-    QTest::newRow("0 is off") << QVariant(QStringLiteral("0")) << false;
-    QTest::newRow("1 is on") << QVariant(QStringLiteral("1")) << true;
-    QTest::newRow("no number keeps it on") << QVariant(QStringLiteral("x")) << true;
+    const QStringList keys = {QStringLiteral("PunctuationRules"), QStringLiteral("Justify"),
+                              QStringLiteral("CollapseBlanks"), QStringLiteral("RejoinLines")};
+    for (const QString& key : keys) {
+        const QByteArray k = key.toLatin1();
+        QTest::addRow("%s: no row: on, and a row is added", k.data()) << key << QVariant() << true;
+        QTest::addRow("%s: 0 is off", k.data()) << key << QVariant(QStringLiteral("0")) << false;
+        QTest::addRow("%s: 1 is on", k.data()) << key << QVariant(QStringLiteral("1")) << true;
+        QTest::addRow("%s: no number keeps it on", k.data())
+            << key << QVariant(QStringLiteral("x")) << true;
+    }
 }
 
-void TestSettingsStore::nameValues_punctuationRulesReadAndStored() {
+void TestSettingsStore::nameValues_switchesReadAndStored() {
+    QFETCH(QString, key);
     QFETCH(QVariant, stored);
     QFETCH(bool, on);
+    bool Sets::*field = key == QLatin1String("Justify")          ? &Sets::justified
+                        : key == QLatin1String("CollapseBlanks") ? &Sets::collapseBlanks
+                        : key == QLatin1String("RejoinLines")    ? &Sets::rejoinLines
+                                                                 : &Sets::punctuationRules;
     if (stored.isValid())
-        QVERIFY(db_.execute(QStringLiteral("insert into systeminfo2(setname,value) "
-                                           "values('PunctuationRules',?)"),
-                            {stored})
+        QVERIFY(db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                            {key, stored})
                     .ok());
     Sets s;
-    s.punctuationRules = !on;
+    s.*field = !on;
     QVERIFY(SettingsStore::loadNameValues(db_, s).ok());
-    QCOMPARE(s.punctuationRules, on);
-    const auto rows = [this] {
-        return checked(db_.select(
-            QStringLiteral("select value from systeminfo2 where setname='PunctuationRules'")));
+    QCOMPARE(s.*field, on);
+    const auto rows = [&] {
+        return checked(
+            db_.select(QStringLiteral("select value from systeminfo2 where setname=?"), {key}));
     };
     QCOMPARE(rows().size(), 1);
 
-    s.punctuationRules = !on;
+    s.*field = !on;
     QVERIFY(SettingsStore::storeSettings(db_, s, WindowState(), QString()).ok());
     QCOMPARE(rows().first().text(QStringLiteral("value")),
              on ? QStringLiteral("0") : QStringLiteral("1"));
@@ -586,11 +602,13 @@ void TestSettingsStore::store_stopsAtTheFirstFailure() {
     }
     if (tableExists("systeminfo2")) {
         const QStringList rows = nameValueRows(db_);
-        const QStringList written = {"DetectDir=/下载", "MarginLeft=11",   "MarginRight=12",
-                                     "MarginTop=13",    "MarginBottom=14", "PunctuationRules=1"};
-        const QStringList untouched = {"DetectDir=",  "MarginLeft=0",   "MarginRight=0",
-                                       "MarginTop=0", "MarginBottom=0", "PunctuationRules=1"};
-        QCOMPARE(rows.size(), 6);
+        const QStringList written = {"DetectDir=/下载", "MarginLeft=11",    "MarginRight=12",
+                                     "MarginTop=13",    "MarginBottom=14",  "PunctuationRules=1",
+                                     "Justify=1",       "CollapseBlanks=1", "RejoinLines=1"};
+        const QStringList untouched = {"DetectDir=",  "MarginLeft=0",     "MarginRight=0",
+                                       "MarginTop=0", "MarginBottom=0",   "PunctuationRules=1",
+                                       "Justify=1",   "CollapseBlanks=1", "RejoinLines=1"};
+        QCOMPARE(rows.size(), 9);
         for (int i = 0; i < rows.size(); ++i) {
             const QString key = rows.at(i).section(QLatin1Char('='), 0, 0);
             QCOMPARE(rows.at(i), keysWritten.contains(key) ? written.at(i) : untouched.at(i));
@@ -634,7 +652,7 @@ void TestSettingsStore::store_textsAreBoundAndRoundTripExactly() {
     QCOMPARE(loaded.backgroundFile, text);
     QCOMPARE(loaded.SkinFile, text);
     QCOMPARE(loaded.watchedFolder, text);
-    QCOMPARE(nameValueRows(db_).size(), 6);
+    QCOMPARE(nameValueRows(db_).size(), 9);
 }
 
 QUILLORY_TEST_MAIN(TestSettingsStore)

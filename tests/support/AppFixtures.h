@@ -28,7 +28,7 @@ inline QStringList argsFor(const QString& argument) {
 
 // The data.dat of this test program (its data folder is a temporary one).
 inline QString dataFile() {
-    return Paths::dataFolder() + QStringLiteral("data.dat");
+    return Paths::dataFile();
 }
 
 // Rows of a statement run on data.dat over a connection of its own, or the

@@ -3,6 +3,7 @@
 // of 3 and a line spacing of 4 would measure them. A line of full-width
 // characters then holds 5, a page 9 lines.
 
+#include "documents/DocumentReader.h"
 #include "support/TestMain.h"
 #include "view/PageLayout.h"
 
@@ -50,6 +51,12 @@ private slots:
 
     void textForDrawing_data();
     void textForDrawing();
+
+    void latinLettersTakeTheirOwnWidths();
+    void displayRules_data();
+    void displayRules();
+    void wrapColumns_data();
+    void wrapColumns();
 };
 
 // Where the first line of a page ends, for texts and measures worth pinning.
@@ -177,8 +184,11 @@ void TestPageLayout::lineBreaking_data() {
     QTest::newRow("trailing blanks at a full line") << five + QStringLiteral("  \r啊") << true << 9;
     QTest::newRow("line end right after a full line")
         << five + QStringLiteral("\r\n啊") << true << 8;
-    // Blanks followed by more text start the next line as before.
-    QTest::newRow("blanks followed by text") << five + QStringLiteral("  啊") << true << 7;
+    // Blanks before more text hang at the break too: no wrapped line starts
+    // with a blank.
+    QTest::newRow("blanks followed by text") << five + QStringLiteral("  啊") << true << 8;
+    // A run of closing marks of any length keeps a character with it.
+    QTest::newRow("four closing marks") << QStringLiteral("啊啊！……”啊") << true << 2;
 }
 
 void TestPageLayout::lineBreaking() {
@@ -276,6 +286,140 @@ void TestPageLayout::textForDrawing() {
     QFETCH(QString, line);
     QFETCH(QString, drawn);
     QCOMPARE(PageLayout::textForDrawing(line), drawn);
+}
+
+void TestPageLayout::latinLettersTakeTheirOwnWidths() {
+    PageMetrics m;
+    m.lineHeight = 16;
+    m.fullWidth = 16;
+    m.halfWidth = 8;
+    m.latinWidths[u'W'] = 16;
+    m.latinWidths[u'i'] = 4;
+    PageGeometry g;
+    g.width = 100;
+    g.height = 200;
+    const PageLayout layout(m, g);
+    std::vector<int> starts;
+    layout.countLines(repeat(QStringLiteral("W"), 20), 1, starts);
+    QCOMPARE(starts[1], 6);
+    layout.countLines(repeat(QStringLiteral("i"), 40), 1, starts);
+    QCOMPARE(starts[1], 24);
+    // Letters the table leaves out are half width.
+    layout.countLines(repeat(QStringLiteral("a"), 40), 1, starts);
+    QCOMPARE(starts[1], 12);
+}
+
+// The display rules: blank runs and indents, and hard-wrapped lines joined.
+// A 200 pixel wide view holds 12 full-width characters a line.
+void TestPageLayout::displayRules_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("collapse");
+    QTest::addColumn<int>("wrap");
+    QTest::addColumn<QList<int>>("starts"); // the first three
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<int>("indent");
+
+    const QString twelve = repeat(kFull, 12);
+    QTest::newRow("blank lines kept without the rule")
+        << QStringLiteral("啊\r\r\r\r啊") << false << 0 << QList<int>{1, 3, 4}
+        << QStringLiteral("啊") << 0;
+    QTest::newRow("a run of blank lines is one line")
+        << QStringLiteral("啊\r\r \r\u3000\r啊") << true << 0 << QList<int>{1, 3, 8}
+        << QStringLiteral("啊") << 0;
+    QTest::newRow("a run of CR LF blank lines is one line")
+        << QStringLiteral("啊\r\n\r\n\r\n啊") << true << 0 << QList<int>{1, 4, 8}
+        << QStringLiteral("啊") << 0;
+    // Four full-width blanks, or two ASCII ones, become the same indent of
+    // two characters: ten characters fit after it.
+    QTest::newRow("full-width blanks become the indent")
+        << QStringLiteral("\u3000\u3000\u3000\u3000") + twelve << true << 0 << QList<int>{1, 15, 17}
+        << repeat(kFull, 10) << 32;
+    QTest::newRow("ASCII blanks become the indent")
+        << QStringLiteral("  ") + twelve << true << 0 << QList<int>{1, 13, 15} << repeat(kFull, 10)
+        << 32;
+    QTest::newRow("blanks as they are without the rule")
+        << QStringLiteral("  ") + twelve << false << 0 << QList<int>{1, 14, 15}
+        << QStringLiteral("  ") + repeat(kFull, 11) << 0;
+    // Lines of the book's width join; a short line that ends a sentence ends
+    // the paragraph.
+    QTest::newRow("hard-wrapped lines join")
+        << QStringLiteral("啊啊啊啊啊\r啊啊啊啊啊\r啊。\r啊啊") << false << 10
+        << QList<int>{1, 16, 18} << repeat(kFull, 11) + QStringLiteral("。") << 0;
+    QTest::newRow("joined CR LF lines")
+        << QStringLiteral("啊啊啊啊啊\r\n啊啊啊啊啊\r\n啊。\r\n啊啊") << false << 10
+        << QList<int>{1, 19, 21} << repeat(kFull, 11) + QStringLiteral("。") << 0;
+    QTest::newRow("Latin words joined by a blank")
+        << QStringLiteral("aaaaaaaaaa\rbb.\rcc") << false << 10 << QList<int>{1, 16, 18}
+        << QStringLiteral("aaaaaaaaaa bb.") << 0;
+    QTest::newRow("an indented line starts a paragraph")
+        << QStringLiteral("啊啊啊啊啊\r\u3000\u3000啊啊") << true << 10 << QList<int>{1, 7, 11}
+        << repeat(kFull, 5) << 0;
+    QTest::newRow("a blank line starts a paragraph")
+        << QStringLiteral("啊啊啊啊啊\r\r啊啊") << true << 10 << QList<int>{1, 7, 8}
+        << repeat(kFull, 5) << 0;
+    QTest::newRow("a short line without a sentence end goes on")
+        << QStringLiteral("啊啊啊啊啊\r啊，\r啊啊") << false << 10 << QList<int>{1, 12, 12}
+        << repeat(kFull, 5) + QStringLiteral("啊，啊啊") << 0;
+    QTest::newRow("lines are paragraphs without the rule")
+        << QStringLiteral("啊啊啊啊啊\r啊啊") << false << 0 << QList<int>{1, 7, 9}
+        << repeat(kFull, 5) << 0;
+    // A joined line that overflows wraps like any other.
+    QTest::newRow("joined lines wrap at the width")
+        << twelve.left(10) + QStringLiteral("\r") + repeat(kFull, 10) + QStringLiteral("\r啊")
+        << false << 20 << QList<int>{1, 14, 24} << repeat(kFull, 12) << 0;
+}
+
+void TestPageLayout::displayRules() {
+    QFETCH(QString, text);
+    QFETCH(bool, collapse);
+    QFETCH(int, wrap);
+    QFETCH(QList<int>, starts);
+    QFETCH(QString, firstLine);
+    QFETCH(int, indent);
+    PageMetrics m;
+    m.lineHeight = 16;
+    m.fullWidth = 16;
+    m.halfWidth = 8;
+    PageGeometry g;
+    g.width = 200;
+    g.height = 200;
+    g.margins = QMargins(3, 3, 3, 3);
+    g.collapseBlanks = collapse;
+    g.wrapColumns = wrap;
+    const PageLayout layout(m, g);
+
+    std::vector<int> found;
+    layout.countLines(text, 1, found);
+    QCOMPARE(QList<int>(found.begin(), found.begin() + 3), starts);
+    int shownIndent = -1;
+    QCOMPARE(layout.shownText(text, starts[0], starts[1], &shownIndent), firstLine);
+    QCOMPARE(shownIndent, indent);
+    // Back from each line start: the same starts.
+    for (int k = 1; k < 3 && starts[k] <= text.size(); ++k)
+        QCOMPARE(layout.lineStartBefore(text, starts[k], 1), starts[k - 1]);
+    // A page that starts inside the first line ends it where the layout did.
+    if (starts[1] - starts[0] > 2) {
+        layout.countLines(text, starts[0] + 1, found);
+        QCOMPARE(found[1], starts[1]);
+    }
+}
+
+void TestPageLayout::wrapColumns_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("hard-wrapped, traditional") << "utf8-traditional-gutenberg/24264-0.txt" << 66;
+    QTest::newRow("hard-wrapped, GBK") << "gbk-simplified/红楼梦.txt" << 67;
+    QTest::newRow("lines are paragraphs") << "utf8-crlf-simplified/西游记.txt" << 0;
+    QTest::newRow("lines are paragraphs, GBK") << "gbk-simplified/西游记.txt" << 0;
+}
+
+void TestPageLayout::wrapColumns() {
+    QFETCH(QString, file);
+    QFETCH(int, columns);
+    const DocumentReader::Result doc = DocumentReader::read(testDataPath(file));
+    QCOMPARE(doc.status, DocumentReader::Status::Ok);
+    QCOMPARE(PageLayout::wrapColumns(doc.text), columns);
+    QCOMPARE(PageLayout::wrapColumns(QStringLiteral("啊啊啊\r").repeated(5)), 0);
 }
 
 QUILLORY_TEST_MAIN(TestPageLayout)

@@ -1,6 +1,7 @@
 // Real novels paged forward and back with the layout
-// arithmetic, at several page geometries: paging back meets every page start
-// that paging forward met, and every character is on exactly one page.
+// arithmetic, at several page geometries, with the display rules off and on:
+// paging back meets every page start that paging forward met, and every
+// character is on exactly one page.
 
 #include "documents/DocumentReader.h"
 #include "support/TestMain.h"
@@ -39,6 +40,7 @@ private slots:
 void TestPaging::novel_backwardMeetsEveryForwardPageStart_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("shapeIndex");
+    QTest::addColumn<bool>("displayRules");
 
     const QStringList files = {
         QStringLiteral("gbk-simplified/红楼梦.txt"),       // GBK, line feeds
@@ -50,25 +52,35 @@ void TestPaging::novel_backwardMeetsEveryForwardPageStart_data() {
                                 QStringLiteral("narrow window")};
     for (const QString& file : files)
         for (int i = 0; i < shapes.size(); ++i)
-            QTest::newRow(qPrintable(file + QStringLiteral(", ") + shapes.at(i))) << file << i;
+            for (const bool rules : {false, true})
+                QTest::newRow(qPrintable(file + QStringLiteral(", ") + shapes.at(i) +
+                                         (rules ? QStringLiteral(", display rules") : QString())))
+                    << file << i << rules;
 }
 
 void TestPaging::novel_backwardMeetsEveryForwardPageStart() {
     QFETCH(QString, file);
     QFETCH(int, shapeIndex);
-    const Shape shapes[] = {
-        shape(689, 417, QMargins(3, 3, 3, 3), 0, 2),
-        shape(689, 417, QMargins(10, 18, 10, 18), 4, 4),
-        shape(150, 300, QMargins(3, 3, 3, 3), 0, 2),
-    };
-    const Shape& s = shapes[shapeIndex];
-    const PageLayout layout(s.metrics, s.geometry);
-    QVERIFY(layout.fullLines() > 0);
-
+    QFETCH(bool, displayRules);
     const DocumentReader::Result doc = DocumentReader::read(testDataPath(file));
     QCOMPARE(doc.status, DocumentReader::Status::Ok);
     const QString& text = doc.text;
     const int length = static_cast<int>(text.size());
+
+    Shape shapes[] = {
+        shape(689, 417, QMargins(3, 3, 3, 3), 0, 2),
+        shape(689, 417, QMargins(10, 18, 10, 18), 4, 4),
+        shape(150, 300, QMargins(3, 3, 3, 3), 0, 2),
+    };
+    Shape& s = shapes[shapeIndex];
+    if (displayRules) {
+        // Blank runs and indents, and the lines of a hard-wrapped book joined.
+        s.geometry.collapseBlanks = true;
+        s.geometry.wrapColumns = PageLayout::wrapColumns(text);
+    }
+    ParagraphCache cache;
+    const PageLayout layout(s.metrics, s.geometry, &cache);
+    QVERIFY(layout.fullLines() > 0);
 
     // Forward from the first character to the last page.
     std::vector<int> pages;

@@ -82,14 +82,30 @@ void TestReadAloud::speak_paragraphByParagraph_data() {
         << QStringLiteral("甲段。\r乙段。\r丙丁")
         << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙段。"), QStringLiteral("丙丁")}
         << QList<int>{5, 9, 10};
-    QTest::newRow("CR LF: later utterances begin with the line feed")
+    // The page moves past the whole line end: no blank line at its top.
+    QTest::newRow("CR LF: the page moves past the line feed")
         << QStringLiteral("甲段。\r\n乙段。\r\n丙丁")
-        << QStringList{QStringLiteral("甲段。"), QStringLiteral("\n乙段。"),
-                       QStringLiteral("\n丙丁")}
-        << QList<int>{5, 10, 12};
+        << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙段。"), QStringLiteral("丙丁")}
+        << QList<int>{6, 11, 12};
     QTest::newRow("text ending with a carriage return")
         << QStringLiteral("甲段。\r乙。\r")
         << QStringList{QStringLiteral("甲段。"), QStringLiteral("乙。")} << QList<int>{5, 7};
+
+    // Long paragraphs go at sentence ends, a closing quote kept with its
+    // sentence; the rest of the paragraph, short enough, goes whole.
+    const QString first = QStringLiteral("甲").repeated(150) + QStringLiteral("。");
+    const QString second = QStringLiteral("乙").repeated(100) + QStringLiteral("！”");
+    const QString tail = QStringLiteral("丙").repeated(30);
+    QTest::newRow("no line ends at all")
+        << first + second + tail << QStringList{first, second + tail} << QList<int>{152, 283};
+    QTest::newRow("a long paragraph, then a short one")
+        << first + second + QStringLiteral("\r丁。")
+        << QStringList{first, second, QStringLiteral("丁。")} << QList<int>{152, 255, 256};
+    // No sentence end at all: at most a thousand characters at once.
+    QTest::newRow("one endless sentence")
+        << QStringLiteral("戊").repeated(1500)
+        << QStringList{QStringLiteral("戊").repeated(1000), QStringLiteral("戊").repeated(500)}
+        << QList<int>{1001, 1500};
 }
 
 void TestReadAloud::speak_paragraphByParagraph() {
@@ -168,9 +184,9 @@ void TestReadAloud::voiceList_readOnlyWhenNeededAndIndexKept() {
     QCOMPARE(r.voice.selected.id, QStringLiteral("id2"));
     QCOMPARE(r.voice.rate(), 3);
     QCOMPARE(r.voice.volume(), 40);
-    QCOMPARE(r.reading.voiceNames(),
-             QStringList({QStringLiteral("voice 0 (cmn)"), QStringLiteral("voice 1 (cmn)"),
-                          QStringLiteral("voice 2 (cmn)")}));
+    QCOMPARE(r.reading.voiceNames(), QStringList({QStringLiteral("中文：voice 0 (cmn)"),
+                                                  QStringLiteral("中文：voice 1 (cmn)"),
+                                                  QStringLiteral("中文：voice 2 (cmn)")}));
     r.reading.stop();
 }
 
@@ -200,10 +216,9 @@ void TestReadAloud::voiceIndex_selectsWithinTheList() {
         QVERIFY(r.reading.voiceInformation().isEmpty());
     } else {
         const QString n = selectedId.mid(2);
-        QCOMPARE(r.reading.voiceInformation(),
-                 QStringLiteral("名称: voice %1\n\r厂商: eSpeak NG\n\r性别: 女\n\r语言: 804\n\r\n\r"
-                                "语言说明:804=中文 409=英语")
-                     .arg(n));
+        QCOMPARE(
+            r.reading.voiceInformation(),
+            QStringLiteral("名称: voice %1\n\r厂商: eSpeak NG\n\r性别: 女\n\r语言: 中文").arg(n));
     }
 }
 

@@ -66,6 +66,9 @@ private slots:
     void endOfBook_raisedOncePerArrival();
     void endOfBook_showsOnlyTheEndLine();
     void paint_showsTextAndIdlePage();
+    void paint_idlePageIsPlainWhateverTheReadingFont();
+    void paint_linesFillTheTextWidthAndStayInside_data();
+    void paint_linesFillTheTextWidthAndStayInside();
     void paint_gbOutsideRangeDrawsAsStoredAndResets();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine_data();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine();
@@ -232,6 +235,53 @@ void TestReadingView::paint_showsTextAndIdlePage() {
 
     // Composed off screen: the grabbed page is the composed page.
     QCOMPARE(pageImage, page.read.page().convertToFormat(QImage::Format_RGB32));
+}
+
+void TestReadingView::paint_idlePageIsPlainWhateverTheReadingFont() {
+    View plain;
+    View styled;
+    QFont f = styled.read.font();
+    f.setBold(true);
+    f.setItalic(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    styled.read.setFont(f);
+    styled.read.setLetterSpacing(6);
+    const QRect bottom(0, 200, 400, 100);
+    QCOMPARE(grabbed(styled.read).copy(bottom), grabbed(plain.read).copy(bottom));
+}
+
+// Latin letters are laid out by their own widths and justified lines end at
+// the text width: nothing is drawn in the right margin, and a line that is
+// not a paragraph's last reaches it.
+void TestReadingView::paint_linesFillTheTextWidthAndStayInside_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("justified");
+    QTest::newRow("wide letters") << QStringLiteral("W").repeated(400) << false;
+    QTest::newRow("wide letters, justified") << QStringLiteral("W").repeated(400) << true;
+    QTest::newRow("mixed widths, justified") << QStringLiteral("Wil1 mW,").repeated(60) << true;
+    QTest::newRow("Chinese, justified") << novel(10) << true;
+    QTest::newRow("Chinese and Latin, justified")
+        << QStringLiteral("汉字Latin混排，WWW与iii。").repeated(30) << true;
+}
+
+void TestReadingView::paint_linesFillTheTextWidthAndStayInside() {
+    QFETCH(QString, text);
+    QFETCH(bool, justified);
+    constexpr int Margin = 21;
+    View v;
+    v.read.setMargins(QMargins(Margin, Margin, Margin, Margin));
+    v.read.setLetterSpacing(3); // the spacing counts in every width
+    v.read.setJustified(justified);
+    v.read.setText(text);
+    v.read.setActive(true);
+    const QImage image = grabbed(v.read);
+    const int right = v.read.width() - Margin;
+    QCOMPARE(darkPixels(image, QRect(right, 0, Margin, v.read.height())), 0);
+    if (justified) {
+        // The first line's last few pixels before the margin hold ink.
+        const int h = v.read.measure().lineHeight;
+        QVERIFY(darkPixels(image, QRect(right - 6, Margin, 6, h)) > 0);
+    }
 }
 
 void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {

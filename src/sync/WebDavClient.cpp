@@ -1,0 +1,131 @@
+#include "sync/WebDavClient.h"
+
+#include <QBuffer>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+WebDavClient::WebDavClient(QObject* parent) : QObject(parent) {
+    // No cookies, no cache, no redirects to other hosts: each answer is the
+    // server's own.
+    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+WebDavClient::~WebDavClient() {
+    abortAll();
+}
+
+void WebDavClient::setBase(const QUrl& base) {
+    base_ = base;
+    QString path = base_.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        base_.setPath(path + QLatin1Char('/'));
+}
+
+void WebDavClient::setCredentials(const QString& user, const QString& password) {
+    authorization_ = "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+QUrl WebDavClient::urlFor(const QString& path) const {
+    QUrl url = base_;
+    url.setPath(base_.path() + path);
+    return url;
+}
+
+SyncError WebDavClient::classify(int networkError, int status) {
+    switch (status) {
+    case 401:
+        return SyncError::WrongPassword;
+    case 403:
+        return SyncError::Forbidden;
+    case 507:
+        return SyncError::QuotaFull;
+    // A plain web server answers the WebDAV methods so.
+    case 405:
+    case 501:
+        return SyncError::NotWebDav;
+    default:
+        break;
+    }
+    if (status == 0 || networkError != QNetworkReply::NoError) {
+        // Without an HTTP answer the server was not reached, or the
+        // connection broke.
+        if (status == 0)
+            return SyncError::Unreachable;
+    }
+    if (status >= 200 && status < 300)
+        return SyncError::None;
+    // 404, 409 and 412 are answers sync acts on; the caller sees the status.
+    if (status == 404 || status == 409 || status == 412)
+        return SyncError::None;
+    return SyncError::ServerError;
+}
+
+void WebDavClient::get(const QString& path, Done done) {
+    send("GET", path, QByteArray(), {}, std::move(done));
+}
+
+void WebDavClient::put(const QString& path, const QByteArray& body, const QByteArray& ifMatch,
+                       bool mustBeNew, Done done) {
+    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
+    if (!ifMatch.isEmpty())
+        headers.append(qMakePair(QByteArray("If-Match"), ifMatch));
+    else if (mustBeNew)
+        headers.append(qMakePair(QByteArray("If-None-Match"), QByteArray("*")));
+    send("PUT", path, body, headers, std::move(done));
+}
+
+void WebDavClient::makeFolder(const QString& path, Done done) {
+    send("MKCOL", path, QByteArray(), {}, std::move(done));
+}
+
+void WebDavClient::properties(const QString& path, Done done) {
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<propfind xmlns=\"DAV:\"><prop><resourcetype/></prop></propfind>";
+    send("PROPFIND", path, body,
+         {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}}, std::move(done));
+}
+
+void WebDavClient::move(const QString& from, const QString& to, Done done) {
+    send("MOVE", from, QByteArray(),
+         {{"Destination", urlFor(to).toString(QUrl::FullyEncoded).toUtf8()}, {"Overwrite", "F"}},
+         std::move(done));
+}
+
+void WebDavClient::send(const QByteArray& verb, const QString& path, const QByteArray& body,
+                        const QList<QPair<QByteArray, QByteArray>>& headers, Done done) {
+    QNetworkRequest request(urlFor(path));
+    request.setTransferTimeout(timeoutMs_);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setRawHeader("Authorization", authorization_);
+    for (const auto& header : headers)
+        request.setRawHeader(header.first, header.second);
+
+    auto* data = new QBuffer;
+    data->setData(body);
+    data->open(QIODevice::ReadOnly);
+    QNetworkReply* reply = network_.sendCustomRequest(request, verb, data);
+    data->setParent(reply);
+    replies_.insert(reply);
+    // A 401 is an answer to report, not a question to put to the reader.
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+        if (!replies_.remove(reply))
+            return; // aborted by abortAll
+        reply->deleteLater();
+        DavResult result;
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.body = reply->readAll();
+        result.etag = reply->rawHeader("ETag");
+        result.error = classify(reply->error(), result.status);
+        done(result);
+    });
+}
+
+void WebDavClient::abortAll() {
+    const QSet<QNetworkReply*> replies = std::exchange(replies_, {});
+    for (QNetworkReply* reply : replies) {
+        reply->abort();
+        reply->deleteLater();
+    }
+}
