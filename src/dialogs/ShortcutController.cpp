@@ -20,7 +20,7 @@ void ShortcutController::load() {
 
 void ShortcutController::apply() {
     ShortcutTable::apply(state_.shortcuts, actions_);
-    const quint16 boss = state_.shortcuts[0];
+    const quint16 boss = state_.shortcuts[ShortcutTable::indexOf(ShortcutTable::Binding::BossKey)];
     if (bossKey_.registeredValue() == boss && boss != 0)
         return;
     // A key another program holds is said once; the boss key then does

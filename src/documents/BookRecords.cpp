@@ -24,7 +24,7 @@ void readLook(const Row& row, BookLook& look) {
     look.color = row.integer(QStringLiteral("背景颜色"), look.color);
     look.pictureBackground = row.boolean(QStringLiteral("背景类型"), look.pictureBackground);
     look.backgroundMode =
-        static_cast<int>(row.integer(QStringLiteral("背景模式"), look.backgroundMode));
+        backgroundModeFromStored(row.integer(QStringLiteral("背景模式"), int(look.backgroundMode)));
     if (!row.isNull(QStringLiteral("背景图片")))
         look.backgroundFile = row.text(QStringLiteral("背景图片"));
     if (!row.isNull(QStringLiteral("字体")))
@@ -86,7 +86,7 @@ DbResult<int> findOrCreate(Database& db, const QString& fileName, BookLook& look
 DbResult<> storeLook(Database& db, int id, const BookLook& look, int textLength) {
     return db.execute(QStringLiteral("update fileinfo set 背景颜色=") + num(look.color) +
                           QStringLiteral(",背景类型=") + flag(look.pictureBackground) +
-                          QStringLiteral(",背景模式=") + num(look.backgroundMode) +
+                          QStringLiteral(",背景模式=") + num(int(look.backgroundMode)) +
                           QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
                           QStringLiteral(" where id=") + num(id),
                       {look.backgroundFile, look.fontText});

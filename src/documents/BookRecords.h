@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/DbResult.h"
+#include "storage/SettingsRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,7 @@ class Database;
 struct BookLook {
     qint64 color = 16708839;
     bool pictureBackground = false;
-    int backgroundMode = 1;
+    BackgroundMode backgroundMode = BackgroundMode::Stretch;
     QString backgroundFile = QStringLiteral(" ");
     QString fontText = QStringLiteral("宋体|12|0|0");
 };

@@ -203,7 +203,7 @@ bool BookSession::openFile(const QString& requestedFile) {
     // Without the stored place the book would open at its start, and the
     // next store would put the start over the place the reader had reached.
     const DbResult<std::optional<int>> storedPlace =
-        MarkStore::markPosition(db_, record.value(), 0);
+        MarkStore::markPosition(db_, record.value(), MarkSlot::Position);
     if (!storedPlace.ok())
         return refuse(storedPlace.error());
     settings.fileId = record.value();
@@ -387,7 +387,7 @@ void BookSession::forgetOpenBook() {
 
 DbResult<> BookSession::storePosition() {
     const DbResult<> stored =
-        MarkStore::writeMark(db_, state_.settings.fileId, 0, view_.position());
+        MarkStore::writeMark(db_, state_.settings.fileId, MarkSlot::Position, view_.position());
     if (stored.ok())
         storedPosition_ = view_.position();
     return stored;
@@ -407,7 +407,7 @@ void BookSession::storePositionIfChanged() {
 }
 
 bool BookSession::storeClosedBook(const ClosedBook& book) {
-    DbResult<> stored = MarkStore::writeMark(db_, book.fileId, 0, book.position);
+    DbResult<> stored = MarkStore::writeMark(db_, book.fileId, MarkSlot::Position, book.position);
     if (stored.ok())
         stored = BookRecords::storeLook(db_, book.fileId, book.look, book.length);
     if (stored.ok())

@@ -126,7 +126,7 @@ QString countText(int count) {
 }
 
 DbResult<int> readPosition(Database& db, int id) {
-    const DbResult<std::optional<int>> p = MarkStore::markPosition(db, id, 0);
+    const DbResult<std::optional<int>> p = MarkStore::markPosition(db, id, MarkSlot::Position);
     if (!p.ok())
         return p.error();
     // -1 is the unset reading position of a book never read: nothing read.

@@ -8,7 +8,7 @@ namespace MarkStore {
 
 namespace {
 
-constexpr int kFreeMark = 6;
+constexpr int kFreeMark = static_cast<int>(MarkSlot::Free);
 
 // Statement texts below only ever carry numbers the program made (ids,
 // positions, mark numbers), written as decimals.
@@ -18,21 +18,19 @@ QString num(qint64 n) {
 
 } // namespace
 
-DbResult<> writeMark(Database& db, int fileId, int number, int position) {
-    if (number <= 5) {
+DbResult<> writeMark(Database& db, int fileId, MarkSlot slot, int position) {
+    const int number = static_cast<int>(slot);
+    if (slot != MarkSlot::Free) {
         return db.execute(QStringLiteral("UPDATE markinfo SET position = ") + num(position) +
                           QStringLiteral(" where number=") + num(number) +
                           QStringLiteral(" and id=") + num(fileId));
     }
-    if (number == kFreeMark) {
-        return db.execute(QStringLiteral("INSERT into markinfo (position,number,id) values (") +
-                          num(position) + QStringLiteral(",6,") + num(fileId) +
-                          QStringLiteral(")"));
-    }
-    return {};
+    return db.execute(QStringLiteral("INSERT into markinfo (position,number,id) values (") +
+                      num(position) + QStringLiteral(",6,") + num(fileId) + QStringLiteral(")"));
 }
 
-DbResult<std::optional<int>> markPosition(Database& db, int fileId, int number) {
+DbResult<std::optional<int>> markPosition(Database& db, int fileId, MarkSlot slot) {
+    const int number = static_cast<int>(slot);
     const DbResult<QList<Row>> rows =
         db.select(QStringLiteral("select * from markinfo where id=") + num(fileId) +
                   QStringLiteral(" AND number=") + num(number));

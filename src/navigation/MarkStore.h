@@ -11,14 +11,34 @@ class Database;
 // The rows of markinfo for one book: number 0 is the reading position, 1 to
 // 5 the numbered bookmarks, 6 the free marks; -1 means "not set". Each
 // function gives back the error of the statement that failed.
+// Which mark a row holds: its number in markinfo.
+enum class MarkSlot : int {
+    Position = 0, // where the reader left off
+    Bookmark1 = 1,
+    Bookmark2 = 2,
+    Bookmark3 = 3,
+    Bookmark4 = 4,
+    Bookmark5 = 5,
+    Free = 6, // one of any number of free marks
+};
+// Bookmark `n` (1..5).
+constexpr MarkSlot bookmarkSlot(int n) {
+    return static_cast<MarkSlot>(n);
+}
+// The number of a bookmark slot (1..5), 0 for the others.
+constexpr int bookmarkNumber(MarkSlot slot) {
+    return slot >= MarkSlot::Bookmark1 && slot <= MarkSlot::Bookmark5 ? static_cast<int>(slot) : 0;
+}
+
 namespace MarkStore {
 
-// Number 0..5: updates that row (a missing row stays missing). Number 6:
-// inserts a free mark.
-DbResult<> writeMark(Database& db, int fileId, int number, int position);
+// The reading position or a bookmark: updates that row (a missing row stays
+// missing). A free mark: inserts one.
+DbResult<> writeMark(Database& db, int fileId, MarkSlot slot, int position);
 
-// The stored position of mark `number`, if the book has that row.
-DbResult<std::optional<int>> markPosition(Database& db, int fileId, int number);
+// The stored position of the reading position or a bookmark, if the book has
+// that row.
+DbResult<std::optional<int>> markPosition(Database& db, int fileId, MarkSlot slot);
 
 struct BookMarks {
     // Positions of numbers 0..5; nothing where the book has no such row.

@@ -26,49 +26,52 @@ MarksController::MarksController(ReadingState& state, Database& db, ReadingView&
     connect(&marksWindow_, &MarksWindow::deleteAllMarks, this, &MarksController::deleteAllMarks);
 }
 
-bool MarksController::writeMark(int num) {
+bool MarksController::writeMark(MarkSlot slot) {
     if (state_.bookName().isEmpty())
         return false;
     const DbResult<> written =
-        MarkStore::writeMark(db_, state_.settings.fileId, num, view_.position());
+        MarkStore::writeMark(db_, state_.settings.fileId, slot, view_.position());
+    const int bookmark = bookmarkNumber(slot);
     if (!written.ok()) {
-        const QString what = num == 6               ? QStringLiteral("标记")
-                             : num >= 1 && num <= 5 ? QStringLiteral("书签%1").arg(num)
+        const QString what = slot == MarkSlot::Free ? QStringLiteral("标记")
+                             : bookmark > 0         ? QStringLiteral("书签%1").arg(bookmark)
                                                     : QStringLiteral("阅读位置");
         const QString text =
             QStringLiteral("保存%1失败：%2。").arg(what, written.error().readerText());
         // The timer's store is said in the status line; a command the
         // reader gave, in a box.
-        if (num == 0)
+        if (slot == MarkSlot::Position)
             emit statusChanged(text);
         else
             MessageBox::error(&window_, text);
         return false;
     }
-    loadMarkList(num == 6 ? 1 : 0);
-    if (num == 6)
+    loadMarkList(slot == MarkSlot::Free ? MarkListRefresh::WithMarksWindow
+                                        : MarkListRefresh::CaptionsOnly);
+    if (slot == MarkSlot::Free)
         emit statusChanged(QStringLiteral("标记成功！"));
-    else if (num >= 1 && num <= 5)
-        emit statusChanged(QStringLiteral("保存书签%1成功！").arg(num));
+    else if (bookmark > 0)
+        emit statusChanged(QStringLiteral("保存书签%1成功！").arg(bookmark));
     return true;
 }
 
-bool MarksController::goToMark(int num) {
+bool MarksController::goToMark(MarkSlot slot) {
     const DbResult<std::optional<int>> pos =
-        MarkStore::markPosition(db_, state_.settings.fileId, num);
+        MarkStore::markPosition(db_, state_.settings.fileId, slot);
+    const int bookmark = bookmarkNumber(slot);
     if (!pos.ok()) {
         MessageBox::error(&window_, QStringLiteral("打开书签%1失败：%2。")
-                                        .arg(QString::number(num), pos.error().readerText()));
+                                        .arg(QString::number(bookmark), pos.error().readerText()));
         return false;
     }
     if (pos.value())
         view_.setPosition(*pos.value());
-    if (num != 0)
-        emit statusChanged(QStringLiteral("打开书签%1成功！").arg(num));
+    if (bookmark > 0)
+        emit statusChanged(QStringLiteral("打开书签%1成功！").arg(bookmark));
     return true;
 }
 
-void MarksController::loadMarkList(int loadType) {
+void MarksController::loadMarkList(MarkListRefresh refresh) {
     const DbResult<MarkStore::BookMarks> read = MarkStore::loadMarks(db_, state_.settings.fileId);
     if (!read.ok()) {
         // The captions, the list and the marks window keep what they show.
@@ -85,7 +88,7 @@ void MarksController::loadMarkList(int loadType) {
         item->setEnabled(*pos >= 0);
     }
     freeMarks_ = marks.free;
-    if (loadType == 1) {
+    if (refresh == MarkListRefresh::WithMarksWindow) {
         QStringList lines;
         for (int pos : freeMarks_)
             lines << MarkText::markLine(view_.text(), pos);
@@ -108,7 +111,7 @@ bool MarksController::addFreeMarks(const QList<int>& positions) {
     } else {
         freeMarks_.append(positions);
     }
-    loadMarkList(1);
+    loadMarkList(MarkListRefresh::WithMarksWindow);
     return true;
 }
 
@@ -117,7 +120,7 @@ void MarksController::deleteMark(int num) {
         return;
     if (!MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, freeMarks_.at(num)).ok())
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
-    loadMarkList(1);
+    loadMarkList(MarkListRefresh::WithMarksWindow);
 }
 
 void MarksController::deleteAllMarks() {
@@ -125,14 +128,14 @@ void MarksController::deleteAllMarks() {
         return;
     if (!MarkStore::deleteAllFreeMarks(db_, state_.settings.fileId).ok())
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
-    loadMarkList(1);
+    loadMarkList(MarkListRefresh::WithMarksWindow);
 }
 
 void MarksController::toggleMarksWindow() {
     if (!marksWindow_.isVisible()) {
         marksWindow_.setGeometry(MarksWindow::placement(
             window_.frameGeometry(), marksWindow_.width(), window_.screen()->availableGeometry()));
-        loadMarkList(1);
+        loadMarkList(MarkListRefresh::WithMarksWindow);
     }
     marksWindow_.setVisible(!marksWindow_.isVisible());
     if (marksWindow_.isVisible() && window_.isFullScreen())
@@ -141,7 +144,8 @@ void MarksController::toggleMarksWindow() {
 
 void MarksController::bookOpened() {
     // An open marks window shows the marks of the book now open.
-    loadMarkList(marksWindow_.isVisible() ? 1 : 0);
+    loadMarkList(marksWindow_.isVisible() ? MarkListRefresh::WithMarksWindow
+                                          : MarkListRefresh::CaptionsOnly);
     for (QAction* save : actions_.saveBookmark)
         save->setEnabled(true);
     updateCommands();

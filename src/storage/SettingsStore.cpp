@@ -106,14 +106,15 @@ DbResult<WindowState> loadSettings(Database& db, Sets& settings) {
     settings.letterSpacing = readInt(r, QStringLiteral("列距"), defaults.letterSpacing);
     settings.pictureBackground = r.boolean(QStringLiteral("背景类型"), defaults.pictureBackground);
     settings.backgroundFile = readText(r, QStringLiteral("背景图片"), defaults.backgroundFile);
-    settings.backgroundMode = readInt(r, QStringLiteral("背景模式"), defaults.backgroundMode);
+    settings.backgroundMode = backgroundModeFromStored(
+        readInt(r, QStringLiteral("背景模式"), int(defaults.backgroundMode)));
     settings.memoryTrimming = r.boolean(QStringLiteral("自动清理内存"), defaults.memoryTrimming);
     settings.autoFullScreen = r.boolean(QStringLiteral("自动全屏"), defaults.autoFullScreen);
     settings.autoSaveMark = r.boolean(QStringLiteral("自动保存书签"), defaults.autoSaveMark);
     settings.autoTurning = r.boolean(QStringLiteral("自动翻页"), defaults.autoTurning);
     // The page-turn kind is one byte: higher bits of the stored number drop.
-    settings.turningMode =
-        static_cast<quint8>(r.integer(QStringLiteral("翻页类型"), defaults.turningMode) & 0xFF);
+    settings.turningMode = turningModeFromStored(
+        r.integer(QStringLiteral("翻页类型"), int(defaults.turningMode)) & 0xFF);
     settings.turningInterval = readInt(r, QStringLiteral("翻页时间"), defaults.turningInterval);
     settings.voiceIndex = readInt(r, QStringLiteral("语音引擎"), defaults.voiceIndex);
     settings.voiceRate = readInt(r, QStringLiteral("音速"), defaults.voiceRate);
@@ -218,7 +219,7 @@ DbResult<> storeSettings(Database& db, const Sets& settings, const WindowState& 
             window.caption,
             fontToString(settings.font),
             number(settings.color),
-            number(settings.backgroundMode),
+            number(int(settings.backgroundMode)),
             number(settings.lineSpacing),
             number(settings.letterSpacing),
             boolToText(settings.pictureBackground),
@@ -227,7 +228,7 @@ DbResult<> storeSettings(Database& db, const Sets& settings, const WindowState& 
             boolToText(settings.autoFullScreen),
             boolToText(settings.autoSaveMark),
             boolToText(settings.autoTurning),
-            number(settings.turningMode),
+            number(int(settings.turningMode)),
             number(settings.turningInterval),
             number(window.left),
             number(window.top),

@@ -94,15 +94,16 @@ DbResult<SyncDocument> capture(Database& db, const Book& book, const SyncDocumen
 DbResult<> apply(Database& db, const Book& book, const SyncDocument& doc,
                  const SyncDocument& current, bool positionToo) {
     if (positionToo && doc.position.value != current.position.value) {
-        if (DbResult<> done = MarkStore::writeMark(db, book.fileId, 0, doc.position.value);
+        if (DbResult<> done =
+                MarkStore::writeMark(db, book.fileId, MarkSlot::Position, doc.position.value);
             !done.ok())
             return done;
     }
     for (size_t n = 1; n <= 5; ++n) {
         if (doc.bookmarks[n - 1].value == current.bookmarks[n - 1].value)
             continue;
-        if (DbResult<> done =
-                MarkStore::writeMark(db, book.fileId, int(n), doc.bookmarks[n - 1].value);
+        if (DbResult<> done = MarkStore::writeMark(db, book.fileId, bookmarkSlot(int(n)),
+                                                   doc.bookmarks[n - 1].value);
             !done.ok())
             return done;
     }

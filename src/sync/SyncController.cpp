@@ -184,7 +184,7 @@ void SyncController::applied(const SyncEngine::Job& job, const SyncDocument& bef
         view_.setPosition(position);
         emit statusChanged(movedText());
     }
-    marks_.loadMarkList(1);
+    marks_.loadMarkList(MarksController::MarkListRefresh::WithMarksWindow);
     if (after.encoding.value != before.encoding.value)
         QTimer::singleShot(0, &books_, [this, encoding = after.encoding.value] {
             books_.reopenInEncoding(encoding);

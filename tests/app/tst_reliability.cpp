@@ -277,7 +277,7 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     QCOMPARE(part<ReadingView>(reader)->position(), position);
 
     // Opening a bookmark: the page stays where it was.
-    QVERIFY(!part<MarksController>(reader)->goToMark(1));
+    QVERIFY(!part<MarksController>(reader)->goToMark(MarkSlot::Bookmark1));
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("打开书签1失败：%1。").arg(locked));
     QCOMPARE(part<ReadingView>(reader)->position(), position);
 

@@ -343,7 +343,7 @@ void TestSkins::page_pictureKeepsReadersColours() {
     Skinning s;
     s.view.setFontColor(Qt::darkBlue);
     s.view.setBackgroundFile(picture);
-    s.view.setBackgroundMode(2);
+    s.view.setBackgroundMode(BackgroundMode::Tile);
     s.view.setPictureBackground(true);
     OpenFileDialog::setNextFileName(shippedSkin(QStringLiteral("night.qss")));
     s.change.trigger();

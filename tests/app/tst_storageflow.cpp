@@ -227,7 +227,7 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
         QVERIFY(!read.punctuationRules());
         QCOMPARE(read.lineSpacing(), 4);
         QCOMPARE(read.letterSpacing(), 0);
-        QCOMPARE(read.turningMode(), 2);
+        QCOMPARE(read.turningMode(), TurningMode::ByPixel);
         QCOMPARE(QFontInfo(read.font()).family(), QStringLiteral("Noto Sans CJK SC"));
         QVERIFY(read.font().bold());
         QCOMPARE(read.fontColor(), QColor(255, 0, 0));

@@ -18,7 +18,7 @@ BookLook sampleLook() {
     BookLook look;
     look.color = 255;
     look.pictureBackground = true;
-    look.backgroundMode = 3;
+    look.backgroundMode = BackgroundMode::Centre;
     look.backgroundFile = QStringLiteral("/图片/纸'纹.png");
     look.fontText = QStringLiteral("黑体|14|1|0");
     return look;
@@ -28,7 +28,7 @@ BookLook otherLook() {
     BookLook look;
     look.color = 65280;
     look.pictureBackground = false;
-    look.backgroundMode = 2;
+    look.backgroundMode = BackgroundMode::Tile;
     look.backgroundFile = QStringLiteral("/b/wood.jpg");
     look.fontText = QStringLiteral("楷体|20|0|1");
     return look;
@@ -110,7 +110,7 @@ void TestBookRecords::findOrCreate_newBookGetsItsRecordAndSixMarks() {
     QCOMPARE(r.text(QStringLiteral("文件名")), name);
     QCOMPARE(r.integer(QStringLiteral("背景颜色")), 255);
     QCOMPARE(r.integer(QStringLiteral("背景类型")), 1);
-    QCOMPARE(r.integer(QStringLiteral("背景模式")), 3);
+    QCOMPARE(r.integer(QStringLiteral("背景模式")), 0);
     QCOMPARE(r.text(QStringLiteral("背景图片")), sampleLook().backgroundFile);
     QCOMPARE(r.text(QStringLiteral("字体")), sampleLook().fontText);
     QCOMPARE(r.text(QStringLiteral("作者")), QStringLiteral(" "));
@@ -242,7 +242,7 @@ void TestBookRecords::storeLook_writesTheLookAndSizeOfThatBookOnly() {
     const Row r = book(idA);
     QCOMPARE(r.integer(QStringLiteral("背景颜色")), otherLook().color);
     QCOMPARE(r.integer(QStringLiteral("背景类型"), -1), 0);
-    QCOMPARE(r.integer(QStringLiteral("背景模式")), otherLook().backgroundMode);
+    QCOMPARE(r.integer(QStringLiteral("背景模式")), int(otherLook().backgroundMode));
     QCOMPARE(r.text(QStringLiteral("背景图片")), otherLook().backgroundFile);
     QCOMPARE(r.text(QStringLiteral("字体")), stored.fontText);
     QCOMPARE(r.integer(QStringLiteral("大小")), 777);

@@ -431,7 +431,7 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     state_.currentFileName = state_.chosenFileName = QStringLiteral("/books/three.txt");
     state_.settings.fileId =
         checked(BookRecords::findOrCreate(temp_.db, state_.currentFileName, look, false, 100));
-    QVERIFY(MarkStore::writeMark(temp_.db, state_.settings.fileId, 6, 5).ok());
+    QVERIFY(MarkStore::writeMark(temp_.db, state_.settings.fileId, MarkSlot::Free, 5).ok());
     MarksWindow marksWindow;
     MarksController::Actions actions;
     for (int i = 0; i < 5; ++i) {

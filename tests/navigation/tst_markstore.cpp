@@ -109,22 +109,25 @@ void TestMarkStore::cleanup() {
 }
 
 void TestMarkStore::writeMark_numberedRowsAreUpdatedInPlace() {
-    QVERIFY(MarkStore::writeMark(db_, kBook, 2, 100).ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 5, 200).ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 2, 300).ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 5, 400).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark2, 100).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark5, 200).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark2, 300).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark5, 400).ok());
     QCOMPARE(rowsOf(kBook), (QStringList{"0:-1", "1:-1", "2:300", "3:-1", "4:-1", "5:400"}));
-    QCOMPARE(checked(MarkStore::markPosition(db_, kBook, 2)), std::optional<int>(300));
-    QCOMPARE(checked(MarkStore::markPosition(db_, kBook, 5)), std::optional<int>(400));
-    QCOMPARE(checked(MarkStore::markPosition(db_, kBook, 0)), std::optional<int>(-1));
+    QCOMPARE(checked(MarkStore::markPosition(db_, kBook, MarkSlot::Bookmark2)),
+             std::optional<int>(300));
+    QCOMPARE(checked(MarkStore::markPosition(db_, kBook, MarkSlot::Bookmark5)),
+             std::optional<int>(400));
+    QCOMPARE(checked(MarkStore::markPosition(db_, kBook, MarkSlot::Position)),
+             std::optional<int>(-1));
 }
 
 void TestMarkStore::writeMark_missingNumberedRowIsNotCreated() {
     QVERIFY(db_.execute(QStringLiteral("delete from markinfo where id=%1 and number=4").arg(kBook))
                 .ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 4, 77).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark4, 77).ok());
     QCOMPARE(rowsOf(kBook).size(), 5);
-    QCOMPARE(checked(MarkStore::markPosition(db_, kBook, 4)), std::nullopt);
+    QCOMPARE(checked(MarkStore::markPosition(db_, kBook, MarkSlot::Bookmark4)), std::nullopt);
     QCOMPARE(checked(MarkStore::loadMarks(db_, kBook)).numbered[4], std::nullopt);
 
     // A book without any rows has no marks at all.
@@ -132,15 +135,15 @@ void TestMarkStore::writeMark_missingNumberedRowIsNotCreated() {
     for (const auto& m : none.numbered)
         QCOMPARE(m, std::nullopt);
     QVERIFY(none.free.isEmpty());
-    QCOMPARE(checked(MarkStore::markPosition(db_, 99, 0)), std::nullopt);
+    QCOMPARE(checked(MarkStore::markPosition(db_, 99, MarkSlot::Position)), std::nullopt);
 }
 
 void TestMarkStore::freeMarks_samePlaceTwiceAreDeletedTogether() {
-    QVERIFY(MarkStore::writeMark(db_, kBook, 6, 500).ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 6, 900).ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 6, 500).ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 3, 500).ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 0, 500).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, 500).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, 900).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, 500).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark3, 500).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Position, 500).ok());
     QCOMPARE(checked(MarkStore::loadMarks(db_, kBook)).free, (QList<int>{500, 900, 500}));
 
     QVERIFY(MarkStore::deleteFreeMarksAt(db_, kBook, 500).ok());
@@ -151,9 +154,9 @@ void TestMarkStore::freeMarks_samePlaceTwiceAreDeletedTogether() {
 }
 
 void TestMarkStore::loadMarks_freeMarksInInsertionOrder() {
-    QVERIFY(MarkStore::writeMark(db_, kBook, 1, 42).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark1, 42).ok());
     for (int p : {30, 10, 20, 10})
-        QVERIFY(MarkStore::writeMark(db_, kBook, 6, p).ok());
+        QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, p).ok());
     // Numbers the reader does not know are passed over.
     QVERIFY(db_.execute(QStringLiteral("insert into markinfo (position,number,id) values (7,9,%1)")
                             .arg(kBook))
@@ -168,8 +171,8 @@ void TestMarkStore::loadMarks_freeMarksInInsertionOrder() {
 
 void TestMarkStore::replaceFreeMarks_tenThousandFastAndExact() {
     for (int p : {1, 2, 3})
-        QVERIFY(MarkStore::writeMark(db_, kBook, 6, p).ok());
-    QVERIFY(MarkStore::writeMark(db_, kBook, 2, 64).ok());
+        QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, p).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark2, 64).ok());
 
     QList<int> positions;
     for (int i = 0; i < 10000; ++i)
@@ -192,7 +195,7 @@ void TestMarkStore::replaceFreeMarks_tenThousandFastAndExact() {
 }
 
 void TestMarkStore::replaceFreeMarks_failedInsertLeavesNoTransactionOpen() {
-    QVERIFY(MarkStore::writeMark(db_, kBook, 6, 5).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, 5).ok());
     failInsertAt13();
     QVERIFY(!MarkStore::replaceFreeMarks(db_, kBook, {1, 2, 13, 4}).ok());
 
@@ -205,14 +208,14 @@ void TestMarkStore::replaceFreeMarks_failedInsertLeavesNoTransactionOpen() {
 }
 
 void TestMarkStore::replaceFreeMarks_failedDeleteIsIgnored() {
-    QVERIFY(MarkStore::writeMark(db_, kBook, 6, 5).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, 5).ok());
     failDeletes();
     QVERIFY(MarkStore::replaceFreeMarks(db_, kBook, {7, 8}).ok());
     QCOMPARE(checked(MarkStore::loadMarks(db_, kBook)).free, (QList<int>{5, 7, 8}));
 }
 
 void TestMarkStore::deleteFreeMarksAt_errorReachesTheCaller() {
-    QVERIFY(MarkStore::writeMark(db_, kBook, 6, 5).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, 5).ok());
     failDeletes();
     QVERIFY(!MarkStore::deleteFreeMarksAt(db_, kBook, 5).ok());
     QCOMPARE(freeCount(kBook), 1);
@@ -226,9 +229,9 @@ void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts_data() {
 
 void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts() {
     QFETCH(bool, deleteFails);
-    QVERIFY(MarkStore::writeMark(db_, kBook, 4, 321).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark4, 321).ok());
     for (int p : {500, 10, 900})
-        QVERIFY(MarkStore::writeMark(db_, kBook, 6, p).ok());
+        QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, p).ok());
     // Free pages in the file, which only VACUUM gives back.
     QVERIFY(db_.execute(QStringLiteral("create table filler (t)")).ok());
     QVERIFY(db_.execute(QStringLiteral("insert into filler values (?)"),
@@ -256,7 +259,7 @@ void TestMarkStore::deleteAllFreeMarks_keepsNumberedAndCompacts() {
 }
 
 void TestMarkStore::lockedFile_everyCallGivesTheBusyErrorAndChangesNothing() {
-    QVERIFY(MarkStore::writeMark(db_, kBook, 6, 5).ok());
+    QVERIFY(MarkStore::writeMark(db_, kBook, MarkSlot::Free, 5).ok());
     const QStringList before = rowsOf(kBook);
     Database other;
     QVERIFY(other.open(path_).ok());
@@ -264,7 +267,7 @@ void TestMarkStore::lockedFile_everyCallGivesTheBusyErrorAndChangesNothing() {
     db_.setBusyTimeout(50);
 
     const std::vector<DbResult<>> writes = {
-        MarkStore::writeMark(db_, kBook, 1, 40),
+        MarkStore::writeMark(db_, kBook, MarkSlot::Bookmark1, 40),
         MarkStore::replaceFreeMarks(db_, kBook, {7, 8}),
         MarkStore::deleteFreeMarksAt(db_, kBook, 5),
         MarkStore::deleteAllFreeMarks(db_, kBook),

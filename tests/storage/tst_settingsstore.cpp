@@ -40,12 +40,12 @@ const QList<Field>& fields() {
         {"列距", [](S s, W) { return QString::number(s.letterSpacing); }},
         {"背景类型", [](S s, W) { return flag(s.pictureBackground); }},
         {"背景图片", [](S s, W) { return s.backgroundFile; }},
-        {"背景模式", [](S s, W) { return QString::number(s.backgroundMode); }},
+        {"背景模式", [](S s, W) { return QString::number(int(s.backgroundMode)); }},
         {"自动清理内存", [](S s, W) { return flag(s.memoryTrimming); }},
         {"自动全屏", [](S s, W) { return flag(s.autoFullScreen); }},
         {"自动保存书签", [](S s, W) { return flag(s.autoSaveMark); }},
         {"自动翻页", [](S s, W) { return flag(s.autoTurning); }},
-        {"翻页类型", [](S s, W) { return QString::number(s.turningMode); }},
+        {"翻页类型", [](S s, W) { return QString::number(int(s.turningMode)); }},
         {"翻页时间", [](S s, W) { return QString::number(s.turningInterval); }},
         {"语音引擎", [](S s, W) { return QString::number(s.voiceIndex); }},
         {"音速", [](S s, W) { return QString::number(s.voiceRate); }},
@@ -87,13 +87,13 @@ Sets changedSettings() {
     s.font = {QStringLiteral("楷体"), 16, 2 | 8, -16777201};
     s.pictureBackground = true;
     s.backgroundFile = QStringLiteral("/图片/竹林.jpg");
-    s.backgroundMode = 2;
+    s.backgroundMode = BackgroundMode::Tile;
     s.color = 255;
     s.memoryTrimming = true;
     s.autoFullScreen = true;
     s.autoSaveMark = true;
     s.autoTurning = true;
-    s.turningMode = 1;
+    s.turningMode = TurningMode::ByPage;
     s.turningInterval = 800;
     s.lineSpacing = 6;
     s.letterSpacing = 1;

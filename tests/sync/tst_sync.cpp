@@ -112,9 +112,9 @@ void TestSync::positionReadOnOneMachineAppearsOnTheOther() {
     Machine b(QStringLiteral("下载/西游记 (1).txt"), server_->url(), password());
     QCOMPARE(a.book.fingerprint, b.book.fingerprint);
 
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 0, 1234));
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 3, 88));
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 6, 40));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 1234));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Bookmark3, 88));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Free, 40));
     checked(
         BookRecords::storeChosenEncoding(a.data.db, a.book.fileName, QStringLiteral("GB18030")));
     checked(a.data.db.execute(
@@ -144,20 +144,20 @@ void TestSync::positionReadOnOneMachineAppearsOnTheOther() {
 void TestSync::simultaneousChangesMergeByTheRules() {
     Machine a(QStringLiteral("a/西游记.txt"), server_->url(), password());
     Machine b(QStringLiteral("b/西游记.txt"), server_->url(), password());
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 6, 10));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Free, 10));
     QCOMPARE(a.sync().error, SyncError::None);
     QCOMPARE(b.sync().error, SyncError::None);
     QCOMPARE(b.marks().free, QList<int>{10});
 
     // Offline on both: A reads on and deletes mark 10; B, later, reads to
     // another place, adds mark 20 and sets bookmark 2.
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 0, 500));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 500));
     checked(MarkStore::deleteFreeMarksAt(a.data.db, a.book.fileId, 10));
     checked(a.engine.note(a.book, {}));
     nextMoment();
-    checked(MarkStore::writeMark(b.data.db, b.book.fileId, 0, 900));
-    checked(MarkStore::writeMark(b.data.db, b.book.fileId, 6, 20));
-    checked(MarkStore::writeMark(b.data.db, b.book.fileId, 2, 77));
+    checked(MarkStore::writeMark(b.data.db, b.book.fileId, MarkSlot::Position, 900));
+    checked(MarkStore::writeMark(b.data.db, b.book.fileId, MarkSlot::Free, 20));
+    checked(MarkStore::writeMark(b.data.db, b.book.fileId, MarkSlot::Bookmark2, 77));
     checked(b.engine.note(b.book, {}));
 
     // Both come online at once: one write is refused and merged again.
@@ -201,7 +201,7 @@ void TestSync::staleEntityTagIsRefusedAndMerged() {
     QTRY_VERIFY_WITH_TIMEOUT(read.status == 200, 30000);
     QVERIFY(!read.etag.isEmpty());
     nextMoment();
-    checked(MarkStore::writeMark(b.data.db, b.book.fileId, 0, 321));
+    checked(MarkStore::writeMark(b.data.db, b.book.fileId, MarkSlot::Position, 321));
     QCOMPARE(b.sync().error, SyncError::None);
     DavResult put;
     client.put(path, SyncDocument().toJson(), read.etag, false,
@@ -239,8 +239,8 @@ void TestSync::failuresLeaveRecordsAndWaitForTheNextSync() {
         server_->stop(); // the port is closed now
     }
     Machine a(QStringLiteral("a/西游记.txt"), url, password);
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 0, 777));
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 6, 12));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 777));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Free, 12));
     const QList<Row> before =
         checked(a.data.db.select(QStringLiteral("select * from markinfo order by no")));
 
@@ -262,7 +262,7 @@ void TestSync::serverGoneMidPushThenBack() {
     DelayingProxy relay(server_->port(), 0);
     relay.cutAt("PUT ");
     Machine a(QStringLiteral("a/西游记.txt"), server_->url(relay.port()), password());
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 0, 2024));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 2024));
     QCOMPARE(a.sync().error, SyncError::Unreachable);
     QVERIFY(relay.cuts() >= 1); // the network layer may send it once more
     QCOMPARE(a.marks().numbered[0], std::optional<int>(2024));
@@ -289,7 +289,7 @@ void TestSync::damagedDocumentIsSetAsideNeverMerged() {
     QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write("{\"format\": 1, \"position\": {\"value\": 99999, \"at\": 9");
     damaged.close();
-    checked(MarkStore::writeMark(a.data.db, a.book.fileId, 0, 55));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 55));
 
     const SyncEngine::Outcome outcome = a.sync();
     QCOMPARE(outcome.error, SyncError::None);

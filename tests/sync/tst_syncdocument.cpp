@@ -180,9 +180,9 @@ void TestSyncDocument::record_captureDatesOnlyWhatChanged() {
     const int id = checked(
         BookRecords::findOrCreate(t.db, QStringLiteral("/书/红楼梦.txt"), look, false, 5000));
     const LocalRecord::Book book{QStringLiteral("5000-abc"), id, QStringLiteral("/书/红楼梦.txt")};
-    checked(MarkStore::writeMark(t.db, id, 0, 400));
-    checked(MarkStore::writeMark(t.db, id, 6, 10));
-    checked(MarkStore::writeMark(t.db, id, 6, 20));
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Position, 400));
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Free, 10));
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Free, 20));
     const auto excerpt = [](int position) { return QStringLiteral("摘%1").arg(position); };
 
     const SyncDocument first =
@@ -192,7 +192,7 @@ void TestSyncDocument::record_captureDatesOnlyWhatChanged() {
     QCOMPARE(first.marks.value(20), (SyncedMark{QStringLiteral("摘20"), 1000, false}));
 
     // Later only the position moves and mark 10 goes: those are dated anew.
-    checked(MarkStore::writeMark(t.db, id, 0, 900));
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Position, 900));
     checked(MarkStore::deleteFreeMarksAt(t.db, id, 10));
     const SyncDocument second = checked(LocalRecord::capture(t.db, book, first, 2000, excerpt));
     QCOMPARE(second.position, (Stamped<int>{900, 2000}));
@@ -208,7 +208,7 @@ void TestSyncDocument::record_applyWritesMergedFieldsIntoDataDat() {
     const int id = checked(
         BookRecords::findOrCreate(t.db, QStringLiteral("/书/西游记.txt"), look, false, 9000));
     const LocalRecord::Book book{QStringLiteral("9000-def"), id, QStringLiteral("/书/西游记.txt")};
-    checked(MarkStore::writeMark(t.db, id, 6, 10));
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Free, 10));
     const SyncDocument here = checked(LocalRecord::capture(t.db, book, SyncDocument(), 1000, {}));
 
     SyncDocument there = here;
