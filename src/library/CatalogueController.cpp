@@ -30,7 +30,7 @@ CatalogueController::CatalogueController(ReadingState& state, Database& db, QWid
                                          const QStringList& tailKeywords, QObject* parent)
     : QObject(parent), state_(state), db_(db), window_(window), catalogue_(catalogue),
       books_(books), view_(view), openDialog_(openDialog), scan_(db, tailKeywords),
-      SQL_(Catalogue::filterSql(0)) {
+      filterSql_(Catalogue::filterSql(0)) {
     folderDialog_.title = QStringLiteral("选择需要添加的目录");
 
     CatalogueWindow& c = catalogue_;
@@ -65,7 +65,7 @@ void CatalogueController::setTailKeywords(const QStringList& tailKeywords) {
 // ---------------------------------------------------------------- the list
 
 void CatalogueController::loadList() {
-    DbResult<QList<FileInfo>> books = Catalogue::loadBooks(db_, SQL_);
+    DbResult<QList<FileInfo>> books = Catalogue::loadBooks(db_, filterSql_);
     if (!books.ok()) {
         // The list keeps the books it shows.
         MessageBox::error(&catalogue_,
@@ -105,7 +105,7 @@ void CatalogueController::toggleCatalogue() {
 }
 
 void CatalogueController::chooseFilter(int index) {
-    SQL_ = Catalogue::filterSql(index);
+    filterSql_ = Catalogue::filterSql(index);
     loadList();
 }
 

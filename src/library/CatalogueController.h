@@ -107,7 +107,7 @@ private:
     OpenFileDialog& openDialog_;
     BookScan scan_;
     FolderDialog folderDialog_;
-    QString SQL_;
+    QString filterSql_;
     QList<FileInfo> listedBooks_;
     QPointer<AddBookDialog> addDialog_;
     QWidget* page_ = nullptr;

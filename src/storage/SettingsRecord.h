@@ -45,7 +45,7 @@ struct Sets {
     int letterSpacing = 2;
     int fileId = -1;
     QString lastClosedFile = QStringLiteral(" ");
-    QString SkinFile = QStringLiteral("0");
+    QString skinFile = QStringLiteral("0");
     bool showScrollBar = false;
     int voiceIndex = 0;
     int voiceRate = 0;

@@ -120,7 +120,7 @@ DbResult<WindowState> loadSettings(Database& db, Sets& settings) {
     settings.voiceRate = readInt(r, QStringLiteral("音速"), defaults.voiceRate);
     settings.voiceVolume = readInt(r, QStringLiteral("音量"), defaults.voiceVolume);
     settings.lastClosedFile = readText(r, QStringLiteral("最后打开"), defaults.lastClosedFile);
-    settings.SkinFile = readText(r, QStringLiteral("皮肤"), defaults.SkinFile);
+    settings.skinFile = readText(r, QStringLiteral("皮肤"), defaults.skinFile);
     settings.showScrollBar = r.boolean(QStringLiteral("滚动条"), defaults.showScrollBar);
     settings.reminderHours = readInt(r, QStringLiteral("定时提醒"), defaults.reminderHours);
     settings.useOneFont = r.boolean(QStringLiteral("统一字体"), defaults.useOneFont);
@@ -235,7 +235,7 @@ DbResult<> storeSettings(Database& db, const Sets& settings, const WindowState& 
             number(window.height),
             number(window.width),
             chosenFileName + QLatin1Char(' '),
-            settings.SkinFile,
+            settings.skinFile,
             number(settings.voiceIndex),
             number(settings.voiceRate),
             number(settings.voiceVolume),

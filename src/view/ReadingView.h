@@ -57,7 +57,7 @@ public:
     // a change of the look moved where lines break.
     void startAtLine();
     void lastPage();
-    // Forward layout of the page at Pos; fills lineStarts().
+    // Forward layout of the page at the position; fills lineStarts().
     void countLines();
     const std::vector<int>& lineStarts() const { return lineStarts_; }
 
@@ -124,19 +124,19 @@ public:
     void turningTick();
     QTimer* turningTimer() { return &turningTimer_; }
 
-    // The measured numbers the layout uses, for the current font and Cols.
+    // The measured numbers the layout uses, for the current font and letter spacing.
     PageMetrics measure() const;
     // The composed page (for tests and benchmarks).
     const QImage& page() const { return canvas_; }
 
-    // Display conversion of one line (conversionMode 1: Traditional, 2: Simplified).
+    // The converters of one line for conversionMode().
     // Without a converter a line is drawn as stored, and so is a line whose
     // conversion has another length in UTF-16 code units: the layout placed
     // and measured the stored line.
     using LineConverter = std::function<QString(const QString&)>;
     void setConverters(LineConverter toTraditional, LineConverter toSimplified);
 
-    // Composes the page at Pos again and shows it, for a change of a plain
+    // Composes the page at the position again and shows it, for a change of a plain
     // field (conversionMode, colours, margins) to be seen; the position does not move.
     void paint();
 

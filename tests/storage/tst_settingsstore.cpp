@@ -51,7 +51,7 @@ const QList<Field>& fields() {
         {"音速", [](S s, W) { return QString::number(s.voiceRate); }},
         {"音量", [](S s, W) { return QString::number(s.voiceVolume); }},
         {"最后打开", [](S s, W) { return s.lastClosedFile; }},
-        {"皮肤", [](S s, W) { return s.SkinFile; }},
+        {"皮肤", [](S s, W) { return s.skinFile; }},
         {"滚动条", [](S s, W) { return flag(s.showScrollBar); }},
         {"定时提醒", [](S s, W) { return QString::number(s.reminderHours); }},
         {"统一字体", [](S s, W) { return flag(s.useOneFont); }},
@@ -99,7 +99,7 @@ Sets changedSettings() {
     s.letterSpacing = 1;
     s.fileId = 42;
     s.lastClosedFile = QStringLiteral("/小说/旧.txt ");
-    s.SkinFile = QStringLiteral("青色");
+    s.skinFile = QStringLiteral("青色");
     s.showScrollBar = true;
     s.voiceIndex = 2;
     s.voiceRate = -4;
@@ -247,7 +247,7 @@ void TestSettingsStore::load_newDatabaseGivesTheDefaults() {
 
     // The defaults themselves, as the default row holds them.
     QCOMPARE(loaded.lineSpacing, 0); // from the text "0"
-    QCOMPARE(loaded.SkinFile, QStringLiteral("0"));
+    QCOMPARE(loaded.skinFile, QStringLiteral("0"));
     QCOMPARE(loaded.lastClosedFile, QStringLiteral(" "));
     QCOMPARE(fontToString(loaded.font), QStringLiteral("宋体|12|0|0"));
     QCOMPARE(window.caption, QStringLiteral("羽页电子书阅读器"));
@@ -355,14 +355,14 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     expected.letterSpacing = 5;
     expected.pictureBackground = true;
     expected.backgroundFile = QStringLiteral("/图片/背景.jpg");
-    expected.backgroundMode = 2;
+    expected.backgroundMode = BackgroundMode::Tile;
     expected.memoryTrimming = true;
     expected.autoSaveMark = true;
     expected.autoTurning = true;
-    expected.turningMode = 1;
+    expected.turningMode = TurningMode::ByPage;
     expected.turningInterval = 500;
     expected.lastClosedFile = QStringLiteral("/小说/三国演义.txt ");
-    expected.SkinFile = QStringLiteral("蓝色");
+    expected.skinFile = QStringLiteral("蓝色");
     expected.voiceIndex = 1;
     expected.voiceRate = -3;
     expected.voiceVolume = 80;
@@ -632,7 +632,7 @@ void TestSettingsStore::store_textsAreBoundAndRoundTripExactly() {
     QVERIFY(SettingsStore::loadNameValues(db_, s).ok());
     s.font.name = text;
     s.backgroundFile = text;
-    s.SkinFile = text;
+    s.skinFile = text;
     s.watchedFolder = text;
     WindowState window;
     window.caption = text;
@@ -650,7 +650,7 @@ void TestSettingsStore::store_textsAreBoundAndRoundTripExactly() {
     QCOMPARE(loaded.lastClosedFile, text + QLatin1Char(' '));
     QCOMPARE(loaded.font.name, text);
     QCOMPARE(loaded.backgroundFile, text);
-    QCOMPARE(loaded.SkinFile, text);
+    QCOMPARE(loaded.skinFile, text);
     QCOMPARE(loaded.watchedFolder, text);
     QCOMPARE(nameValueRows(db_).size(), 9);
 }
