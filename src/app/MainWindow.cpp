@@ -127,7 +127,7 @@ void MainWindow::createControllers() {
     windowManager_ = std::make_unique<WindowController>(windowParts, this);
     find_ = std::make_unique<FindController>(state_, *view_, *this, *findBar_, *findAction_, this);
     encodings_ = std::make_unique<EncodingController>(*books_, *encodingMenu_, this);
-    contents_ = std::make_unique<ContentsController>(state_, *view_, *this, *marks_, this);
+    contents_ = std::make_unique<ContentsController>(*view_, *this, *marks_, this);
     copy_ =
         std::make_unique<CopyController>(state_, *view_, *this, *copyAction_, *saveAsAction_, this);
     conversion_ = std::make_unique<ConversionController>(state_, *view_,

@@ -440,11 +440,11 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     }
     actions.mark = new QAction(window_.get());
     MarksController marks(state_, temp_.db, *view_, *window_, marksWindow, actions);
-    ContentsController contents(state_, *view_, *window_, marks);
+    ContentsController contents(*view_, *window_, marks);
     QSignalSpy status(&contents, &ContentsController::statusChanged);
     QSignalSpy refresh(&contents, &ContentsController::statusRefreshRequested);
     view_->setText(QStringLiteral("第一章 甲\r正文\r第二章 乙\r正文\r"));
-    marks.loadMarkList(1);
+    marks.loadMarkList(MarksController::MarkListRefresh::WithMarksWindow);
 
     for (int round = 1; round <= 2; ++round) {
         contents.showDialog();
