@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QProxyStyle>
@@ -33,9 +34,13 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     installQtTranslations(*this);
     // Every window and the tray icon take this one; the desktop entry names
     // the same picture installed under the icon theme.
+    // The sizes are those the build put in the resources (quillory-SIZE.png).
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/quillory-%1.png").arg(size), QSize(size, size));
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString& name : icons.entryList({QStringLiteral("quillory-*.png")})) {
+        const int size = QStringView(name).mid(9).chopped(4).toInt();
+        icon.addFile(icons.filePath(name), QSize(size, size));
+    }
     setWindowIcon(icon);
 }
 
