@@ -45,6 +45,23 @@ DbResult<> ensureMarkRows(Database& db, int id) {
 
 } // namespace
 
+DbResult<int> create(Database& db, const NewBook& book) {
+    const DbResult<> inserted = db.execute(
+        QStringLiteral("insert into fileinfo "
+                       "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
+                       "values (?,?,?,?,?,?,?,?,?)"),
+        {book.fileName, book.look.color, int(book.look.pictureBackground),
+         int(book.look.backgroundMode), book.look.backgroundFile, book.look.fontText, book.author,
+         book.textLength, book.genre});
+    if (!inserted.ok())
+        return inserted.error();
+    // The row just made, not an older one of the same name.
+    const int id = static_cast<int>(db.lastInsertId());
+    if (const DbResult<> marks = MarkStore::startMarks(db, id); !marks.ok())
+        return marks.error();
+    return id;
+}
+
 DbResult<int> findOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
                            int textLength) {
     DbResult<QList<Row>> rows = findBook(db, fileName);
@@ -52,27 +69,11 @@ DbResult<int> findOrCreate(Database& db, const QString& fileName, BookLook& look
         return rows.error();
     if (rows.value().isEmpty()) {
         // A new book starts with the look in force when it is first opened.
-        const DbResult<> inserted = db.execute(
-            QStringLiteral("insert into fileinfo "
-                           "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
-                           "values (?,") +
-                num(look.color) + QStringLiteral(",") + flag(look.pictureBackground) +
-                QStringLiteral(",") + num(look.backgroundMode) + QStringLiteral(",?,?,?,") +
-                num(textLength) + QStringLiteral(",0)"),
-            {fileName, look.backgroundFile, look.fontText, QStringLiteral(" ")});
-        if (!inserted.ok())
-            return inserted.error();
-        rows = findBook(db, fileName);
-        if (!rows.ok())
-            return rows.error();
-        if (rows.value().isEmpty())
-            return DatabaseError(QStringLiteral("无法建立书籍记录：") + fileName);
-        // A new record may get the id of a book deleted by an older reader,
-        // which left that book's marks behind: they are not this book's.
-        const DbResult<> started = MarkStore::startMarks(
-            db, static_cast<int>(rows.value().first().integer(QStringLiteral("id"))));
-        if (!started.ok())
-            return started.error();
+        NewBook book;
+        book.fileName = fileName;
+        book.look = look;
+        book.textLength = textLength;
+        return create(db, book);
     }
     const Row& row = rows.value().first();
     const int id = static_cast<int>(row.integer(QStringLiteral("id")));

@@ -22,6 +22,21 @@ struct BookLook {
 // Each function gives back the error of the statement that failed.
 namespace BookRecords {
 
+// What a new book record holds.
+struct NewBook {
+    QString fileName;
+    BookLook look;
+    QString author = QStringLiteral(" "); // a blank when none is known
+    int textLength = 0;
+    int genre = 0;
+};
+
+// Adds the record of a book and its six mark rows (numbers 0 to 5, unset),
+// and returns its id. Every new record is made here. The id may be one a
+// deleted book had under an older reader, which left that book's marks
+// behind: starting the marks here keeps them from becoming this book's.
+DbResult<int> create(Database& db, const NewBook& book);
+
 // Finds the book's record, creating it with `look` and `textLength` when
 // there is none, and makes sure the book has its six mark rows (numbers 0 to
 // 5 at -1, created only when the book has no mark row at all; each insert

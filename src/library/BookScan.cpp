@@ -1,5 +1,6 @@
 #include "library/BookScan.h"
 
+#include "documents/BookRecords.h"
 #include "platform/NativeNames.h"
 #include "storage/Database.h"
 #include "storage/SettingsRecord.h"
@@ -71,22 +72,21 @@ DbResult<QStringList> BookScan::checkList(QStringList names) const {
 }
 
 DbResult<> BookScan::addRecords(const QStringList& names, const Sets& settings) const {
-    const QString sql =
-        QStringLiteral("insert into fileinfo "
-                       "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
-                       "values (?,") +
-        QString::number(settings.color) + QLatin1Char(',') +
-        boolToText(settings.pictureBackground) + QLatin1Char(',') +
-        QString::number(settings.backgroundMode) + QStringLiteral(",?,?,?,0,0)");
-    const QString font = fontToString(settings.font);
-    const QString blank = QStringLiteral(" ");
+    BookRecords::NewBook book;
+    book.look.color = settings.color;
+    book.look.pictureBackground = settings.pictureBackground;
+    book.look.backgroundMode = settings.backgroundMode;
+    book.look.backgroundFile = settings.backgroundFile;
+    book.look.fontText = fontToString(settings.font);
     if (const DbResult<> begun = db_.execute(QStringLiteral("BEGIN;")); !begun.ok())
         return begun;
     DbResult<> done;
     for (const QString& name : names) {
-        done = db_.execute(sql, {name, settings.backgroundFile, font, blank});
-        if (!done.ok())
+        book.fileName = name;
+        if (const DbResult<int> created = BookRecords::create(db_, book); !created.ok()) {
+            done = created.error();
             break;
+        }
     }
     if (done.ok())
         done = db_.execute(QStringLiteral("COMMIT;"));

@@ -1,5 +1,6 @@
 #include "library/Catalogue.h"
 
+#include "documents/BookRecords.h"
 #include "documents/FileNames.h"
 #include "navigation/MarkStore.h"
 #include "storage/Database.h"
@@ -177,21 +178,17 @@ QString formFontText() {
 
 DbResult<int> createBook(Database& db, const QString& fileName, const QString& author, int size,
                          int booktype) {
-    const DbResult<> inserted = db.execute(
-        QStringLiteral("insert into fileinfo "
-                       "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
-                       "values (?,") +
-            num(kFormColor) + QStringLiteral(",0,0,?,?,?,") + num(size) + QStringLiteral(",") +
-            num(booktype) + QStringLiteral(")"),
-        {fileName, QStringLiteral(" "), formFontText(), author});
-    if (!inserted.ok())
-        return inserted.error();
-    // The row just made, not an older one of the same name: its marks must
-    // be its own, not rows an older reader left behind under the same id.
-    const int id = static_cast<int>(db.lastInsertId());
-    if (const DbResult<> marks = MarkStore::startMarks(db, id); !marks.ok())
-        return marks.error();
-    return id;
+    BookRecords::NewBook book;
+    book.fileName = fileName;
+    // The look of the catalogue's own form until the book is first opened.
+    book.look.color = kFormColor;
+    book.look.pictureBackground = false;
+    book.look.backgroundMode = BackgroundMode::Centre;
+    book.look.fontText = formFontText();
+    book.author = author;
+    book.textLength = size;
+    book.genre = booktype;
+    return BookRecords::create(db, book);
 }
 
 DbResult<> updateBook(Database& db, int id, const QString& author, int size, int booktype) {

@@ -44,7 +44,7 @@ private slots:
     void newFiles_onlyBookFilesDirectlyInTheFolderAndNotYetRecorded();
     void newFiles_quotesInNamesAreOfferedAndStoredOnce();
     void checkList_eachRecordDropsOneEntryAcrossSlices();
-    void addRecords_takeTheLookOfTheSettingsAndStartUnread();
+    void addRecords_takeTheLookOfTheSettingsAndStartTheirMarks();
     void addRecords_failureAddsNothingAndLeavesNoTransactionOpen();
 
 private:
@@ -127,11 +127,11 @@ void TestBookScan::checkList_eachRecordDropsOneEntryAcrossSlices() {
     QVERIFY(checked(scan.checkList({})).isEmpty());
 }
 
-void TestBookScan::addRecords_takeTheLookOfTheSettingsAndStartUnread() {
+void TestBookScan::addRecords_takeTheLookOfTheSettingsAndStartTheirMarks() {
     Sets settings;
     settings.color = 123456;
     settings.pictureBackground = true;
-    settings.backgroundMode = 2;
+    settings.backgroundMode = BackgroundMode::Tile;
     settings.backgroundFile = QStringLiteral("/图片/纸.jpg");
     settings.font.name = QStringLiteral("黑体");
     settings.font.size = 14;
@@ -153,8 +153,17 @@ void TestBookScan::addRecords_takeTheLookOfTheSettingsAndStartUnread() {
         QCOMPARE(r.integer(QStringLiteral("大小"), -1), 0);
         QCOMPARE(r.integer(QStringLiteral("小说类型"), -1), 0);
     }
-    // Their marks come when they are first opened.
-    QVERIFY(checked(temp_.db.select(QStringLiteral("select * from markinfo"))).isEmpty());
+    // Each starts with its six unset mark rows, like a record made any other
+    // way: marks an older reader left under a reused id are not kept.
+    const QList<Row> marks = checked(temp_.db.select(
+        QStringLiteral("select id, number, position from markinfo order by id, number")));
+    QCOMPARE(marks.size(), 12);
+    for (int i = 0; i < marks.size(); ++i) {
+        QCOMPARE(marks.at(i).integer(QStringLiteral("id")),
+                 rows.at(i / 6).integer(QStringLiteral("id")));
+        QCOMPARE(marks.at(i).integer(QStringLiteral("number")), i % 6);
+        QCOMPARE(marks.at(i).integer(QStringLiteral("position")), -1);
+    }
 }
 
 void TestBookScan::addRecords_failureAddsNothingAndLeavesNoTransactionOpen() {
