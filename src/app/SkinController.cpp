@@ -24,9 +24,9 @@ SkinController::SkinController(ReadingState& state, ReadingView& view, QWidget& 
 }
 
 void SkinController::applyStoredSkin() {
-    const QString stored = state_.settings.SkinFile;
+    const QString stored = state_.settings.skinFile;
     if (stored != SkinFile::builtIn() && !applyFile(stored, QStringLiteral("已改用默认皮肤。"))) {
-        state_.settings.SkinFile = SkinFile::builtIn();
+        state_.settings.skinFile = SkinFile::builtIn();
         applySheet(QString());
     }
     showDefaultAction();
@@ -38,7 +38,7 @@ void SkinController::changeSkin() {
         chooser_->activateWindow();
         return;
     }
-    chooser_ = new SkinDialog(SkinFile::listed(folders_), state_.settings.SkinFile, &window_);
+    chooser_ = new SkinDialog(SkinFile::listed(folders_), state_.settings.skinFile, &window_);
     chooser_->setAttribute(Qt::WA_DeleteOnClose);
     chooser_->setWindowModality(Qt::ApplicationModal);
     connect(chooser_, &SkinDialog::otherFileRequested, this, &SkinController::chooseOtherFile);
@@ -58,12 +58,12 @@ void SkinController::applyChosen(const QString& path) {
     if (path.isEmpty())
         return;
     if (applyFile(path, QStringLiteral("皮肤没有更换。")))
-        state_.settings.SkinFile = QDir::cleanPath(QDir(path).absolutePath());
+        state_.settings.skinFile = QDir::cleanPath(QDir(path).absolutePath());
     showDefaultAction();
 }
 
 void SkinController::restoreDefaultSkin() {
-    state_.settings.SkinFile = SkinFile::builtIn();
+    state_.settings.skinFile = SkinFile::builtIn();
     applySheet(QString());
     showDefaultAction();
 }
@@ -90,5 +90,5 @@ bool SkinController::applySheet(const QString& sheet) {
 }
 
 void SkinController::showDefaultAction() {
-    defaultSkin_.setVisible(state_.settings.SkinFile != SkinFile::builtIn());
+    defaultSkin_.setVisible(state_.settings.skinFile != SkinFile::builtIn());
 }

@@ -347,7 +347,7 @@ void TestSkins::change_appliesChosenSkinAndColoursThePage() {
     const QString night = shippedSkin(QStringLiteral("night.qss"));
     choose(s.change, s.skins, night);
     QCOMPARE(qApp->styleSheet(), fileText(night));
-    QCOMPARE(s.state.settings.SkinFile, night);
+    QCOMPARE(s.state.settings.skinFile, night);
     QVERIFY(s.restore.isVisible());
     // The night skin darkens the page and lightens its text.
     QVERIFY(s.view.skinPageColor().isValid());
@@ -358,7 +358,7 @@ void TestSkins::change_appliesChosenSkinAndColoursThePage() {
 
     s.restore.trigger();
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(s.state.settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(s.state.settings.skinFile, QStringLiteral("0"));
     QVERIFY(!s.restore.isVisible());
     QVERIFY(!s.view.skinPageColor().isValid());
     QCOMPARE(s.pageCorner(), readers);
@@ -384,7 +384,7 @@ void TestSkins::change_unusableFileLeavesLookAndSaysWhy() {
         bytes.isNull() ? tmp_->filePath(QStringLiteral("gone.qss")) : write("bad.qss", bytes);
     choose(s.change, s.skins, bad);
     QCOMPARE(qApp->styleSheet(), fileText(sepia));
-    QCOMPARE(s.state.settings.SkinFile, sepia);
+    QCOMPARE(s.state.settings.skinFile, sepia);
     QVERIFY(s.restore.isVisible());
     QCOMPARE(s.pageCorner(), sepiaPage);
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -404,7 +404,7 @@ void TestSkins::change_cancelChangesNothing() {
     s.skins.chooser()->cancelButton->click();
     QTRY_VERIFY(!s.skins.chooser());
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(s.state.settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(s.state.settings.skinFile, QStringLiteral("0"));
     QVERIFY(!s.restore.isVisible());
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -437,7 +437,7 @@ void TestSkins::chooser_listsSkinsByTheirNames() {
         list->viewport()->mapTo(chooser, list->visualItemRect(list->item(2)).center());
     QTest::mouseDClick(chooser->windowHandle(), Qt::LeftButton, {}, sepia);
     QTRY_VERIFY(!skins->chooser());
-    QCOMPARE(readerData.state.settings.SkinFile, shippedSkin(QStringLiteral("sepia.qss")));
+    QCOMPARE(readerData.state.settings.skinFile, shippedSkin(QStringLiteral("sepia.qss")));
     QCOMPARE(qApp->styleSheet(), fileText(shippedSkin(QStringLiteral("sepia.qss"))));
 
     // The file dialog behind "其它皮肤文件..." calls skin files skins too.
@@ -461,7 +461,7 @@ void TestSkins::page_pictureKeepsReadersColours() {
     Skinning s;
     s.view.setFontColor(Qt::darkBlue);
     s.view.setBackgroundFile(picture);
-    s.view.setBackgroundMode(2);
+    s.view.setBackgroundMode(BackgroundMode::Tile);
     s.view.setPictureBackground(true);
     choose(s.change, s.skins, shippedSkin(QStringLiteral("night.qss")));
     QVERIFY(s.view.skinPageColor().isValid());
@@ -528,14 +528,14 @@ void TestSkins::mainWindow_missingStoredSkinFallsBackToBuiltInLook() {
         ReaderData readerData;
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
-        readerData.state.settings.SkinFile = tmp_->filePath(QStringLiteral("gone.qss"));
+        readerData.state.settings.skinFile = tmp_->filePath(QStringLiteral("gone.qss"));
         reader.close();
     }
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(!reader.initialize().has_value());
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(readerData.state.settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(readerData.state.settings.skinFile, QStringLiteral("0"));
     QVERIFY(!action(reader, "N5")->isVisible());
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.endsWith(QStringLiteral("已改用默认皮肤。")));
