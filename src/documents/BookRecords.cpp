@@ -38,28 +38,41 @@ DbResult<> ensureMarkRows(Database& db, int id) {
         db.select(QStringLiteral("select * from markinfo where id=") + num(id));
     if (!rows.ok())
         return rows.error();
-    if (!rows.value().isEmpty())
-        return {};
-    return MarkStore::startMarks(db, id);
+    if (rows.value().isEmpty())
+        MarkStore::addUnsetMarks(db, id);
+    return {};
 }
 
 } // namespace
 
+DbResult<QList<int>> createAll(Database& db, const QList<NewBook>& books) {
+    // A new id is one above the highest: marks left under such ids go first.
+    if (const DbResult<> cleared = MarkStore::deleteMarksAboveRecords(db); !cleared.ok())
+        return cleared.error();
+    QList<int> ids;
+    ids.reserve(books.size());
+    for (const NewBook& book : books) {
+        const DbResult<> inserted = db.execute(
+            QStringLiteral("insert into fileinfo "
+                           "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
+                           "values (?,?,?,?,?,?,?,?,?)"),
+            {book.fileName, book.look.color, int(book.look.pictureBackground),
+             int(book.look.backgroundMode), book.look.backgroundFile, book.look.fontText,
+             book.author, book.textLength, book.genre});
+        if (!inserted.ok())
+            return inserted.error();
+        // The row just made, not an older one of the same name.
+        ids << static_cast<int>(db.lastInsertId());
+        MarkStore::addUnsetMarks(db, ids.last());
+    }
+    return ids;
+}
+
 DbResult<int> create(Database& db, const NewBook& book) {
-    const DbResult<> inserted = db.execute(
-        QStringLiteral("insert into fileinfo "
-                       "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
-                       "values (?,?,?,?,?,?,?,?,?)"),
-        {book.fileName, book.look.color, int(book.look.pictureBackground),
-         int(book.look.backgroundMode), book.look.backgroundFile, book.look.fontText, book.author,
-         book.textLength, book.genre});
-    if (!inserted.ok())
-        return inserted.error();
-    // The row just made, not an older one of the same name.
-    const int id = static_cast<int>(db.lastInsertId());
-    if (const DbResult<> marks = MarkStore::startMarks(db, id); !marks.ok())
-        return marks.error();
-    return id;
+    const DbResult<QList<int>> ids = createAll(db, {book});
+    if (!ids.ok())
+        return ids.error();
+    return ids.value().first();
 }
 
 DbResult<int> findOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,

@@ -34,8 +34,11 @@ struct NewBook {
 // Adds the record of a book and its six mark rows (numbers 0 to 5, unset),
 // and returns its id. Every new record is made here. The id may be one a
 // deleted book had under an older reader, which left that book's marks
-// behind: starting the marks here keeps them from becoming this book's.
+// behind: those go first, so they never become this book's.
 DbResult<int> create(Database& db, const NewBook& book);
+// The same for many books at once, in one pass over the marks; their ids in
+// order. Stops at the first record that cannot be added.
+DbResult<QList<int>> createAll(Database& db, const QList<NewBook>& books);
 
 // Finds the book's record, creating it with `look` and `textLength` when
 // there is none, and makes sure the book has its six mark rows (numbers 0 to

@@ -72,22 +72,23 @@ DbResult<QStringList> BookScan::checkList(QStringList names) const {
 }
 
 DbResult<> BookScan::addRecords(const QStringList& names, const Sets& settings) const {
-    BookRecords::NewBook book;
-    book.look.color = settings.color;
-    book.look.pictureBackground = settings.pictureBackground;
-    book.look.backgroundMode = settings.backgroundMode;
-    book.look.backgroundFile = settings.backgroundFile;
-    book.look.fontText = fontToString(settings.font);
+    QList<BookRecords::NewBook> books;
+    books.reserve(names.size());
+    for (const QString& name : names) {
+        BookRecords::NewBook book;
+        book.fileName = name;
+        book.look.color = settings.color;
+        book.look.pictureBackground = settings.pictureBackground;
+        book.look.backgroundMode = settings.backgroundMode;
+        book.look.backgroundFile = settings.backgroundFile;
+        book.look.fontText = fontToString(settings.font);
+        books << book;
+    }
     if (const DbResult<> begun = db_.execute(QStringLiteral("BEGIN;")); !begun.ok())
         return begun;
     DbResult<> done;
-    for (const QString& name : names) {
-        book.fileName = name;
-        if (const DbResult<int> created = BookRecords::create(db_, book); !created.ok()) {
-            done = created.error();
-            break;
-        }
-    }
+    if (const DbResult<QList<int>> created = BookRecords::createAll(db_, books); !created.ok())
+        done = created.error();
     if (done.ok())
         done = db_.execute(QStringLiteral("COMMIT;"));
     if (!done.ok()) {

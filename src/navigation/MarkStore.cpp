@@ -99,15 +99,17 @@ DbResult<> deleteAllMarks(Database& db, int fileId) {
     return db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId));
 }
 
-DbResult<> startMarks(Database& db, int fileId) {
-    if (const DbResult<> deleted = deleteAllMarks(db, fileId); !deleted.ok())
-        return deleted;
+void addUnsetMarks(Database& db, int fileId) {
     for (int n = 0; n <= 5; ++n) {
         static_cast<void>(
             db.execute(QStringLiteral("INSERT INTO markinfo (id,position,number) VALUES(") +
                        num(fileId) + QStringLiteral(",-1,") + num(n) + QStringLiteral(")")));
     }
-    return {};
+}
+
+DbResult<> deleteMarksAboveRecords(Database& db) {
+    return db.execute(QStringLiteral(
+        "delete from markinfo where id > ifnull((select max(id) from fileinfo), 0)"));
 }
 
 DbResult<> deleteAllFreeMarks(Database& db, int fileId) {

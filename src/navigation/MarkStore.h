@@ -63,9 +63,13 @@ DbResult<> deleteAllFreeMarks(Database& db, int fileId);
 // Deletes every mark row of the book: position, bookmarks and free marks.
 DbResult<> deleteAllMarks(Database& db, int fileId);
 
-// A new record's marks: rows an older data.dat left under `fileId` go, and
-// numbers 0 to 5 start unset, each insert guarded by itself (a missing row
-// only means that mark cannot be stored). The error is the delete's.
-DbResult<> startMarks(Database& db, int fileId);
+// A new record's marks: numbers 0 to 5, unset, each insert guarded by itself
+// (a missing row only means that mark cannot be stored).
+void addUnsetMarks(Database& db, int fileId);
+
+// Deletes the mark rows of ids above every record's: an older reader left
+// them behind when it deleted a book, and a record made next would get such
+// an id. One pass over the table, however many records are made after it.
+DbResult<> deleteMarksAboveRecords(Database& db);
 
 } // namespace MarkStore

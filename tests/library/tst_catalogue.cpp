@@ -6,6 +6,7 @@
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "library/AddBookDialog.h"
+#include "library/BookScan.h"
 #include "library/Catalogue.h"
 #include "library/CatalogueController.h"
 #include "library/CatalogueWindow.h"
@@ -378,15 +379,16 @@ void TestCatalogue::delete_nextNewBookInheritsNothing() {
 }
 
 void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared_data() {
-    QTest::addColumn<bool>("byDialog");
-    QTest::newRow("opened") << false;
-    QTest::newRow("added in the catalogue") << true;
+    QTest::addColumn<QString>("way");
+    QTest::newRow("opened") << QStringLiteral("open");
+    QTest::newRow("added in the catalogue") << QStringLiteral("dialog");
+    QTest::newRow("found in a folder") << QStringLiteral("scan");
 }
 
 void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared() {
     // An older reader deleted book 1's record and left its marks: a new
-    // record, made by opening or by the add dialog, starts clean.
-    QFETCH(bool, byDialog);
+    // record, however it is made, starts clean.
+    QFETCH(QString, way);
     for (int n = 0; n <= 5; ++n)
         QVERIFY(
             temp_.db
@@ -399,8 +401,11 @@ void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared() {
             .ok());
     const QString book = writeBook(QStringLiteral("新.txt"), QString(3000, QChar(0x5B57)));
     int id = -1;
-    if (byDialog) {
+    if (way == QLatin1String("dialog")) {
         id = checked(Catalogue::createBook(temp_.db, book, QStringLiteral("某"), 3000, 1));
+    } else if (way == QLatin1String("scan")) {
+        QVERIFY(BookScan(temp_.db, {}).addRecords({book}, Sets()).ok());
+        id = Catalogue::findBook(temp_.db, book).valueOr(-1);
     } else {
         QVERIFY(session_->openChosen(book));
         id = state_.settings.fileId;
