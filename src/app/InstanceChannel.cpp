@@ -5,14 +5,21 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 // How long a start waits for the running reader to connect and to answer.
+// A reader answers from its event loop, which a reader started a moment
+// earlier reaches only when its own start-up is done: on a busy machine
+// that takes seconds.
 constexpr int kConnectMs = 1000;
-constexpr int kAnswerMs = 5000;
+constexpr int kAnswerMs = 15000;
+// How long a start waits for another start to finish claiming. Claiming is
+// a connect or a listen, over in milliseconds.
+constexpr int kLockMs = 10000;
 
 const QByteArray kTaken = QByteArrayLiteral("taken\n");
 
@@ -42,10 +49,26 @@ QString InstanceChannel::serverName(const QString& dataFolder) {
 InstanceChannel::Outcome InstanceChannel::claim(const QString& dataFolder, bool oneInstance,
                                                 const QString& book) {
     const QString name = serverName(dataFolder);
+    // Looking for a running reader and listening when there is none is one
+    // step for all starts on the folder. Without the lock two starts at the
+    // same moment both find no one, and the second, taking the first's
+    // socket for a leftover, removes it and listens too.
+    // The lock lies beside the socket, which QLocalServer puts in the
+    // temporary folder.
+    QLockFile lock(QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock")));
+    // A start that holds the lock is alive as long as its process is: it
+    // holds it for milliseconds, so no age makes the lock stale.
+    lock.setStaleLockTime(0);
+    // Without the lock (a temporary folder that cannot be written) the
+    // claim goes on unguarded; listening below fails there all the same.
+    lock.tryLock(kLockMs);
     {
         QLocalSocket socket;
         socket.connectToServer(name);
         if (socket.waitForConnected(kConnectMs)) {
+            // Someone listens: the lock has done its work, and the answer
+            // may take a while.
+            lock.unlock();
             // A reader never hands a book to itself (two windows of one
             // process, as in tests).
             if (!oneInstance || peerIsThisProcess(socket))

@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -380,6 +381,26 @@ void MainWindow::connectCommands() {
 
 // ---------------------------------------------------------------- window events
 
+namespace {
+
+// Qt tells a widget that the pointer left it when the pointer goes from it
+// straight to another widget. A tool button whose menu took the pointer
+// never hears it: it would keep its hover frame until the pointer crossed
+// it again. When the pointer enters another part of the bar, or the page,
+// a button still marked as under it is told.
+void leaveStaleHover(QToolBar& bar, const QObject* entered) {
+    for (QToolButton* button : bar.findChildren<QToolButton*>()) {
+        if (button == entered || !button->underMouse())
+            continue;
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        button->update();
+    }
+}
+
+} // namespace
+
 void MainWindow::placePage() {
     // The page lies below the tool bar while the bar is shown, so that the
     // bar never covers a line; hiding the bar gives its room to the page.
@@ -397,12 +418,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == clientArea_ && type == QEvent::Resize) ||
         (watched == toolBar_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
         placePage();
+    if (type == QEvent::Enter &&
+        (watched == toolBar_ || watched == view_ || watched->parent() == toolBar_))
+        leaveStaleHover(*toolBar_, watched);
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
     progress_->hideJumpBox();
     QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key while no widget has the focus (the jump box hidden with
+    // it, say) reaches the window: it opens the page's menu all the same.
+    if (event->reason() == QContextMenuEvent::Keyboard && view_->isVisible()) {
+        const QPoint at = view_->rect().center();
+        QContextMenuEvent onPage(QContextMenuEvent::Keyboard, at, view_->mapToGlobal(at),
+                                 event->modifiers());
+        QCoreApplication::sendEvent(view_, &onPage);
+        return;
+    }
+    QMainWindow::contextMenuEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +32,28 @@ QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption,
     b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
     return b;
+}
+
+// The exit button's icon. The style's close icon is a dark cross that the
+// tool bar of a dark skin swallows; a red power sign reads on light and
+// dark bars alike.
+QIcon exitIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xe0, 0x4b, 0x3a), size / 8.0, Qt::SolidLine, Qt::RoundCap));
+        // A ring open at the top (angles in sixteenths of a degree, counter-
+        // clockwise from three o'clock), and the stroke through the gap.
+        const QRectF ring(size * 0.17, size * 0.2, size * 0.66, size * 0.66);
+        p.drawArc(ring, 120 * 16, 300 * 16);
+        p.drawLine(QPointF(size / 2.0, size * 0.1), QPointF(size / 2.0, size * 0.5));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QMenu* namedMenu(QWidget* parent, const char* name) {
@@ -257,7 +281,11 @@ void MainWindow::buildToolBar() {
     helpButton_->setPopupMode(QToolButton::MenuButtonPopup);
     exitButton_ = addButton(toolBar_, "bsSkinSpeedButton3", QStringLiteral("退出"),
                             QStyle::SP_DialogCloseButton);
+    exitButton_->setIcon(exitIcon());
     exitButton_->setToolTip(QStringLiteral("退出程序"));
+    // The main window watches the pointer entering the buttons (eventFilter).
+    for (QToolButton* button : toolBar_->findChildren<QToolButton*>())
+        button->installEventFilter(this);
 }
 
 void MainWindow::buildClientArea() {
@@ -275,6 +303,12 @@ void MainWindow::buildClientArea() {
     view_->setFont(viewFont);
     view_->setMouseTracking(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A click on the page takes the keys back from the find box or the jump
+    // box; holding the focus from the start, the page also gets the Menu
+    // key's menu.
+    view_->setFocusPolicy(Qt::ClickFocus);
+    view_->setFocus();
+    view_->installEventFilter(this);
     edgeScrollBar_ = new QScrollBar(Qt::Vertical, clientArea_);
     edgeScrollBar_->setObjectName(QStringLiteral("MainScrollbar"));
     edgeScrollBar_->setFixedWidth(19);

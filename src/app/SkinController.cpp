@@ -1,5 +1,6 @@
 #include "app/SkinController.h"
 
+#include "app/SkinDialog.h"
 #include "app/SkinFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -13,8 +14,10 @@
 SkinController::SkinController(ReadingState& state, ReadingView& view, QWidget& window,
                                QAction& changeSkin, QAction& defaultSkin, QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window), defaultSkin_(defaultSkin) {
-    dialog_.title = QStringLiteral("选择皮肤");
+    dialog_.title = QStringLiteral("选择皮肤文件");
     dialog_.filter = QStringLiteral("皮肤文件 (*.qss)|*.qss");
+    dialog_.typeNames.insert(QStringLiteral("qss"), QStringLiteral("皮肤"));
+    folders_ = SkinFile::folders(Paths::executableFolder());
     connect(&changeSkin, &QAction::triggered, this, &SkinController::changeSkin);
     connect(&defaultSkin, &QAction::triggered, this, &SkinController::restoreDefaultSkin);
     showDefaultAction();
@@ -30,12 +33,32 @@ void SkinController::applyStoredSkin() {
 }
 
 void SkinController::changeSkin() {
-    const QStringList folders = SkinFile::folders(Paths::executableFolder());
-    dialog_.initialFolder = folders.isEmpty() ? QString() : folders.first();
-    if (!dialog_.execute(&window_))
+    if (chooser_) {
+        chooser_->raise();
+        chooser_->activateWindow();
         return;
-    if (applyFile(dialog_.fileName, QStringLiteral("皮肤没有更换。")))
-        state_.settings.skinFile = QDir::cleanPath(QDir(dialog_.fileName).absolutePath());
+    }
+    chooser_ = new SkinDialog(SkinFile::listed(folders_), state_.settings.skinFile, &window_);
+    chooser_->setAttribute(Qt::WA_DeleteOnClose);
+    chooser_->setWindowModality(Qt::ApplicationModal);
+    connect(chooser_, &SkinDialog::otherFileRequested, this, &SkinController::chooseOtherFile);
+    SkinDialog* chooser = chooser_;
+    connect(chooser, &QDialog::accepted, this,
+            [this, chooser] { applyChosen(chooser->chosenPath()); });
+    chooser_->show();
+}
+
+void SkinController::chooseOtherFile() {
+    dialog_.initialFolder = folders_.isEmpty() ? QString() : folders_.first();
+    if (chooser_ && dialog_.execute(chooser_))
+        chooser_->choose(dialog_.fileName);
+}
+
+void SkinController::applyChosen(const QString& path) {
+    if (path.isEmpty())
+        return;
+    if (applyFile(path, QStringLiteral("皮肤没有更换。")))
+        state_.settings.skinFile = QDir::cleanPath(QDir(path).absolutePath());
     showDefaultAction();
 }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QWidget>
+#include <algorithm>
 
 #ifndef QUILLORY_DATA_FROM_BIN
 #define QUILLORY_DATA_FROM_BIN "../share/quillory"
@@ -131,6 +132,78 @@ bool applyToApplication(const QString& sheet) {
 
 QString refusedText() {
     return QStringLiteral("这个文件不是有效的样式表。");
+}
+
+namespace {
+
+// Joins the lines of a paragraph: Chinese runs on, words get a blank.
+QString joinLines(const QStringList& lines) {
+    QString joined;
+    for (const QString& line : lines) {
+        if (!joined.isEmpty() && joined.back().unicode() < 0x80 && line.front().unicode() < 0x80)
+            joined += QLatin1Char(' ');
+        joined += line;
+    }
+    return joined;
+}
+
+} // namespace
+
+Described describe(const QString& path) {
+    // The opening comment is near the top; a skin is at most MaxBytes long.
+    constexpr qint64 kHead = 16 * 1024;
+    Described described;
+    described.path = path;
+    described.name = QFileInfo(path).completeBaseName();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return described;
+    const QString text = decode(file.read(kHead)).trimmed();
+    if (!text.startsWith(QLatin1String("/*")))
+        return described;
+    const qsizetype end = text.indexOf(QLatin1String("*/"), 2);
+    if (end < 0)
+        return described;
+    // The comment's lines without their frame of asterisks, blank lines as
+    // empty strings.
+    QStringList lines;
+    for (QString line : text.mid(2, end - 2).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        while (line.startsWith(QLatin1Char('*')))
+            line.remove(0, 1);
+        lines << line.trimmed();
+    }
+    qsizetype i = 0;
+    while (i < lines.size() && lines[i].isEmpty())
+        ++i;
+    if (i == lines.size())
+        return described;
+    described.name = lines[i++];
+    while (i < lines.size() && lines[i].isEmpty())
+        ++i;
+    QStringList paragraph;
+    while (i < lines.size() && !lines[i].isEmpty())
+        paragraph << lines[i++];
+    described.description = joinLines(paragraph);
+    return described;
+}
+
+QList<Described> listed(const QStringList& folders) {
+    QStringList names;
+    QList<Described> skins;
+    for (const QString& folder : folders) {
+        for (const QString& name :
+             QDir(folder).entryList({QStringLiteral("*.qss")}, QDir::Files | QDir::Readable)) {
+            if (names.contains(name))
+                continue;
+            names << name;
+            skins << describe(QDir(folder).filePath(name));
+        }
+    }
+    std::sort(skins.begin(), skins.end(), [](const Described& a, const Described& b) {
+        return QFileInfo(a.path).fileName() < QFileInfo(b.path).fileName();
+    });
+    return skins;
 }
 
 QStringList folders(const QString& executableFolder) {

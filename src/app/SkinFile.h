@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,31 @@ bool applyToApplication(const QString& sheet);
 
 // What the reader is told when applyToApplication refuses a sheet.
 QString refusedText();
+
+// A skin as the chooser offers it. A skin names and describes itself in
+// the comment it opens with:
+//
+//     /* 夜读
+//      *
+//      * 深色窗口和深色纸面，柔和的浅色文字，适合在夜里或暗处阅读。
+//      *
+//      * (anything else)
+//      */
+//
+// The comment's first line is the name, its next paragraph the description.
+struct Described {
+    QString path;
+    QString name;        // without that comment: the file's base name
+    QString description; // may be empty
+};
+
+// Reads what the skin at `path` says of itself (UTF-8, or GB18030 when it
+// is not valid UTF-8). A file that cannot be read is named after its file.
+Described describe(const QString& path);
+
+// The skins (*.qss) in `folders`, in file-name order; of files with the same
+// name in several folders, the one in the earlier folder.
+QList<Described> listed(const QStringList& folders);
 
 // The folders skins are looked for in, those of them that exist: "skins"
 // beside the executable (the build folder, a portable copy), then the

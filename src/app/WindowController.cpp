@@ -27,6 +27,11 @@ WindowController::WindowController(const Parts& parts, QObject* parent)
     p_.exitFullScreen->setEnabled(false);
     p_.view->installEventFilter(this);
     p_.toolBar->installEventFilter(this);
+    p_.window->installEventFilter(this);
+    for (QWidget* side : {p_.marksWindow, p_.catalogue}) {
+        if (side)
+            side->installEventFilter(this);
+    }
 
     trayMenu_ = new QMenu(p_.window);
     trayMenu_->setObjectName(QStringLiteral("Traypop"));
@@ -99,6 +104,7 @@ void WindowController::windowStateChanged(Qt::WindowStates oldState) {
     const bool full = now & Qt::WindowFullScreen;
     p_.exitFullScreen->setEnabled(full);
     p_.statusBar->setVisible(!full);
+    makeRoomForSideWindows();
     if (!full)
         p_.toolBar->show();
     if (oldState & Qt::WindowMinimized) {
@@ -121,9 +127,20 @@ void WindowController::updatePopupCaptions() {
 // ---------------------------------------------------------------- the bars
 
 bool WindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == p_.view && event->type() == QEvent::MouseMove)
+    const QEvent::Type type = event->type();
+    const bool side = watched == p_.marksWindow || (p_.catalogue && watched == p_.catalogue);
+    if ((side && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
+                  type == QEvent::Resize)) ||
+        (watched == p_.window && (type == QEvent::Resize || type == QEvent::Move))) {
+        makeRoomForSideWindows();
+        // A window being shown learns its frame from the window system only
+        // after this: its width is measured again once events have run.
+        if (side && type == QEvent::Show)
+            QMetaObject::invokeMethod(this, &WindowController::makeRoomForSideWindows,
+                                      Qt::QueuedConnection);
+    } else if (watched == p_.view && type == QEvent::MouseMove)
         pageMouseMoved(static_cast<QMouseEvent*>(event)->position().toPoint().y());
-    else if (watched == p_.toolBar && event->type() == QEvent::MouseButtonDblClick)
+    else if (watched == p_.toolBar && type == QEvent::MouseButtonDblClick)
         toggleFullScreen();
     return QObject::eventFilter(watched, event);
 }
@@ -159,6 +176,24 @@ void WindowController::dockSideWindows() {
         dock(p_.catalogue, main.left());
     if (p_.marksWindow && p_.marksWindow->isVisible())
         dock(p_.marksWindow, catalogueShown ? p_.catalogue->frameGeometry().left() : main.left());
+}
+
+void WindowController::makeRoomForSideWindows() {
+    const QRect main = p_.window->geometry();
+    int room = 0;
+    for (const QWidget* side : {p_.marksWindow, p_.catalogue}) {
+        if (!side || !side->isVisible())
+            continue;
+        const QRect frame = side->frameGeometry();
+        // Only a window against the left edge: one the reader moved out into
+        // the page is theirs to place.
+        if (frame.intersects(main) && frame.left() <= main.left())
+            room = std::max(room, frame.right() + 1 - main.left());
+    }
+    // The page keeps at least half the window.
+    room = std::min(room, main.width() / 2);
+    if (p_.window->contentsMargins().left() != room)
+        p_.window->setContentsMargins(room, 0, 0, 0);
 }
 
 // ---------------------------------------------------------------- tray

@@ -15,8 +15,10 @@ class ReadingView;
 // The main window around the page: full screen, the tool bar and status bar
 // that come back near the screen's edges, the pause of automatic turning and
 // of the reading clock while minimised, the tray icon and its menu, the side
-// windows kept docked to the left of the main window, and the periodic
-// return of freed memory to the system.
+// windows kept docked to the left of the main window (where the screen's
+// edge or full screen makes them lie over its left edge, the window's
+// contents make room for them), and the periodic return of freed memory to
+// the system.
 class WindowController : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +83,10 @@ protected:
 private:
     void pageMouseMoved(int y);
     void updateShowHideCaption();
+    // Side windows shown over the window's left edge (in full screen, or
+    // beside a window near the screen's left edge, where they are kept on
+    // the screen): its contents (page, bars) start to the right of them.
+    void makeRoomForSideWindows();
 
     Parts p_;
     QSystemTrayIcon* tray_ = nullptr;

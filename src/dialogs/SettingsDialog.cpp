@@ -192,24 +192,27 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
         b->setAutoDefault(false);
     okButton->setDefault(true);
 
-    auto* grid = new QGridLayout;
-    grid->addWidget(look, 0, 0);
-    grid->addWidget(other, 0, 1, 2, 1);
-    grid->addWidget(turning, 1, 0);
-    grid->addWidget(margins, 2, 0);
-    grid->addWidget(typesetting, 3, 0);
-    auto* sideButtons = new QHBoxLayout;
-    sideButtons->addWidget(voiceButton);
-    sideButtons->addWidget(shortcutsButton);
-    sideButtons->addStretch(1);
-    grid->addLayout(sideButtons, 2, 1, Qt::AlignBottom);
+    // Two columns of groups whose last groups take up the difference in
+    // height, so both end on one line; the buttons in one row below.
+    auto* left = new QVBoxLayout;
+    left->addWidget(look);
+    left->addWidget(turning);
+    left->addWidget(margins, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(other);
+    right->addWidget(typesetting, 1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(voiceButton);
+    buttons->addWidget(shortcutsButton);
     buttons->addStretch(1);
     buttons->addWidget(applyButton);
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);
     auto* column = new QVBoxLayout(this);
-    column->addLayout(grid);
+    column->addLayout(columns);
     column->addLayout(buttons);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -118,15 +120,23 @@ void VoiceDialog::showChosenVoice() {
     voiceInfo->clear();
     if (voiceList->currentIndex() < 0)
         return;
-    // The description's lines end in LF CR. Its seven lines fit the panel
-    // only as closely set as the form's font is elsewhere: the CJK fonts
-    // here leave more space between lines, so the pitch is the font's size.
+    // The description's lines end in LF CR. They stand as far apart as the
+    // font sets its lines while they fit the panel; more lines move closer,
+    // at most to the font's size, where the CJK glyphs begin to touch.
     voiceInfo->setPlainText(reading_.voiceInformation().remove(QLatin1Char('\r')));
+    const int lines = std::max(1, voiceInfo->document()->blockCount());
+    // The panel's layout sizes the box only as the dialog shows.
+    voiceInfo->parentWidget()->layout()->activate();
+    const int room = voiceInfo->height() - 2 * voiceInfo->frameWidth() -
+                     2 * int(std::ceil(voiceInfo->document()->documentMargin()));
+    const int closest = voiceInfo->fontInfo().pixelSize();
+    const int pitch = std::clamp(room / lines, closest,
+                                 std::max(closest, voiceInfo->fontMetrics().lineSpacing()));
     QTextCursor all(voiceInfo->document());
     all.select(QTextCursor::Document);
-    QTextBlockFormat pitch;
-    pitch.setLineHeight(voiceInfo->fontInfo().pixelSize(), QTextBlockFormat::FixedHeight);
-    all.mergeBlockFormat(pitch);
+    QTextBlockFormat format;
+    format.setLineHeight(pitch, QTextBlockFormat::FixedHeight);
+    all.mergeBlockFormat(format);
 }
 
 void VoiceDialog::playTrial() {

@@ -132,14 +132,21 @@ void MarksController::deleteAllMarks() {
 }
 
 void MarksController::toggleMarksWindow() {
-    if (!marksWindow_.isVisible()) {
-        marksWindow_.setGeometry(MarksWindow::placement(
-            window_.frameGeometry(), marksWindow_.width(), window_.screen()->availableGeometry()));
-        loadMarkList(MarkListRefresh::WithMarksWindow);
+    if (marksWindow_.isVisible()) {
+        marksWindow_.hide();
+        return;
     }
-    marksWindow_.setVisible(!marksWindow_.isVisible());
-    if (marksWindow_.isVisible() && window_.isFullScreen())
-        marksWindow_.move(0, marksWindow_.y());
+    // The lines first: the window takes the width they need.
+    loadMarkList(MarkListRefresh::WithMarksWindow);
+    marksWindow_.show();
+    // Placed once shown, when its frame is known: the frame's right edge
+    // against the main window's left edge, same top and height.
+    const QRect frame = marksWindow_.frameGeometry();
+    const QRect place = MarksWindow::placement(window_.frameGeometry(), frame.width(),
+                                               window_.screen()->availableGeometry());
+    marksWindow_.move(place.topLeft());
+    marksWindow_.resize(marksWindow_.width(),
+                        place.height() - (frame.height() - marksWindow_.height()));
 }
 
 void MarksController::bookOpened() {

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QStringList>
 
 namespace {
@@ -38,6 +40,29 @@ void resetScript(Script& s, bool scripted) {
     s.executed = 0;
 }
 
+// The dialog's files with the type column naming some suffixes itself.
+class TypeNaming : public QIdentityProxyModel {
+public:
+    TypeNaming(const QHash<QString, QString>& names, QObject* parent)
+        : QIdentityProxyModel(parent), names_(names) {}
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        // Column 2 of QFileSystemModel is the type.
+        if (role == Qt::DisplayRole && index.column() == 2) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QFileInfo info = files->fileInfo(mapToSource(index));
+                const auto named = names_.constFind(info.suffix().toLower());
+                if (info.isFile() && named != names_.cend())
+                    return *named;
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QHash<QString, QString> names_;
+};
+
 QString toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
@@ -72,6 +97,8 @@ std::unique_ptr<QFileDialog> OpenFileDialog::createDialog(QWidget* parent) const
     dialog->setFileMode(QFileDialog::ExistingFile);
     // The filter's captions read as written, without Qt adding the patterns.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
+    if (!typeNames.isEmpty())
+        dialog->setProxyModel(new TypeNaming(typeNames, dialog.get()));
     return dialog;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -20,6 +21,9 @@ public:
     QString filter; // "caption|patterns|caption|patterns..."
     // The folder the dialog opens in; when empty, the folder of fileName.
     QString initialFolder;
+    // What the type column says of files by suffix (lower case), where the
+    // system's name for the type would mislead ("qss" → "皮肤").
+    QHash<QString, QString> typeNames;
 
     // Shows the dialog; true when a file was chosen (fileName then holds it).
     bool execute(QWidget* parent);

@@ -10,8 +10,9 @@ TurningController::TurningController(ReadingView& view, QObject* parent)
 }
 
 void TurningController::toggleAutoTurning() {
-    commandOn_ = !commandOn_;
-    view_.setAutoTurning(commandOn_);
+    const bool on = view_.autoTurning() || paused_;
+    paused_ = false;
+    view_.setAutoTurning(!on);
 }
 
 void TurningController::endPause() {

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -477,6 +478,69 @@ private slots:
                          .text(QStringLiteral("最后打开")),
                      second + QLatin1Char(' '));
         }
+    }
+
+    // Readers started at the same moment on one data folder, one instance
+    // set: all but one hand their book over and end, and the one left has
+    // every book and answers a later start too. Two that both found no one
+    // would both keep running.
+    void instance_racingStartsLeaveOneRunning_data() {
+        QTest::addColumn<int>("starts");
+        QTest::newRow("two") << 2;
+        QTest::newRow("four") << 4;
+    }
+    void instance_racingStartsLeaveOneRunning() {
+        QFETCH(int, starts);
+        if (!QFileInfo(program()).isExecutable())
+            QSKIP("the reader program is not built");
+        QTemporaryDir home, books;
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/Quillory")));
+        {
+            Database db;
+            QVERIFY(db.open(home.path() + QStringLiteral("/Quillory/data.dat")).ok());
+            QVERIFY(Schema::createTables(db).ok());
+            QVERIFY(db.execute(QStringLiteral("update systeminfo set 一个实例='1'")).ok());
+        }
+        QStringList names;
+        for (int i = 0; i < starts; ++i)
+            names << writeBook(books, QStringLiteral("第%1本.txt").arg(i + 1));
+
+        std::vector<std::unique_ptr<QProcess>> readers;
+        for (const QString& name : names)
+            readers.push_back(startReader(home.path(), {name}));
+        for (const auto& r : readers)
+            QVERIFY(r->waitForStarted());
+        const auto ended = [&] {
+            return int(std::count_if(readers.begin(), readers.end(), [](const auto& r) {
+                return r->state() == QProcess::NotRunning;
+            }));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), starts - 1, 30000);
+        for (const auto& r : readers) {
+            if (r->state() == QProcess::NotRunning) {
+                QCOMPARE(r->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(r->exitCode(), 0);
+            }
+        }
+        const auto running = std::find_if(readers.begin(), readers.end(), [](const auto& r) {
+            return r->state() != QProcess::NotRunning;
+        });
+        QVERIFY(running != readers.end());
+        const auto recorded = [&] {
+            QStringList found = booksIn(home.path());
+            found.sort();
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(), names, 30000);
+
+        const QString late = writeBook(books, QStringLiteral("后来的.txt"));
+        const auto third = startReader(home.path(), {late});
+        QVERIFY(third->waitForFinished(30000));
+        QCOMPARE(third->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(booksIn(home.path()).contains(late), 30000);
+        QCOMPARE((*running)->state(), QProcess::Running);
+        terminate(**running);
+        QCOMPARE((*running)->exitStatus(), QProcess::NormalExit);
     }
 
     void instance_neverHandsOverToItself() {

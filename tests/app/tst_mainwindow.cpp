@@ -20,6 +20,7 @@
 #include "view/TurningController.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -157,8 +158,10 @@ private slots:
     void navigation_wheelMovesThreeLines();
     void navigation_wheelCountsAngleDelta_data();
     void navigation_wheelCountsAngleDelta();
-    void navigation_ignoredWhileFindBoxHasFocus_data();
-    void navigation_ignoredWhileFindBoxHasFocus();
+    void navigation_findBoxHoldsKeysUntilThePageIsClicked_data();
+    void navigation_findBoxHoldsKeysUntilThePageIsClicked();
+    void contextMenu_menuKeyOpensThePageMenu_data();
+    void contextMenu_menuKeyOpensThePageMenu();
     void navigation_ignoredWhileAnotherWindowIsActive();
     void navigation_pagesThroughRealNovel();
 
@@ -862,7 +865,7 @@ void MainWindowTest::navigation_wheelCountsAngleDelta() {
     }
 }
 
-void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
+void MainWindowTest::navigation_findBoxHoldsKeysUntilThePageIsClicked_data() {
     QTest::addColumn<int>("key"); // 0: the wheel, forward
     for (Qt::Key k :
          {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Up})
@@ -870,32 +873,80 @@ void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus_data() {
     QTest::newRow("wheel") << 0;
 }
 
-void MainWindowTest::navigation_ignoredWhileFindBoxHasFocus() {
+void MainWindowTest::navigation_findBoxHoldsKeysUntilThePageIsClicked() {
     QFETCH(int, key);
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
     // Somewhere in the middle, so that both directions could move.
     QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
+    QTest::keyClick(reader.windowHandle(), Qt::Key_PageDown);
     const int pos = part<ReadingView>(reader)->position();
     QVERIFY(pos > 1);
+    const auto move = [&] {
+        if (key == 0)
+            turnWheel(reader, -120);
+        else
+            QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+    };
 
-    auto* findtext = reader.findChild<QLineEdit*>(QStringLiteral("findtext"));
-    QVERIFY(findtext);
-    // Ctrl+F shows the find bar with the focus in its text box.
+    FindBar* bar = part<FindBar>(reader);
+    // Ctrl+F shows the find bar with the focus in its text box; a find
+    // leaves it there.
     QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(findtext->hasFocus());
+    QTRY_VERIFY(bar->textBox->hasFocus());
+    bar->textBox->insert(QStringLiteral("。"));
+    QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
+    QVERIFY(bar->textBox->hasFocus());
+    const int found = part<ReadingView>(reader)->position();
+    move();
+    QCOMPARE(part<ReadingView>(reader)->position(), found);
 
-    if (key == 0) {
-        const QPointF at =
-            part<ReadingView>(reader)->mapTo(&reader, part<ReadingView>(reader)->rect().center());
-        QWheelEvent e(at, reader.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(reader.windowHandle(), &e);
-    } else {
-        QTest::keyClick(reader.windowHandle(), Qt::Key(key));
+    // A click on the page gives the keys back, the bar staying open.
+    part<ReadingView>(reader)->setPosition(pos);
+    QTest::mouseClick(reader.windowHandle(), Qt::LeftButton, {},
+                      part<ReadingView>(reader)->mapTo(&reader, QPoint(40, 40)));
+    QVERIFY(!bar->textBox->hasFocus());
+    QVERIFY(bar->isVisible());
+    move();
+    QVERIFY(part<ReadingView>(reader)->position() != pos);
+}
+
+void MainWindowTest::contextMenu_menuKeyOpensThePageMenu_data() {
+    QTest::addColumn<QString>("before");
+    QTest::newRow("right after start") << QString();
+    QTest::newRow("after a find and a click on the page") << QStringLiteral("find");
+    QTest::newRow("with the focus nowhere") << QStringLiteral("nowhere");
+}
+
+void MainWindowTest::contextMenu_menuKeyOpensThePageMenu() {
+    QFETCH(QString, before);
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
+    auto* menu = named<QMenu>(reader, "MainPop");
+    ReadingView* view = part<ReadingView>(reader);
+    if (before == QLatin1String("find")) {
+        QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(part<FindBar>(reader)->textBox->hasFocus());
+        QTest::mouseClick(reader.windowHandle(), Qt::LeftButton, {},
+                          view->mapTo(&reader, QPoint(40, 40)));
+    } else if (before == QLatin1String("nowhere")) {
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
     }
-    QCOMPARE(part<ReadingView>(reader)->position(), pos);
+
+    // The Menu key as the window system passes it on: a keyboard
+    // context-menu event to the window, which hands it to the widget that
+    // has the focus.
+    const QPoint inWindow = reader.rect().center();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, inWindow, reader.mapToGlobal(inWindow));
+    QCoreApplication::sendEvent(reader.windowHandle(), &key);
+    QTRY_VERIFY(menu->isVisible());
+    // Over the page, not at a corner of the screen.
+    QVERIFY(view->rect().contains(view->mapFromGlobal(menu->geometry().topLeft())));
+    menu->hide();
 }
 
 void MainWindowTest::navigation_ignoredWhileAnotherWindowIsActive() {

@@ -149,7 +149,8 @@ private slots:
     void turning_lineAndPageKinds();
     void turning_stopsOnceAtEndOfBook_data();
     void turning_stopsOnceAtEndOfBook();
-    void turning_commandKeepsItsOwnState();
+    void turning_firstCommandStopsTurningTheSettingsStarted_data();
+    void turning_firstCommandStopsTurningTheSettingsStarted();
     void turning_pressPausesAndReleaseResumes();
     void turning_contextMenuPausesUntilItCloses_data();
     void turning_contextMenuPausesUntilItCloses();
@@ -1074,7 +1075,14 @@ void ReadingAidsTest::turning_stopsOnceAtEndOfBook() {
     QVERIFY(!read.turningTimer()->isActive());
 }
 
-void ReadingAidsTest::turning_commandKeepsItsOwnState() {
+void ReadingAidsTest::turning_firstCommandStopsTurningTheSettingsStarted_data() {
+    QTest::addColumn<bool>("doubleClick"); // else the command's key
+    QTest::newRow("key") << false;
+    QTest::newRow("double click") << true;
+}
+
+void ReadingAidsTest::turning_firstCommandStopsTurningTheSettingsStarted() {
+    QFETCH(bool, doubleClick);
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(100));
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
@@ -1085,16 +1093,29 @@ void ReadingAidsTest::turning_commandKeepsItsOwnState() {
     QVERIFY(openBook(reader, path));
     ReadingView& read = *part<ReadingView>(reader);
     QVERIFY(read.autoTurning()); // switched on by the settings
+    QAction* toggle = action(reader, "AutoCrossPage1");
+    toggle->setShortcut(QKeySequence(Qt::Key_F8));
+    const auto turn = [&] {
+        if (doubleClick)
+            QTest::mouseDClick(reader.windowHandle(), Qt::LeftButton, {}, viewCentre(reader));
+        else
+            press(reader, Qt::Key_F8, {});
+    };
 
-    action(reader, "AutoCrossPage1")->trigger();
-    QVERIFY(read.autoTurning());
-    QVERIFY(read.turningTimer()->isActive());
-    action(reader, "AutoCrossPage1")->trigger();
+    turn();
     QVERIFY(!read.autoTurning());
     QVERIFY(!read.turningTimer()->isActive());
-    action(reader, "AutoCrossPage1")->trigger();
+    turn();
     QVERIFY(read.autoTurning());
     QCOMPARE(read.turningTimer()->interval(), 300000);
+
+    // Stopped by the end of the book, turning starts again at the next turn.
+    read.setPosition(read.length());
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(!read.autoTurning());
+    read.setPosition(1);
+    turn();
+    QVERIFY(read.autoTurning());
 }
 
 void ReadingAidsTest::turning_pressPausesAndReleaseResumes() {

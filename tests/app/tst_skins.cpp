@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "app/SkinController.h"
+#include "app/SkinDialog.h"
 #include "app/SkinFile.h"
 #include "storage/ReadingState.h"
 #include "support/AppFixtures.h"
@@ -12,16 +13,22 @@
 #include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHash>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -34,11 +41,8 @@ QString fileText(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The colour that covers most of a widget as it is drawn.
-QRgb dominantColour(QWidget& w) {
-    w.resize(w.sizeHint().expandedTo(QSize(240, 160)));
-    w.ensurePolished();
-    const QImage image = w.grab().toImage();
+// The colour that covers most of `image`.
+QRgb mostCommonColour(const QImage& image) {
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -51,6 +55,13 @@ QRgb dominantColour(QWidget& w) {
             most = it.value();
         }
     return best;
+}
+
+// The colour that covers most of a widget as it is drawn.
+QRgb dominantColour(QWidget& w) {
+    w.resize(w.sizeHint().expandedTo(QSize(240, 160)));
+    w.ensurePolished();
+    return mostCommonColour(w.grab().toImage());
 }
 
 // The kinds of window a skin has to reach, each made afresh.
@@ -79,6 +90,26 @@ std::unique_ptr<QWidget> makeWindow(const QString& kind) {
     return std::make_unique<QDialog>();
 }
 
+// Chooses the skin at `path` as a reader does: "更换皮肤(&P)...", then the
+// skin's line in "选择皮肤" when it is listed there, else "其它皮肤文件..."
+// and the file dialog.
+void choose(QAction& change, SkinController& skins, const QString& path) {
+    change.trigger();
+    SkinDialog* chooser = skins.chooser();
+    QVERIFY(chooser);
+    for (int row = 0; row < chooser->skinList->count(); ++row) {
+        if (chooser->skinList->item(row)->data(Qt::UserRole).toString() == path) {
+            chooser->skinList->setCurrentRow(row);
+            chooser->okButton->click();
+            QTRY_VERIFY(!skins.chooser());
+            return;
+        }
+    }
+    OpenFileDialog::setNextFileName(path);
+    chooser->otherButton->click();
+    QTRY_VERIFY(!skins.chooser());
+}
+
 } // namespace
 
 class TestSkins : public QObject {
@@ -93,6 +124,8 @@ private slots:
     void apply_refusedSheetKeepsTheSheetInUse_data();
     void apply_refusedSheetKeepsTheSheetInUse();
     void folders_besideExecutableFirstThenInstalledData();
+    void describe_nameAndDescriptionFromOpeningComment_data();
+    void describe_nameAndDescriptionFromOpeningComment();
     void shippedSkins_styleEveryKindOfWindow_data();
     void shippedSkins_styleEveryKindOfWindow();
 
@@ -101,12 +134,15 @@ private slots:
     void change_unusableFileLeavesLookAndSaysWhy_data();
     void change_unusableFileLeavesLookAndSaysWhy();
     void change_cancelChangesNothing();
+    void chooser_listsSkinsByTheirNames();
     void page_pictureKeepsReadersColours();
 
     // The main window and data.dat.
     void mainWindow_skinItemsOpenThePopupMenu();
     void mainWindow_skinIsStoredAndAppliedAtNextStart();
     void mainWindow_missingStoredSkinFallsBackToBuiltInLook();
+    void mainWindow_toolBarIconsStandOutInEverySkin_data();
+    void mainWindow_toolBarIconsStandOutInEverySkin();
 
 private:
     std::optional<QTemporaryDir> tmp_;
@@ -220,6 +256,42 @@ void TestSkins::folders_besideExecutableFirstThenInstalledData() {
                                                   root + QStringLiteral("/share/quillory/skins")}));
 }
 
+void TestSkins::describe_nameAndDescriptionFromOpeningComment_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("as shipped")
+        << QByteArray("/* 夜读\n *\n * 深色窗口和深色纸面，\n * 柔和的浅色文字。\n *\n"
+                      " * 别的说明。\n */\nQWidget { color: red; }")
+        << QStringLiteral("夜读") << QStringLiteral("深色窗口和深色纸面，柔和的浅色文字。");
+    QTest::newRow("one line, CRLF, after blank lines")
+        << QByteArray("\r\n\r\n/* 旧纸 */\r\nQWidget { color: red; }") << QStringLiteral("旧纸")
+        << QString();
+    QTest::newRow("words keep their blanks")
+        << QByteArray("/** Dusk\n * A dim page\n * for late reading.\n */")
+        << QStringLiteral("Dusk") << QStringLiteral("A dim page for late reading.");
+    QTest::newRow("GB18030") << QByteArray("/* \xd2\xb9\xb6\xc1 */ QWidget { color: red; }")
+                             << QStringLiteral("夜读") << QString();
+    QTest::newRow("no opening comment")
+        << QByteArray("QWidget { color: red; } /* 夜读 */") << QStringLiteral("s") << QString();
+    QTest::newRow("empty comment")
+        << QByteArray("/**/ QWidget { }") << QStringLiteral("s") << QString();
+    QTest::newRow("comment left open") << QByteArray("/* 夜读") << QStringLiteral("s") << QString();
+    QTest::newRow("no file") << QByteArray() << QStringLiteral("s") << QString();
+}
+
+void TestSkins::describe_nameAndDescriptionFromOpeningComment() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    const QString path =
+        bytes.isNull() ? tmp_->filePath(QStringLiteral("s.qss")) : write("s.qss", bytes);
+    const SkinFile::Described described = SkinFile::describe(path);
+    QCOMPARE(described.path, path);
+    QCOMPARE(described.name, name);
+    QCOMPARE(described.description, description);
+}
+
 void TestSkins::shippedSkins_styleEveryKindOfWindow_data() {
     QTest::addColumn<QString>("skin");
     QTest::addColumn<QString>("window");
@@ -257,6 +329,7 @@ struct Skinning {
     SkinController skins{state, view, window, change, restore};
     Skinning() {
         view.setObjectName(QStringLiteral("Read")); // as in the main window
+        skins.setFolders({QStringLiteral(QUILLORY_SKINS_DIR)});
         view.resize(200, 120);
         view.show(); // a style sheet styles widgets once they are shown
     }
@@ -272,9 +345,7 @@ void TestSkins::change_appliesChosenSkinAndColoursThePage() {
     QCOMPARE(s.pageCorner(), readers);
 
     const QString night = shippedSkin(QStringLiteral("night.qss"));
-    OpenFileDialog::setNextFileName(night);
-    s.change.trigger();
-    QCOMPARE(s.skins.dialog().title, QStringLiteral("选择皮肤"));
+    choose(s.change, s.skins, night);
     QCOMPARE(qApp->styleSheet(), fileText(night));
     QCOMPARE(s.state.settings.skinFile, night);
     QVERIFY(s.restore.isVisible());
@@ -306,14 +377,12 @@ void TestSkins::change_unusableFileLeavesLookAndSaysWhy() {
     QFETCH(QByteArray, bytes);
     Skinning s;
     const QString sepia = shippedSkin(QStringLiteral("sepia.qss"));
-    OpenFileDialog::setNextFileName(sepia);
-    s.change.trigger();
+    choose(s.change, s.skins, sepia);
     const QRgb sepiaPage = s.pageCorner();
 
     const QString bad =
         bytes.isNull() ? tmp_->filePath(QStringLiteral("gone.qss")) : write("bad.qss", bytes);
-    OpenFileDialog::setNextFileName(bad);
-    s.change.trigger();
+    choose(s.change, s.skins, bad);
     QCOMPARE(qApp->styleSheet(), fileText(sepia));
     QCOMPARE(s.state.settings.skinFile, sepia);
     QVERIFY(s.restore.isVisible());
@@ -326,11 +395,60 @@ void TestSkins::change_unusableFileLeavesLookAndSaysWhy() {
 
 void TestSkins::change_cancelChangesNothing() {
     Skinning s;
-    s.change.trigger(); // nothing queued: the dialog is cancelled
+    s.change.trigger();
+    QVERIFY(s.skins.chooser());
+    // The file dialog cancelled (nothing queued) leaves the chooser open.
+    s.skins.chooser()->otherButton->click();
     QCOMPARE(OpenFileDialog::executedCount(), 1);
+    QVERIFY(s.skins.chooser()->isVisible());
+    s.skins.chooser()->cancelButton->click();
+    QTRY_VERIFY(!s.skins.chooser());
     QVERIFY(qApp->styleSheet().isEmpty());
     QCOMPARE(s.state.settings.skinFile, QStringLiteral("0"));
     QVERIFY(!s.restore.isVisible());
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestSkins::chooser_listsSkinsByTheirNames() {
+    const QString night = shippedSkin(QStringLiteral("night.qss"));
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(!reader.initialize().has_value());
+    auto* skins = part<SkinController>(reader);
+    skins->setFolders({QStringLiteral(QUILLORY_SKINS_DIR)});
+    choose(*action(reader, "N4"), *skins, night);
+
+    // Named as the skins name themselves, the one in use selected.
+    action(reader, "N4")->trigger();
+    SkinDialog* chooser = skins->chooser();
+    QVERIFY(chooser);
+    QCOMPARE(chooser->windowTitle(), QStringLiteral("选择皮肤"));
+    QStringList names;
+    for (int row = 0; row < chooser->skinList->count(); ++row)
+        names << chooser->skinList->item(row)->text();
+    QCOMPARE(names, (QStringList{"高对比度", "夜读", "旧纸"}));
+    QCOMPARE(chooser->skinList->currentItem()->text(), QStringLiteral("夜读"));
+    QVERIFY(chooser->descriptionLabel->text().startsWith(QStringLiteral("深色窗口和深色纸面")));
+
+    // A double click on a line takes that skin.
+    QVERIFY(QTest::qWaitForWindowExposed(chooser));
+    QListWidget* list = chooser->skinList;
+    const QPoint sepia =
+        list->viewport()->mapTo(chooser, list->visualItemRect(list->item(2)).center());
+    QTest::mouseDClick(chooser->windowHandle(), Qt::LeftButton, {}, sepia);
+    QTRY_VERIFY(!skins->chooser());
+    QCOMPARE(readerData.state.settings.skinFile, shippedSkin(QStringLiteral("sepia.qss")));
+    QCOMPARE(qApp->styleSheet(), fileText(shippedSkin(QStringLiteral("sepia.qss"))));
+
+    // The file dialog behind "其它皮肤文件..." calls skin files skins too.
+    const std::unique_ptr<QFileDialog> files = skins->dialog().createDialog(nullptr);
+    QCOMPARE(files->windowTitle(), QStringLiteral("选择皮肤文件"));
+    files->setDirectory(QStringLiteral(QUILLORY_SKINS_DIR));
+    auto* model = qobject_cast<QFileSystemModel*>(files->proxyModel()->sourceModel());
+    QVERIFY(model);
+    const QModelIndex type =
+        files->proxyModel()->mapFromSource(model->index(night)).siblingAtColumn(2);
+    QTRY_COMPARE(type.data().toString(), QStringLiteral("皮肤"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -345,8 +463,7 @@ void TestSkins::page_pictureKeepsReadersColours() {
     s.view.setBackgroundFile(picture);
     s.view.setBackgroundMode(BackgroundMode::Tile);
     s.view.setPictureBackground(true);
-    OpenFileDialog::setNextFileName(shippedSkin(QStringLiteral("night.qss")));
-    s.change.trigger();
+    choose(s.change, s.skins, shippedSkin(QStringLiteral("night.qss")));
     QVERIFY(s.view.skinPageColor().isValid());
     QCOMPARE(s.pageCorner(), QColor(Qt::white).rgb());
 }
@@ -374,8 +491,8 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
         QVERIFY(!action(reader, "N5")->isVisible());
-        OpenFileDialog::setNextFileName(contrast);
-        action(reader, "N4")->trigger();
+        part<SkinController>(reader)->setFolders({QStringLiteral(QUILLORY_SKINS_DIR)});
+        choose(*action(reader, "N4"), *part<SkinController>(reader), contrast);
         reader.close();
     }
     QCOMPARE(
@@ -422,6 +539,48 @@ void TestSkins::mainWindow_missingStoredSkinFallsBackToBuiltInLook() {
     QVERIFY(!action(reader, "N5")->isVisible());
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.endsWith(QStringLiteral("已改用默认皮肤。")));
+}
+
+void TestSkins::mainWindow_toolBarIconsStandOutInEverySkin_data() {
+    QTest::addColumn<QString>("skin"); // empty: the built-in look
+    QTest::newRow("built-in") << QString();
+    for (const QString& skin :
+         QDir(QStringLiteral(QUILLORY_SKINS_DIR)).entryList({QStringLiteral("*.qss")}, QDir::Files))
+        QTest::newRow(qPrintable(skin)) << skin;
+}
+
+void TestSkins::mainWindow_toolBarIconsStandOutInEverySkin() {
+    QFETCH(QString, skin);
+    if (!skin.isEmpty())
+        QVERIFY(SkinFile::applyToApplication(fileText(shippedSkin(skin))));
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(!reader.initialize().has_value());
+    reader.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reader));
+    auto* bar = named<QToolBar>(reader, "ToolBar");
+    QVERIFY(bar->isVisible());
+    const QColor background(mostCommonColour(bar->grab().toImage()));
+
+    // Each icon as the bar shows it: enough of it differs clearly in
+    // lightness from the bar around it.
+    for (const QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (!button->isVisibleTo(bar) || button->icon().isNull())
+            continue;
+        QImage icon(button->iconSize(), QImage::Format_ARGB32_Premultiplied);
+        icon.fill(background);
+        {
+            QPainter p(&icon);
+            button->icon().paint(&p, icon.rect());
+        }
+        int standing = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (std::abs(qGray(icon.pixel(x, y)) - qGray(background.rgb())) >= 60)
+                    ++standing;
+        const int share = 100 * standing / (icon.width() * icon.height());
+        QVERIFY2(share >= 10, qPrintable(QStringLiteral("%1: %2%").arg(button->text()).arg(share)));
+    }
 }
 
 QUILLORY_TEST_MAIN(TestSkins)

@@ -15,9 +15,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -36,6 +38,8 @@ private slots:
     void movingKeepsTheMarksWindowLeftOfTheCatalogue();
     void bossKeyHidesAndRestoresTheSideWindowsThatWereShown();
     void popupNamesTheFullScreenCommandForTheState();
+    void pageLeavesRoomForTheMarksWindowOverIt_data();
+    void pageLeavesRoomForTheMarksWindowOverIt();
 
 private:
     QTemporaryDir dir_;
@@ -336,6 +340,57 @@ void WindowTest::popupNamesTheFullScreenCommandForTheState() {
     QTRY_VERIFY(reader.isFullScreen());
     emit named<QMenu>(reader, "MainPop")->aboutToShow();
     QCOMPARE(action(reader, "FullScreen1")->text(), QStringLiteral("退出全屏(&R)"));
+}
+
+void WindowTest::pageLeavesRoomForTheMarksWindowOverIt_data() {
+    QTest::addColumn<QString>("window"); // full screen, or where the normal window is
+    QTest::addColumn<bool>("openFirst"); // the marks window, before full screen
+    QTest::newRow("full screen, opened in it") << "full screen" << false;
+    QTest::newRow("full screen, open before") << "full screen" << true;
+    QTest::newRow("near the screen's left edge") << "near the edge" << true;
+    QTest::newRow("with room on its left") << "with room" << true;
+}
+
+void WindowTest::pageLeavesRoomForTheMarksWindowOverIt() {
+    QFETCH(QString, window);
+    QFETCH(bool, openFirst);
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QVERIFY(startShown(reader));
+    QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
+    auto* marksButton = named<QToolButton>(reader, "bsSkinSpeedButton1");
+    auto* marks = part<MarksWindow>(reader);
+    auto* view = part<ReadingView>(reader);
+    // Where the page and the marks window begin and end on the screen.
+    const auto pageLeft = [&] { return view->mapToGlobal(QPoint(0, 0)).x(); };
+    const auto marksRight = [&] { return marks->frameGeometry().right() + 1; };
+    const QRect screen = reader.screen()->availableGeometry();
+    if (window != QLatin1String("full screen")) {
+        const int left = screen.left() + (window == QLatin1String("near the edge") ? 40 : 400);
+        reader.move(left, screen.top() + 40);
+        QTRY_COMPARE(reader.frameGeometry().left(), left);
+    }
+
+    if (openFirst)
+        marksButton->click();
+    if (window == QLatin1String("full screen")) {
+        action(reader, "FullScreen1")->trigger();
+        QTRY_VERIFY(reader.isFullScreen());
+        QTRY_COMPARE(reader.geometry(), reader.screen()->geometry());
+    }
+    if (!openFirst)
+        marksButton->click();
+    QTRY_VERIFY(marks->isVisible());
+
+    // The page starts where the marks window ends, or where the window
+    // does when the marks window lies beside it; it gets the whole width
+    // back when the marks window closes.
+    const int windowLeft = reader.geometry().left();
+    QTRY_COMPARE(pageLeft(), std::max(marksRight(), windowLeft));
+    QCOMPARE(pageLeft() > windowLeft, window != QLatin1String("with room"));
+    marksButton->click();
+    QTRY_VERIFY(!marks->isVisible());
+    QTRY_COMPARE(pageLeft(), windowLeft);
 }
 
 QUILLORY_TEST_MAIN(WindowTest)

@@ -24,10 +24,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +63,7 @@ private slots:
     void cleanup();
 
     void settingsDialog_opensFilledAfterTheToolBarHides();
+    void settingsDialog_groupsLeaveNoHoles();
     void turningType_data();
     void turningType();
     void turningControls_disabledWithoutAutoTurningButStillApplied();
@@ -147,6 +152,47 @@ void PreferencesTest::settingsDialog_opensFilledAfterTheToolBarHides() {
     QVERIFY(part<VoiceSetsController>(*reader_)->dialog());
     QCOMPARE(part<VoiceSetsController>(*reader_)->dialog()->parent(), dialog);
     part<VoiceSetsController>(*reader_)->dialog()->close();
+    dialog->cancelButton->click();
+    QTRY_VERIFY(!part<SettingsController>(*reader_)->dialog());
+}
+
+void PreferencesTest::settingsDialog_groupsLeaveNoHoles() {
+    SettingsDialog* dialog = openSettings();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    // Neighbours lie at most the layout's spacing apart.
+    const int gap = dialog->layout()->spacing() + 2;
+    // The groups side by side, by their left edges, and those across the
+    // whole dialog, from the top.
+    QMap<int, QList<QRect>> columns;
+    QList<QRect> across;
+    for (const QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
+        if (box->parentWidget() != dialog || !box->isVisible())
+            continue;
+        (box->width() > dialog->width() * 3 / 4 ? across : columns[box->x()]) << box->geometry();
+    }
+    const auto byTop = [](const QRect& a, const QRect& b) { return a.top() < b.top(); };
+    std::sort(across.begin(), across.end(), byTop);
+
+    // Two columns of groups without gaps, starting and ending on one line.
+    QCOMPARE(columns.size(), 2);
+    for (QList<QRect>& column : columns) {
+        std::sort(column.begin(), column.end(), byTop);
+        for (qsizetype i = 1; i < column.size(); ++i)
+            QVERIFY2(
+                column[i].top() - column[i - 1].bottom() <= gap,
+                qPrintable(QStringLiteral("column at %1, group %2").arg(column[i].x()).arg(i)));
+    }
+    QCOMPARE(columns.first().first().top(), columns.last().first().top());
+    QCOMPARE(columns.first().last().bottom(), columns.last().last().bottom());
+    // Below them the groups across the dialog, then the buttons.
+    int above = columns.first().last().bottom();
+    for (const QRect& group : across) {
+        QVERIFY(group.top() - above <= gap);
+        above = group.bottom();
+    }
+    QVERIFY(dialog->okButton->geometry().top() - above <= gap);
+    QCOMPARE(dialog->voiceButton->y(), dialog->okButton->y());
     dialog->cancelButton->click();
     QTRY_VERIFY(!part<SettingsController>(*reader_)->dialog());
 }

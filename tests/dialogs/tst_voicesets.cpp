@@ -14,6 +14,7 @@
 #include "support/WindowParts.h"
 #include "view/ReadAloud.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 class TestVoiceSets : public QObject {
@@ -99,6 +102,16 @@ void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
     QCOMPARE(voice.selected.id, QStringLiteral("id1"));
     QCOMPARE(dialog->voiceInfo->toPlainText(),
              QStringLiteral("名称: voice 1\n厂商: eSpeak NG\n性别: 女\n语言: 中文"));
+    // Its lines stand clear of each other, all within the panel.
+    const QTextDocument* info = dialog->voiceInfo->document();
+    const QAbstractTextDocumentLayout* layout = info->documentLayout();
+    const int glyphHeight = dialog->voiceInfo->fontMetrics().height();
+    for (QTextBlock line = info->begin().next(); line.isValid(); line = line.next())
+        QVERIFY(layout->blockBoundingRect(line).top() -
+                    layout->blockBoundingRect(line.previous()).top() >=
+                glyphHeight);
+    QVERIFY(layout->blockBoundingRect(info->lastBlock()).bottom() <=
+            dialog->voiceInfo->viewport()->height());
     // The engine installed is named; nothing recommends another.
     QCOMPARE(dialog->engineBox->title(), QStringLiteral("语音引擎：eSpeak NG"));
     QCOMPARE(dialog->rateBox->value(), 4);
