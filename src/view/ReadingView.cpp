@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImageReader>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextLayout>
 #include <algorithm>
 #include <exception>
 
@@ -23,6 +25,62 @@ const QString kEndOfBook = QStringLiteral("--全书完--");
 QString converted(const ReadingView::LineConverter& convert, QString line) {
     QString shown = convert(line);
     return shown.size() == line.size() ? shown : line;
+}
+
+// Draws `line` in `font` with its baseline starting at `origin`, widened so
+// that its last glyph ends `width` pixels right of the origin: the spare
+// room goes in equal parts to the gaps between glyphs. Glyphs at one x (a
+// mark on its letter) move together. A line as wide already is drawn as it
+// is.
+//
+// The line is shaped once, for its natural width and its glyphs alike, and
+// drawn in the page's own font: a font with a letter spacing of its own for
+// each line costs a second shaping and a font per line.
+void drawWidened(QPainter& p, const QFont& font, const QPoint& origin, const QString& line,
+                 int width) {
+    QTextLayout layout(line, font, p.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // As QPainter::drawText sets a line: the painter's direction, the text
+    // starting at the origin whatever its direction.
+    option.setTextDirection(p.layoutDirection());
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine row = layout.createLine();
+    if (!row.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    row.setLineWidth(width);
+    layout.endLayout();
+
+    QList<QGlyphRun> runs = row.glyphRuns();
+    // The natural width counts the letter spacing after the last glyph too,
+    // which is no gap.
+    const qreal spare = width - row.naturalTextWidth() + font.letterSpacing();
+    std::vector<qreal> columns;
+    for (const QGlyphRun& run : runs) {
+        for (const QPointF& at : run.positions())
+            columns.push_back(at.x());
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    const qreal gap = spare > 0 && columns.size() > 1 ? spare / qreal(columns.size() - 1) : 0;
+    // Glyph positions are on the line's own baseline, its ascent below its
+    // top.
+    const QPointF top(origin.x(), origin.y() - row.ascent());
+    for (QGlyphRun& run : runs) {
+        if (gap > 0) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& at : positions) {
+                const auto column = std::lower_bound(columns.begin(), columns.end(), at.x());
+                at.rx() += gap * qreal(column - columns.begin());
+            }
+            run.setPositions(positions);
+        }
+        p.drawGlyphRun(top, run);
+    }
 }
 
 } // namespace
@@ -422,7 +480,6 @@ bool ReadingView::compose() {
                               QStringLiteral("错误"));
         }
         const QFont font = pageFont();
-        const QFontMetricsF fm(font);
         const QFontMetrics whole(font);
         const int h = whole.height();
         const int ascent = whole.ascent();
@@ -456,25 +513,12 @@ bool ReadingView::compose() {
                 s = converted(toSimplified_, std::move(s));
             const QPoint origin(margins_.left() + indent, y + ascent);
             if (justified_ && !l.endsParagraph(text_, next)) {
-                // The spare width goes to the gaps between the characters;
-                // blanks that hang at the line's end take none of it.
+                // Blanks that hang at the line's end take none of the spare
+                // width.
                 while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0x3000)))
                     s.chop(1);
-                int characters = 0;
-                for (const QChar c : s)
-                    characters += c.isLowSurrogate() ? 0 : 1;
-                // The advance counts the character spacing after the last
-                // character too, which is no gap.
-                const qreal spare = room - indent - fm.horizontalAdvance(s) + letterSpacing_;
-                if (characters > 1 && spare > 0) {
-                    QFont spread = font;
-                    spread.setLetterSpacing(QFont::AbsoluteSpacing,
-                                            letterSpacing_ + spare / (characters - 1));
-                    p.setFont(spread);
-                    p.drawText(origin, s);
-                    p.setFont(font);
-                    continue;
-                }
+                drawWidened(p, font, origin, s, room - indent);
+                continue;
             }
             p.drawText(origin, s);
         }

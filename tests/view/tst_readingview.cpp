@@ -29,6 +29,16 @@ struct View {
     }
 };
 
+// The smallest rectangle holding every dark pixel of `area`.
+QRect inkBounds(const QImage& image, const QRect& area) {
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 int darkPixels(const QImage& image, const QRect& area) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -281,6 +291,18 @@ void TestReadingView::paint_linesFillTheTextWidthAndStayInside() {
         // The first line's last few pixels before the margin hold ink.
         const int h = v.read.measure().lineHeight;
         QVERIFY(darkPixels(image, QRect(right - 6, Margin, 6, h)) > 0);
+        // It starts where the line left as it is starts, on the same
+        // baseline: only the gaps grew. (A glyph moved by a fraction of a
+        // pixel may shade one more or one fewer pixel at an edge.)
+        v.read.setJustified(false);
+        v.read.paint();
+        const QRect firstLine(0, Margin, v.read.width(), h);
+        const QRect spread = inkBounds(image, firstLine);
+        const QRect plain = inkBounds(grabbed(v.read), firstLine);
+        QVERIFY(qAbs(spread.left() - plain.left()) <= 1);
+        QVERIFY(qAbs(spread.top() - plain.top()) <= 1);
+        QVERIFY(qAbs(spread.bottom() - plain.bottom()) <= 1);
+        QVERIFY(spread.right() > plain.right());
     }
 }
 
