@@ -159,6 +159,15 @@ int columns(char16_t c) {
     return c < 128 ? 1 : 2;
 }
 
+// Han ideographs (those beyond the first plane too), kana, bopomofo, and the
+// punctuation and full-width forms set with them: characters set without
+// blanks between them. Not Hangul: Korean sets blanks between words.
+bool isCjk(char16_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) ||
+           (c >= 0xD840 && c <= 0xD8BF);
+}
+
 // A line end joined on the page shows as a blank between two Latin words,
 // and as nothing between other characters.
 bool joinsWithBlank(const char16_t* u, int cr, int after) {
@@ -192,6 +201,22 @@ bool PageLayout::breaksAt(const char16_t* u, int length, int p) const {
     for (int j = cr - 1; j >= 1 && u[j] != CR && width <= g_.wrapColumns; --j)
         width += columns(u[j]);
     return width <= g_.wrapColumns - ShortBy;
+}
+
+bool PageLayout::hiddenBlank(const char16_t* u, int length, int i) const {
+    if (g_.wrapColumns <= 0 || !isBlank(u[i]))
+        return false;
+    int cr = i;
+    while (cr <= length && isBlank(u[cr]))
+        ++cr;
+    if (cr > length || u[cr] != CR)
+        return false;
+    const int after = afterLineEnd(u, length, cr);
+    return after <= length && isCjk(u[after]) && !breaksAt(u, length, after);
+}
+
+int PageLayout::shownWidth(const char16_t* u, int length, int i) const {
+    return hiddenBlank(u, length, i) ? 0 : unitWidth(u[i]);
 }
 
 // After a line that ended at `e`, the end of the block the next line belongs
@@ -302,19 +327,19 @@ int PageLayout::lineEnd(const QString& text, int start, int blockEnd) const {
                 if (i >= blockEnd)
                     return i;
             }
-            if (u[i] == CR || x <= room_ - unitWidth(u[i]))
+            if (u[i] == CR || x <= room_ - shownWidth(u, length, i))
                 continue;
             b = i;
         } else {
             const int next =
                 isHighSurrogate(c) && i < length && isLowSurrogate(u[i + 1]) ? i + 2 : i + 1;
-            x += unitWidth(c);
+            x += shownWidth(u, length, i);
             if (next >= blockEnd)
                 return next;
             // Look one character ahead: the line closes as soon as the next
             // one would not fit. A line end right after a full line stays on
             // it.
-            if (u[next] == CR || x <= room_ - unitWidth(u[next])) {
+            if (u[next] == CR || x <= room_ - shownWidth(u, length, next)) {
                 i = next;
                 continue;
             }
@@ -470,7 +495,8 @@ QString PageLayout::shownText(const QString& text, int start, int end, int* inde
             }
             continue;
         }
-        shown += c < 32 ? QChar(u' ') : QChar(c);
+        if (!hiddenBlank(u, length, i))
+            shown += c < 32 ? QChar(u' ') : QChar(c);
         ++i;
     }
     return shown;

@@ -122,6 +122,11 @@ private:
     // display rules keep.
     bool breaksAt(const char16_t* u, int length, int p) const;
     void advanceBlock(const char16_t* u, int length, int e, int& blockEnd) const;
+    // True for a blank at `i` among those that end a line joined on the page
+    // to a CJK character: the page neither shows them nor gives them room.
+    bool hiddenBlank(const char16_t* u, int length, int i) const;
+    // The room the character at `i` takes on the page.
+    int shownWidth(const char16_t* u, int length, int i) const;
 
     PageMetrics m_;
     PageGeometry g_;

@@ -351,6 +351,14 @@ void TestPageLayout::displayRules_data() {
     QTest::newRow("Latin words joined by a blank")
         << QStringLiteral("aaaaaaaaaa\rbb.\rcc") << false << 10 << QList<int>{1, 16, 18}
         << QStringLiteral("aaaaaaaaaa bb.") << 0;
+    // Blanks that end a joined line before Chinese neither show nor take
+    // room: twelve characters fit. Between Latin words one stays.
+    QTest::newRow("blanks before joined Chinese are dropped")
+        << QStringLiteral("啊啊啊啊啊 \r啊啊啊啊啊啊。\r啊") << false << 10 << QList<int>{1, 16, 17}
+        << repeat(kFull, 11) + QStringLiteral("。") << 0;
+    QTest::newRow("a blank before a joined Latin word stays")
+        << QStringLiteral("aaaaaaaaa \rbb.\rcc") << false << 10 << QList<int>{1, 16, 18}
+        << QStringLiteral("aaaaaaaaa bb.") << 0;
     QTest::newRow("an indented line starts a paragraph")
         << QStringLiteral("啊啊啊啊啊\r\u3000\u3000啊啊") << true << 10 << QList<int>{1, 7, 11}
         << repeat(kFull, 5) << 0;
