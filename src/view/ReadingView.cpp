@@ -27,17 +27,19 @@ QString converted(const ReadingView::LineConverter& convert, QString line) {
     return shown.size() == line.size() ? shown : line;
 }
 
-// Draws `line` in `font` with its baseline starting at `origin`, widened so
-// that its last glyph ends `width` pixels right of the origin: the spare
-// room goes in equal parts to the gaps between glyphs. Glyphs at one x (a
-// mark on its letter) move together. A line as wide already is drawn as it
-// is.
+// Draws `line` in `font` with its baseline starting at `origin`. With a
+// `fill` width, the line is widened so that its last glyph ends `fill`
+// pixels right of the origin: the spare room goes in equal parts to the gaps
+// between glyphs, and glyphs at one x (a mark on its letter) move together.
+// A line as wide already is drawn as it is.
 //
 // The line is shaped once, for its natural width and its glyphs alike, and
 // drawn in the page's own font: a font with a letter spacing of its own for
-// each line costs a second shaping and a font per line.
-void drawWidened(QPainter& p, const QFont& font, const QPoint& origin, const QString& line,
-                 int width) {
+// each line costs a second shaping and a font per line. Drawn from its glyph
+// runs, a line comes out pixel for pixel as QPainter::drawText draws it, and
+// sooner.
+void drawLine(QPainter& p, const QFont& font, const QPoint& origin, const QString& line,
+              int fill = 0) {
     QTextLayout layout(line, font, p.device());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -52,21 +54,23 @@ void drawWidened(QPainter& p, const QFont& font, const QPoint& origin, const QSt
         layout.endLayout();
         return;
     }
-    row.setLineWidth(width);
+    row.setLineWidth(fill);
     layout.endLayout();
 
     QList<QGlyphRun> runs = row.glyphRuns();
     // The natural width counts the letter spacing after the last glyph too,
     // which is no gap.
-    const qreal spare = width - row.naturalTextWidth() + font.letterSpacing();
+    const qreal spare = fill - row.naturalTextWidth() + font.letterSpacing();
     std::vector<qreal> columns;
-    for (const QGlyphRun& run : runs) {
-        for (const QPointF& at : run.positions())
-            columns.push_back(at.x());
+    if (fill > 0 && spare > 0) {
+        for (const QGlyphRun& run : runs) {
+            for (const QPointF& at : run.positions())
+                columns.push_back(at.x());
+        }
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     }
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    const qreal gap = spare > 0 && columns.size() > 1 ? spare / qreal(columns.size() - 1) : 0;
+    const qreal gap = columns.size() > 1 ? spare / qreal(columns.size() - 1) : 0;
     // Glyph positions are on the line's own baseline, its ascent below its
     // top.
     const QPointF top(origin.x(), origin.y() - row.ascent());
@@ -517,10 +521,10 @@ bool ReadingView::compose() {
                 // width.
                 while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0x3000)))
                     s.chop(1);
-                drawWidened(p, font, origin, s, room - indent);
+                drawLine(p, font, origin, s, room - indent);
                 continue;
             }
-            p.drawText(origin, s);
+            drawLine(p, font, origin, s);
         }
     }
     return arrived;

@@ -79,6 +79,7 @@ private slots:
     void paint_idlePageIsPlainWhateverTheReadingFont();
     void paint_linesFillTheTextWidthAndStayInside_data();
     void paint_linesFillTheTextWidthAndStayInside();
+    void paint_lineLooksAsDrawTextDrawsIt();
     void paint_gbOutsideRangeDrawsAsStoredAndResets();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine_data();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine();
@@ -304,6 +305,28 @@ void TestReadingView::paint_linesFillTheTextWidthAndStayInside() {
         QVERIFY(qAbs(spread.bottom() - plain.bottom()) <= 1);
         QVERIFY(spread.right() > plain.right());
     }
+}
+
+// A line that is not widened is drawn where and as QPainter::drawText draws
+// it at the page's text origin, whatever fonts its characters come from.
+void TestReadingView::paint_lineLooksAsDrawTextDrawsIt() {
+    const QString line = QStringLiteral("汉字Latin混排，WWW与iii。𠀀é");
+    View v;
+    v.read.setMargins(QMargins(21, 17, 21, 17));
+    v.read.setLetterSpacing(3);
+    v.read.setText(line);
+    v.read.setActive(true);
+
+    QImage expected(v.read.page().size(), QImage::Format_RGB32);
+    expected.fill(kBackground);
+    {
+        QPainter p(&expected);
+        QFont font = v.read.font();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+        p.setFont(font);
+        p.drawText(QPoint(21, 17 + 1 + QFontMetrics(font).ascent()), line);
+    }
+    QCOMPARE(v.read.page().convertToFormat(QImage::Format_RGB32), expected);
 }
 
 void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {
