@@ -246,8 +246,9 @@ void ReadingView::countLines() {
     }
 }
 
-// Forward moves remember where they began; any other move forgets the way.
-void ReadingView::step(int target, int lines) {
+// Moves by lines and pages remember where they began; any other move
+// forgets the way.
+void ReadingView::step(int target, int lines, bool forward) {
     const int from = position_;
     std::vector<Step> trail = std::move(trail_);
     setPosition(target);
@@ -257,11 +258,12 @@ void ReadingView::step(int target, int lines) {
     constexpr size_t MaxTrail = 4096;
     if (trail_.size() == MaxTrail)
         trail_.erase(trail_.begin());
-    trail_.push_back({from, position_, lines});
+    trail_.push_back({from, position_, lines, forward});
 }
 
-bool ReadingView::stepBack(int lines) {
-    if (trail_.empty() || trail_.back().to != position_ || trail_.back().lines != lines)
+bool ReadingView::retrace(int lines, bool forward) {
+    if (trail_.empty() || trail_.back().to != position_ || trail_.back().lines != lines ||
+        trail_.back().forward == forward)
         return false;
     const int from = trail_.back().from;
     trail_.pop_back();
@@ -273,21 +275,25 @@ bool ReadingView::stepBack(int lines) {
 }
 
 void ReadingView::nextLine(int num) {
+    if (retrace(num, true))
+        return;
     scrollOffset_ = 0;
     const int count = static_cast<int>(lineStarts_.size());
     const int lines = std::min(num, count - 1);
     if (lines >= 0)
-        step(lineStarts_[static_cast<size_t>(lines)], num);
+        step(lineStarts_[static_cast<size_t>(lines)], num, true);
 }
 
 void ReadingView::nextPage() {
+    if (retrace(0, true))
+        return;
     scrollOffset_ = 0;
     // The next page starts at the page's last line, which may show only in
     // part. A view too small for one whole line still moves a line.
     const size_t count = lineStarts_.size();
     if (count < 2)
         return;
-    step(lineStarts_[std::max<size_t>(count - 2, 1)], 0);
+    step(lineStarts_[std::max<size_t>(count - 2, 1)], 0, true);
 }
 
 void ReadingView::nextParagraph() {
@@ -304,19 +310,19 @@ void ReadingView::nextParagraph() {
 }
 
 void ReadingView::preLine(int num) {
-    if (num <= 0 || stepBack(num))
+    if (num <= 0 || retrace(num, false))
         return;
     const int target = layout().lineStartBefore(text_, position_, num);
     scrollOffset_ = 0;
-    setPosition(target);
+    step(target, num, false);
 }
 
 void ReadingView::prePage() {
-    if (stepBack(0))
+    if (retrace(0, false))
         return;
     const int target = layout().previousPage(text_, position_);
     scrollOffset_ = 0;
-    setPosition(target);
+    step(target, 0, false);
 }
 
 void ReadingView::startAtLine() {

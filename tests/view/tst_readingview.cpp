@@ -89,6 +89,8 @@ private slots:
 
     void paging_backRetracesTheWayForwardFromInsideALine_data();
     void paging_backRetracesTheWayForwardFromInsideALine();
+    void paging_retracesTheWayEitherWay_data();
+    void paging_retracesTheWayEitherWay();
     void paging_firstAndLastPage();
     void surrogates_positionNeverRestsInsideAPair();
     void storedText_unchangedByPagingAndPainting();
@@ -519,6 +521,42 @@ void TestReadingView::paging_backRetracesTheWayForwardFromInsideALine() {
     QVERIFY(v.read.position() < start);
     v.read.countLines();
     QCOMPARE(v.read.lineStarts()[v.read.lineStarts().size() - 2], next);
+}
+
+void TestReadingView::paging_retracesTheWayEitherWay_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("byPage");
+    QTest::newRow("a page") << 5000 << 1 << true;
+    QTest::newRow("ten pages") << 5000 << 10 << true;
+    QTest::newRow("a line") << 5000 << 1 << false;
+    QTest::newRow("three lines") << 5000 << 3 << false;
+    // The page up goes to the book's first character, from which the
+    // layout alone would turn to the page after the first.
+    QTest::newRow("from inside the first page") << 7 << 1 << true;
+}
+
+// Paging back n times, then forward n times, returns to where paging began,
+// and so does paging forward, then back.
+void TestReadingView::paging_retracesTheWayEitherWay() {
+    QFETCH(int, start);
+    QFETCH(int, moves);
+    QFETCH(bool, byPage);
+    View v(novel(400));
+    v.read.setPosition(start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.prePage() : v.read.preLine(1);
+    QVERIFY(v.read.position() < start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    QCOMPARE(v.read.position(), start);
+
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    QVERIFY(v.read.position() > start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.prePage() : v.read.preLine(1);
+    QCOMPARE(v.read.position(), start);
 }
 
 void TestReadingView::paging_firstAndLastPage() {
