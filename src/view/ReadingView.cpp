@@ -235,12 +235,17 @@ PageLayout ReadingView::layout() const {
     g.punctuationRules = punctuationRules_;
     g.collapseBlanks = collapseBlanks_;
     g.wrapColumns = rejoinLines_ ? wrapColumns_ : 0;
-    return PageLayout(measure(), g, &paragraphCache_);
+    const PageMetrics m = measure();
+    // Half a line between paragraphs, where line ends are paragraph ends:
+    // not between the lines of a hard-wrapped book left as they are.
+    if (collapseBlanks_ && (wrapColumns_ == 0 || rejoinLines_))
+        g.paragraphGap = m.lineHeight / 2;
+    return PageLayout(m, g, &paragraphCache_);
 }
 
 void ReadingView::countLines() {
     try {
-        layout().countLines(text_, position_, lineStarts_);
+        layout().countLines(text_, position_, lineStarts_, &lineTops_);
     } catch (const std::exception&) {
         MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"), QStringLiteral("错误"));
     }
@@ -341,7 +346,8 @@ void ReadingView::lastPage() {
     // page after it.
     const PageLayout l = layout();
     scrollOffset_ = 0;
-    setPosition(std::max(1, l.lineStartBefore(text_, length_ + 1, std::max(1, l.fullLines()))));
+    setPosition(std::max(1, l.fullLines() > 0 ? l.previousPage(text_, length_ + 1)
+                                              : l.lineStartBefore(text_, length_ + 1, 1)));
 }
 
 // ---------------------------------------------------------------- automatic turning
@@ -380,7 +386,10 @@ void ReadingView::turningTick() {
     case 2: {
         runTimer(turningTimer_, turningInterval_);
         ++scrollOffset_;
-        if (scrollOffset_ < measure().lineHeight)
+        // The first line scrolls off, with the gap below it when the second
+        // starts a paragraph.
+        const int height = lineTops_.size() > 1 ? lineTops_[1] - lineSpacing_ : 0;
+        if (scrollOffset_ < std::max(height, measure().lineHeight))
             paint();
         else
             nextLine(1);
@@ -484,14 +493,13 @@ bool ReadingView::compose() {
 
         const PageLayout l = layout();
         try {
-            l.countLines(text_, position_, lineStarts_);
+            l.countLines(text_, position_, lineStarts_, &lineTops_);
         } catch (const std::exception&) {
             MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"),
                               QStringLiteral("错误"));
         }
         const QFont font = pageFont();
         const QFontMetrics whole(font);
-        const int h = whole.height();
         const int ascent = whole.ascent();
         const int room = width() - margins_.left() - margins_.right();
         p.setFont(font);
@@ -503,7 +511,7 @@ bool ReadingView::compose() {
             if (i > 0 && start == lineStarts_[static_cast<size_t>(i - 1)])
                 break;
             const int next = lineStarts_[static_cast<size_t>(i + 1)];
-            const int y = i * (h + lineSpacing_) + margins_.top() + 1 - scrollOffset_;
+            const int y = lineTops_[static_cast<size_t>(i)] + margins_.top() + 1 - scrollOffset_;
             if (position_ >= length_ && i == 0) {
                 setAutoTurning(false);
                 p.drawText(QPoint(margins_.left(), y + ascent), kEndOfBook);

@@ -170,6 +170,8 @@ private:
     int position_ = 1;
     int length_ = 0;
     std::vector<int> lineStarts_;
+    // Each line's top, in pixels below the first's.
+    std::vector<int> lineTops_;
     int scrollOffset_ = 0;
     int lineSpacing_ = 0;
     int letterSpacing_ = 0;
@@ -193,7 +195,7 @@ private:
     // The moves since the last jump, most recent last: a move of the same
     // kind the other way from where one ended returns to where it began,
     // even when that was inside a line, or where the layout alone would not
-    // lead back (the book's first page).
+    // lead back (the book's first page, pages that paragraph gaps shorten).
     struct Step {
         int from;
         int to;

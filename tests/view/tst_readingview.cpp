@@ -80,6 +80,7 @@ private slots:
     void paint_linesFillTheTextWidthAndStayInside_data();
     void paint_linesFillTheTextWidthAndStayInside();
     void paint_lineLooksAsDrawTextDrawsIt();
+    void paint_paragraphsStandHalfALineApart();
     void paint_gbOutsideRangeDrawsAsStoredAndResets();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine_data();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine();
@@ -527,22 +528,31 @@ void TestReadingView::paging_retracesTheWayEitherWay_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("moves");
     QTest::addColumn<bool>("byPage");
-    QTest::newRow("a page") << 5000 << 1 << true;
-    QTest::newRow("ten pages") << 5000 << 10 << true;
-    QTest::newRow("a line") << 5000 << 1 << false;
-    QTest::newRow("three lines") << 5000 << 3 << false;
-    // The page up goes to the book's first character, from which the
-    // layout alone would turn to the page after the first.
-    QTest::newRow("from inside the first page") << 7 << 1 << true;
+    QTest::addColumn<bool>("typeset");
+    for (const bool typeset : {false, true}) {
+        const char* rules = typeset ? ", typeset" : "";
+        QTest::addRow("a page%s", rules) << 5000 << 1 << true << typeset;
+        QTest::addRow("ten pages%s", rules) << 5000 << 10 << true << typeset;
+        QTest::addRow("a line%s", rules) << 5000 << 1 << false << typeset;
+        QTest::addRow("three lines%s", rules) << 5000 << 3 << false << typeset;
+        // The page up goes to the book's first character, from which the
+        // layout alone would turn to the page after the first.
+        QTest::addRow("from inside the first page%s", rules) << 7 << 1 << true << typeset;
+    }
 }
 
 // Paging back n times, then forward n times, returns to where paging began,
-// and so does paging forward, then back.
+// and so does paging forward, then back; with the typesetting rules too,
+// where paragraph gaps leave pages different numbers of lines.
 void TestReadingView::paging_retracesTheWayEitherWay() {
     QFETCH(int, start);
     QFETCH(int, moves);
     QFETCH(bool, byPage);
+    QFETCH(bool, typeset);
     View v(novel(400));
+    v.read.setJustified(typeset);
+    v.read.setCollapseBlanks(typeset);
+    v.read.setRejoinLines(typeset);
     v.read.setPosition(start);
     for (int i = 0; i < moves; ++i)
         byPage ? v.read.prePage() : v.read.preLine(1);
@@ -557,6 +567,27 @@ void TestReadingView::paging_retracesTheWayEitherWay() {
     for (int i = 0; i < moves; ++i)
         byPage ? v.read.prePage() : v.read.preLine(1);
     QCOMPARE(v.read.position(), start);
+}
+
+// With blank runs collapsed, a paragraph's first line stands half a line
+// lower than it would without the rule; not so after an empty line.
+void TestReadingView::paint_paragraphsStandHalfALineApart() {
+    const auto secondLineTop = [](const QString& text, bool collapse) {
+        View v;
+        v.read.setCollapseBlanks(collapse);
+        v.read.setText(text);
+        v.read.setActive(true);
+        // Below the first line's box: its top margin of 3 and one pixel, and
+        // a line height.
+        const int firstBottom = 4 + v.read.measure().lineHeight;
+        const QRect below(0, firstBottom, v.read.width(), v.read.height() - firstBottom);
+        return inkBounds(grabbed(v.read), below).top();
+    };
+    const QString paragraphs = QStringLiteral("甲甲甲\r\n乙乙乙");
+    const int lineHeight = View().read.measure().lineHeight;
+    QCOMPARE(secondLineTop(paragraphs, true) - secondLineTop(paragraphs, false), lineHeight / 2);
+    const QString apart = QStringLiteral("甲甲甲\r\n\r\n乙乙乙");
+    QCOMPARE(secondLineTop(apart, true), secondLineTop(apart, false));
 }
 
 void TestReadingView::paging_firstAndLastPage() {
