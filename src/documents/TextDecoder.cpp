@@ -418,7 +418,8 @@ std::optional<QByteArray> head(const SourceFactory& open, qint64 size, qint64 ma
 std::optional<QString> decodeAs(const SourceFactory& open, qint64 size, int parts,
                                 const QString& encoding, Encoding mark) {
     const char* charset = EncodingDetector::iconvName(encoding);
-    if (encoding == QLatin1String("UTF-16LE") || encoding == QLatin1String("UTF-16BE"))
+    // UTF-16 is cut between code units instead.
+    if (!EncodingDetector::splitsAtLineFeed(encoding))
         return decodeUtf16(
             open, size, encoding.endsWith(QLatin1String("BE")),
             mark == (encoding.endsWith(QLatin1String("BE")) ? Utf16BE : Utf16LE) ? 2 : 0);

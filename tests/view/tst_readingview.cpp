@@ -81,7 +81,7 @@ private slots:
     void paint_linesFillTheTextWidthAndStayInside();
     void paint_lineLooksAsDrawTextDrawsIt();
     void paint_paragraphsStandHalfALineApart();
-    void paint_gbOutsideRangeDrawsAsStoredAndResets();
+    void paint_conversionRunsOnlyWhenChosenAndKeepsLineBreaks();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine_data();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine();
     void background_pictureModes();
@@ -203,7 +203,7 @@ void TestReadingView::nextParagraph() {
 void TestReadingView::endOfBook_raisedOncePerArrival() {
     View v(novel(2));
     QSignalSpy complete(&v.read, &ReadingView::readComplete);
-    v.read.setTurningMode(0);
+    v.read.setTurningMode(TurningMode::ByLine);
     v.read.setTurningInterval(5);
     v.read.setAutoTurning(true);
 
@@ -332,7 +332,7 @@ void TestReadingView::paint_lineLooksAsDrawTextDrawsIt() {
     QCOMPARE(v.read.page().convertToFormat(QImage::Format_RGB32), expected);
 }
 
-void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {
+void TestReadingView::paint_conversionRunsOnlyWhenChosenAndKeepsLineBreaks() {
     View plain(novel(5));
     View odd(novel(5));
     int calls = 0;
@@ -345,9 +345,8 @@ void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {
             ++calls;
             return s;
         });
-    odd.read.setConversionMode(5);
+    // As stored, the converters are never called.
     odd.read.setPosition(1);
-    QCOMPARE(odd.read.conversionMode(), 0);
     QCOMPARE(calls, 0);
     QCOMPARE(grabbed(odd.read), grabbed(plain.read));
 
@@ -358,7 +357,7 @@ void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {
             return QString(s.size(), QChar(u'口'));
         },
         nullptr);
-    odd.read.setConversionMode(1);
+    odd.read.setConversionMode(ScriptConversion::ToTraditional);
     const std::vector<int> before = odd.read.lineStarts();
     odd.read.setPosition(1);
     QVERIFY(calls > 5);
@@ -381,7 +380,7 @@ void TestReadingView::paint_conversionOfAnotherLengthDrawsTheStoredLine() {
     converted.read.setConverters(nullptr, [extra](const QString& s) {
         return extra > 0 ? s + QString(extra, QChar(u'口')) : s.left(s.size() + extra);
     });
-    converted.read.setConversionMode(2);
+    converted.read.setConversionMode(ScriptConversion::ToSimplified);
     converted.read.setPosition(1);
     QCOMPARE(grabbed(converted.read), grabbed(plain.read));
 }
@@ -397,7 +396,7 @@ void TestReadingView::background_pictureModes() {
 
     View v(QString(), QSize(35, 25));
     v.read.setBackgroundFile(tileFile);
-    v.read.setBackgroundMode(2);
+    v.read.setBackgroundMode(BackgroundMode::Tile);
     v.read.setPictureBackground(true);
     QVERIFY(v.read.pictureBackground());
     // The composed page: the idle lines are drawn over it on screen only.
@@ -418,7 +417,7 @@ void TestReadingView::background_pictureModes() {
     QVERIFY(big.save(bigFile));
     View centred(QString(), QSize(20, 20));
     centred.read.setBackgroundFile(bigFile);
-    centred.read.setBackgroundMode(0);
+    centred.read.setBackgroundMode(BackgroundMode::Centre);
     centred.read.setPictureBackground(true);
     img = centred.read.page().convertToFormat(QImage::Format_RGB32);
     const QPoint middle((centred.read.width() - 100) / 2 + 50,
@@ -428,7 +427,7 @@ void TestReadingView::background_pictureModes() {
 
     // Stretch covers the whole view.
     centred.read.setBackgroundFile(tileFile);
-    centred.read.setBackgroundMode(1);
+    centred.read.setBackgroundMode(BackgroundMode::Stretch);
     centred.read.setPictureBackground(true);
     img = centred.read.page().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(img.pixel(centred.read.width() - 1, centred.read.height() - 1), qRgb(255, 0, 0));
@@ -467,7 +466,7 @@ void TestReadingView::background_badPictureFallsBackToColour() {
     const QString redFile = dir.filePath(QStringLiteral("red.png"));
     QVERIFY(red.save(redFile));
     v.read.setBackgroundFile(redFile);
-    v.read.setBackgroundMode(1);
+    v.read.setBackgroundMode(BackgroundMode::Stretch);
     v.read.setPictureBackground(true);
     QCOMPARE(grabbed(v.read).pixel(1, 1), qRgb(255, 0, 0));
     QVERIFY(QFile::remove(redFile));
@@ -479,7 +478,7 @@ void TestReadingView::background_badPictureFallsBackToColour() {
 
 void TestReadingView::autoCross_zeroIntervalNeverTicks() {
     View v(novel(50));
-    v.read.setTurningMode(2);
+    v.read.setTurningMode(TurningMode::ByPixel);
     v.read.setTurningInterval(0);
     v.read.setAutoTurning(true);
     QVERIFY(v.read.autoTurning());
@@ -641,7 +640,7 @@ void TestReadingView::background_transparentPictureHidesTheLastPage() {
     View v(novel(40));
     v.read.setColor(kBackground);
     v.read.setBackgroundFile(file);
-    v.read.setBackgroundMode(mode);
+    v.read.setBackgroundMode(backgroundModeFromStored(mode));
     v.read.setPictureBackground(true);
     QVERIFY(v.read.pictureBackground());
     const QRect below(0, v.read.height() / 2, v.read.width(), v.read.height() / 2);
