@@ -142,9 +142,18 @@ double iconvDecodeMs(const QByteArray& bytes, char16_t* buffer) {
     return ms;
 }
 
+// The processor time of the calling thread: on a busy machine it says what
+// the work cost where the clock also counts the waits for a core.
+double threadProcessorMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct TurnStats {
     double avgMs = 0;
     double maxMs = 0;
+    double avgCpuMs = 0; // the thread's processor time per call
     double avgChars = 0; // characters the position moved per call
 };
 
@@ -152,6 +161,7 @@ template <typename F> TurnStats timeTurns(ReadingView* view, int count, F&& turn
     TurnStats s;
     double total = 0;
     long moved = 0;
+    const double cpuStart = threadProcessorMs();
     for (int i = 0; i < count; ++i) {
         const int before = view->position();
         const double ms = timeMs(turn);
@@ -159,6 +169,7 @@ template <typename F> TurnStats timeTurns(ReadingView* view, int count, F&& turn
         s.maxMs = std::max(s.maxMs, ms);
         moved += std::abs(view->position() - before);
     }
+    s.avgCpuMs = (threadProcessorMs() - cpuStart) / count;
     s.avgMs = total / count;
     s.avgChars = static_cast<double>(moved) / count;
     return s;
@@ -255,6 +266,8 @@ int detailedRun(int argc, char** argv) {
     put("pre_page_max_ms", pre.maxMs, "ms");
     put("layout_paint_ms", inPlace.avgMs, "ms");
     put("layout_paint_max_ms", inPlace.maxMs, "ms");
+    put("next_page_cpu_ms", next.avgCpuMs, "ms");
+    put("layout_paint_cpu_ms", inPlace.avgCpuMs, "ms");
     put("count_lines_us", layoutOnly.avgMs * 1000, "us");
     put("chars_per_page", next.avgChars, "chars");
     put("chars_per_pre_page", pre.avgChars, "chars");
@@ -281,6 +294,10 @@ int detailedRun(int argc, char** argv) {
         put("plain_next_page_ms", pNext.avgMs, "ms");
         put("plain_pre_page_ms", pPre.avgMs, "ms");
         put("plain_layout_paint_ms", pInPlace.avgMs, "ms");
+        put("plain_next_page_cpu_ms", pNext.avgCpuMs, "ms");
+        put("plain_layout_paint_cpu_ms", pInPlace.avgCpuMs, "ms");
+        // Joined lines fill the page: compare the turns per character too.
+        put("plain_chars_per_page", pNext.avgChars, "chars");
         view->setJustified(true);
         view->setCollapseBlanks(true);
         view->setRejoinLines(true);

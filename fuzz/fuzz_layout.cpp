@@ -1,6 +1,7 @@
 // The layout engine on arbitrary text and measures within what the settings
-// allow: line starts increase and stay inside the text, and paging backward
-// meets the line starts paging forward found.
+// allow: line starts increase and stay inside the text, a page's lines fit
+// it, paging backward meets the line starts paging forward found, and the
+// page before a position shows every line above it.
 
 #include "FuzzCheck.h"
 #include "view/PageLayout.h"
@@ -37,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.height = in.next(8000);
     g.margins = QMargins(in.next(1000), in.next(1000), in.next(1000), in.next(1000));
     g.rows = in.next(1000);
-    const int flags = in.next(255);
+    const int flags = in.next(65535);
     g.punctuationRules = flags & 1;
     g.collapseBlanks = flags & 4;
-    g.wrapColumns = (flags >> 3) * 4;
+    g.wrapColumns = ((flags >> 3) & 31) * 4;
+    g.paragraphGap = flags >> 8;
     const int pick = in.next(65535);
 
     // The rest is the text, as UTF-16 code units (CR, LF and surrogates
@@ -57,15 +59,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (lines > 200)
         return 0; // a page this tall says nothing more, only slower
 
-    // Forward from a position anywhere.
+    // Forward from a position anywhere: K lines fit wholly, no more than L
+    // and exactly L without paragraph gaps; the line after them does not.
     std::vector<int> starts;
+    std::vector<int> tops;
     const int pos = 1 + pick % (length + 1);
-    layout.countLines(text, pos, starts);
-    FUZZ_CHECK(int(starts.size()) == lines + 2);
+    layout.countLines(text, pos, starts, &tops);
+    const int whole = int(starts.size()) - 2;
+    FUZZ_CHECK(whole >= 0 && whole <= lines);
+    FUZZ_CHECK(g.paragraphGap > 0 || whole == lines);
+    FUZZ_CHECK(tops.size() == starts.size() && tops[0] == 0);
+    const int room = g.height - g.margins.top() - g.margins.bottom();
+    FUZZ_CHECK(whole == 0 || tops[size_t(whole) - 1] + layout.pitch() <= room);
+    FUZZ_CHECK(tops[size_t(whole)] + layout.pitch() > room);
     for (size_t i = 0; i < starts.size(); ++i) {
         FUZZ_CHECK(starts[i] >= 1 && starts[i] <= length + 1);
-        if (i > 0)
+        if (i > 0) {
             FUZZ_CHECK(starts[i] > starts[i - 1] || starts[i] == length + 1);
+            FUZZ_CHECK(tops[i] >= tops[i - 1] + layout.pitch());
+        }
     }
     if (length > 0 && pos <= length)
         FUZZ_CHECK(starts[0] == pos);
@@ -73,17 +85,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Forward from the start, then back from every line found: each step
     // back lands on the line start before it.
     layout.countLines(text, 1, starts);
+    const int firstWhole = int(starts.size()) - 2;
     for (int i = 1; i < int(starts.size()); ++i) {
         if (starts[size_t(i)] > length)
             break;
         FUZZ_CHECK(layout.lineStartBefore(text, starts[size_t(i)], 1) == starts[size_t(i) - 1]);
         FUZZ_CHECK(layout.lineStartBefore(text, starts[size_t(i)], i) == 1);
     }
-    if (lines > 0 && starts[size_t(lines)] <= length)
-        FUZZ_CHECK(layout.previousPage(text, starts[size_t(lines)]) == 1);
+    if (lines > 0 && starts[size_t(firstWhole)] <= length)
+        FUZZ_CHECK(layout.previousPage(text, starts[size_t(firstWhole)]) == 1);
 
     // Any position: one line back stays inside the text and before it.
     const int before = layout.lineStartBefore(text, pos, 1);
     FUZZ_CHECK(before >= 1 && (before < pos || pos == 1));
+
+    // The page before it shows every line above it, and the page one line
+    // higher would not.
+    if (lines > 0 && length > 0) {
+        const auto nextPage = [&](int from) {
+            layout.countLines(text, from, starts);
+            return starts[starts.size() - 2];
+        };
+        const int back = layout.previousPage(text, pos);
+        FUZZ_CHECK(back >= 1 && back <= pos);
+        FUZZ_CHECK(nextPage(back) >= pos);
+        if (back > 1)
+            FUZZ_CHECK(nextPage(layout.lineStartBefore(text, back, 1)) < pos);
+    }
     return 0;
 }

@@ -159,6 +159,15 @@ int columns(char16_t c) {
     return c < 128 ? 1 : 2;
 }
 
+// Han ideographs (those beyond the first plane too), kana, bopomofo, and the
+// punctuation and full-width forms set with them: characters set without
+// blanks between them. Not Hangul: Korean sets blanks between words.
+bool isCjk(char16_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) ||
+           (c >= 0xD840 && c <= 0xD8BF);
+}
+
 // A line end joined on the page shows as a blank between two Latin words,
 // and as nothing between other characters.
 bool joinsWithBlank(const char16_t* u, int cr, int after) {
@@ -194,6 +203,22 @@ bool PageLayout::breaksAt(const char16_t* u, int length, int p) const {
     return width <= g_.wrapColumns - ShortBy;
 }
 
+bool PageLayout::hiddenBlank(const char16_t* u, int length, int i) const {
+    if (g_.wrapColumns <= 0 || !isBlank(u[i]))
+        return false;
+    int cr = i;
+    while (cr <= length && isBlank(u[cr]))
+        ++cr;
+    if (cr > length || u[cr] != CR)
+        return false;
+    const int after = afterLineEnd(u, length, cr);
+    return after <= length && isCjk(u[after]) && !breaksAt(u, length, after);
+}
+
+int PageLayout::shownWidth(const char16_t* u, int length, int i) const {
+    return hiddenBlank(u, length, i) ? 0 : unitWidth(u[i]);
+}
+
 // After a line that ended at `e`, the end of the block the next line belongs
 // to: a new paragraph starts a new block; otherwise blocks follow each other.
 void PageLayout::advanceBlock(const char16_t* u, int length, int e, int& blockEnd) const {
@@ -211,9 +236,15 @@ PageLayout::PageLayout(const PageMetrics& metrics, const PageGeometry& geometry,
             w = m_.halfWidth;
     }
     pitch_ = std::max(1, m_.lineHeight + g_.rows);
-    const int room = g_.height - g_.margins.top() - g_.margins.bottom();
-    fullLines_ = std::max(0, room / pitch_);
+    roomHeight_ = g_.height - g_.margins.top() - g_.margins.bottom();
+    fullLines_ = std::max(0, roomHeight_ / pitch_);
     room_ = g_.width - g_.margins.left() - g_.margins.right();
+}
+
+int PageLayout::gapAbove(const char16_t* u, int length, int start, int previous) const {
+    if (g_.paragraphGap <= 0 || start > length || !breaksAt(u, length, start))
+        return 0;
+    return blankFrom(u, length, start) || blankFrom(u, length, previous) ? 0 : g_.paragraphGap;
 }
 
 int PageLayout::anchor(const QString& text, int pos, int* blockEnd) const {
@@ -302,19 +333,19 @@ int PageLayout::lineEnd(const QString& text, int start, int blockEnd) const {
                 if (i >= blockEnd)
                     return i;
             }
-            if (u[i] == CR || x <= room_ - unitWidth(u[i]))
+            if (u[i] == CR || x <= room_ - shownWidth(u, length, i))
                 continue;
             b = i;
         } else {
             const int next =
                 isHighSurrogate(c) && i < length && isLowSurrogate(u[i + 1]) ? i + 2 : i + 1;
-            x += unitWidth(c);
+            x += shownWidth(u, length, i);
             if (next >= blockEnd)
                 return next;
             // Look one character ahead: the line closes as soon as the next
             // one would not fit. A line end right after a full line stays on
             // it.
-            if (u[next] == CR || x <= room_ - unitWidth(u[next])) {
+            if (u[next] == CR || x <= room_ - shownWidth(u, length, next)) {
                 i = next;
                 continue;
             }
@@ -360,15 +391,27 @@ int PageLayout::lineEnd(const QString& text, int start, int blockEnd) const {
     }
 }
 
-void PageLayout::countLines(const QString& text, int pos, std::vector<int>& starts) const {
+void PageLayout::countLines(const QString& text, int pos, std::vector<int>& starts,
+                            std::vector<int>* tops) const {
     const int length = static_cast<int>(text.size());
-    const int n = fullLines_ + 2;
-    starts.assign(static_cast<size_t>(n), length + 1);
-    if (length == 0)
-        return;
-    pos = std::clamp(pos, 1, length);
-    starts[0] = pos;
+    starts.clear();
+    if (tops)
+        tops->clear();
     const char16_t* u = units(text);
+    // A line fits wholly while its top and a pitch stay within the room.
+    int top = 0;
+    const auto add = [&](int start) {
+        starts.push_back(start);
+        if (tops)
+            tops->push_back(top);
+    };
+    if (length == 0) {
+        for (int k = 0; k < fullLines_ + 2; ++k, top += pitch_)
+            add(1);
+        return;
+    }
+    pos = std::clamp(pos, 1, length);
+    add(pos);
 
     // Lay out from the paragraph's start to the line that holds `pos`: the
     // page's first line ends where that line ends.
@@ -381,27 +424,31 @@ void PageLayout::countLines(const QString& text, int pos, std::vector<int>& star
         if (e > pos)
             break;
     }
-    int k = 1;
-    starts[1] = s;
-    while (k + 1 < n && s <= length) {
-        const int e = lineEnd(text, s, blockEnd);
-        advanceBlock(u, length, e, blockEnd);
-        s = e;
-        starts[static_cast<size_t>(++k)] = s;
+    // Line by line until one does not fit wholly (entry K), and one more.
+    for (bool partial = false;;) {
+        partial = partial || top + pitch_ > roomHeight_;
+        top += pitch_ + gapAbove(u, length, s, starts.back());
+        add(s);
+        if (partial)
+            return;
+        if (s <= length) {
+            const int e = lineEnd(text, s, blockEnd);
+            advanceBlock(u, length, e, blockEnd);
+            s = e;
+        }
     }
 }
 
-int PageLayout::lineStartBefore(const QString& text, int pos, int num) const {
+template <typename Visit>
+bool PageLayout::linesBefore(const QString& text, int pos, Visit&& visit) const {
     const int length = static_cast<int>(text.size());
-    if (num <= 0)
-        return pos;
     if (length == 0)
-        return 1;
+        return false;
     pos = std::clamp(pos, 1, length + 1);
     const char16_t* u = units(text);
 
     // Paragraph by paragraph (block by block) backward: lay each out from its
-    // start, as the forward layout does, and count its line starts.
+    // start, as the forward layout does, and hand over its line starts.
     std::vector<int> lines;
     int end = pos;
     while (end > 1) {
@@ -414,12 +461,44 @@ int PageLayout::lineStartBefore(const QString& text, int pos, int num) const {
             advanceBlock(u, length, e, blockEnd);
             s = e;
         }
-        if (static_cast<int>(lines.size()) >= num)
-            return lines[lines.size() - static_cast<size_t>(num)];
-        num -= static_cast<int>(lines.size());
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            if (!visit(*line))
+                return true;
+        }
         end = start;
     }
-    return 1;
+    return false;
+}
+
+int PageLayout::lineStartBefore(const QString& text, int pos, int num) const {
+    if (num <= 0)
+        return pos;
+    int found = 1;
+    const bool reached = linesBefore(text, pos, [&](int start) {
+        found = start;
+        return --num > 0;
+    });
+    return reached ? found : 1;
+}
+
+int PageLayout::previousPage(const QString& text, int pos) const {
+    if (fullLines_ <= 0)
+        return pos;
+    const int length = static_cast<int>(text.size());
+    const char16_t* u = units(text);
+    // Up from the line above `pos` while the lines from the one found down
+    // to it fit wholly, laid out from the one found as the page's top.
+    int top = 0;
+    int height = 0;
+    const bool full = linesBefore(text, pos, [&](int start) {
+        const int grown = top > 0 ? height + pitch_ + gapAbove(u, length, top, start) : pitch_;
+        if (grown > roomHeight_)
+            return false;
+        height = grown;
+        top = start;
+        return true;
+    });
+    return full ? top : 1;
 }
 
 QString PageLayout::textForDrawing(QString line) {
@@ -470,7 +549,8 @@ QString PageLayout::shownText(const QString& text, int start, int end, int* inde
             }
             continue;
         }
-        shown += c < 32 ? QChar(u' ') : QChar(c);
+        if (!hiddenBlank(u, length, i))
+            shown += c < 32 ? QChar(u' ') : QChar(c);
         ++i;
     }
     return shown;

@@ -37,6 +37,11 @@ struct PageGeometry {
     // or after a short line that ends a sentence; other line ends are joined
     // on the page (see wrapColumns).
     int wrapColumns = 0;
+    // Pixels between paragraphs: added above the first line of a paragraph
+    // that follows a line of text on the same page, so never at the top of
+    // a page nor below an empty line. A page with such lines holds fewer of
+    // them.
+    int paragraphGap = 0;
 };
 
 // A paragraph found by a scan back, kept so that the pages of one long
@@ -69,26 +74,32 @@ public:
     // Line pitch, never less than one pixel.
     int pitch() const { return pitch_; }
     // L: lines that fit wholly between the top and bottom margins, never
-    // negative.
+    // negative; with paragraph gaps, the most a page holds.
     int fullLines() const { return fullLines_; }
     // Width of the character that starts with code unit `u`.
     int unitWidth(char16_t u) const { return u < 128 ? m_.latinWidths[u] : m_.fullWidth; }
 
-    // Forward layout of the page starting at `pos`. Writes L + 2 line starts
-    // into `starts`: entries 0..L-1 start the lines that fit wholly, entry L
-    // the line drawn partly below them (the next page), entry L+1 the line
-    // after. Past the end of the text every entry is length + 1. The text is
-    // only read.
-    void countLines(const QString& text, int pos, std::vector<int>& starts) const;
+    // Forward layout of the page starting at `pos`. Writes K + 2 line starts
+    // into `starts`, K being the lines that fit wholly (L without paragraph
+    // gaps): entries 0..K-1 start those lines, entry K the line drawn partly
+    // below them (the next page), entry K+1 the line after. Past the end of
+    // the text every entry is length + 1, each a pitch below the one before.
+    // `tops`, when given, receives each entry's top in pixels below the
+    // first's. The text is only read.
+    void countLines(const QString& text, int pos, std::vector<int>& starts,
+                    std::vector<int>* tops = nullptr) const;
 
     // The start of the line `num` lines above the one at `pos`: the num-th
     // line start before `pos`, or 1 when there are fewer. `pos` may be
     // length + 1 (below the last line).
     int lineStartBefore(const QString& text, int pos, int num) const;
-    // The page before the one at `pos`: L lines up.
-    int previousPage(const QString& text, int pos) const {
-        return fullLines_ > 0 ? lineStartBefore(text, pos, fullLines_) : pos;
-    }
+    // The page before the one at `pos`: the earliest line start from which
+    // every line above `pos` fits wholly on the page, or 1. Without
+    // paragraph gaps that is L lines up, and the page laid out from it ends
+    // at `pos` (when `pos` starts a line and L lines lie above it). With
+    // them the page from it may reach past `pos`, but never stops short of
+    // it: no line is skipped.
+    int previousPage(const QString& text, int pos) const;
 
     // The start of the line after the line that starts at `start`, within the
     // block that ends before `blockEnd`.
@@ -122,11 +133,24 @@ private:
     // display rules keep.
     bool breaksAt(const char16_t* u, int length, int p) const;
     void advanceBlock(const char16_t* u, int length, int e, int& blockEnd) const;
+    // True for a blank at `i` among those that end a line joined on the page
+    // to a CJK character: the page neither shows them nor gives them room.
+    bool hiddenBlank(const char16_t* u, int length, int i) const;
+    // The room the character at `i` takes on the page.
+    int shownWidth(const char16_t* u, int length, int i) const;
+    // The paragraph gap above the line at `start`, under the line at
+    // `previous`.
+    int gapAbove(const char16_t* u, int length, int start, int previous) const;
+    // Calls `visit` with each line start before `pos`, nearest first, until
+    // it returns false; true when it did, false when the text's start came
+    // first.
+    template <typename Visit> bool linesBefore(const QString& text, int pos, Visit&& visit) const;
 
     PageMetrics m_;
     PageGeometry g_;
     int pitch_;
     int fullLines_;
     int room_;
+    int roomHeight_;
     ParagraphCache* cache_;
 };

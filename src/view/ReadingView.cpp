@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImageReader>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextLayout>
 #include <algorithm>
 #include <exception>
 
@@ -23,6 +25,66 @@ const QString kEndOfBook = QStringLiteral("--全书完--");
 QString converted(const ReadingView::LineConverter& convert, QString line) {
     QString shown = convert(line);
     return shown.size() == line.size() ? shown : line;
+}
+
+// Draws `line` in `font` with its baseline starting at `origin`. With a
+// `fill` width, the line is widened so that its last glyph ends `fill`
+// pixels right of the origin: the spare room goes in equal parts to the gaps
+// between glyphs, and glyphs at one x (a mark on its letter) move together.
+// A line as wide already is drawn as it is.
+//
+// The line is shaped once, for its natural width and its glyphs alike, and
+// drawn in the page's own font: a font with a letter spacing of its own for
+// each line costs a second shaping and a font per line. Drawn from its glyph
+// runs, a line comes out pixel for pixel as QPainter::drawText draws it, and
+// sooner.
+void drawLine(QPainter& p, const QFont& font, const QPoint& origin, const QString& line,
+              int fill = 0) {
+    QTextLayout layout(line, font, p.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // As QPainter::drawText sets a line: the painter's direction, the text
+    // starting at the origin whatever its direction.
+    option.setTextDirection(p.layoutDirection());
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine row = layout.createLine();
+    if (!row.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    row.setLineWidth(fill);
+    layout.endLayout();
+
+    QList<QGlyphRun> runs = row.glyphRuns();
+    // The natural width counts the letter spacing after the last glyph too,
+    // which is no gap.
+    const qreal spare = fill - row.naturalTextWidth() + font.letterSpacing();
+    std::vector<qreal> columns;
+    if (fill > 0 && spare > 0) {
+        for (const QGlyphRun& run : runs) {
+            for (const QPointF& at : run.positions())
+                columns.push_back(at.x());
+        }
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    }
+    const qreal gap = columns.size() > 1 ? spare / qreal(columns.size() - 1) : 0;
+    // Glyph positions are on the line's own baseline, its ascent below its
+    // top.
+    const QPointF top(origin.x(), origin.y() - row.ascent());
+    for (QGlyphRun& run : runs) {
+        if (gap > 0) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& at : positions) {
+                const auto column = std::lower_bound(columns.begin(), columns.end(), at.x());
+                at.rx() += gap * qreal(column - columns.begin());
+            }
+            run.setPositions(positions);
+        }
+        p.drawGlyphRun(top, run);
+    }
 }
 
 } // namespace
@@ -173,19 +235,25 @@ PageLayout ReadingView::layout() const {
     g.punctuationRules = punctuationRules_;
     g.collapseBlanks = collapseBlanks_;
     g.wrapColumns = rejoinLines_ ? wrapColumns_ : 0;
-    return PageLayout(measure(), g, &paragraphCache_);
+    const PageMetrics m = measure();
+    // Half a line between paragraphs, where line ends are paragraph ends:
+    // not between the lines of a hard-wrapped book left as they are.
+    if (collapseBlanks_ && (wrapColumns_ == 0 || rejoinLines_))
+        g.paragraphGap = m.lineHeight / 2;
+    return PageLayout(m, g, &paragraphCache_);
 }
 
 void ReadingView::countLines() {
     try {
-        layout().countLines(text_, position_, lineStarts_);
+        layout().countLines(text_, position_, lineStarts_, &lineTops_);
     } catch (const std::exception&) {
         MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"), QStringLiteral("错误"));
     }
 }
 
-// Forward moves remember where they began; any other move forgets the way.
-void ReadingView::step(int target, int lines) {
+// Moves by lines and pages remember where they began; any other move
+// forgets the way.
+void ReadingView::step(int target, int lines, bool forward) {
     const int from = position_;
     std::vector<Step> trail = std::move(trail_);
     setPosition(target);
@@ -195,11 +263,12 @@ void ReadingView::step(int target, int lines) {
     constexpr size_t MaxTrail = 4096;
     if (trail_.size() == MaxTrail)
         trail_.erase(trail_.begin());
-    trail_.push_back({from, position_, lines});
+    trail_.push_back({from, position_, lines, forward});
 }
 
-bool ReadingView::stepBack(int lines) {
-    if (trail_.empty() || trail_.back().to != position_ || trail_.back().lines != lines)
+bool ReadingView::retrace(int lines, bool forward) {
+    if (trail_.empty() || trail_.back().to != position_ || trail_.back().lines != lines ||
+        trail_.back().forward == forward)
         return false;
     const int from = trail_.back().from;
     trail_.pop_back();
@@ -211,21 +280,25 @@ bool ReadingView::stepBack(int lines) {
 }
 
 void ReadingView::nextLine(int num) {
+    if (retrace(num, true))
+        return;
     scrollOffset_ = 0;
     const int count = static_cast<int>(lineStarts_.size());
     const int lines = std::min(num, count - 1);
     if (lines >= 0)
-        step(lineStarts_[static_cast<size_t>(lines)], num);
+        step(lineStarts_[static_cast<size_t>(lines)], num, true);
 }
 
 void ReadingView::nextPage() {
+    if (retrace(0, true))
+        return;
     scrollOffset_ = 0;
     // The next page starts at the page's last line, which may show only in
     // part. A view too small for one whole line still moves a line.
     const size_t count = lineStarts_.size();
     if (count < 2)
         return;
-    step(lineStarts_[std::max<size_t>(count - 2, 1)], 0);
+    step(lineStarts_[std::max<size_t>(count - 2, 1)], 0, true);
 }
 
 void ReadingView::nextParagraph() {
@@ -242,19 +315,19 @@ void ReadingView::nextParagraph() {
 }
 
 void ReadingView::preLine(int num) {
-    if (num <= 0 || stepBack(num))
+    if (num <= 0 || retrace(num, false))
         return;
     const int target = layout().lineStartBefore(text_, position_, num);
     scrollOffset_ = 0;
-    setPosition(target);
+    step(target, num, false);
 }
 
 void ReadingView::prePage() {
-    if (stepBack(0))
+    if (retrace(0, false))
         return;
     const int target = layout().previousPage(text_, position_);
     scrollOffset_ = 0;
-    setPosition(target);
+    step(target, 0, false);
 }
 
 void ReadingView::startAtLine() {
@@ -273,7 +346,8 @@ void ReadingView::lastPage() {
     // page after it.
     const PageLayout l = layout();
     scrollOffset_ = 0;
-    setPosition(std::max(1, l.lineStartBefore(text_, length_ + 1, std::max(1, l.fullLines()))));
+    setPosition(std::max(1, l.fullLines() > 0 ? l.previousPage(text_, length_ + 1)
+                                              : l.lineStartBefore(text_, length_ + 1, 1)));
 }
 
 // ---------------------------------------------------------------- automatic turning
@@ -313,7 +387,10 @@ void ReadingView::turningTick() {
     case TurningMode::ByPixel: {
         runTimer(turningTimer_, turningInterval_);
         ++scrollOffset_;
-        if (scrollOffset_ < measure().lineHeight)
+        // The first line scrolls off, with the gap below it when the second
+        // starts a paragraph.
+        const int height = lineTops_.size() > 1 ? lineTops_[1] - lineSpacing_ : 0;
+        if (scrollOffset_ < std::max(height, measure().lineHeight))
             paint();
         else
             nextLine(1);
@@ -415,15 +492,13 @@ bool ReadingView::compose() {
 
         const PageLayout l = layout();
         try {
-            l.countLines(text_, position_, lineStarts_);
+            l.countLines(text_, position_, lineStarts_, &lineTops_);
         } catch (const std::exception&) {
             MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"),
                               QStringLiteral("错误"));
         }
         const QFont font = pageFont();
-        const QFontMetricsF fm(font);
         const QFontMetrics whole(font);
-        const int h = whole.height();
         const int ascent = whole.ascent();
         const int room = width() - margins_.left() - margins_.right();
         p.setFont(font);
@@ -435,7 +510,7 @@ bool ReadingView::compose() {
             if (i > 0 && start == lineStarts_[static_cast<size_t>(i - 1)])
                 break;
             const int next = lineStarts_[static_cast<size_t>(i + 1)];
-            const int y = i * (h + lineSpacing_) + margins_.top() + 1 - scrollOffset_;
+            const int y = lineTops_[static_cast<size_t>(i)] + margins_.top() + 1 - scrollOffset_;
             if (position_ >= length_ && i == 0) {
                 setAutoTurning(false);
                 p.drawText(QPoint(margins_.left(), y + ascent), kEndOfBook);
@@ -453,27 +528,14 @@ bool ReadingView::compose() {
                 s = converted(toSimplified_, std::move(s));
             const QPoint origin(margins_.left() + indent, y + ascent);
             if (justified_ && !l.endsParagraph(text_, next)) {
-                // The spare width goes to the gaps between the characters;
-                // blanks that hang at the line's end take none of it.
+                // Blanks that hang at the line's end take none of the spare
+                // width.
                 while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0x3000)))
                     s.chop(1);
-                int characters = 0;
-                for (const QChar c : s)
-                    characters += c.isLowSurrogate() ? 0 : 1;
-                // The advance counts the character spacing after the last
-                // character too, which is no gap.
-                const qreal spare = room - indent - fm.horizontalAdvance(s) + letterSpacing_;
-                if (characters > 1 && spare > 0) {
-                    QFont spread = font;
-                    spread.setLetterSpacing(QFont::AbsoluteSpacing,
-                                            letterSpacing_ + spare / (characters - 1));
-                    p.setFont(spread);
-                    p.drawText(origin, s);
-                    p.setFont(font);
-                    continue;
-                }
+                drawLine(p, font, origin, s, room - indent);
+                continue;
             }
-            p.drawText(origin, s);
+            drawLine(p, font, origin, s);
         }
     }
     return arrived;

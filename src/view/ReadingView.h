@@ -175,6 +175,8 @@ private:
     int position_ = 1;
     int length_ = 0;
     std::vector<int> lineStarts_;
+    // Each line's top, in pixels below the first's.
+    std::vector<int> lineTops_;
     int scrollOffset_ = 0;
     int lineSpacing_ = 0;
     int letterSpacing_ = 0;
@@ -195,17 +197,21 @@ private:
     mutable PageMetrics measured_;
     mutable QFont measuredFont_;
     mutable bool measuredValid_ = false;
-    // The moves forward since the last jump, most recent last: a move back
-    // of the same kind from where one ended returns to where it began, even
-    // when that was inside a line.
+    // The moves since the last jump, most recent last: a move of the same
+    // kind the other way from where one ended returns to where it began,
+    // even when that was inside a line, or where the layout alone would not
+    // lead back (the book's first page, pages that paragraph gaps shorten).
     struct Step {
         int from;
         int to;
-        int lines; // nextLine's count, or 0 for a page
+        int lines; // nextLine's or preLine's count, or 0 for a page
+        bool forward;
     };
     std::vector<Step> trail_;
-    void step(int target, int lines);
-    bool stepBack(int lines);
+    void step(int target, int lines, bool forward);
+    // Undoes the last move when it was of kind `lines` and went the other
+    // way than `forward`; true when it did.
+    bool retrace(int lines, bool forward);
     QColor color_;
     QColor fontColor_;
     QColor skinPageColor_;

@@ -144,7 +144,8 @@ private slots:
     void clock_remindsEveryAwokeHours();
 
     // Automatic turning
-    void turning_pixelKindScrollsOneLineInLineHeightTicks();
+    void turning_pixelKindScrollsOneLinePixelByPixel_data();
+    void turning_pixelKindScrollsOneLinePixelByPixel();
     void turning_lineAndPageKinds_data();
     void turning_lineAndPageKinds();
     void turning_stopsOnceAtEndOfBook_data();
@@ -958,11 +959,20 @@ void ReadingAidsTest::clock_remindsEveryAwokeHours() {
 
 // ---------------------------------------------------------------- automatic turning
 
-void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
+void ReadingAidsTest::turning_pixelKindScrollsOneLinePixelByPixel_data() {
+    QTest::addColumn<bool>("paragraphGap");
+    QTest::newRow("a line height") << false;
+    // Each short line is a paragraph: the half line below it scrolls too.
+    QTest::newRow("and the paragraph gap below") << true;
+}
+
+void ReadingAidsTest::turning_pixelKindScrollsOneLinePixelByPixel() {
+    QFETCH(bool, paragraphGap);
     const QString path = writeText(dir(), QStringLiteral("翻.txt"), shortLines(200));
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
+    readerData.state.settings.collapseBlanks = paragraphGap;
     readerData.state.settings.turningMode = TurningMode::ByPixel;
     readerData.state.settings.lineSpacing = 4;
     readerData.state.settings.turningInterval = 50;
@@ -989,7 +999,8 @@ void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
     QVERIFY(read.turningTimer()->isActive());
     QCOMPARE(read.turningTimer()->interval(), 50);
 
-    for (int tick = 1; tick < h; ++tick) {
+    const int ticks = paragraphGap ? h + h / 2 : h;
+    for (int tick = 1; tick < ticks; ++tick) {
         read.turningTick();
         QCOMPARE(read.scrollOffset(), tick);
         QCOMPARE(read.position(), 1);

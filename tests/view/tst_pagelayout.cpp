@@ -57,6 +57,10 @@ private slots:
     void displayRules();
     void wrapColumns_data();
     void wrapColumns();
+
+    void paragraphGaps_data();
+    void paragraphGaps();
+    void previousPage_withGapsIsTheEarliestPageReachingThePosition();
 };
 
 // Where the first line of a page ends, for texts and measures worth pinning.
@@ -351,6 +355,14 @@ void TestPageLayout::displayRules_data() {
     QTest::newRow("Latin words joined by a blank")
         << QStringLiteral("aaaaaaaaaa\rbb.\rcc") << false << 10 << QList<int>{1, 16, 18}
         << QStringLiteral("aaaaaaaaaa bb.") << 0;
+    // Blanks that end a joined line before Chinese neither show nor take
+    // room: twelve characters fit. Between Latin words one stays.
+    QTest::newRow("blanks before joined Chinese are dropped")
+        << QStringLiteral("啊啊啊啊啊 \r啊啊啊啊啊啊。\r啊") << false << 10 << QList<int>{1, 16, 17}
+        << repeat(kFull, 11) + QStringLiteral("。") << 0;
+    QTest::newRow("a blank before a joined Latin word stays")
+        << QStringLiteral("aaaaaaaaa \rbb.\rcc") << false << 10 << QList<int>{1, 16, 18}
+        << QStringLiteral("aaaaaaaaa bb.") << 0;
     QTest::newRow("an indented line starts a paragraph")
         << QStringLiteral("啊啊啊啊啊\r\u3000\u3000啊啊") << true << 10 << QList<int>{1, 7, 11}
         << repeat(kFull, 5) << 0;
@@ -420,6 +432,98 @@ void TestPageLayout::wrapColumns() {
     QCOMPARE(doc.status, DocumentReader::Status::Ok);
     QCOMPARE(PageLayout::wrapColumns(doc.text), columns);
     QCOMPARE(PageLayout::wrapColumns(QStringLiteral("啊啊啊\r").repeated(5)), 0);
+}
+
+namespace {
+
+// The usual measures (pitch 20, 194 pixels of room, 5 characters a line)
+// with blank runs collapsed and a paragraph gap of 8 pixels.
+PageLayout gappedLayout(int wrap = 0) {
+    PageMetrics m;
+    m.lineHeight = 16;
+    m.fullWidth = 16;
+    m.halfWidth = 8;
+    PageGeometry g;
+    g.width = 100;
+    g.height = 200;
+    g.rows = 4;
+    g.collapseBlanks = true;
+    g.wrapColumns = wrap;
+    g.paragraphGap = 8;
+    return PageLayout(m, g);
+}
+
+} // namespace
+
+// Where a page's lines go with paragraph gaps, and how many fit wholly: a
+// line fits while its top and a pitch stay within the 194 pixels.
+void TestPageLayout::paragraphGaps_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("wrap");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<QList<int>>("starts"); // the first four
+    QTest::addColumn<QList<int>>("tops");
+    QTest::addColumn<int>("wholeLines");
+
+    const QString paragraph = QStringLiteral("啊啊啊\r");
+    // Tops 28 apart: the seventh line ends at 188, the eighth would at 216.
+    QTest::newRow("a gap above every paragraph")
+        << paragraph.repeated(20) << 0 << 1 << QList<int>{1, 5, 9, 13} << QList<int>{0, 28, 56, 84}
+        << 7;
+    QTest::newRow("none at the top of a page")
+        << paragraph.repeated(20) << 0 << 5 << QList<int>{5, 9, 13, 17} << QList<int>{0, 28, 56, 84}
+        << 7;
+    QTest::newRow("none between the lines of a paragraph")
+        << repeat(kFull, 12) + QStringLiteral("\r") + paragraph.repeated(10) << 0 << 1
+        << QList<int>{1, 6, 11, 14} << QList<int>{0, 20, 40, 68} << 7;
+    // The empty line, the line below it and the lines past the end of the
+    // text go a pitch apart.
+    QTest::newRow("none around an empty line")
+        << QStringLiteral("啊啊\r\r\r啊啊\r啊啊") << 0 << 1 << QList<int>{1, 4, 6, 9}
+        << QList<int>{0, 20, 40, 68} << 9;
+    QTest::newRow("none where hard-wrapped lines join")
+        << QStringLiteral("啊啊啊啊啊\r啊啊啊啊啊\r啊。\r啊啊") << 10 << 1
+        << QList<int>{1, 7, 13, 16} << QList<int>{0, 20, 40, 68} << 9;
+}
+
+void TestPageLayout::paragraphGaps() {
+    QFETCH(QString, text);
+    QFETCH(int, wrap);
+    QFETCH(int, pos);
+    QFETCH(QList<int>, starts);
+    QFETCH(QList<int>, tops);
+    QFETCH(int, wholeLines);
+    const PageLayout layout = gappedLayout(wrap);
+    std::vector<int> found;
+    std::vector<int> foundTops;
+    layout.countLines(text, pos, found, &foundTops);
+    QCOMPARE(QList<int>(found.begin(), found.begin() + 4), starts);
+    QCOMPARE(QList<int>(foundTops.begin(), foundTops.begin() + 4), tops);
+    QCOMPARE(static_cast<int>(found.size()), wholeLines + 2);
+    QCOMPARE(foundTops.size(), found.size());
+}
+
+// With gaps two pages may end at the same line. Paging back from it goes to
+// the earlier: the most text that fits above it.
+void TestPageLayout::previousPage_withGapsIsTheEarliestPageReachingThePosition() {
+    // Lines start at 1, 6, 11 | 14, 19, 24, 29, 34, 39 | 45: from 6 the page
+    // holds eight lines and the gap above 14, and the gap above 45 leaves no
+    // room for that line; from 1 the same eight lines and the one more fit.
+    const QString text = repeat(kFull, 12) + QStringLiteral("\r") + repeat(kFull, 30) +
+                         QStringLiteral("\r") + QStringLiteral("啊啊啊\r").repeated(20);
+    const PageLayout layout = gappedLayout();
+    std::vector<int> starts;
+    for (const int from : {1, 6}) {
+        layout.countLines(text, from, starts);
+        QCOMPARE(starts[starts.size() - 2], 45);
+    }
+    QCOMPARE(layout.previousPage(text, 45), 1);
+
+    // Where one page alone ends at a line, paging back finds it.
+    layout.countLines(text, 45, starts);
+    const int next = starts[starts.size() - 2];
+    QCOMPARE(next, 45 + 7 * 4);
+    QCOMPARE(layout.previousPage(text, next), 45);
 }
 
 QUILLORY_TEST_MAIN(TestPageLayout)

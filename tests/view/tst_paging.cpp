@@ -1,7 +1,8 @@
 // Real novels paged forward and back with the layout
 // arithmetic, at several page geometries, with the display rules off and on:
-// paging back meets every page start that paging forward met, and every
-// character is on exactly one page.
+// every character is on exactly one page, and paging back from a page start
+// goes to the earliest page that still shows every line above it, which
+// without paragraph gaps is the page that paging forward met.
 
 #include "documents/DocumentReader.h"
 #include "support/TestMain.h"
@@ -74,9 +75,11 @@ void TestPaging::novel_backwardMeetsEveryForwardPageStart() {
     };
     Shape& s = shapes[shapeIndex];
     if (displayRules) {
-        // Blank runs and indents, and the lines of a hard-wrapped book joined.
+        // Blank runs and indents, the lines of a hard-wrapped book joined,
+        // and half a line between paragraphs.
         s.geometry.collapseBlanks = true;
         s.geometry.wrapColumns = PageLayout::wrapColumns(text);
+        s.geometry.paragraphGap = s.metrics.lineHeight / 2;
     }
     ParagraphCache cache;
     const PageLayout layout(s.metrics, s.geometry, &cache);
@@ -88,7 +91,7 @@ void TestPaging::novel_backwardMeetsEveryForwardPageStart() {
     for (int pos = 1;;) {
         pages.push_back(pos);
         layout.countLines(text, pos, starts);
-        const int next = starts[static_cast<size_t>(layout.fullLines())];
+        const int next = starts[starts.size() - 2];
         QVERIFY(next > pos);
         if (next > length)
             break;
@@ -96,12 +99,20 @@ void TestPaging::novel_backwardMeetsEveryForwardPageStart() {
     }
     QVERIFY(pages.size() > 30);
 
-    // Back from the last page: every page start again, in reverse. A page
-    // laid out from the start found ends where the later page begins, so no
-    // character is skipped or shown twice.
+    // Back from the last page, page by page. The page laid out from where
+    // paging back went reaches the page it came from, so no line is
+    // skipped; one line higher it would not. Pages of lines a pitch apart
+    // each hold L lines: there paging back meets every page start again.
+    const auto nextPage = [&](int pos) {
+        layout.countLines(text, pos, starts);
+        return starts[starts.size() - 2];
+    };
     for (size_t i = pages.size() - 1; i > 0; --i) {
         const int back = layout.previousPage(text, pages[i]);
-        if (back != pages[i - 1])
+        const bool earliest =
+            back == 1 || nextPage(layout.lineStartBefore(text, back, 1)) < pages[i];
+        if (back > pages[i - 1] || nextPage(back) < pages[i] || !earliest ||
+            (s.geometry.paragraphGap == 0 && back != pages[i - 1]))
             QFAIL(qPrintable(QStringLiteral("page back from %1 gave %2, forward came from %3")
                                  .arg(pages[i])
                                  .arg(back)

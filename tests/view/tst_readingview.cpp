@@ -29,6 +29,16 @@ struct View {
     }
 };
 
+// The smallest rectangle holding every dark pixel of `area`.
+QRect inkBounds(const QImage& image, const QRect& area) {
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 int darkPixels(const QImage& image, const QRect& area) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -69,6 +79,8 @@ private slots:
     void paint_idlePageIsPlainWhateverTheReadingFont();
     void paint_linesFillTheTextWidthAndStayInside_data();
     void paint_linesFillTheTextWidthAndStayInside();
+    void paint_lineLooksAsDrawTextDrawsIt();
+    void paint_paragraphsStandHalfALineApart();
     void paint_conversionRunsOnlyWhenChosenAndKeepsLineBreaks();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine_data();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine();
@@ -78,6 +90,8 @@ private slots:
 
     void paging_backRetracesTheWayForwardFromInsideALine_data();
     void paging_backRetracesTheWayForwardFromInsideALine();
+    void paging_retracesTheWayEitherWay_data();
+    void paging_retracesTheWayEitherWay();
     void paging_firstAndLastPage();
     void surrogates_positionNeverRestsInsideAPair();
     void storedText_unchangedByPagingAndPainting();
@@ -281,7 +295,41 @@ void TestReadingView::paint_linesFillTheTextWidthAndStayInside() {
         // The first line's last few pixels before the margin hold ink.
         const int h = v.read.measure().lineHeight;
         QVERIFY(darkPixels(image, QRect(right - 6, Margin, 6, h)) > 0);
+        // It starts where the line left as it is starts, on the same
+        // baseline: only the gaps grew. (A glyph moved by a fraction of a
+        // pixel may shade one more or one fewer pixel at an edge.)
+        v.read.setJustified(false);
+        v.read.paint();
+        const QRect firstLine(0, Margin, v.read.width(), h);
+        const QRect spread = inkBounds(image, firstLine);
+        const QRect plain = inkBounds(grabbed(v.read), firstLine);
+        QVERIFY(qAbs(spread.left() - plain.left()) <= 1);
+        QVERIFY(qAbs(spread.top() - plain.top()) <= 1);
+        QVERIFY(qAbs(spread.bottom() - plain.bottom()) <= 1);
+        QVERIFY(spread.right() > plain.right());
     }
+}
+
+// A line that is not widened is drawn where and as QPainter::drawText draws
+// it at the page's text origin, whatever fonts its characters come from.
+void TestReadingView::paint_lineLooksAsDrawTextDrawsIt() {
+    const QString line = QStringLiteral("汉字Latin混排，WWW与iii。𠀀é");
+    View v;
+    v.read.setMargins(QMargins(21, 17, 21, 17));
+    v.read.setLetterSpacing(3);
+    v.read.setText(line);
+    v.read.setActive(true);
+
+    QImage expected(v.read.page().size(), QImage::Format_RGB32);
+    expected.fill(kBackground);
+    {
+        QPainter p(&expected);
+        QFont font = v.read.font();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+        p.setFont(font);
+        p.drawText(QPoint(21, 17 + 1 + QFontMetrics(font).ascent()), line);
+    }
+    QCOMPARE(v.read.page().convertToFormat(QImage::Format_RGB32), expected);
 }
 
 void TestReadingView::paint_conversionRunsOnlyWhenChosenAndKeepsLineBreaks() {
@@ -473,6 +521,72 @@ void TestReadingView::paging_backRetracesTheWayForwardFromInsideALine() {
     QVERIFY(v.read.position() < start);
     v.read.countLines();
     QCOMPARE(v.read.lineStarts()[v.read.lineStarts().size() - 2], next);
+}
+
+void TestReadingView::paging_retracesTheWayEitherWay_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("byPage");
+    QTest::addColumn<bool>("typeset");
+    for (const bool typeset : {false, true}) {
+        const char* rules = typeset ? ", typeset" : "";
+        QTest::addRow("a page%s", rules) << 5000 << 1 << true << typeset;
+        QTest::addRow("ten pages%s", rules) << 5000 << 10 << true << typeset;
+        QTest::addRow("a line%s", rules) << 5000 << 1 << false << typeset;
+        QTest::addRow("three lines%s", rules) << 5000 << 3 << false << typeset;
+        // The page up goes to the book's first character, from which the
+        // layout alone would turn to the page after the first.
+        QTest::addRow("from inside the first page%s", rules) << 7 << 1 << true << typeset;
+    }
+}
+
+// Paging back n times, then forward n times, returns to where paging began,
+// and so does paging forward, then back; with the typesetting rules too,
+// where paragraph gaps leave pages different numbers of lines.
+void TestReadingView::paging_retracesTheWayEitherWay() {
+    QFETCH(int, start);
+    QFETCH(int, moves);
+    QFETCH(bool, byPage);
+    QFETCH(bool, typeset);
+    View v(novel(400));
+    v.read.setJustified(typeset);
+    v.read.setCollapseBlanks(typeset);
+    v.read.setRejoinLines(typeset);
+    v.read.setPosition(start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.prePage() : v.read.preLine(1);
+    QVERIFY(v.read.position() < start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    QCOMPARE(v.read.position(), start);
+
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    QVERIFY(v.read.position() > start);
+    for (int i = 0; i < moves; ++i)
+        byPage ? v.read.prePage() : v.read.preLine(1);
+    QCOMPARE(v.read.position(), start);
+}
+
+// With blank runs collapsed, a paragraph's first line stands half a line
+// lower than it would without the rule; not so after an empty line.
+void TestReadingView::paint_paragraphsStandHalfALineApart() {
+    const auto secondLineTop = [](const QString& text, bool collapse) {
+        View v;
+        v.read.setCollapseBlanks(collapse);
+        v.read.setText(text);
+        v.read.setActive(true);
+        // Below the first line's box: its top margin of 3 and one pixel, and
+        // a line height.
+        const int firstBottom = 4 + v.read.measure().lineHeight;
+        const QRect below(0, firstBottom, v.read.width(), v.read.height() - firstBottom);
+        return inkBounds(grabbed(v.read), below).top();
+    };
+    const QString paragraphs = QStringLiteral("甲甲甲\r\n乙乙乙");
+    const int lineHeight = View().read.measure().lineHeight;
+    QCOMPARE(secondLineTop(paragraphs, true) - secondLineTop(paragraphs, false), lineHeight / 2);
+    const QString apart = QStringLiteral("甲甲甲\r\n\r\n乙乙乙");
+    QCOMPARE(secondLineTop(apart, true), secondLineTop(apart, false));
 }
 
 void TestReadingView::paging_firstAndLastPage() {
