@@ -69,11 +69,12 @@ int findOrCreate(Database& db, const QString& fileName, BookLook& look, bool use
 }
 
 void storeLook(Database& db, int id, const BookLook& look, int textLength) {
+    const QString length = textLength >= 0 ? QStringLiteral(",大小=") + num(textLength) : QString();
     db.execute(QStringLiteral("update fileinfo set 背景颜色=") + num(look.color) +
                    QStringLiteral(",背景类型=") + flag(look.pictureBackground) +
                    QStringLiteral(",背景模式=") + num(look.backgroundMode) +
-                   QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
-                   QStringLiteral(" where id=") + num(id),
+                   QStringLiteral(",背景图片=?,字体=?") + length + QStringLiteral(" where id=") +
+                   num(id),
                {look.backgroundFile, look.fontText});
 }
 

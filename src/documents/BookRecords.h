@@ -26,7 +26,8 @@ namespace BookRecords {
 int findOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
                  int textLength);
 
-// Writes the look and the text length into the record `id`.
+// Writes the look and the text length into the record `id`; a negative
+// length (not known yet) leaves the stored one.
 void storeLook(Database& db, int id, const BookLook& look, int textLength);
 // Writes only the text length into the record `id`.
 void storeLength(Database& db, int id, int textLength);

@@ -64,13 +64,17 @@ public slots:
     void hideJumpBox();
     // The view moved: the bars follow.
     void followView();
-    // A book's text is in the view: the bars span it.
+    // The length of a book's text is known: the bars span it, at the
+    // view's position.
     void spanBook(int length);
     // No book: the bars go back to their empty range.
     void resetBars();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The position label while a large book's text is not counted yet.
+    static QString countingText();
 
 private:
     void moveViewFromBar(QScrollBar* bar);
