@@ -101,9 +101,12 @@ void BookDecoder::work(Job job) {
         const size_t parts = cuts.size() - 1;
         std::vector<qint64> units(parts, 0);
         std::vector<qint64> offsets(parts + 1, 0);
+        bool handedOver = false;
         auto count = [&](size_t from, size_t to) {
             const PartStatus status = TextDecoder::forEachPart(to - from, o.threads, [&](size_t i) {
                 const size_t k = from + i;
+                if (handedOver && o.beforePart)
+                    o.beforePart(DecodeStage::Counting);
                 return decodePart(job.open, format, cuts[k], cuts[k + 1], nullptr, units[k],
                                   abandon_);
             });
@@ -171,6 +174,7 @@ void BookDecoder::work(Job job) {
         });
 
         // The length, then the rest, nearest first.
+        handedOver = true;
         status = count(counted, parts);
         if (status == PartStatus::NotUtf8) {
             format = TextDecoder::notUtf8Format(job.head);
@@ -190,7 +194,7 @@ void BookDecoder::work(Job job) {
         }
         status = TextDecoder::forEachPart(order.size(), o.threads, [&](size_t i) {
             if (o.beforePart)
-                o.beforePart();
+                o.beforePart(DecodeStage::Decoding);
             const size_t k = order[i];
             const PartStatus s = decode(k);
             if (s == PartStatus::Ok)

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+// What a worker does to a part: counting its units, or decoding it.
+enum class DecodeStage { Counting, Decoding };
+
 // How BookDecoder cuts and decodes a book.
 struct DecodeOptions {
     qint64 partBytes = qint64(1) << 20;
@@ -18,10 +21,10 @@ struct DecodeOptions {
     int margin = 32768;
     // 0: TextDecoder::decodingThreads().
     int threads = 0;
-    // Runs on a worker before each part decoded after the first span,
-    // which a test may hold there. It must return for the decoder to be
-    // destroyed.
-    std::function<void()> beforePart;
+    // Runs on a worker before each part counted or decoded after the first
+    // span, which a test may hold there. It must return for the decoder to
+    // be destroyed.
+    std::function<void(DecodeStage)> beforePart;
 };
 
 // Decodes a book's file on a worker thread, the part that holds the reading

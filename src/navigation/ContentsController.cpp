@@ -3,6 +3,7 @@
 #include "navigation/ContentsDialog.h"
 #include "navigation/MarksController.h"
 #include "storage/ReadingState.h"
+#include "view/ReadingView.h"
 
 ContentsController::ContentsController(ReadingState& state, ReadingView& view, QWidget& window,
                                        MarksController& marks, QObject* parent)
@@ -16,6 +17,11 @@ void ContentsController::showDialog() {
     if (dialog_) {
         dialog_->raise();
         dialog_->activateWindow();
+        return;
+    }
+    // The headings are looked for in the whole text.
+    if (!view_.isComplete()) {
+        view_.whenComplete(this, [this] { showDialog(); });
         return;
     }
     dialog_ = new ContentsDialog(view_, &window_);

@@ -121,8 +121,12 @@ void MarksController::toggleMarksWindow() {
 }
 
 void MarksController::bookOpened() {
-    // An open marks window shows the marks of the book now open.
+    // An open marks window shows the marks of the book now open; their
+    // captions quote the text, again once all of it is decoded.
     loadMarkList(marksWindow_.isVisible() ? 1 : 0);
+    if (!view_.isComplete())
+        view_.whenComplete(
+            this, [this] { loadMarkList(marksWindow_.isVisible() ? 1 : 0); }, false);
     for (QAction* save : actions_.saveBookmark)
         save->setEnabled(true);
     updateCommands();

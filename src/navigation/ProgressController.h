@@ -50,6 +50,8 @@ public:
     qint64 lastMouseMove() const { return lastMouseMove_; }
     void setLastMouseMove(qint64 ms) { lastMouseMove_ = ms; }
     bool cursorHidden() const { return cursorHidden_; }
+    // The position label while a large book's text is not counted yet.
+    static QString countingText();
 
 public slots:
     void setStatus(const QString& text, bool showNow = false);
@@ -72,9 +74,6 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-    // The position label while a large book's text is not counted yet.
-    static QString countingText();
 
 private:
     void moveViewFromBar(QScrollBar* bar);

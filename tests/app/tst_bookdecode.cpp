@@ -9,9 +9,15 @@
 
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
+#include "dialogs/CopyDialog.h"
 #include "documents/BookDecoder.h"
 #include "documents/BookSession.h"
+#include "documents/SavedText.h"
 #include "documents/TextDecoder.h"
+#include "navigation/ContentsDialog.h"
+#include "navigation/ProgressController.h"
+#include "navigation/StatusLine.h"
+#include "platform/FileDialogs.h"
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
@@ -20,10 +26,15 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -45,6 +56,10 @@ private slots:
     void cleanup();
 
     void open_showsTheStoredPageBeforeTheRestIsDecoded();
+    void waiting_commandsThatNeedTheWholeTextRunOnceItIsIn_data();
+    void waiting_commandsThatNeedTheWholeTextRunOnceItIsIn();
+    void waiting_copyShowsAtOnceFromTheDecodedPage();
+    void waiting_progressAndJumpBoxWaitForTheLength();
 
 private:
     // The window, shown, over the test's data.dat.
@@ -55,9 +70,13 @@ private:
     // Opens `path`, waits until it is decoded whole, moves to `position` and
     // closes it, which stores that position in data.dat.
     bool storePlace(const QString& path, int position);
-    // From now on books are decoded in parts of `partBytes` on one thread,
-    // and held after the parts around the position until the gate opens.
-    void holdDecodes(qint64 partBytes = 8 * 1024);
+    // From now on books are decoded in parts of 8 KB on one thread, and
+    // held after the parts around the position until the gate opens: their
+    // decode only, or their count (and so their length) as well.
+    void holdDecodes(bool countsToo = false);
+    // A GBK book of 1.5 MB, read up to a third of it, open again and held
+    // there; returns its whole text.
+    QString openHeldBook(bool countsToo = false);
     void openGate();
 
     QTemporaryDir files_;
@@ -109,15 +128,28 @@ bool TestBookDecode::storePlace(const QString& path, int position) {
     return true;
 }
 
-void TestBookDecode::holdDecodes(qint64 partBytes) {
+void TestBookDecode::holdDecodes(bool countsToo) {
     BookDecoder::Options options;
-    options.partBytes = partBytes;
+    options.partBytes = 8 * 1024;
     options.threads = 1;
-    options.beforePart = [this] {
-        if (!gateOpen_)
+    options.beforePart = [this, countsToo](DecodeStage stage) {
+        if (!gateOpen_ && (countsToo || stage == DecodeStage::Decoding))
             passes_.acquire();
     };
     part<BookSession>(*reader_)->setDecodeOptions(options);
+}
+
+QString TestBookDecode::openHeldBook(bool countsToo) {
+    const QByteArray bytes = repeatedExcerpt(QStringLiteral("gbk-simplified/西游记.txt"), 1500000);
+    const QString path = writeBook(QStringLiteral("西游记.txt"), bytes);
+    const QString whole = TextDecoder::decode(bytes);
+    startReader();
+    if (!storePlace(path, static_cast<int>(whole.size()) / 3))
+        return QString();
+    holdDecodes(countsToo);
+    if (!openAndShow(path) || part<ReadingView>(*reader_)->isComplete())
+        return QString();
+    return whole;
 }
 
 void TestBookDecode::openGate() {
@@ -157,6 +189,105 @@ void TestBookDecode::open_showsTheStoredPageBeforeTheRestIsDecoded() {
     QCOMPARE(view->position(), place);
     view->setPosition(place);
     QCOMPARE(view->lineStarts(), firstPage);
+}
+
+void TestBookDecode::waiting_commandsThatNeedTheWholeTextRunOnceItIsIn_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("last page") << QStringLiteral("End");
+    QTest::newRow("find") << QStringLiteral("find");
+    QTest::newRow("contents") << QStringLiteral("contents");
+    QTest::newRow("save as") << QStringLiteral("save as");
+}
+
+void TestBookDecode::waiting_commandsThatNeedTheWholeTextRunOnceItIsIn() {
+    QFETCH(QString, command);
+    const QString whole = openHeldBook();
+    QVERIFY(!whole.isEmpty());
+    MainWindow& reader = *reader_;
+    ReadingView* view = part<ReadingView>(reader);
+    const int place = view->position();
+    const QString saved = files_.filePath(QStringLiteral("另存.txt"));
+    // The command's work is seen done.
+    std::function<bool()> done;
+    if (command == QLatin1String("End")) {
+        QTest::keyClick(reader.windowHandle(), Qt::Key_End, Qt::NoModifier);
+        done = [&] { return view->position() > place; };
+    } else if (command == QLatin1String("find")) {
+        action(reader, QStringLiteral("Find1"))->trigger();
+        QLineEdit* box = named<QLineEdit>(reader, QStringLiteral("findtext"));
+        box->setText(QStringLiteral("第三回"));
+        QTest::keyClick(box, Qt::Key_Return);
+        done = [&] { return view->position() > place; };
+    } else if (command == QLatin1String("contents")) {
+        named<QToolButton>(reader, QStringLiteral("MenuButton"))->click();
+        done = [&] { return reader.findChild<ContentsDialog*>() != nullptr; };
+    } else {
+        SaveFileDialog::setNextFileName(saved);
+        action(reader, QStringLiteral("Saveas"))->trigger();
+        done = [&] { return QFile::exists(saved); };
+    }
+    QVERIFY(!done());
+    QCOMPARE(view->position(), place);
+    QVERIFY(named<QLabel>(reader, QStringLiteral("status"))
+                ->text()
+                .startsWith(QStringLiteral("正在读取全文…")));
+
+    openGate();
+    QTRY_VERIFY_WITH_TIMEOUT(done(), 60000);
+    QVERIFY(view->isComplete());
+    if (command == QLatin1String("End")) {
+        const int last = view->position();
+        view->setPosition(place);
+        view->lastPage();
+        QCOMPARE(view->position(), last);
+    } else if (command == QLatin1String("find")) {
+        QCOMPARE(view->text().mid(view->position() - 1).indexOf(QStringLiteral("第三回")),
+                 whole.mid(place).indexOf(QStringLiteral("第三回")) + place - view->position() + 1);
+    } else if (command == QLatin1String("contents")) {
+        reader.findChild<ContentsDialog*>()->close();
+    } else {
+        const QString reference = files_.filePath(QStringLiteral("全文.txt"));
+        QVERIFY(SavedText::save(whole, reference).isEmpty());
+        QFile file(saved);
+        QFile wholeFile(reference);
+        QVERIFY(file.open(QIODevice::ReadOnly) && wholeFile.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == wholeFile.readAll());
+    }
+}
+
+void TestBookDecode::waiting_copyShowsAtOnceFromTheDecodedPage() {
+    const QString whole = openHeldBook();
+    QVERIFY(!whole.isEmpty());
+    ReadingView* view = part<ReadingView>(*reader_);
+    action(*reader_, QStringLiteral("Copy1"))->trigger();
+    CopyDialog* dialog = reader_->findChild<CopyDialog*>();
+    QVERIFY(dialog);
+    const CopyDialog expected(CopyDialog::excerpt(whole, view->position()));
+    QCOMPARE(dialog->memo->toPlainText(), expected.memo->toPlainText());
+    dialog->close();
+}
+
+void TestBookDecode::waiting_progressAndJumpBoxWaitForTheLength() {
+    const QString whole = openHeldBook(true);
+    QVERIFY(!whole.isEmpty());
+    MainWindow& reader = *reader_;
+    ReadingView* view = part<ReadingView>(reader);
+    QLabel* label = named<QLabel>(reader, QStringLiteral("process2"));
+    QScrollBar* bar = named<QScrollBar>(reader, QStringLiteral("process1"));
+    QCOMPARE(label->text(), ProgressController::countingText());
+    QVERIFY(!bar->isEnabled());
+    part<ProgressController>(reader)->showJumpBox();
+    QVERIFY(named<QLineEdit>(reader, QStringLiteral("bsSkinEdit1"))->isHidden());
+    QVERIFY(named<QLabel>(reader, QStringLiteral("status"))
+                ->text()
+                .startsWith(QStringLiteral("正在读取全文…")));
+
+    openGate();
+    QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), 60000);
+    QVERIFY(bar->isEnabled());
+    QCOMPARE(bar->maximum(), whole.size());
+    QCOMPARE(bar->value(), view->position());
+    QCOMPARE(label->text(), StatusLine::progressLabel(view->position(), whole.size()));
 }
 
 QUILLORY_TEST_MAIN(TestBookDecode)
