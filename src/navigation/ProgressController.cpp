@@ -125,6 +125,7 @@ void ProgressController::spanBook(int length) {
         bar->setRange(1, length);
         bar->setValue(view_.position());
     }
+    spanned_ = true;
     progressBarChanged();
 }
 
@@ -133,6 +134,7 @@ QString ProgressController::countingText() {
 }
 
 void ProgressController::resetBars() {
+    spanned_ = false;
     w_.progressBar->setEnabled(true);
     w_.edgeScrollBar->setEnabled(true);
     w_.progressBar->setRange(1, 2);
@@ -157,7 +159,7 @@ void ProgressController::fitPositionLabel() {
 void ProgressController::followView() {
     // Until the decode of a large book has counted its text, there is no
     // total to show, nor to move by.
-    if (!view_.lengthKnown()) {
+    if (!spanned_ && state_.bookOpen()) {
         w_.progressBar->setEnabled(false);
         w_.edgeScrollBar->setEnabled(false);
         w_.positionLabel->setText(countingText());
@@ -191,7 +193,7 @@ void ProgressController::barAction(QScrollBar* bar, int action) {
 
 void ProgressController::moveViewFromBar(QScrollBar* bar) {
     const int p = bar->value();
-    if (p != view_.position() && state_.bookOpen() && view_.lengthKnown())
+    if (p != view_.position() && state_.bookOpen() && spanned_)
         view_.setPosition(StatusLine::viewPositionForBar(p, bar->maximum()));
 }
 
@@ -206,7 +208,7 @@ void ProgressController::progressBarChanged() {
 // ---------------------------------------------------------------- the jump box
 
 void ProgressController::showJumpBox() {
-    if (!view_.lengthKnown()) {
+    if (!spanned_ && state_.bookOpen()) {
         setStatus(QStringLiteral("正在读取全文…，读完字数后才能跳转"), true);
         return;
     }

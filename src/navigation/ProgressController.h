@@ -92,6 +92,8 @@ private:
     QWidget& window_;
     Widgets w_;
     int designLabelWidth_ = 0; // pixels
+    // The bars span the open book's text: its length is known.
+    bool spanned_ = false;
     QTimer statusTimer_;
     bool noticeHeld_ = false;
     QTimer clockTimer_;
