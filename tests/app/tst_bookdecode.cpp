@@ -15,9 +15,13 @@
 #include "documents/SavedText.h"
 #include "documents/TextDecoder.h"
 #include "navigation/ContentsDialog.h"
+#include "navigation/MarkStore.h"
 #include "navigation/ProgressController.h"
 #include "navigation/StatusLine.h"
+#include "platform/CodePage.h"
 #include "platform/FileDialogs.h"
+#include "platform/MessageBox.h"
+#include "storage/Database.h"
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
@@ -25,6 +29,7 @@
 #include "view/ReadingView.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,7 +38,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -48,6 +55,53 @@ QByteArray repeatedExcerpt(const QString& relative, qint64 bytes) {
     return excerpt.repeated(static_cast<qsizetype>(bytes / excerpt.size() + 1));
 }
 
+// Bytes in memory, as the decoder reads a file.
+class MemorySource : public TextDecoder::ByteSource {
+public:
+    MemorySource(const char* begin, const char* end) : p_(begin), end_(end) {}
+    qint64 read(char* into, qint64 max) override {
+        const qint64 n = std::min<qint64>(max, end_ - p_);
+        std::memcpy(into, p_, static_cast<size_t>(n));
+        p_ += n;
+        return n;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+// Where a decode in parts of `partBytes` starts each part of `bytes`, in
+// UTF-16 units from the start of the text.
+std::vector<qint64> partStarts(const QByteArray& bytes, qint64 partBytes) {
+    const TextDecoder::SourceFactory open = [&bytes](qint64 begin, qint64 end) {
+        return std::make_unique<MemorySource>(bytes.constData() + begin, bytes.constData() + end);
+    };
+    TextDecoder::Format format = TextDecoder::formatOf(bytes, bytes.size());
+    for (;;) {
+        const std::vector<qint64> cuts =
+            TextDecoder::cutPoints(open, format, bytes.size(), partBytes);
+        std::vector<qint64> starts{0};
+        const std::atomic<bool> go{false};
+        for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+            qint64 units = 0;
+            if (TextDecoder::decodePart(open, format, cuts[k], cuts[k + 1], nullptr, units, go) ==
+                TextDecoder::PartStatus::NotUtf8)
+                break;
+            starts.push_back(starts.back() + units);
+        }
+        if (starts.size() == cuts.size())
+            return starts;
+        format = TextDecoder::notUtf8Format(bytes);
+    }
+}
+
+// A text with a line of characters past U+FFFF, in the row's encoding.
+QByteArray withPairs(const QByteArray& excerpt, const QByteArray& pairLine, qint64 bytes) {
+    const QByteArray unit = excerpt + pairLine;
+    return unit.repeated(static_cast<qsizetype>(bytes / unit.size() + 1));
+}
+
 } // namespace
 
 class TestBookDecode : public QObject {
@@ -60,6 +114,10 @@ private slots:
     void waiting_commandsThatNeedTheWholeTextRunOnceItIsIn();
     void waiting_copyShowsAtOnceFromTheDecodedPage();
     void waiting_progressAndJumpBoxWaitForTheLength();
+    void position_sameCharacterAsAWholeDecode_data();
+    void position_sameCharacterAsAWholeDecode();
+    void open_textThatProvesNotUtf8AfterItsPageShowedIsReadAgain();
+    void open_fileCutShortWhileDecodedClosesTheBookWithAMessage();
 
 private:
     // The window, shown, over the test's data.dat.
@@ -78,6 +136,8 @@ private:
     // there; returns its whole text.
     QString openHeldBook(bool countsToo = false);
     void openGate();
+    // Holds decodes again; no decoder may be running.
+    void closeGate();
 
     QTemporaryDir files_;
     // The gate outlives the window, whose decoder may wait at it.
@@ -92,6 +152,10 @@ void TestBookDecode::cleanup() {
     reader_.reset();
     data_.reset();
     QFile::remove(dataFile());
+    closeGate();
+}
+
+void TestBookDecode::closeGate() {
     gateOpen_ = false;
     passes_.acquire(passes_.available());
 }
@@ -288,6 +352,125 @@ void TestBookDecode::waiting_progressAndJumpBoxWaitForTheLength() {
     QCOMPARE(bar->maximum(), whole.size());
     QCOMPARE(bar->value(), view->position());
     QCOMPARE(label->text(), StatusLine::progressLabel(view->position(), whole.size()));
+}
+
+void TestBookDecode::position_sameCharacterAsAWholeDecode_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    auto excerpt = [](const char* name) {
+        QFile f(testDataPath(QString::fromUtf8(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    constexpr qint64 Size = 600 * 1024;
+    const QString pairs = QString::fromUtf8("\xF0\xA0\x80\x80\xF0\xAA\x9A\xA5\n");
+    QTest::newRow("GBK") << withPairs(excerpt("gbk-simplified/西游记.txt"),
+                                      CodePage::toGb18030(pairs), Size);
+    // 8B FA is U+20087 in Big5-HKSCS.
+    QTest::newRow("Big5") << withPairs(excerpt("big5-traditional/西遊記.txt"), "\x8B\xFA\n", Size);
+    const QByteArray utf8 =
+        withPairs(excerpt("utf8-crlf-simplified/西游记.txt"), pairs.toUtf8(), Size);
+    QTest::newRow("UTF-8") << utf8;
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray le("\xFF\xFE");
+    QByteArray be("\xFE\xFF");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        le += char(u & 0xFF);
+        le += char(u >> 8);
+        be += char(u >> 8);
+        be += char(u & 0xFF);
+    }
+    QTest::newRow("UTF-16LE") << le;
+    QTest::newRow("UTF-16BE") << be;
+}
+
+void TestBookDecode::position_sameCharacterAsAWholeDecode() {
+    QFETCH(QByteArray, bytes);
+    const QString whole = TextDecoder::decode(bytes);
+    const QString path = writeBook(QStringLiteral("书.txt"), bytes);
+    MainWindow& reader = startReader();
+    ReadingView* view = part<ReadingView>(reader);
+    BookSession* session = part<BookSession>(reader);
+    QVERIFY(openAndShow(path));
+    QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), 60000);
+    const int fileId = data_->state.settings.fileId;
+    session->closeBookByCommand();
+
+    // A part's first unit and the one before it, in the middle of the book,
+    // and both halves of a surrogate pair after them: a position on the
+    // second half shows the pair.
+    const std::vector<qint64> starts = partStarts(bytes, 8 * 1024);
+    QVERIFY(starts.size() > 20);
+    const int middle = static_cast<int>(starts[starts.size() / 2]);
+    int pair = middle;
+    while (pair + 1 < whole.size() &&
+           !(whole.at(pair).isHighSurrogate() && whole.at(pair + 1).isLowSurrogate()))
+        ++pair;
+    QVERIFY(pair + 1 < whole.size());
+    struct Place {
+        int stored;
+        int shown;
+    };
+    for (const Place place : {Place{middle + 1, middle + 1}, Place{middle, middle},
+                              Place{pair + 1, pair + 1}, Place{pair + 2, pair + 1}}) {
+        {
+            Database db;
+            db.open(dataFile());
+            MarkStore::writeMark(db, fileId, 0, place.stored);
+        }
+        holdDecodes();
+        QVERIFY(openAndShow(path));
+        QVERIFY(!view->isComplete());
+        QCOMPARE(view->position(), place.shown);
+        QCOMPARE(view->decodedText(place.shown, 40), whole.mid(place.shown - 1, 40));
+
+        openGate();
+        QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), 60000);
+        QCOMPARE(view->position(), place.shown);
+        QVERIFY(view->text() == whole);
+        session->closeBookByCommand();
+        closeGate();
+    }
+}
+
+void TestBookDecode::open_textThatProvesNotUtf8AfterItsPageShowedIsReadAgain() {
+    // UTF-8 well past what detection samples, then GBK: the page shows read
+    // as UTF-8, the count of the rest finds the GBK, and the whole book is
+    // read again as a whole decode reads it.
+    auto excerpt = [](const char* name, qint64 bytes) {
+        return repeatedExcerpt(QString::fromUtf8(name), bytes);
+    };
+    const QByteArray bytes = excerpt("utf8-crlf-simplified/西游记.txt", 500 * 1024) +
+                             excerpt("gbk-simplified/西游记.txt", 100 * 1024);
+    const QString whole = TextDecoder::decode(bytes);
+    const QString path = writeBook(QStringLiteral("混合.txt"), bytes);
+    MainWindow& reader = startReader();
+    ReadingView* view = part<ReadingView>(reader);
+    const int place = 40000;
+    QVERIFY(storePlace(path, place));
+
+    holdDecodes(true);
+    QVERIFY(openAndShow(path));
+    QCOMPARE(view->position(), place);
+    QVERIFY(view->decodedText(place, 40) != whole.mid(place - 1, 40));
+    openGate();
+    QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), 60000);
+    QVERIFY(view->text() == whole);
+    QCOMPARE(view->position(), place);
+}
+
+void TestBookDecode::open_fileCutShortWhileDecodedClosesTheBookWithAMessage() {
+    const QString whole = openHeldBook();
+    QVERIFY(!whole.isEmpty());
+    const QString path = files_.filePath(QStringLiteral("西游记.txt"));
+    QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+    MessageBox::clearShown();
+    openGate();
+    QTRY_VERIFY_WITH_TIMEOUT(!MessageBox::shown().isEmpty(), 60000);
+    QCOMPARE(MessageBox::shown().last().text, BookSession::readErrorText());
+    ReadingView* view = part<ReadingView>(*reader_);
+    QVERIFY(!view->isActive());
+    QVERIFY(data_->state.currentFileName.isEmpty());
+    QVERIFY(!action(*reader_, QStringLiteral("N3"))->isEnabled());
 }
 
 QUILLORY_TEST_MAIN(TestBookDecode)
