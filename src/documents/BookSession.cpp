@@ -205,9 +205,18 @@ bool BookSession::openFile(const QString& requestedFile) {
     Sets& settings = state_.settings;
     BookLook look = lookFromSettings();
     try {
+        // A new book's record and mark rows in one transaction: one write to
+        // the disk rather than one for each row.
+        db_.execute(QStringLiteral("begin"));
         settings.fileId = BookRecords::findOrCreate(db_, chosen, look, settings.useOneFont,
                                                     std::max(0, decoder->length()));
+        db_.execute(QStringLiteral("commit"));
     } catch (const DatabaseError& e) {
+        try {
+            db_.execute(QStringLiteral("rollback"));
+        } catch (const DatabaseError&) {
+            // Nothing was begun, or it ended with the failure.
+        }
         state_.chosenFileName.clear();
         MessageBox::error(&window_, openFailedText(e.readerText()));
         return false;
