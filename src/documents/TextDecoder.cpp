@@ -326,12 +326,17 @@ Format formatOf(const QByteArray& head, qint64 size, const QString& chosen) {
         break;
     }
     // UTF-16 is told by its zero bytes before anything else (mostly-ASCII
-    // UTF-16 is valid UTF-8); anything else is UTF-8 unless a part proves
-    // otherwise.
+    // UTF-16 is valid UTF-8). A start that is not UTF-8 rules UTF-8 out at
+    // once; one that is leaves it to the parts to prove.
     const QByteArray sample = head.left(EncodingDetector::SampleSize);
     const QString utf16 = EncodingDetector::utf16WithoutMark(sample);
     if (!utf16.isEmpty())
         return as(utf16);
+    const auto* b = reinterpret_cast<const unsigned char*>(sample.constData());
+    char16_t* none = nullptr;
+    qint64 units = 0;
+    if (!decodeUtf8<false>(b, b + sample.size(), sample.size() >= size, true, none, nullptr, units))
+        return notUtf8Format(head);
     format.kind = Format::Kind::StrictUtf8;
     return format;
 }
