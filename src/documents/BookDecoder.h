@@ -15,7 +15,12 @@ enum class DecodeStage { Counting, Decoding };
 
 // How BookDecoder cuts and decodes a book.
 struct DecodeOptions {
-    qint64 partBytes = qint64(1) << 20;
+    // A file of this many text bytes or fewer is decoded at once, on the
+    // thread that opens it: sooner done than handed to a worker.
+    qint64 atOnceBytes = qint64(1) << 20;
+    // Larger ones are cut into parts of about this size; the first page
+    // waits for the decode of one or two.
+    qint64 partBytes = qint64(256) << 10;
     // UTF-16 units on either side of the position decoded before the
     // first hand-over.
     int margin = 32768;
@@ -58,13 +63,13 @@ public:
     // `chosenEncoding` is an encoding id to read it in, empty to detect it.
     DocumentReader::Status open(const QString& fileName, const QString& chosenEncoding);
     // Decodes the open file around the 1-based `position` (past the end of
-    // the text: around its start). A file of at most one part is decoded at
-    // once on this thread (decodesAtOnce), and is complete on return unless
-    // the status says why not; a larger one on a worker, which reports
-    // through the signals.
+    // the text: around its start). A small file is decoded at once on this
+    // thread (decodesAtOnce), and is complete on return unless the status
+    // says why not; a larger one on a worker, which reports through the
+    // signals.
     DocumentReader::Status start(int position, const Options& options = Options());
     bool decodesAtOnce(const Options& options) const {
-        return file_.size() - format_.skip <= options.partBytes;
+        return file_.size() - format_.skip <= options.atOnceBytes;
     }
 
     // The id of the encoding the text is read in (EncodingDetector). A file

@@ -367,31 +367,37 @@ std::vector<qint64> cutPoints(const SourceFactory& open, const Format& format, q
     const qint64 begin = std::min(format.skip, std::max<qint64>(size, 0));
     const qint64 end = std::max(begin, textEnd(format, size));
     std::vector<qint64> cuts{begin};
-    // Line feeds are looked for this far past each nominal cut.
+    // Line feeds are looked for a short way past each nominal cut, then
+    // this far.
+    constexpr qint64 Near = 4 * 1024;
     constexpr qint64 Window = 64 * 1024;
     std::vector<char> window;
     const bool utf16 = isUtf16(format);
     partBytes = std::max<qint64>(partBytes, 2);
-    for (qint64 nominal = begin + partBytes; nominal < end;) {
-        if (utf16)
-            nominal -= (nominal - begin) % 2; // on a unit
-        window.resize(static_cast<size_t>(std::min(Window, end - nominal)));
-        const qint64 n = readInto(open, nominal, nominal + qint64(window.size()), window.data());
-        qint64 cut = -1;
+    // The first line end in the `length` bytes from `at`, or -1.
+    auto lineEndAfter = [&](qint64 at, qint64 length) -> qint64 {
+        window.resize(static_cast<size_t>(std::min(length, end - at)));
+        const qint64 n = readInto(open, at, at + qint64(window.size()), window.data());
         if (utf16) {
             const char lo = format.kind == Format::Kind::Utf16LE ? '\n' : '\0';
             const char hi = format.kind == Format::Kind::Utf16LE ? '\0' : '\n';
             for (qint64 i = 0; i + 1 < n; i += 2) {
-                if (window[size_t(i)] == lo && window[size_t(i + 1)] == hi) {
-                    cut = nominal + i + 2;
-                    break;
-                }
+                if (window[size_t(i)] == lo && window[size_t(i + 1)] == hi)
+                    return at + i + 2;
             }
         } else if (n > 0) {
             const char* lf = static_cast<const char*>(std::memchr(window.data(), '\n', size_t(n)));
             if (lf)
-                cut = nominal + (lf - window.data()) + 1;
+                return at + (lf - window.data()) + 1;
         }
+        return -1;
+    };
+    for (qint64 nominal = begin + partBytes; nominal < end;) {
+        if (utf16)
+            nominal -= (nominal - begin) % 2; // on a unit
+        qint64 cut = lineEndAfter(nominal, Near);
+        if (cut < 0)
+            cut = lineEndAfter(nominal, Window);
         if (cut < 0) {
             // No line feed near here: the part grows to the next place.
             nominal += std::max(partBytes, Window);

@@ -194,6 +194,7 @@ bool TestBookDecode::storePlace(const QString& path, int position) {
 
 void TestBookDecode::holdDecodes(bool countsToo) {
     BookDecoder::Options options;
+    options.atOnceBytes = 0;
     options.partBytes = 8 * 1024;
     options.threads = 1;
     options.beforePart = [this, countsToo](DecodeStage stage) {
