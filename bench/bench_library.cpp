@@ -55,30 +55,46 @@ int main(int argc, char** argv) {
     const QString folder = work.path() + QStringLiteral("/books/");
     QDir().mkpath(folder);
     Database db;
-    db.open(work.filePath(QStringLiteral("data.dat")));
-    Schema::createTables(db);
+    const auto fail = [](const DatabaseError& e) {
+        std::fprintf(stderr, "data.dat: %s\n", qPrintable(e.message()));
+        return 1;
+    };
+    if (const DbResult<> made = db.open(work.filePath(QStringLiteral("data.dat"))); !made.ok())
+        return fail(made.error());
+    if (const DbResult<> made = Schema::createTables(db); !made.ok())
+        return fail(made.error());
 
     // Long Chinese names, as novels have; every other one already recorded.
-    db.execute(QStringLiteral("BEGIN;"));
+    if (const DbResult<> begun = db.execute(QStringLiteral("BEGIN;")); !begun.ok())
+        return fail(begun.error());
     for (int i = 0; i < kFiles; ++i) {
         const QString name = folder + QStringLiteral("第%1部 斗气大陆之天下无双传奇.txt").arg(i);
         QFile f(name);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        if (i % 2 == 0)
-            db.execute(QStringLiteral("insert into fileinfo (文件名,作者,大小,小说类型) "
-                                      "values (?,'某作者',100000,3)"),
-                       {name});
+        if (i % 2 == 0) {
+            const DbResult<> inserted =
+                db.execute(QStringLiteral("insert into fileinfo (文件名,作者,大小,小说类型) "
+                                          "values (?,'某作者',100000,3)"),
+                           {name});
+            if (!inserted.ok())
+                return fail(inserted.error());
+        }
     }
-    db.execute(QStringLiteral("COMMIT;"));
+    if (const DbResult<> committed = db.execute(QStringLiteral("COMMIT;")); !committed.ok())
+        return fail(committed.error());
 
     const BookScan scan(db, {QStringLiteral(".umd"), QStringLiteral(".chm")});
     QElapsedTimer t;
     t.start();
     double cpu = cpuMs();
-    const QStringList fresh = scan.getNewFiles(folder);
+    const DbResult<QStringList> scanned = scan.getNewFiles(folder);
+    if (!scanned.ok())
+        return fail(scanned.error());
+    const QStringList& fresh = scanned.value();
     const double scanMs = msSince(t);
-    scan.addRecords(fresh, Sets());
+    if (const DbResult<> added = scan.addRecords(fresh, Sets()); !added.ok())
+        return fail(added.error());
     const double totalMs = msSince(t);
     const double totalCpu = cpuMs() - cpu;
     std::printf("scan of %d files (%lld new): %.1f ms; with the inserts: %.1f ms, %.1f ms of "
@@ -115,7 +131,10 @@ int main(int argc, char** argv) {
                 "200), shown in %.1f ms; reload %.1f ms\n",
                 catalogue->bookList->count() - 1, listMs, listCpu, shownMs, reloadMs);
     t.restart();
-    const QList<FileInfo> all = Catalogue::loadBooks(db, Catalogue::filterSql(0));
+    const DbResult<QList<FileInfo>> loaded = Catalogue::loadBooks(db, Catalogue::filterSql(0));
+    if (!loaded.ok())
+        return fail(loaded.error());
+    const QList<FileInfo>& all = loaded.value();
     const double q = msSince(t);
     t.restart();
     const QStringList lines = Catalogue::listLines(all);

@@ -345,7 +345,7 @@ int detailedRun(int argc, char** argv) {
     view->setPosition(view->length() / 3);
     const std::vector<int>& starts = view->lineStarts();
     put("pixel_page_chars", starts[starts.size() - 2] - starts.front(), "chars");
-    view->setTurningMode(2);
+    view->setTurningMode(TurningMode::ByPixel);
     view->setTurningInterval(20);
     view->setAutoTurning(true);
     const TurnStats ticks = timeTurns(view, Turns, [&] { view->turningTick(); });

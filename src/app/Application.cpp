@@ -1,8 +1,8 @@
 #include "app/Application.h"
 
 #include "platform/MessageBox.h"
-#include "storage/Database.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QProxyStyle>
@@ -34,9 +34,13 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     installQtTranslations(*this);
     // Every window and the tray icon take this one; the desktop entry names
     // the same picture installed under the icon theme.
+    // The sizes are those the build put in the resources (quillory-SIZE.png).
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/quillory-%1.png").arg(size), QSize(size, size));
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString& name : icons.entryList({QStringLiteral("quillory-*.png")})) {
+        const int size = QStringView(name).mid(9).chopped(4).toInt();
+        icon.addFile(icons.filePath(name), QSize(size, size));
+    }
     setWindowIcon(icon);
 }
 
@@ -51,15 +55,18 @@ bool Application::installQtTranslations(QCoreApplication& app) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // Commands report their own failures; what still arrives here is a fault
+    // of the program, logged for its developer and said once to the reader.
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
+        qCritical("quillory: out of memory in an event handler");
         MessageBox::error(nullptr, QStringLiteral("内存不足！"));
-    } catch (const DatabaseError& e) {
-        MessageBox::error(nullptr, e.readerText());
     } catch (const std::exception& e) {
+        qCritical("quillory: exception escaped an event handler: %s", e.what());
         MessageBox::error(nullptr, QString::fromUtf8(e.what()));
     } catch (...) {
+        qCritical("quillory: unknown exception escaped an event handler");
         MessageBox::error(nullptr, QStringLiteral("发生未知错误！"));
     }
     return false;

@@ -5,9 +5,10 @@
 class QTranslator;
 
 // The application object. It carries the program's names and icon, speaks
-// Chinese in Qt's own dialogs and menus; an error that escapes an event
-// handler is shown in the error box and the program goes on, nothing
-// crosses the event loop.
+// Chinese in Qt's own dialogs and menus. Commands report their own
+// failures; notify() is only the last resort for a fault of the program: what
+// escapes an event handler is logged and shown in the error box, and the
+// program goes on.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

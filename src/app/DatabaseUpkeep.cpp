@@ -15,15 +15,11 @@ QString DatabaseUpkeep::rebuildQuestionText() {
 void DatabaseUpkeep::rebuild() {
     if (!MessageBox::question(&window_, rebuildQuestionText(), QString(), MessageBox::Default::No))
         return;
-    QString detail;
-    bool done = false;
-    try {
-        done = Schema::rebuild(db_);
-    } catch (const DatabaseError& e) {
-        // The connection keeps its path: the next statement opens the file
-        // again, so that closing still stores the settings.
-        detail = e.readerText();
-    }
+    // On a failure the connection keeps its path: the next statement opens
+    // the file again, so that closing still stores the settings.
+    const DbResult<bool> rebuilt = Schema::rebuild(db_);
+    const bool done = rebuilt.ok() && rebuilt.value();
+    const QString detail = rebuilt.ok() ? QString() : rebuilt.error().readerText();
     if (done)
         MessageBox::information(&window_, QStringLiteral("重建数据库完成！"));
     else
@@ -33,6 +29,10 @@ void DatabaseUpkeep::rebuild() {
 }
 
 void DatabaseUpkeep::compact() {
-    Schema::compact(db_);
+    if (const DbResult<> compacted = Schema::compact(db_); !compacted.ok()) {
+        MessageBox::error(&window_,
+                          QStringLiteral("压缩数据库失败！\r") + compacted.error().readerText());
+        return;
+    }
     MessageBox::information(&window_, QStringLiteral("压缩数据库完成！"));
 }

@@ -34,7 +34,7 @@ QString problem(const QString& table, const DatabaseError& e) {
     if (!e.damaged() && !e.cause().isEmpty())
         return QStringLiteral("无法读取数据库中的 %1 表：%2。").arg(table, e.readerText());
     // A missing table already names itself in the reader's words.
-    const QString detail = QString::fromUtf8(e.what());
+    const QString& detail = e.message();
     if (detail.startsWith(Schema::tableProblemText(table)))
         return detail;
     return Lifecycle::tableProblemText(table, detail);
@@ -116,17 +116,11 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
     if (instance_->claim(Paths::dataFolder(), state_.settings.singleInstance, book) ==
         InstanceChannel::Outcome::HandedOver)
         return 0;
-    try {
-        books_.loadHistory();
-    } catch (const DatabaseError& e) {
-        problems << problem(QStringLiteral("historyinfo"), e);
-    }
+    if (const DbResult<> history = books_.loadHistory(); !history.ok())
+        problems << problem(QStringLiteral("historyinfo"), history.error());
     emit settingsLoaded();
-    try {
-        SettingsStore::loadNameValues(db_, state_.settings);
-    } catch (const DatabaseError& e) {
-        problems << problem(QStringLiteral("systeminfo2"), e);
-    }
+    if (const DbResult<> values = SettingsStore::loadNameValues(db_, state_.settings); !values.ok())
+        problems << problem(QStringLiteral("systeminfo2"), values.error());
     if (newDataFile_) {
         // Margins of about 5 % of the first window's width.
         state_.settings.marginLeft = state_.settings.marginRight = 48;
@@ -172,17 +166,22 @@ bool Lifecycle::eventFilter(QObject* watched, QEvent* event) {
 
 std::optional<int> Lifecycle::openDatabase(const QString& first) {
     const QString path = Paths::dataFile();
-    try {
-        if (first == QLatin1String("-r")) {
-            QFile::remove(path);
-            db_.open(path);
-            Schema::createTables(db_);
+    DbResult<> opened;
+    if (first == QLatin1String("-r")) {
+        QFile::remove(path);
+        opened = db_.open(path);
+        if (opened.ok())
+            opened = Schema::createTables(db_);
+        if (opened.ok()) {
             db_.close();
             MessageBox::information(&window_, QStringLiteral("重建数据库成功！"));
             return 0;
         }
-        openOrCreate(path);
-    } catch (const DatabaseError& e) {
+    } else {
+        opened = openOrCreate(path);
+    }
+    if (!opened.ok()) {
+        const DatabaseError& e = opened.error();
         const QFileInfo info(path);
         const bool damaged = e.damaged() || (info.exists() && !info.isFile());
         if (!damaged) {
@@ -196,28 +195,34 @@ std::optional<int> Lifecycle::openDatabase(const QString& first) {
     return std::nullopt;
 }
 
-void Lifecycle::openOrCreate(const QString& path) {
+DbResult<> Lifecycle::openOrCreate(const QString& path) {
     const QFileInfo info(path);
     // Something that is not a plain file (a folder, a pipe) is not opened at
     // all: SQLite would block reading a pipe.
     if (info.exists() && !info.isFile())
-        throw DatabaseError(QStringLiteral("%1 不是文件").arg(path));
+        return DatabaseError(QStringLiteral("%1 不是文件").arg(path));
     if (info.isFile() && info.size() == 0)
         QFile::remove(path);
     const bool existed = QFile::exists(path);
-    db_.open(path);
+    if (const DbResult<> opened = db_.open(path); !opened.ok())
+        return opened;
     if (!existed) {
-        Schema::createTables(db_);
+        if (const DbResult<> created = Schema::createTables(db_); !created.ok())
+            return created;
         newDataFile_ = true;
     }
-    Schema::checkSystemInfo2(db_);
+    if (const DbResult<> checked = Schema::checkSystemInfo2(db_); !checked.ok())
+        return checked;
     // Random bytes fail on the first statement; a cut or overwritten file
     // may pass it and fail only on the pages it lost.
-    const QList<Row> check = db_.select(QStringLiteral("pragma quick_check"));
-    if (check.isEmpty() ||
-        check.first().value(QStringLiteral("quick_check")) != QStringLiteral("ok"))
-        throw DatabaseError(QStringLiteral("数据库文件已损坏：%1").arg(path),
-                            DatabaseError::Corrupt);
+    const DbResult<QList<Row>> check = db_.select(QStringLiteral("pragma quick_check"));
+    if (!check.ok())
+        return check.error();
+    if (check.value().isEmpty() ||
+        check.value().first().value(QStringLiteral("quick_check")) != QStringLiteral("ok"))
+        return DatabaseError(QStringLiteral("数据库文件已损坏：%1").arg(path),
+                             DatabaseError::Corrupt);
+    return {};
 }
 
 std::optional<int> Lifecycle::replaceDamaged(const QString& path) {
@@ -241,12 +246,9 @@ std::optional<int> Lifecycle::replaceDamaged(const QString& path) {
         if (QFileInfo::exists(extra))
             QDir().rename(extra, aside + QLatin1String(suffix));
     }
-    try {
-        openOrCreate(path);
-    } catch (const DatabaseError& e) {
-        MessageBox::error(
-            &window_,
-            QStringLiteral("无法打开或创建数据库文件 %1：\r%2").arg(path, e.readerText()));
+    if (const DbResult<> opened = openOrCreate(path); !opened.ok()) {
+        MessageBox::error(&window_, QStringLiteral("无法打开或创建数据库文件 %1：\r%2")
+                                        .arg(path, opened.error().readerText()));
         return 1;
     }
     return std::nullopt;
@@ -261,12 +263,11 @@ QString Lifecycle::damagedText(const QString& path, const QString& aside) {
 
 void Lifecycle::readSettings(QStringList& problems) {
     WindowState window;
-    try {
-        window = SettingsStore::loadSettings(db_, state_.settings);
-    } catch (const DatabaseError& e) {
-        // The defaults serve for this run.
-        problems << problem(QStringLiteral("systeminfo"), e);
-    }
+    DbResult<WindowState> read = SettingsStore::loadSettings(db_, state_.settings);
+    if (read.ok())
+        window = std::move(read).value();
+    else
+        problems << problem(QStringLiteral("systeminfo"), read.error()); // defaults serve this run
     state_.settingsRowId = window.rowId;
     if (newDataFile_) {
         // A new data folder's page: a CJK serif at a size that sets some 35
@@ -339,10 +340,9 @@ QStringList Lifecycle::storeEverything(const QRect& normalBounds) {
     window.height = normalBounds.height();
     window.width = normalBounds.width();
     window.rowId = state_.settingsRowId;
-    try {
+    const DbResult<> stored =
         SettingsStore::storeSettings(db_, state_.settings, window, state_.chosenFileName);
-    } catch (const DatabaseError& e) {
-        failures << e.readerText();
-    }
+    if (!stored.ok())
+        failures << stored.error().readerText();
     return failures;
 }

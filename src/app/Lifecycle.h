@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DbResult.h"
+
 #include <QObject>
 #include <QStringList>
 #include <optional>
@@ -72,7 +74,7 @@ private:
     // causes of what failed.
     QStringList storeEverything(const QRect& normalBounds);
     std::optional<int> openDatabase(const QString& first);
-    void openOrCreate(const QString& path);
+    DbResult<> openOrCreate(const QString& path);
     // Offers to set a damaged data.dat aside and start with a new one.
     std::optional<int> replaceDamaged(const QString& path);
     void readSettings(QStringList& problems);

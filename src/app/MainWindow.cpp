@@ -127,7 +127,7 @@ void MainWindow::createControllers() {
     windowManager_ = std::make_unique<WindowController>(windowParts, this);
     find_ = std::make_unique<FindController>(state_, *view_, *this, *findBar_, *findAction_, this);
     encodings_ = std::make_unique<EncodingController>(*books_, *encodingMenu_, this);
-    contents_ = std::make_unique<ContentsController>(state_, *view_, *this, *marks_, this);
+    contents_ = std::make_unique<ContentsController>(*view_, *this, *marks_, this);
     copy_ =
         std::make_unique<CopyController>(state_, *view_, *this, *copyAction_, *saveAsAction_, this);
     conversion_ = std::make_unique<ConversionController>(state_, *view_,
@@ -167,25 +167,29 @@ void MainWindow::createControllers() {
             books_->openFirstBook(book);
     });
 
-    // The commands of the rebindable shortcuts, by id; id 1 is the boss key.
+    // The commands of the rebindable shortcuts; the boss key is no command.
+    using ShortcutTable::Binding;
     std::array<QAction*, ShortcutTable::BindingCount> bound{};
-    bound[1] = openAction_;
-    bound[2] = fullScreenAction_;
-    bound[3] = findAction_;
-    bound[4] = copyAction_;
-    bound[5] = markAction_;
-    bound[6] = nextPageAction_;
-    bound[7] = previousPageAction_;
-    bound[8] = nextLineAction_;
-    bound[9] = previousLineAction_;
-    bound[10] = autoTurnAction_;
-    bound[11] = speakAction_;
-    bound[12] = stopSpeakingAction_;
-    bound[13] = fasterVoiceAction_;
-    bound[14] = slowerVoiceAction_;
-    bound[15] = louderVoiceAction_;
-    bound[16] = quieterVoiceAction_;
-    bound[17] = nextParagraphAction_;
+    const auto bind = [&bound](Binding binding, QAction* command) {
+        bound[ShortcutTable::indexOf(binding)] = command;
+    };
+    bind(Binding::OpenFile, openAction_);
+    bind(Binding::FullScreen, fullScreenAction_);
+    bind(Binding::Find, findAction_);
+    bind(Binding::Copy, copyAction_);
+    bind(Binding::Mark, markAction_);
+    bind(Binding::NextPage, nextPageAction_);
+    bind(Binding::PreviousPage, previousPageAction_);
+    bind(Binding::NextLine, nextLineAction_);
+    bind(Binding::PreviousLine, previousLineAction_);
+    bind(Binding::AutoTurn, autoTurnAction_);
+    bind(Binding::StartSpeaking, speakAction_);
+    bind(Binding::StopSpeaking, stopSpeakingAction_);
+    bind(Binding::FasterVoice, fasterVoiceAction_);
+    bind(Binding::SlowerVoice, slowerVoiceAction_);
+    bind(Binding::LouderVoice, louderVoiceAction_);
+    bind(Binding::QuieterVoice, quieterVoiceAction_);
+    bind(Binding::NextParagraph, nextParagraphAction_);
     shortcuts_ = std::make_unique<ShortcutController>(state_, database_, bound, this);
     settings_ = std::make_unique<SettingsController>(state_, *view_, *this, this);
     sync_ = std::make_unique<SyncController>(state_, database_, *view_, *books_, *marks_, this);
@@ -246,11 +250,12 @@ void MainWindow::connectCommands() {
     // Marks.
     for (int tag = 1; tag <= 5; ++tag) {
         connect(saveBookmarkActions_[tag - 1], &QAction::triggered, marks_.get(),
-                [this, tag] { marks_->writeMark(tag); });
+                [this, tag] { marks_->writeMark(bookmarkSlot(tag)); });
         connect(openBookmarkActions_[tag - 1], &QAction::triggered, marks_.get(),
-                [this, tag] { marks_->goToMark(tag); });
+                [this, tag] { marks_->goToMark(bookmarkSlot(tag)); });
     }
-    connect(markAction_, &QAction::triggered, marks_.get(), [this] { marks_->writeMark(6); });
+    connect(markAction_, &QAction::triggered, marks_.get(),
+            [this] { marks_->writeMark(MarkSlot::Free); });
     connect(marksWindowButton_, &QToolButton::clicked, marks_.get(),
             &MarksController::toggleMarksWindow);
     connect(contextMenu_, &QMenu::aboutToShow, marks_.get(), &MarksController::updateCommands);

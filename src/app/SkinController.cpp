@@ -21,9 +21,9 @@ SkinController::SkinController(ReadingState& state, ReadingView& view, QWidget& 
 }
 
 void SkinController::applyStoredSkin() {
-    const QString stored = state_.settings.SkinFile;
+    const QString stored = state_.settings.skinFile;
     if (stored != SkinFile::builtIn() && !applyFile(stored, QStringLiteral("已改用默认皮肤。"))) {
-        state_.settings.SkinFile = SkinFile::builtIn();
+        state_.settings.skinFile = SkinFile::builtIn();
         applySheet(QString());
     }
     showDefaultAction();
@@ -35,12 +35,12 @@ void SkinController::changeSkin() {
     if (!dialog_.execute(&window_))
         return;
     if (applyFile(dialog_.fileName, QStringLiteral("皮肤没有更换。")))
-        state_.settings.SkinFile = QDir::cleanPath(QDir(dialog_.fileName).absolutePath());
+        state_.settings.skinFile = QDir::cleanPath(QDir(dialog_.fileName).absolutePath());
     showDefaultAction();
 }
 
 void SkinController::restoreDefaultSkin() {
-    state_.settings.SkinFile = SkinFile::builtIn();
+    state_.settings.skinFile = SkinFile::builtIn();
     applySheet(QString());
     showDefaultAction();
 }
@@ -67,5 +67,5 @@ bool SkinController::applySheet(const QString& sheet) {
 }
 
 void SkinController::showDefaultAction() {
-    defaultSkin_.setVisible(state_.settings.SkinFile != SkinFile::builtIn());
+    defaultSkin_.setVisible(state_.settings.skinFile != SkinFile::builtIn());
 }

@@ -11,7 +11,7 @@ struct ReadingState;
 
 // The choice of skin: "更换皮肤(&P)..." picks a style sheet from the skins
 // folder and applies it to the whole application, "恢复默认皮肤" returns to
-// the built-in look. The skin in use is Settings.SkinFile (its path, or
+// the built-in look. The skin in use is Settings.skinFile (its path, or
 // "0"), stored with the settings at exit and applied again at start-up.
 //
 // A file that is not a usable style sheet leaves the look as it was and is

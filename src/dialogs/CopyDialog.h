@@ -16,7 +16,7 @@ public:
     // The most an excerpt holds, in UTF-16 code units.
     static constexpr int ExcerptLength = 5000;
 
-    // The excerpt of `text` at `pos` (1-based, as the view's Pos): from there
+    // The excerpt of `text` at `pos` (1-based, as the view's position): from there
     // to the end of the text, at most ExcerptLength code units, one fewer
     // when the last would be the first half of a surrogate pair.
     static QString excerpt(const QString& text, int pos);

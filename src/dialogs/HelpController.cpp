@@ -45,11 +45,8 @@ QString HelpController::newerVersionText(const QString& version) {
 }
 
 void HelpController::loadAddresses() {
-    try {
-        addresses_ = WebAddresses::load(db_);
-    } catch (const DatabaseError&) {
-        addresses_ = WebAddresses();
-    }
+    // When the rows cannot be read the defaults serve.
+    addresses_ = WebAddresses::load(db_).valueOr(WebAddresses());
 }
 
 namespace {

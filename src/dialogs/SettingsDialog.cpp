@@ -48,19 +48,21 @@ QIcon swatch(const QColor& color) {
 
 } // namespace
 
-int SettingsDialog::defaultInterval(int crossType) {
-    switch (crossType) {
-    case 0:
+int SettingsDialog::defaultInterval(TurningMode mode) {
+    switch (mode) {
+    case TurningMode::ByLine:
         return 3;
-    case 1:
+    case TurningMode::ByPage:
         return 30;
-    default:
-        return 300;
+    case TurningMode::ByPixel:
+        break;
     }
+    return 300;
 }
 
-QString SettingsDialog::intervalCaption(int crossType) {
-    return crossType == 2 ? QStringLiteral("时间间隔(毫秒)：") : QStringLiteral("时间间隔(秒)：");
+QString SettingsDialog::intervalCaption(TurningMode mode) {
+    return mode == TurningMode::ByPixel ? QStringLiteral("时间间隔(毫秒)：")
+                                        : QStringLiteral("时间间隔(秒)：");
 }
 
 QString SettingsDialog::pictureFilter() {
@@ -142,7 +144,7 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     turningType = named(new QComboBox(turning), "fylx");
     turningType->addItems(
         {QStringLiteral("按行翻页"), QStringLiteral("按页翻页"), QStringLiteral("按像素翻页")});
-    intervalLabel = named(new QLabel(intervalCaption(0), turning), "sjtitle");
+    intervalLabel = named(new QLabel(intervalCaption(TurningMode::ByLine), turning), "sjtitle");
     turningInterval = spin(turning, "fysj", 0, 1000, 3);
     auto* turningForm = new QFormLayout(turning);
     turningForm->addRow(named(new QLabel(QStringLiteral("翻页类型："), turning), "bsSkinLabel1"),
@@ -249,7 +251,7 @@ void SettingsDialog::fill(const Sets& s) {
     marginTop->setValue(s.marginTop);
     marginBottom->setValue(s.marginBottom);
     pictureFile->setText(s.backgroundFile);
-    pictureMode->setCurrentIndex(qBound(0, s.backgroundMode, 2));
+    pictureMode->setCurrentIndex(int(s.backgroundMode));
     memoryTrimming->setChecked(s.memoryTrimming);
     autoFullScreen->setChecked(s.autoFullScreen);
     autoSaveMark->setChecked(s.autoSaveMark);
@@ -262,7 +264,7 @@ void SettingsDialog::fill(const Sets& s) {
     collapseBlanks->setChecked(s.collapseBlanks);
     rejoinLines->setChecked(s.rejoinLines);
     // The type's default interval first, then the stored one, which wins.
-    turningType->setCurrentIndex(qBound(0, int(s.turningMode), 2));
+    turningType->setCurrentIndex(int(s.turningMode));
     turningTypeChosen(turningType->currentIndex());
     turningInterval->setValue(s.turningInterval);
     updateTurningControls();
@@ -279,7 +281,7 @@ void SettingsDialog::writeTo(Sets& s) const {
     s.color = bgrFromColor(backgroundColor_);
     s.pictureBackground = pictureBackground->isChecked();
     s.backgroundFile = pictureFile->text();
-    s.backgroundMode = pictureMode->currentIndex();
+    s.backgroundMode = backgroundModeFromStored(pictureMode->currentIndex());
     s.memoryTrimming = memoryTrimming->isChecked();
     s.autoFullScreen = autoFullScreen->isChecked();
     s.autoSaveMark = autoSaveMark->isChecked();
@@ -287,7 +289,7 @@ void SettingsDialog::writeTo(Sets& s) const {
     s.showScrollBar = rightScrollBar->isChecked();
     s.lineSpacing = rowSpacing->value();
     s.letterSpacing = columnSpacing->value();
-    s.turningMode = quint8(turningType->currentIndex());
+    s.turningMode = turningModeFromStored(turningType->currentIndex());
     s.turningInterval = turningInterval->value();
     s.reminderHours = reminderHours->value();
     s.useOneFont = oneFont->isChecked();
@@ -327,8 +329,9 @@ void SettingsDialog::updateTurningControls() {
 }
 
 void SettingsDialog::turningTypeChosen(int index) {
-    intervalLabel->setText(intervalCaption(index));
-    turningInterval->setValue(defaultInterval(index));
+    const TurningMode mode = turningModeFromStored(index);
+    intervalLabel->setText(intervalCaption(mode));
+    turningInterval->setValue(defaultInterval(mode));
 }
 
 void SettingsDialog::chooseFont() {

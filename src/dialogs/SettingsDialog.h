@@ -27,8 +27,8 @@ public:
 
     // The interval selecting a turning type puts in (3 s, 30 s, 300 ms) and
     // the caption of its unit.
-    static int defaultInterval(int crossType);
-    static QString intervalCaption(int crossType);
+    static int defaultInterval(TurningMode mode);
+    static QString intervalCaption(TurningMode mode);
     // The picture chooser's filter.
     static QString pictureFilter();
 

@@ -20,7 +20,7 @@ void ShortcutController::load() {
 
 void ShortcutController::apply() {
     ShortcutTable::apply(state_.shortcuts, actions_);
-    const quint16 boss = state_.shortcuts[0];
+    const quint16 boss = state_.shortcuts[ShortcutTable::indexOf(ShortcutTable::Binding::BossKey)];
     if (bossKey_.registeredValue() == boss && boss != 0)
         return;
     // A key another program holds is said once; the boss key then does
@@ -49,5 +49,8 @@ void ShortcutController::accept(const ShortcutTable::Values& values,
                                 const std::array<bool, ShortcutTable::BindingCount>& changed) {
     state_.shortcuts = values;
     apply();
-    ShortcutStore::storeChanged(db_, values, changed);
+    // The keys work for this run all the same; the dialog stores them again
+    // when they are next changed.
+    if (const DbResult<> stored = ShortcutStore::storeChanged(db_, values, changed); !stored.ok())
+        emit status(QStringLiteral("快捷键未能保存：%1").arg(stored.error().readerText()));
 }

@@ -60,13 +60,10 @@ void BookSession::turnBackgroundPictureOff() {
     // book's record, so neither the next book nor the next start says it
     // again.
     state_.settings.pictureBackground = false;
-    try {
-        SettingsStore::storePictureBackground(db_, state_.settingsRowId, false);
-        if (state_.settings.fileId >= 0)
-            BookRecords::storePictureBackground(db_, state_.settings.fileId, false);
-    } catch (const DatabaseError&) {
-        // Stored with the rest at the next close.
-    }
+    // What fails here is stored with the rest at the next close.
+    if (SettingsStore::storePictureBackground(db_, state_.settingsRowId, false).ok() &&
+        state_.settings.fileId >= 0)
+        static_cast<void>(BookRecords::storePictureBackground(db_, state_.settings.fileId, false));
 }
 
 QString BookSession::readErrorText() {
@@ -127,10 +124,11 @@ void BookSession::applyBookLook(const BookLook& look) {
 bool BookSession::openFile(const QString& requestedFile) {
     // A book cannot be opened without its record. While another program
     // holds data.dat, the book open now stays open and nothing changes.
-    try {
-        db_.execute(QStringLiteral("begin immediate"));
-        db_.execute(QStringLiteral("rollback"));
-    } catch (const DatabaseError& e) {
+    DbResult<> writable = db_.execute(QStringLiteral("begin immediate"));
+    if (writable.ok())
+        writable = db_.execute(QStringLiteral("rollback"));
+    if (!writable.ok()) {
+        const DatabaseError& e = writable.error();
         if (e.code() == DatabaseError::Busy || e.code() == DatabaseError::Locked) {
             MessageBox::error(&window_, openFailedText(e.readerText()));
             return false;
@@ -204,23 +202,33 @@ bool BookSession::openFile(const QString& requestedFile) {
     emit statusChanged(QStringLiteral("正在读取书签..."), false);
     Sets& settings = state_.settings;
     BookLook look = lookFromSettings();
-    try {
-        // A new book's record and mark rows in one transaction: one write to
-        // the disk rather than one for each row.
-        db_.execute(QStringLiteral("begin"));
-        settings.fileId = BookRecords::findOrCreate(db_, chosen, look, settings.useOneFont,
-                                                    std::max(0, decoder->length()));
-        db_.execute(QStringLiteral("commit"));
-    } catch (const DatabaseError& e) {
-        try {
-            db_.execute(QStringLiteral("rollback"));
-        } catch (const DatabaseError&) {
-            // Nothing was begun, or it ended with the failure.
+    // A new book's record and mark rows in one transaction: one write to the
+    // disk rather than one for each row.
+    const bool inTransaction = db_.execute(QStringLiteral("begin")).ok();
+    DbResult<int> record = BookRecords::findOrCreate(db_, chosen, look, settings.useOneFont,
+                                                     std::max(0, decoder->length()));
+    if (inTransaction) {
+        if (record.ok()) {
+            if (const DbResult<> committed = db_.execute(QStringLiteral("commit")); !committed.ok())
+                record = committed.error();
         }
+        if (!record.ok())
+            static_cast<void>(db_.execute(QStringLiteral("rollback")));
+    }
+    const auto refuse = [this](const DatabaseError& e) {
         state_.chosenFileName.clear();
         MessageBox::error(&window_, openFailedText(e.readerText()));
         return false;
-    }
+    };
+    if (!record.ok())
+        return refuse(record.error());
+    // Without the stored place the book would open at its start, and the
+    // next store would put the start over the place the reader had reached.
+    const DbResult<std::optional<int>> storedPlace =
+        MarkStore::markPosition(db_, record.value(), MarkSlot::Position);
+    if (!storedPlace.ok())
+        return refuse(storedPlace.error());
+    settings.fileId = record.value();
     if (!settings.useOneFont)
         applyBookLook(look);
 
@@ -230,8 +238,7 @@ bool BookSession::openFile(const QString& requestedFile) {
     state_.currentFileName = chosen;
     placePastTheEnd_.reset();
     pageShown_ = false;
-    const std::optional<int> place = MarkStore::markPosition(db_, settings.fileId, 0);
-    placeAsked_ = place.value_or(1);
+    placeAsked_ = storedPlace.value().value_or(1);
     storedPosition_ = placeAsked_;
     history_.closeBook->setEnabled(true);
 
@@ -275,8 +282,10 @@ void BookSession::announceOpenBook() {
     pageShown_ = true;
     emit bookOpened();
     positionTimer_.start();
+    // When this fails, the exit stores the name with the settings.
     if (window_.isVisible())
-        BookRecords::storeLastOpened(db_, state_.settingsRowId, state_.currentFileName);
+        static_cast<void>(
+            BookRecords::storeLastOpened(db_, state_.settingsRowId, state_.currentFileName));
     if (state_.settings.autoFullScreen)
         emit fullScreenRequested();
 }
@@ -320,11 +329,8 @@ void BookSession::decodeCompleted() {
     view_.finishDecoding(decoder->takeText());
     decoder->deleteLater();
     // The record was made, or last stored, without the length now counted.
-    try {
-        BookRecords::storeLength(db_, state_.settings.fileId, view_.length());
-    } catch (const DatabaseError&) {
-        // Closing the book stores it again.
-    }
+    // Should this fail, closing the book stores it again.
+    static_cast<void>(BookRecords::storeLength(db_, state_.settings.fileId, view_.length()));
     emit statusChanged(placePastTheEnd_ ? changedFileText()
                                         : openedText(state_.currentFileName, encoding_),
                        false);
@@ -370,15 +376,8 @@ void BookSession::openFirstBook(const QString& firstArgument) {
             return;
         name = last;
     }
-    try {
-        openChosen(name);
-    } catch (const DatabaseError& e) {
-        MessageBox::error(&window_, e.readerText());
-        state_.chosenFileName.clear();
-    } catch (const std::exception& e) {
-        MessageBox::error(&window_, QString::fromUtf8(e.what()));
-        state_.chosenFileName.clear();
-    }
+    // A book that does not open says why in a box of its own.
+    openChosen(name);
 }
 
 void BookSession::openWithDialog() {
@@ -436,10 +435,8 @@ int BookSession::closeBook() {
     state_.settings.fileId = -1;
     history_.closeBook->setEnabled(false);
     emit bookClosed();
-    try {
-        loadHistory();
-    } catch (const std::exception&) {
-    }
+    // A history that cannot be read keeps the items the menu shows.
+    static_cast<void>(loadHistory());
     return 1;
 }
 
@@ -477,10 +474,10 @@ void BookSession::reopenInEncoding(const QString& encoding) {
     if (!state_.bookOpen())
         return;
     const QString book = state_.currentFileName;
-    try {
-        BookRecords::storeChosenEncoding(db_, book, encoding);
-    } catch (const DatabaseError& e) {
-        MessageBox::error(&window_, QStringLiteral("无法保存所选的编码：") + e.readerText());
+    if (const DbResult<> stored = BookRecords::storeChosenEncoding(db_, book, encoding);
+        !stored.ok()) {
+        MessageBox::error(&window_,
+                          QStringLiteral("无法保存所选的编码：") + stored.error().readerText());
         return;
     }
     // Closing stores the reading position; opening returns to it, within
@@ -490,12 +487,8 @@ void BookSession::reopenInEncoding(const QString& encoding) {
     // The catalogue shows the length of the text as now read. Should this
     // fail, closing the book stores it again. A book still being decoded
     // stores it when its decode is done.
-    if (!view_.isComplete())
-        return;
-    try {
-        BookRecords::storeLength(db_, state_.settings.fileId, view_.length());
-    } catch (const DatabaseError&) {
-    }
+    if (view_.isComplete())
+        static_cast<void>(BookRecords::storeLength(db_, state_.settings.fileId, view_.length()));
 }
 
 void BookSession::closeBookByCommand() {
@@ -506,35 +499,28 @@ void BookSession::closeBookByCommand() {
 void BookSession::forgetOpenBook() {
     const int id = state_.settings.fileId;
     const QString name = state_.bookName();
+    // Each delete's error is ignored: the book is forgotten as far as it can be.
     if (!name.isEmpty()) {
-        try {
-            db_.execute(QStringLiteral("delete from historyinfo where 文件名=?"), {name});
-        } catch (const DatabaseError&) {
-        }
+        static_cast<void>(
+            db_.execute(QStringLiteral("delete from historyinfo where 文件名=?"), {name}));
         dropOpenBook();
-        try {
-            loadHistory();
-        } catch (const DatabaseError&) {
-        }
+        static_cast<void>(loadHistory());
     }
     const QString quotedId = QStringLiteral("\"%1\";").arg(id);
-    for (const QString& table : {QStringLiteral("markinfo"), QStringLiteral("fileinfo")}) {
-        try {
-            db_.execute(QStringLiteral("Delete from %1 where id=").arg(table) + quotedId);
-        } catch (const DatabaseError&) {
-        }
-    }
-    try {
-        Schema::compact(db_);
-    } catch (const DatabaseError&) {
-    }
+    for (const QString& table : {QStringLiteral("markinfo"), QStringLiteral("fileinfo")})
+        static_cast<void>(
+            db_.execute(QStringLiteral("Delete from %1 where id=").arg(table) + quotedId));
+    static_cast<void>(Schema::compact(db_));
 }
 
 // ---------------------------------------------------------------- reading position
 
-void BookSession::storePosition() {
-    MarkStore::writeMark(db_, state_.settings.fileId, 0, view_.position());
-    storedPosition_ = view_.position();
+DbResult<> BookSession::storePosition() {
+    const DbResult<> stored =
+        MarkStore::writeMark(db_, state_.settings.fileId, MarkSlot::Position, view_.position());
+    if (stored.ok())
+        storedPosition_ = view_.position();
+    return stored;
 }
 
 void BookSession::storePositionIfChanged() {
@@ -542,26 +528,27 @@ void BookSession::storePositionIfChanged() {
     if (!state_.bookOpen() || state_.settings.fileId < 0 || !pageShown_ ||
         view_.position() == storedPosition_)
         return;
-    try {
-        storePosition();
-        storeError_.clear();
-    } catch (const std::exception& e) {
+    const DbResult<> stored = storePosition();
+    if (!stored.ok()) {
         // The next tick, and closing the book, try again.
-        reportStoreFailure(e);
+        reportStoreFailure(stored.error());
+        return;
     }
+    storeError_.clear();
 }
 
 bool BookSession::storeClosedBook(const ClosedBook& book) {
-    try {
-        MarkStore::writeMark(db_, book.fileId, 0, book.position);
-        BookRecords::storeLook(db_, book.fileId, book.look, book.length);
-        BookRecords::addToHistory(db_, book.name, book.previousHistory);
-        storeError_.clear();
-        return true;
-    } catch (const std::exception& e) {
-        reportStoreFailure(e);
+    DbResult<> stored = MarkStore::writeMark(db_, book.fileId, MarkSlot::Position, book.position);
+    if (stored.ok())
+        stored = BookRecords::storeLook(db_, book.fileId, book.look, book.length);
+    if (stored.ok())
+        stored = BookRecords::addToHistory(db_, book.name, book.previousHistory);
+    if (!stored.ok()) {
+        reportStoreFailure(stored.error());
         return false;
     }
+    storeError_.clear();
+    return true;
 }
 
 void BookSession::retryPendingStores() {
@@ -572,9 +559,8 @@ void BookSession::retryPendingStores() {
     }
 }
 
-void BookSession::reportStoreFailure(const std::exception& e) {
-    const auto* failure = dynamic_cast<const DatabaseError*>(&e);
-    storeError_ = failure ? failure->readerText() : QString::fromUtf8(e.what());
+void BookSession::reportStoreFailure(const DatabaseError& e) {
+    storeError_ = e.readerText();
     emit storeFailed(QStringLiteral("阅读进度未能保存，稍后将重试（%1）").arg(storeError_));
 }
 
@@ -590,8 +576,15 @@ QStringList BookSession::historyNames() const {
     return names;
 }
 
-void BookSession::loadHistory() {
-    const QStringList names = BookRecords::loadHistory(db_);
+DbResult<> BookSession::loadHistory() {
+    const DbResult<QStringList> names = BookRecords::loadHistory(db_);
+    if (!names.ok())
+        return names.error();
+    showHistory(names.value());
+    return {};
+}
+
+void BookSession::showHistory(const QStringList& names) {
     for (int tag = 1; tag <= 5; ++tag) {
         QAction* item = history_.entries[static_cast<size_t>(tag - 1)];
         const QString name = names.value(tag - 1);
@@ -614,6 +607,10 @@ void BookSession::openHistoryItem(QAction* item) {
 }
 
 void BookSession::clearHistory() {
-    BookRecords::clearHistory(db_);
-    loadHistory();
+    if (const DbResult<> cleared = BookRecords::clearHistory(db_); !cleared.ok()) {
+        MessageBox::error(
+            &window_, QStringLiteral("无法清除历史记录：%1。").arg(cleared.error().readerText()));
+        return;
+    }
+    showHistory({});
 }

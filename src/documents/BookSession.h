@@ -67,7 +67,8 @@ public:
     // when the last run ended.
     void openFirstBook(const QString& firstArgument);
     // Refills the history menu from the database and trims the history.
-    void loadHistory();
+    // When it cannot be read, the menu keeps what it shows.
+    DbResult<> loadHistory();
     // The file names the history menu shows, most recent first.
     QStringList historyNames() const;
 
@@ -141,7 +142,9 @@ signals:
 private:
     BookLook lookFromSettings() const;
     void applyBookLook(const BookLook& look);
-    void storePosition();
+    DbResult<> storePosition();
+    // The history menu's items for `names`, most recent first.
+    void showHistory(const QStringList& names);
     void turnBackgroundPictureOff();
     // A closed book's record, stored when the book closes.
     struct ClosedBook {
@@ -167,7 +170,7 @@ private:
     QString decodingText() const;
     static QString openedText(const QString& name, const QString& encoding);
     void retryPendingStores();
-    void reportStoreFailure(const std::exception& e);
+    void reportStoreFailure(const DatabaseError& e);
 
     ReadingState& state_;
     Database& db_;

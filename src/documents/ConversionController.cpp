@@ -18,22 +18,22 @@ ConversionController::ConversionController(ReadingState& state, ReadingView& vie
 }
 
 void ConversionController::showTraditional() {
-    show(1);
+    show(ScriptConversion::ToTraditional);
 }
 
 void ConversionController::showSimplified() {
-    show(2);
+    show(ScriptConversion::ToSimplified);
 }
 
 void ConversionController::showAsStored() {
-    show(0);
+    show(ScriptConversion::None);
 }
 
 void ConversionController::updateCommand() {
     conversionMenu_.setEnabled(state_.bookOpen());
 }
 
-void ConversionController::show(int mode) {
+void ConversionController::show(ScriptConversion mode) {
     view_.setConversionMode(mode);
     view_.paint();
 }

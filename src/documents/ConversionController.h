@@ -1,9 +1,10 @@
 #pragma once
 
+#include "view/ReadingView.h"
+
 #include <QObject>
 
 class QAction;
-class ReadingView;
 struct ReadingState;
 
 // Showing the open book in Traditional or Simplified characters, and as it
@@ -30,7 +31,7 @@ public slots:
 private:
     // Only the view's mode changes: the same page is drawn again at the same
     // position.
-    void show(int mode);
+    void show(ScriptConversion mode);
 
     ReadingState& state_;
     ReadingView& view_;

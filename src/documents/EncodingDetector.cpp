@@ -14,17 +14,26 @@ namespace {
 // words decode as plausible text in more than one encoding.
 constexpr int MinNonAscii = 64;
 
+// Every encoding the reader knows, in the order of the 编码 menu.
 struct Known {
     const char* id;
     const char* iconv;
     const char* shown;
+    const char* menuCaption; // nothing: found by detection only
+    // A byte 0A is always a line feed, never part of a character, so the
+    // bytes can be cut after one and the parts decoded apart.
+    bool splitsAtLineFeed;
 };
 constexpr Known known[] = {
-    {"GB18030", "GB18030", "GB18030"},    {"BIG5", "BIG5-HKSCS", "Big5"},
-    {"UTF-8", "UTF-8", "UTF-8"},          {"UTF-16LE", "UTF-16LE", "UTF-16LE"},
-    {"UTF-16BE", "UTF-16BE", "UTF-16BE"}, {"EUC-TW", "EUC-TW", "EUC-TW"},
-    {"SHIFT_JIS", "CP932", "Shift_JIS"},  {"EUC-JP", "EUC-JP", "EUC-JP"},
-    {"EUC-KR", "CP949", "EUC-KR"},
+    {"GB18030", "GB18030", "GB18030", "GB18030/GBK", true},
+    {"BIG5", "BIG5-HKSCS", "Big5", "Big5", true},
+    {"UTF-8", "UTF-8", "UTF-8", "UTF-8", true},
+    {"UTF-16LE", "UTF-16LE", "UTF-16LE", "UTF-16LE", false},
+    {"UTF-16BE", "UTF-16BE", "UTF-16BE", "UTF-16BE", false},
+    {"EUC-TW", "EUC-TW", "EUC-TW", nullptr, true},
+    {"SHIFT_JIS", "CP932", "Shift_JIS", nullptr, true},
+    {"EUC-JP", "EUC-JP", "EUC-JP", nullptr, true},
+    {"EUC-KR", "CP949", "EUC-KR", nullptr, true},
 };
 
 const Known* find(const QString& id) {
@@ -140,15 +149,18 @@ QString displayName(const QString& id) {
     return k ? QString::fromLatin1(k->shown) : id;
 }
 
+bool splitsAtLineFeed(const QString& id) {
+    const Known* k = find(id);
+    return k ? k->splitsAtLineFeed : true; // an unknown id is read as GB18030
+}
+
 QList<Choice> choices() {
-    return {
-        {QString(), QStringLiteral("自动检测")},
-        {QStringLiteral("GB18030"), QStringLiteral("GB18030/GBK")},
-        {QStringLiteral("BIG5"), QStringLiteral("Big5")},
-        {QStringLiteral("UTF-8"), QStringLiteral("UTF-8")},
-        {QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16LE")},
-        {QStringLiteral("UTF-16BE"), QStringLiteral("UTF-16BE")},
-    };
+    QList<Choice> list{{QString(), QStringLiteral("自动检测")}};
+    for (const Known& k : known) {
+        if (k.menuCaption)
+            list.append({QString::fromLatin1(k.id), QString::fromUtf8(k.menuCaption)});
+    }
+    return list;
 }
 
 } // namespace EncodingDetector

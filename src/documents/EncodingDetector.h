@@ -38,6 +38,9 @@ QString canonicalId(const QString& id);
 bool isKnown(const QString& id);
 // The id as the status line shows it.
 QString displayName(const QString& id);
+// Whether a file in `id` can be cut just after any byte 0A (a line feed in
+// every encoding but UTF-16) and its parts decoded apart.
+bool splitsAtLineFeed(const QString& id);
 
 struct Choice {
     QString id; // empty: detect

@@ -1,6 +1,7 @@
 #include "library/AddBookDialog.h"
 
 #include "library/Catalogue.h"
+#include "platform/MessageBox.h"
 #include "storage/Database.h"
 
 #include <QComboBox>
@@ -76,14 +77,19 @@ void AddBookDialog::save() {
     const QString author = authorEdit->text();
     const int size = wordCountLabel->text().toInt();
     const int genre = qMax(0, genreList->currentIndex());
+    DbResult<> stored;
     if (id.toInt() < 0) {
-        try {
-            Catalogue::createBook(db_, fileName, author, size, genre);
-        } catch (const DatabaseError&) {
-            // Shows as a book missing from the list.
-        }
+        const DbResult<int> created = Catalogue::createBook(db_, fileName, author, size, genre);
+        if (!created.ok())
+            stored = created.error();
     } else {
-        Catalogue::updateBook(db_, id.toInt(), author, size, genre);
+        stored = Catalogue::updateBook(db_, id.toInt(), author, size, genre);
+    }
+    if (!stored.ok()) {
+        // The dialog stays open with what was typed, to try again or cancel.
+        MessageBox::error(
+            this, QStringLiteral("无法保存这条记录：%1。").arg(stored.error().readerText()));
+        return;
     }
     emit saved();
     accept();

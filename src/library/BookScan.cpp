@@ -1,5 +1,6 @@
 #include "library/BookScan.h"
 
+#include "documents/BookRecords.h"
 #include "platform/NativeNames.h"
 #include "storage/Database.h"
 #include "storage/SettingsRecord.h"
@@ -21,7 +22,7 @@ bool BookScan::isBookExtension(const QString& ext) const {
     return false;
 }
 
-QStringList BookScan::getNewFiles(const QString& folder) const {
+DbResult<QStringList> BookScan::getNewFiles(const QString& folder) const {
     const QString prefix = folderName(folder);
     QStringList candidates;
     // Names as the system gives them, a GBK one included; sorted here by
@@ -37,7 +38,7 @@ QStringList BookScan::getNewFiles(const QString& folder) const {
     return checkList(std::move(candidates));
 }
 
-QStringList BookScan::checkList(QStringList names) const {
+DbResult<QStringList> BookScan::checkList(QStringList names) const {
     if (names.isEmpty())
         return names;
     // How many records each name has.
@@ -52,7 +53,10 @@ QStringList BookScan::checkList(QStringList names) const {
             params << names.at(from + i);
         }
         sql += QLatin1Char(')');
-        for (const Row& row : db_.select(sql, params))
+        const DbResult<QList<Row>> rows = db_.select(sql, params);
+        if (!rows.ok())
+            return rows.error();
+        for (const Row& row : rows.value())
             ++recorded[row.text(QStringLiteral("文件名"))];
     }
     QStringList fresh;
@@ -67,30 +71,31 @@ QStringList BookScan::checkList(QStringList names) const {
     return fresh;
 }
 
-void BookScan::addRecords(const QStringList& names, const Sets& settings) const {
-    const QString sql =
-        QStringLiteral("insert into fileinfo "
-                       "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
-                       "values (?,") +
-        QString::number(settings.color) + QLatin1Char(',') +
-        boolToText(settings.pictureBackground) + QLatin1Char(',') +
-        QString::number(settings.backgroundMode) + QStringLiteral(",?,?,?,0,0)");
-    const QString font = fontToString(settings.font);
-    const QString blank = QStringLiteral(" ");
-    db_.execute(QStringLiteral("BEGIN;"));
-    try {
-        for (const QString& name : names)
-            db_.execute(sql, {name, settings.backgroundFile, font, blank});
-        db_.execute(QStringLiteral("COMMIT;"));
-    } catch (const DatabaseError&) {
+DbResult<> BookScan::addRecords(const QStringList& names, const Sets& settings) const {
+    BookRecords::NewBook book;
+    book.look.color = settings.color;
+    book.look.pictureBackground = settings.pictureBackground;
+    book.look.backgroundMode = settings.backgroundMode;
+    book.look.backgroundFile = settings.backgroundFile;
+    book.look.fontText = fontToString(settings.font);
+    if (const DbResult<> begun = db_.execute(QStringLiteral("BEGIN;")); !begun.ok())
+        return begun;
+    DbResult<> done;
+    for (const QString& name : names) {
+        book.fileName = name;
+        if (const DbResult<int> created = BookRecords::create(db_, book); !created.ok()) {
+            done = created.error();
+            break;
+        }
+    }
+    if (done.ok())
+        done = db_.execute(QStringLiteral("COMMIT;"));
+    if (!done.ok()) {
         // Leave the connection outside any transaction, or every later
         // statement would become part of this one and never be kept.
-        try {
-            db_.execute(QStringLiteral("ROLLBACK;"));
-        } catch (const DatabaseError&) {
-        }
-        throw;
+        static_cast<void>(db_.execute(QStringLiteral("ROLLBACK;")));
     }
+    return done;
 }
 
 QString BookScan::folderName(const QString& folder) {

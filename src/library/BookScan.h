@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DbResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,15 +25,15 @@ public:
     // The book files directly inside `folder` (sub-folders are not entered)
     // that are not in the catalogue, as full names in name order. Regular
     // files only: a pipe or device named like a book would block its reader.
-    QStringList getNewFiles(const QString& folder) const;
+    DbResult<QStringList> getNewFiles(const QString& folder) const;
     // `names` without those already recorded: each record drops one entry of
     // its name. One query per slice of names, the slices small enough for
     // SQLite's limit on bound values.
-    QStringList checkList(QStringList names) const;
+    DbResult<QStringList> checkList(QStringList names) const;
     // Records for `names`, in one transaction, with the look of `settings`,
     // a blank author, size 0 and genre 0. On an error nothing is added and
-    // the error goes on to the caller.
-    void addRecords(const QStringList& names, const Sets& settings) const;
+    // the error is given back.
+    DbResult<> addRecords(const QStringList& names, const Sets& settings) const;
 
     // The folder as the scan and the questions name it: with a trailing "/".
     static QString folderName(const QString& folder);

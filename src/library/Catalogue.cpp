@@ -1,5 +1,6 @@
 #include "library/Catalogue.h"
 
+#include "documents/BookRecords.h"
 #include "documents/FileNames.h"
 #include "navigation/MarkStore.h"
 #include "storage/Database.h"
@@ -61,11 +62,13 @@ QString filterSql(int index) {
     return QStringLiteral("select * from fileinfo");
 }
 
-QList<FileInfo> loadBooks(Database& db, const QString& sql) {
-    const QList<Row> rows = db.select(sql);
+DbResult<QList<FileInfo>> loadBooks(Database& db, const QString& sql) {
+    const DbResult<QList<Row>> rows = db.select(sql);
+    if (!rows.ok())
+        return rows.error();
     QList<FileInfo> books;
-    books.reserve(rows.size());
-    for (const Row& row : rows) {
+    books.reserve(rows.value().size());
+    for (const Row& row : rows.value()) {
         FileInfo b;
         b.id = static_cast<int>(row.integer(QStringLiteral("id")));
         b.filename = row.text(QStringLiteral("文件名"));
@@ -123,10 +126,12 @@ QString countText(int count) {
     return QStringLiteral("这个分类共有文件：%1个").arg(count);
 }
 
-int readPosition(Database& db, int id) {
-    const std::optional<int> p = MarkStore::markPosition(db, id, 0);
+DbResult<int> readPosition(Database& db, int id) {
+    const DbResult<std::optional<int>> p = MarkStore::markPosition(db, id, MarkSlot::Position);
+    if (!p.ok())
+        return p.error();
     // -1 is the unset reading position of a book never read: nothing read.
-    return p && *p > 0 ? *p : 0;
+    return p.value() && *p.value() > 0 ? *p.value() : 0;
 }
 
 QString progressText(int position, int size) {
@@ -147,50 +152,60 @@ QString deleteQuestion(const FileInfo& book) {
     return QStringLiteral("是否删除这条记录？\r\n") + book.filename;
 }
 
-void deleteBook(Database& db, int id) {
+DbResult<> deleteBook(Database& db, int id) {
     // The book's marks and history go with it: a later book given the same
     // id must start with nothing of this one's. The record goes last, so a
     // failure part way leaves it listed for another try.
-    const QList<Row> rows =
+    const DbResult<QList<Row>> rows =
         db.select(QStringLiteral("select 文件名 from fileinfo where id=") + num(id));
-    if (!rows.isEmpty())
-        db.execute(QStringLiteral("delete from historyinfo where 文件名=?"),
-                   {rows.first().text(QStringLiteral("文件名"))});
-    MarkStore::deleteAllMarks(db, id);
-    db.execute(QStringLiteral("delete from fileinfo where id=") + num(id));
+    if (!rows.ok())
+        return rows.error();
+    if (!rows.value().isEmpty()) {
+        const DbResult<> history =
+            db.execute(QStringLiteral("delete from historyinfo where 文件名=?"),
+                       {rows.value().first().text(QStringLiteral("文件名"))});
+        if (!history.ok())
+            return history;
+    }
+    if (const DbResult<> marks = MarkStore::deleteAllMarks(db, id); !marks.ok())
+        return marks;
+    return db.execute(QStringLiteral("delete from fileinfo where id=") + num(id));
 }
 
 QString formFontText() {
     return QStringLiteral("宋体|9|0|") + num(kWindowTextColor);
 }
 
-int createBook(Database& db, const QString& fileName, const QString& author, int size,
-               int booktype) {
-    db.execute(
-        QStringLiteral("insert into fileinfo "
-                       "(文件名,背景颜色,背景类型,背景模式,背景图片,字体,作者,大小,小说类型) "
-                       "values (?,") +
-            num(kFormColor) + QStringLiteral(",0,0,?,?,?,") + num(size) + QStringLiteral(",") +
-            num(booktype) + QStringLiteral(")"),
-        {fileName, QStringLiteral(" "), formFontText(), author});
-    // The row just made, not an older one of the same name: its marks must
-    // be its own, not rows an older reader left behind under the same id.
-    const int id = static_cast<int>(db.lastInsertId());
-    MarkStore::startMarks(db, id);
-    return id;
+DbResult<int> createBook(Database& db, const QString& fileName, const QString& author, int size,
+                         int booktype) {
+    BookRecords::NewBook book;
+    book.fileName = fileName;
+    // The look of the catalogue's own form until the book is first opened.
+    book.look.color = kFormColor;
+    book.look.pictureBackground = false;
+    book.look.backgroundMode = BackgroundMode::Centre;
+    book.look.fontText = formFontText();
+    book.author = author;
+    book.textLength = size;
+    book.genre = booktype;
+    return BookRecords::create(db, book);
 }
 
-void updateBook(Database& db, int id, const QString& author, int size, int booktype) {
-    db.execute(QStringLiteral("update fileinfo set 作者=?,大小=") + num(size) +
-                   QStringLiteral(",小说类型=") + num(booktype) + QStringLiteral(" where id=") +
-                   num(id),
-               {author});
+DbResult<> updateBook(Database& db, int id, const QString& author, int size, int booktype) {
+    return db.execute(QStringLiteral("update fileinfo set 作者=?,大小=") + num(size) +
+                          QStringLiteral(",小说类型=") + num(booktype) +
+                          QStringLiteral(" where id=") + num(id),
+                      {author});
 }
 
-int findBook(Database& db, const QString& fileName) {
-    const QList<Row> rows =
+DbResult<int> findBook(Database& db, const QString& fileName) {
+    const DbResult<QList<Row>> rows =
         db.select(QStringLiteral("select id from fileinfo where 文件名=?"), {fileName});
-    return rows.isEmpty() ? -1 : static_cast<int>(rows.first().integer(QStringLiteral("id"), -1));
+    if (!rows.ok())
+        return rows.error();
+    if (rows.value().isEmpty())
+        return -1;
+    return static_cast<int>(rows.value().first().integer(QStringLiteral("id"), -1));
 }
 
 } // namespace Catalogue

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DbResult.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,8 @@ struct FileInfo {
 
 // The catalogue's statements and texts: the genres and their filters, the
 // list's lines, a book's details, and the records the add dialog writes.
-// Everything here works on data.dat alone; the windows only show it.
+// Everything here works on data.dat alone; the windows only show it. What
+// touches data.dat gives back the error of the statement that failed.
 namespace Catalogue {
 
 // The genre filter's items; the index of an item is the genre it shows,
@@ -32,7 +35,7 @@ QString inttotype(int i);
 QString filterSql(int index);
 
 // The rows of `sql` (one of filterSql's statements), in the order returned.
-QList<FileInfo> loadBooks(Database& db, const QString& sql);
+DbResult<QList<FileInfo>> loadBooks(Database& db, const QString& sql);
 
 // Columns a character takes in a fixed-pitch font: 2 for the wide East
 // Asian characters (CJK, Hangul, full-width forms), 0 for the second half
@@ -50,7 +53,7 @@ QString countText(int count);
 
 // The reading position stored for the book (mark 0), 0 when it has none or
 // it was never set.
-int readPosition(Database& db, int id);
+DbResult<int> readPosition(Database& db, int id);
 // "目前已阅读…" for a book with a known size, otherwise "阅读进度未知".
 QString progressText(int position, int size);
 // The list's hint for a book: file, author, genre, size and progress.
@@ -58,7 +61,8 @@ QString hintText(const FileInfo& book, int position);
 
 QString deleteQuestion(const FileInfo& book);
 // Deletes the book's record with its marks and history rows; its file stays.
-void deleteBook(Database& db, int id);
+// A failure part way leaves the record for another try.
+DbResult<> deleteBook(Database& db, int id);
 
 // The look a record made by the add dialog gets: the main window's own form
 // colour (RGB 245, 222, 173) and form font (宋体, 12 pixels = 9 points, the
@@ -67,10 +71,10 @@ constexpr qint64 kFormColor = 11394805;
 QString formFontText();
 // Creates a record with its reading position and five bookmarks unset;
 // returns its id. Every text is bound.
-int createBook(Database& db, const QString& fileName, const QString& author, int size,
-               int booktype);
-void updateBook(Database& db, int id, const QString& author, int size, int booktype);
+DbResult<int> createBook(Database& db, const QString& fileName, const QString& author, int size,
+                         int booktype);
+DbResult<> updateBook(Database& db, int id, const QString& author, int size, int booktype);
 // The id of the first record of `fileName`, -1 when there is none.
-int findBook(Database& db, const QString& fileName);
+DbResult<int> findBook(Database& db, const QString& fileName);
 
 } // namespace Catalogue

@@ -30,7 +30,7 @@ CatalogueController::CatalogueController(ReadingState& state, Database& db, QWid
                                          const QStringList& tailKeywords, QObject* parent)
     : QObject(parent), state_(state), db_(db), window_(window), catalogue_(catalogue),
       books_(books), view_(view), openDialog_(openDialog), scan_(db, tailKeywords),
-      SQL_(Catalogue::filterSql(0)) {
+      filterSql_(Catalogue::filterSql(0)) {
     folderDialog_.title = QStringLiteral("选择需要添加的目录");
 
     CatalogueWindow& c = catalogue_;
@@ -65,7 +65,14 @@ void CatalogueController::setTailKeywords(const QStringList& tailKeywords) {
 // ---------------------------------------------------------------- the list
 
 void CatalogueController::loadList() {
-    listedBooks_ = Catalogue::loadBooks(db_, SQL_);
+    DbResult<QList<FileInfo>> books = Catalogue::loadBooks(db_, filterSql_);
+    if (!books.ok()) {
+        // The list keeps the books it shows.
+        MessageBox::error(&catalogue_,
+                          QStringLiteral("无法读取书籍列表：%1。").arg(books.error().readerText()));
+        return;
+    }
+    listedBooks_ = std::move(books).value();
     QListWidget& list = *catalogue_.bookList;
     list.setUpdatesEnabled(false);
     list.clear();
@@ -98,7 +105,7 @@ void CatalogueController::toggleCatalogue() {
 }
 
 void CatalogueController::chooseFilter(int index) {
-    SQL_ = Catalogue::filterSql(index);
+    filterSql_ = Catalogue::filterSql(index);
     loadList();
 }
 
@@ -123,12 +130,8 @@ bool CatalogueController::showHint(const QHelpEvent& event) {
         return true;
     }
     const FileInfo& book = listedBooks_.at(line - 1);
-    int position = 0;
-    try {
-        position = Catalogue::readPosition(db_, book.id);
-    } catch (const DatabaseError&) {
-        // The details show without the progress's figure.
-    }
+    // On a failure the details show without the progress's figure.
+    const int position = Catalogue::readPosition(db_, book.id).valueOr(0);
     QToolTip::showText(event.globalPos(), Catalogue::hintText(book, position), list.viewport(),
                        list.visualItemRect(item));
     return true;
@@ -153,8 +156,9 @@ void CatalogueController::showChosenBook() {
         clearChoice();
         return;
     }
+    // A position that cannot be read shows as none read.
     catalogue_.bookList->setToolTip(
-        Catalogue::hintText(*book, Catalogue::readPosition(db_, book->id)));
+        Catalogue::hintText(*book, Catalogue::readPosition(db_, book->id).valueOr(0)));
     catalogue_.modifyButton->setEnabled(true);
     catalogue_.deleteButton->setEnabled(true);
 }
@@ -168,11 +172,10 @@ void CatalogueController::deleteChosenBook() {
     const FileInfo* book = chosenBook();
     if (!book || !MessageBox::question(&catalogue_, Catalogue::deleteQuestion(*book)))
         return;
-    try {
-        Catalogue::deleteBook(db_, book->id);
-    } catch (const DatabaseError& e) {
-        MessageBox::error(&catalogue_,
-                          QStringLiteral("无法删除这条记录：%1。").arg(e.readerText()));
+    if (const DbResult<> deleted = Catalogue::deleteBook(db_, book->id); !deleted.ok()) {
+        MessageBox::error(
+            &catalogue_,
+            QStringLiteral("无法删除这条记录：%1。").arg(deleted.error().readerText()));
         return;
     }
     loadList();
@@ -222,8 +225,14 @@ void CatalogueController::addOneFile() {
     if (!books_.openChosen(openDialog_.fileName))
         return;
     const QString name = state_.currentFileName;
+    const DbResult<int> id = Catalogue::findBook(db_, name);
+    if (!id.ok()) {
+        MessageBox::error(
+            &catalogue_, QStringLiteral("无法读取这本书的记录：%1。").arg(id.error().readerText()));
+        return;
+    }
     auto* dialog = new AddBookDialog(db_, &catalogue_);
-    dialog->id = QString::number(Catalogue::findBook(db_, name));
+    dialog->id = QString::number(id.value());
     dialog->fileNameEdit->setText(name);
     // A large book's length is known once its decode has counted it.
     QLabel* words = dialog->wordCountLabel;
@@ -242,9 +251,8 @@ void CatalogueController::addFolder() {
             state_.settings.watchedFolder = QStringLiteral(" ");
         return;
     }
-    const QStringList fresh = scan_.getNewFiles(folder);
-    if (!fresh.isEmpty())
-        scan_.addRecords(fresh, state_.settings);
+    if (!addNewFiles(folder, false))
+        return;
     loadList();
     if (MessageBox::question(&window_, BookScan::watchQuestion(folder)))
         state_.settings.watchedFolder = folder;
@@ -268,11 +276,24 @@ void CatalogueController::scanWatchedFolder() {
     const QString folder = state_.settings.watchedFolder;
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
         return;
-    const QStringList fresh = scan_.getNewFiles(folder);
-    if (fresh.isEmpty())
-        return;
-    if (MessageBox::question(&window_, BookScan::newFilesQuestion(folder, fresh)))
-        scan_.addRecords(fresh, state_.settings);
+    static_cast<void>(addNewFiles(folder, true));
+}
+
+bool CatalogueController::addNewFiles(const QString& folder, bool ask) {
+    const DbResult<QStringList> fresh = scan_.getNewFiles(folder);
+    DbResult<> added;
+    if (!fresh.ok())
+        added = fresh.error();
+    else if (!fresh.value().isEmpty() &&
+             (!ask ||
+              MessageBox::question(&window_, BookScan::newFilesQuestion(folder, fresh.value()))))
+        added = scan_.addRecords(fresh.value(), state_.settings);
+    if (added.ok())
+        return true;
+    MessageBox::error(
+        &window_,
+        QStringLiteral("无法添加目录%1中的书：%2。").arg(folder, added.error().readerText()));
+    return false;
 }
 
 void CatalogueController::scanAfterFirstPaint(QWidget& page) {

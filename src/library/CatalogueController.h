@@ -93,6 +93,10 @@ private:
     const FileInfo* chosenBook() const;
     void clearChoice();
     void showAddDialog(AddBookDialog* dialog);
+    // Records the new books of `folder`, after asking when `ask`. False (and
+    // said in a box) when the folder or the records could not be read or
+    // written; nothing is added then.
+    bool addNewFiles(const QString& folder, bool ask);
 
     ReadingState& state_;
     Database& db_;
@@ -103,7 +107,7 @@ private:
     OpenFileDialog& openDialog_;
     BookScan scan_;
     FolderDialog folderDialog_;
-    QString SQL_;
+    QString filterSql_;
     QList<FileInfo> listedBooks_;
     QPointer<AddBookDialog> addDialog_;
     QWidget* page_ = nullptr;

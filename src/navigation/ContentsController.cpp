@@ -2,12 +2,11 @@
 
 #include "navigation/ContentsDialog.h"
 #include "navigation/MarksController.h"
-#include "storage/ReadingState.h"
 #include "view/ReadingView.h"
 
-ContentsController::ContentsController(ReadingState& state, ReadingView& view, QWidget& window,
-                                       MarksController& marks, QObject* parent)
-    : QObject(parent), state_(state), view_(view), window_(window), marks_(marks) {}
+ContentsController::ContentsController(ReadingView& view, QWidget& window, MarksController& marks,
+                                       QObject* parent)
+    : QObject(parent), view_(view), window_(window), marks_(marks) {}
 
 ContentsController::~ContentsController() {
     delete dialog_;

@@ -10,7 +10,6 @@
 class MarksController;
 class QWidget;
 class ReadingView;
-struct ReadingState;
 
 // The table of contents: opens the dialog over the open book and stores the
 // headings it hands back as the book's free marks.
@@ -18,8 +17,8 @@ class ContentsController : public QObject {
     Q_OBJECT
 public:
     // `window` is the main window, the dialog's owner.
-    ContentsController(ReadingState& state, ReadingView& view, QWidget& window,
-                       MarksController& marks, QObject* parent = nullptr);
+    ContentsController(ReadingView& view, QWidget& window, MarksController& marks,
+                       QObject* parent = nullptr);
     ~ContentsController() override;
 
     // The dialog while it is open.
@@ -41,7 +40,6 @@ signals:
     void statusRefreshRequested();
 
 private:
-    ReadingState& state_;
     ReadingView& view_;
     QWidget& window_;
     MarksController& marks_;

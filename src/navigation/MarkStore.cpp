@@ -3,13 +3,12 @@
 #include "storage/Database.h"
 
 #include <QString>
-#include <exception>
 
 namespace MarkStore {
 
 namespace {
 
-constexpr int kFreeMark = 6;
+constexpr int kFreeMark = static_cast<int>(MarkSlot::Free);
 
 // Statement texts below only ever carry numbers the program made (ids,
 // positions, mark numbers), written as decimals.
@@ -19,31 +18,38 @@ QString num(qint64 n) {
 
 } // namespace
 
-void writeMark(Database& db, int fileId, int number, int position) {
-    if (number <= 5) {
-        db.execute(QStringLiteral("UPDATE markinfo SET position = ") + num(position) +
-                   QStringLiteral(" where number=") + num(number) + QStringLiteral(" and id=") +
-                   num(fileId));
-    } else if (number == kFreeMark) {
-        db.execute(QStringLiteral("INSERT into markinfo (position,number,id) values (") +
-                   num(position) + QStringLiteral(",6,") + num(fileId) + QStringLiteral(")"));
+DbResult<> writeMark(Database& db, int fileId, MarkSlot slot, int position) {
+    const int number = static_cast<int>(slot);
+    if (slot != MarkSlot::Free) {
+        return db.execute(QStringLiteral("UPDATE markinfo SET position = ") + num(position) +
+                          QStringLiteral(" where number=") + num(number) +
+                          QStringLiteral(" and id=") + num(fileId));
     }
+    return db.execute(QStringLiteral("INSERT into markinfo (position,number,id) values (") +
+                      num(position) + QStringLiteral(",6,") + num(fileId) + QStringLiteral(")"));
 }
 
-std::optional<int> markPosition(Database& db, int fileId, int number) {
-    const QList<Row> rows = db.select(QStringLiteral("select * from markinfo where id=") +
-                                      num(fileId) + QStringLiteral(" AND number=") + num(number));
-    if (rows.isEmpty())
-        return std::nullopt;
+DbResult<std::optional<int>> markPosition(Database& db, int fileId, MarkSlot slot) {
+    const int number = static_cast<int>(slot);
+    const DbResult<QList<Row>> rows =
+        db.select(QStringLiteral("select * from markinfo where id=") + num(fileId) +
+                  QStringLiteral(" AND number=") + num(number));
+    if (!rows.ok())
+        return rows.error();
+    if (rows.value().isEmpty())
+        return std::optional<int>();
     // A position that is no number reads as "not set".
-    return static_cast<int>(rows.first().integer(QStringLiteral("position"), -1));
+    return std::optional<int>(
+        static_cast<int>(rows.value().first().integer(QStringLiteral("position"), -1)));
 }
 
-BookMarks loadMarks(Database& db, int fileId) {
-    BookMarks marks;
-    const QList<Row> rows =
+DbResult<BookMarks> loadMarks(Database& db, int fileId) {
+    const DbResult<QList<Row>> rows =
         db.select(QStringLiteral("select * from markinfo where id=") + num(fileId));
-    for (const Row& row : rows) {
+    if (!rows.ok())
+        return rows.error();
+    BookMarks marks;
+    for (const Row& row : rows.value()) {
         const qint64 number = row.integer(QStringLiteral("number"), -1);
         const int position = static_cast<int>(row.integer(QStringLiteral("position"), -1));
         if (number >= 0 && number <= 5) {
@@ -57,70 +63,61 @@ BookMarks loadMarks(Database& db, int fileId) {
     return marks;
 }
 
-void replaceFreeMarks(Database& db, int fileId, const QList<int>& positions) {
-    try {
-        db.execute(QStringLiteral("Delete from markinfo where id=") + num(fileId) +
-                   QStringLiteral(" and number=6"));
-    } catch (const DatabaseError&) {
-        // The old marks stay; the new ones are written all the same.
-    }
+DbResult<> replaceFreeMarks(Database& db, int fileId, const QList<int>& positions) {
+    // When the delete fails the old marks stay; the new ones are written all
+    // the same.
+    static_cast<void>(db.execute(QStringLiteral("Delete from markinfo where id=") + num(fileId) +
+                                 QStringLiteral(" and number=6")));
 
+    if (const DbResult<> begun = db.execute(QStringLiteral("BEGIN;")); !begun.ok())
+        return begun;
     const QString tail = QStringLiteral(",6,") + num(fileId) + QStringLiteral(");");
-    db.execute(QStringLiteral("BEGIN;"));
-    try {
-        for (const int p : positions)
-            db.execute(QStringLiteral("insert into markinfo (position,number,id) values (") +
-                       num(p) + tail);
-        db.execute(QStringLiteral("COMMIT;"));
-    } catch (const DatabaseError&) {
+    DbResult<> done;
+    for (const int p : positions) {
+        done = db.execute(QStringLiteral("insert into markinfo (position,number,id) values (") +
+                          num(p) + tail);
+        if (!done.ok())
+            break;
+    }
+    if (done.ok())
+        done = db.execute(QStringLiteral("COMMIT;"));
+    if (!done.ok()) {
         // Leave the connection outside any transaction, or every later
-        // statement would become part of this one.
-        try {
-            db.execute(QStringLiteral("ROLLBACK;"));
-        } catch (const DatabaseError&) {
-        }
-        throw;
+        // statement would become part of this one. The insert's error is
+        // the one to tell.
+        static_cast<void>(db.execute(QStringLiteral("ROLLBACK;")));
     }
+    return done;
 }
 
-void deleteFreeMarksAt(Database& db, int fileId, int position) {
-    db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId) +
-               QStringLiteral(" and number=6 and position=") + num(position));
+DbResult<> deleteFreeMarksAt(Database& db, int fileId, int position) {
+    return db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId) +
+                      QStringLiteral(" and number=6 and position=") + num(position));
 }
 
-void deleteAllMarks(Database& db, int fileId) {
-    db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId));
+DbResult<> deleteAllMarks(Database& db, int fileId) {
+    return db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId));
 }
 
-void startMarks(Database& db, int fileId) {
-    deleteAllMarks(db, fileId);
+DbResult<> startMarks(Database& db, int fileId) {
+    if (const DbResult<> deleted = deleteAllMarks(db, fileId); !deleted.ok())
+        return deleted;
     for (int n = 0; n <= 5; ++n) {
-        try {
+        static_cast<void>(
             db.execute(QStringLiteral("INSERT INTO markinfo (id,position,number) VALUES(") +
-                       num(fileId) + QStringLiteral(",-1,") + num(n) + QStringLiteral(")"));
-        } catch (const DatabaseError&) {
-        }
+                       num(fileId) + QStringLiteral(",-1,") + num(n) + QStringLiteral(")")));
     }
+    return {};
 }
 
-void deleteAllFreeMarks(Database& db, int fileId) {
-    std::exception_ptr failure;
-    try {
-        db.execute(QStringLiteral("delete from markinfo where id=") + num(fileId) +
-                   QStringLiteral(" and number=6"));
-    } catch (const DatabaseError&) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        db.execute(QStringLiteral("VACUUM"));
-        return;
-    }
+DbResult<> deleteAllFreeMarks(Database& db, int fileId) {
+    const DbResult<> deleted = db.execute(QStringLiteral("delete from markinfo where id=") +
+                                          num(fileId) + QStringLiteral(" and number=6"));
+    if (deleted.ok())
+        return db.execute(QStringLiteral("VACUUM"));
     // The file is compacted even so; the caller hears of the delete's error.
-    try {
-        db.execute(QStringLiteral("VACUUM"));
-    } catch (const DatabaseError&) {
-    }
-    std::rethrow_exception(failure);
+    static_cast<void>(db.execute(QStringLiteral("VACUUM")));
+    return deleted;
 }
 
 } // namespace MarkStore

@@ -26,43 +26,59 @@ MarksController::MarksController(ReadingState& state, Database& db, ReadingView&
     connect(&marksWindow_, &MarksWindow::deleteAllMarks, this, &MarksController::deleteAllMarks);
 }
 
-bool MarksController::writeMark(int num) {
+bool MarksController::writeMark(MarkSlot slot) {
     if (state_.bookName().isEmpty())
         return false;
-    try {
-        MarkStore::writeMark(db_, state_.settings.fileId, num, view_.position());
-        loadMarkList(num == 6 ? 1 : 0);
-    } catch (const DatabaseError& e) {
-        const QString what = num == 6               ? QStringLiteral("标记")
-                             : num >= 1 && num <= 5 ? QStringLiteral("书签%1").arg(num)
+    const DbResult<> written =
+        MarkStore::writeMark(db_, state_.settings.fileId, slot, view_.position());
+    const int bookmark = bookmarkNumber(slot);
+    if (!written.ok()) {
+        const QString what = slot == MarkSlot::Free ? QStringLiteral("标记")
+                             : bookmark > 0         ? QStringLiteral("书签%1").arg(bookmark)
                                                     : QStringLiteral("阅读位置");
-        const QString text = QStringLiteral("保存%1失败：%2。").arg(what, e.readerText());
+        const QString text =
+            QStringLiteral("保存%1失败：%2。").arg(what, written.error().readerText());
         // The timer's store is said in the status line; a command the
         // reader gave, in a box.
-        if (num == 0)
+        if (slot == MarkSlot::Position)
             emit statusChanged(text);
         else
             MessageBox::error(&window_, text);
         return false;
     }
-    if (num == 6)
+    loadMarkList(slot == MarkSlot::Free ? MarkListRefresh::WithMarksWindow
+                                        : MarkListRefresh::CaptionsOnly);
+    if (slot == MarkSlot::Free)
         emit statusChanged(QStringLiteral("标记成功！"));
-    else if (num >= 1 && num <= 5)
-        emit statusChanged(QStringLiteral("保存书签%1成功！").arg(num));
+    else if (bookmark > 0)
+        emit statusChanged(QStringLiteral("保存书签%1成功！").arg(bookmark));
     return true;
 }
 
-bool MarksController::goToMark(int num) {
-    if (const std::optional<int> pos = MarkStore::markPosition(db_, state_.settings.fileId, num))
-        view_.setPosition(*pos);
-    if (num != 0)
-        emit statusChanged(QStringLiteral("打开书签%1成功！").arg(num));
+bool MarksController::goToMark(MarkSlot slot) {
+    const DbResult<std::optional<int>> pos =
+        MarkStore::markPosition(db_, state_.settings.fileId, slot);
+    const int bookmark = bookmarkNumber(slot);
+    if (!pos.ok()) {
+        MessageBox::error(&window_, QStringLiteral("打开书签%1失败：%2。")
+                                        .arg(QString::number(bookmark), pos.error().readerText()));
+        return false;
+    }
+    if (pos.value())
+        view_.setPosition(*pos.value());
+    if (bookmark > 0)
+        emit statusChanged(QStringLiteral("打开书签%1成功！").arg(bookmark));
     return true;
 }
 
-void MarksController::loadMarkList(int loadType) {
-    freeMarks_.clear();
-    const MarkStore::BookMarks marks = MarkStore::loadMarks(db_, state_.settings.fileId);
+void MarksController::loadMarkList(MarkListRefresh refresh) {
+    const DbResult<MarkStore::BookMarks> read = MarkStore::loadMarks(db_, state_.settings.fileId);
+    if (!read.ok()) {
+        // The captions, the list and the marks window keep what they show.
+        emit statusChanged(QStringLiteral("读取书签失败：%1。").arg(read.error().readerText()));
+        return;
+    }
+    const MarkStore::BookMarks& marks = read.value();
     for (int n = 1; n <= 5; ++n) {
         const std::optional<int>& pos = marks.numbered[static_cast<size_t>(n)];
         if (!pos)
@@ -72,7 +88,7 @@ void MarksController::loadMarkList(int loadType) {
         item->setEnabled(*pos >= 0);
     }
     freeMarks_ = marks.free;
-    if (loadType == 1) {
+    if (refresh == MarkListRefresh::WithMarksWindow) {
         QStringList lines;
         for (int pos : freeMarks_)
             lines << MarkText::markLine(view_.text(), pos);
@@ -80,40 +96,46 @@ void MarksController::loadMarkList(int loadType) {
     }
 }
 
-void MarksController::addFreeMarks(const QList<int>& positions) {
-    freeMarks_.append(positions);
-    if (state_.settings.fileId >= 0)
-        MarkStore::replaceFreeMarks(db_, state_.settings.fileId, freeMarks_);
-    loadMarkList(1);
+bool MarksController::addFreeMarks(const QList<int>& positions) {
+    if (state_.settings.fileId >= 0) {
+        QList<int> marks = freeMarks_;
+        marks.append(positions);
+        const DbResult<> stored = MarkStore::replaceFreeMarks(db_, state_.settings.fileId, marks);
+        if (!stored.ok()) {
+            // Marks that could not be stored are not kept either.
+            MessageBox::error(
+                &window_, QStringLiteral("保存标记失败：%1。").arg(stored.error().readerText()));
+            return false;
+        }
+        freeMarks_ = marks;
+    } else {
+        freeMarks_.append(positions);
+    }
+    loadMarkList(MarkListRefresh::WithMarksWindow);
+    return true;
 }
 
 void MarksController::deleteMark(int num) {
     if (state_.chosenFileName.isEmpty() || num < 0 || num >= freeMarks_.size())
         return;
-    try {
-        MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, freeMarks_.at(num));
-    } catch (const DatabaseError&) {
+    if (!MarkStore::deleteFreeMarksAt(db_, state_.settings.fileId, freeMarks_.at(num)).ok())
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
-    }
-    loadMarkList(1);
+    loadMarkList(MarkListRefresh::WithMarksWindow);
 }
 
 void MarksController::deleteAllMarks() {
     if (state_.chosenFileName.isEmpty())
         return;
-    try {
-        MarkStore::deleteAllFreeMarks(db_, state_.settings.fileId);
-    } catch (const DatabaseError&) {
+    if (!MarkStore::deleteAllFreeMarks(db_, state_.settings.fileId).ok())
         MessageBox::error(&window_, QStringLiteral("删除标签出错！"));
-    }
-    loadMarkList(1);
+    loadMarkList(MarkListRefresh::WithMarksWindow);
 }
 
 void MarksController::toggleMarksWindow() {
     if (!marksWindow_.isVisible()) {
         marksWindow_.setGeometry(MarksWindow::placement(
             window_.frameGeometry(), marksWindow_.width(), window_.screen()->availableGeometry()));
-        loadMarkList(1);
+        loadMarkList(MarkListRefresh::WithMarksWindow);
     }
     marksWindow_.setVisible(!marksWindow_.isVisible());
     if (marksWindow_.isVisible() && window_.isFullScreen())
@@ -123,17 +145,19 @@ void MarksController::toggleMarksWindow() {
 void MarksController::bookOpened() {
     // An open marks window shows the marks of the book now open; their
     // captions quote the text, again once all of it is decoded.
-    loadMarkList(marksWindow_.isVisible() ? 1 : 0);
+    const auto refresh = [this] {
+        loadMarkList(marksWindow_.isVisible() ? MarkListRefresh::WithMarksWindow
+                                              : MarkListRefresh::CaptionsOnly);
+    };
+    refresh();
     if (!view_.isComplete())
-        view_.whenComplete(
-            this, [this] { loadMarkList(marksWindow_.isVisible() ? 1 : 0); }, false);
+        view_.whenComplete(this, refresh, false);
     for (QAction* save : actions_.saveBookmark)
         save->setEnabled(true);
     updateCommands();
 }
 
 void MarksController::bookClosed() {
-    freeMarks_.clear();
     for (QAction* save : actions_.saveBookmark)
         save->setEnabled(false);
     updateCommands();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "navigation/MarkStore.h"
+
 #include <QList>
 #include <QObject>
 #include <array>
@@ -35,19 +37,24 @@ public:
     // the order of their rows; the marks window shows line i for entry i.
     const QList<int>& freeMarks() const { return freeMarks_; }
 
+    // What loadMarkList() refreshes besides the bookmark captions.
+    enum class MarkListRefresh { CaptionsOnly, WithMarksWindow };
+
 public slots:
-    // Stores the page's position as mark `num` of the open book: 0 is the
-    // reading position, 1..5 the numbered bookmarks, 6 a new free mark.
-    // False when no book is named.
-    bool writeMark(int num);
-    // Moves the view to the stored position of mark `num`.
-    bool goToMark(int num);
-    // Reads the book's marks: bookmark captions and the free marks; with load
-    // type 1 also the lines of the marks window.
-    void loadMarkList(int loadType);
+    // Stores the page's position in `slot` of the open book (a free mark is
+    // added). False when no book is named.
+    bool writeMark(MarkSlot slot);
+    // Moves the view to the stored position of `slot`; false (and said in a
+    // box) when it cannot be read.
+    bool goToMark(MarkSlot slot);
+    // Reads the book's marks: bookmark captions and the free marks, and
+    // with WithMarksWindow the lines of the marks window. When they cannot
+    // be read, the status line says so and everything keeps what it holds.
+    void loadMarkList(MarkListRefresh refresh);
     // Adds free marks at `positions` after the book's others, stores them and
-    // shows them.
-    void addFreeMarks(const QList<int>& positions);
+    // shows them; false (and said in a box) when they could not be stored,
+    // and then nothing is added.
+    bool addFreeMarks(const QList<int>& positions);
     // Deletes the free mark shown on line `num` of the marks window.
     void deleteMark(int num);
     void deleteAllMarks();

@@ -12,8 +12,36 @@ class QAction;
 // (ShortcutStore reads and writes it).
 namespace ShortcutTable {
 
+// The rebindable commands by their ids, in the order of the shortcut list.
+enum class Binding : int {
+    BossKey = 1,
+    OpenFile,
+    FullScreen,
+    Find,
+    Copy,
+    Mark,
+    NextPage,
+    PreviousPage,
+    NextLine,
+    PreviousLine,
+    AutoTurn,
+    StartSpeaking,
+    StopSpeaking,
+    FasterVoice,
+    SlowerVoice,
+    LouderVoice,
+    QuieterVoice,
+    NextParagraph,
+};
+
 constexpr int BindingCount = 18;
+static_assert(static_cast<int>(Binding::NextParagraph) == BindingCount);
 using Values = std::array<quint16, BindingCount>; // id n at index n-1
+
+// Where `binding` is in Values and in the action array of apply().
+constexpr size_t indexOf(Binding binding) {
+    return static_cast<size_t>(binding) - 1;
+}
 
 const Values& defaultValues();
 // The caption of id 1..18.

@@ -15,9 +15,10 @@
 
 namespace {
 
+// Only reached with the library loaded: open() checks it, and every other
+// call needs the connection open() made.
 const SqliteLibrary::Api& sql() {
-    if (!SqliteLibrary::isLoaded())
-        throw DatabaseError(QStringLiteral("SQLite library not loaded"));
+    Q_ASSERT(SqliteLibrary::isLoaded());
     return SqliteLibrary::api();
 }
 
@@ -39,48 +40,6 @@ QString fromGbk(const char* bytes, int size) {
 }
 
 } // namespace
-
-bool DatabaseError::damaged() const {
-    return code_ == SQLITE_CORRUPT || code_ == SQLITE_NOTADB;
-}
-
-QString DatabaseError::cause() const {
-    switch (code_) {
-    case Full:
-        return QStringLiteral("磁盘已满");
-    case ReadOnly:
-    case Permission:
-        return QStringLiteral("文件只读（文件或所在文件夹不允许写入）");
-    case Busy:
-    case Locked:
-        return QStringLiteral("正被其它程序使用");
-    case Corrupt:
-    case NotADatabase:
-        return QStringLiteral("已损坏");
-    case CannotOpen:
-        return QStringLiteral("无法打开（文件夹不存在或没有权限）");
-    case IoError:
-        return QStringLiteral("读写出错（磁盘或网络故障）");
-    case Gone:
-        return QStringLiteral("已被移走或删除");
-    default:
-        return QString();
-    }
-}
-
-QString DatabaseError::readerText() const {
-    const QString c = cause();
-    if (!c.isEmpty())
-        return QStringLiteral("数据文件 data.dat ") + c;
-    const QString message = QString::fromUtf8(what());
-    // Messages of the reader's own (a missing table, say) are Chinese
-    // already; SQLite's are English and mean nothing to a reader.
-    for (const QChar ch : message) {
-        if (ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF)
-            return message;
-    }
-    return QStringLiteral("数据文件 data.dat 出错（错误码 %1）").arg(code_);
-}
 
 QVariant Row::value(const QString& column) const {
     const qsizetype i = names_.indexOf(column);
@@ -130,10 +89,12 @@ Database::~Database() {
     close();
 }
 
-void Database::open(const QString& path) {
+DbResult<> Database::open(const QString& path) {
     close();
     path_ = path;
     nativePath_ = QFile::encodeName(path);
+    if (!SqliteLibrary::isLoaded())
+        return DatabaseError(QStringLiteral("SQLite library not loaded"));
     sqlite3* db = nullptr;
     const int rc = sql().open_v2(nativePath_.constData(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -141,19 +102,20 @@ void Database::open(const QString& path) {
         const QString message = db ? QString::fromUtf8(sql().errmsg(db)) : QString();
         if (db)
             sql().close_v2(db);
-        throw DatabaseError(QStringLiteral("无法打开数据库 %1：%2").arg(path, message), rc & 0xff);
+        return DatabaseError(QStringLiteral("无法打开数据库 %1：%2").arg(path, message), rc & 0xff);
     }
     sql().busy_timeout(db, busyTimeout_);
     db_ = db;
     if (const std::optional<std::pair<quint64, quint64>> identity = identityOf(nativePath_))
         identity_ = *identity;
+    return {};
 }
 
-bool Database::replacedOnDisk() const {
+DbResult<bool> Database::replacedOnDisk() const {
 #ifdef Q_OS_UNIX
     const std::optional<std::pair<quint64, quint64>> identity = identityOf(nativePath_);
     if (!identity)
-        throw DatabaseError(QStringLiteral("data.dat 已被移走或删除"), DatabaseError::Gone);
+        return DatabaseError(QStringLiteral("data.dat 已被移走或删除"), DatabaseError::Gone);
     return *identity != identity_;
 #else
     return false;
@@ -173,12 +135,12 @@ void Database::close() {
     }
 }
 
-void Database::ensureOpen() {
-    if (!db_) {
-        if (path_.isEmpty())
-            throw DatabaseError(QStringLiteral("数据库未打开"));
-        open(path_);
-    }
+DbResult<> Database::ensureOpen() {
+    if (db_)
+        return {};
+    if (path_.isEmpty())
+        return DatabaseError(QStringLiteral("数据库未打开"));
+    return open(path_);
 }
 
 QString Database::lastError() const {
@@ -199,11 +161,14 @@ DatabaseError Database::failure(const QString& sqlText) const {
     return DatabaseError(message + QStringLiteral(": ") + sqlText, code);
 }
 
-void Database::execute(const QString& sqlText, const QVariantList& params) {
-    run(sqlText, params, false);
+DbResult<> Database::execute(const QString& sqlText, const QVariantList& params) {
+    const DbResult<QList<Row>> done = run(sqlText, params, false);
+    if (!done.ok())
+        return done.error();
+    return {};
 }
 
-QList<Row> Database::select(const QString& sqlText, const QVariantList& params) {
+DbResult<QList<Row>> Database::select(const QString& sqlText, const QVariantList& params) {
     return run(sqlText, params, true);
 }
 
@@ -211,18 +176,25 @@ qint64 Database::lastInsertId() const {
     return db_ ? sql().last_insert_rowid(db_) : 0;
 }
 
-QList<Row> Database::run(const QString& sqlText, const QVariantList& params, bool wantRows) {
+DbResult<QList<Row>> Database::run(const QString& sqlText, const QVariantList& params,
+                                   bool wantRows) {
     // Writing on into a file that was replaced would lose everything
     // written: the file now at the path is opened instead.
-    if (db_ && replacedOnDisk())
-        close();
-    ensureOpen();
+    if (db_) {
+        const DbResult<bool> replaced = replacedOnDisk();
+        if (!replaced.ok())
+            return replaced.error();
+        if (replaced.value())
+            close();
+    }
+    if (const DbResult<> opened = ensureOpen(); !opened.ok())
+        return opened.error();
     const auto& api = sql();
     const QByteArray statement = CodePage::toGb18030(sqlText);
     sqlite3_stmt* stmt = nullptr;
     if (api.prepare_v2(db_, statement.constData(), static_cast<int>(statement.size()), &stmt,
                        nullptr) != SQLITE_OK) {
-        throw failure(sqlText);
+        return failure(sqlText);
     }
     struct Finalizer {
         const SqliteLibrary::Api& api;
@@ -230,7 +202,7 @@ QList<Row> Database::run(const QString& sqlText, const QVariantList& params, boo
         ~Finalizer() { api.finalize(stmt); }
     } finalizer{api, stmt};
     if (!stmt)
-        return {}; // an empty statement
+        return QList<Row>(); // an empty statement
 
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& p = params.at(i);
@@ -257,7 +229,7 @@ QList<Row> Database::run(const QString& sqlText, const QVariantList& params, boo
         }
         }
         if (rc != SQLITE_OK)
-            throw failure(sqlText);
+            return failure(sqlText);
     }
 
     QList<Row> rows;
@@ -272,7 +244,7 @@ QList<Row> Database::run(const QString& sqlText, const QVariantList& params, boo
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw failure(sqlText);
+            return failure(sqlText);
         if (!wantRows)
             continue;
         QList<QVariant> values;

@@ -1,46 +1,14 @@
 #pragma once
 
+#include "storage/DbResult.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <stdexcept>
 #include <utility>
 
 struct sqlite3;
-
-// A failed statement. what() is UTF-8. code() is SQLite's primary result
-// code (0 when the failure did not come from SQLite).
-class DatabaseError : public std::runtime_error {
-public:
-    // SQLite's codes the reader tells apart, and one of its own.
-    static constexpr int Permission = 3;
-    static constexpr int Busy = 5;
-    static constexpr int Locked = 6;
-    static constexpr int ReadOnly = 8;
-    static constexpr int IoError = 10;
-    static constexpr int Corrupt = 11;
-    static constexpr int Full = 13;
-    static constexpr int CannotOpen = 14;
-    static constexpr int NotADatabase = 26;
-    // The file was moved away or deleted while the reader had it open.
-    static constexpr int Gone = 1000;
-    explicit DatabaseError(const QString& message, int code = 0)
-        : std::runtime_error(message.toStdString()), code_(code) {}
-    int code() const { return code_; }
-    // The file is no database, or its pages are damaged: no statement will
-    // succeed on it, unlike a busy or read-only file.
-    bool damaged() const;
-    // The cause in the reader's words ("磁盘已满", "文件只读", ...), empty
-    // for a failure these codes do not explain.
-    QString cause() const;
-    // What a message box or the status line says: "data.dat" and the cause,
-    // or the message when it is already Chinese; never SQLite's English.
-    QString readerText() const;
-
-private:
-    int code_ = 0;
-};
 
 // One row of a result, its values read by column name.
 class Row {
@@ -72,6 +40,9 @@ private:
 // and booleans as integers, an invalid QVariant as NULL. Every text that
 // comes from outside (file and folder names, fonts, captions, authors,
 // paths) is bound, never pasted into the statement.
+//
+// Nothing here throws: opening and every statement give back a DbResult
+// that carries the DatabaseError when they fail.
 class Database {
 public:
     Database() = default;
@@ -83,7 +54,7 @@ public:
     // file makes a statement wait up to two seconds before it fails. A file
     // replaced on disk since (a copy moved over it) is opened anew before
     // the next statement; one moved away fails it (DatabaseError::Gone).
-    void open(const QString& path);
+    DbResult<> open(const QString& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     // How long a statement waits for another process's lock before it fails
@@ -92,20 +63,20 @@ public:
     QString path() const { return path_; }
 
     // Runs one statement. A closed connection opens itself again first.
-    void execute(const QString& sql, const QVariantList& params = {});
-    QList<Row> select(const QString& sql, const QVariantList& params = {});
+    DbResult<> execute(const QString& sql, const QVariantList& params = {});
+    DbResult<QList<Row>> select(const QString& sql, const QVariantList& params = {});
     qint64 lastInsertId() const;
 
 private:
-    QList<Row> run(const QString& sql, const QVariantList& params, bool wantRows);
-    void ensureOpen();
+    DbResult<QList<Row>> run(const QString& sql, const QVariantList& params, bool wantRows);
+    DbResult<> ensureOpen();
     QString lastError() const;
     // The error of the statement that just failed.
     DatabaseError failure(const QString& sqlText) const;
 
     // True when the path now names another file than the one open (a copy
-    // moved over it); throws when nothing is there any more.
-    bool replacedOnDisk() const;
+    // moved over it); an error when nothing is there any more.
+    DbResult<bool> replacedOnDisk() const;
 
     sqlite3* db_ = nullptr;
     QString path_;

@@ -66,34 +66,40 @@ QStringList tableNames() {
             QStringLiteral("historyinfo"), QStringLiteral("shortcutinfo")};
 }
 
-void createTables(Database& db) {
-    for (const char* statement : kCreate)
-        db.execute(QString::fromUtf8(statement));
-    insertDefaultSettings(db);
+DbResult<> createTables(Database& db) {
+    for (const char* statement : kCreate) {
+        if (const DbResult<> done = db.execute(QString::fromUtf8(statement)); !done.ok())
+            return done;
+    }
+    return insertDefaultSettings(db);
 }
 
-void insertDefaultSettings(Database& db) {
-    db.execute(QString::fromUtf8(kDefaultRow));
+DbResult<> insertDefaultSettings(Database& db) {
+    return db.execute(QString::fromUtf8(kDefaultRow));
 }
 
-void checkSystemInfo2(Database& db) {
-    if (!db.select(QStringLiteral("select * from sqlite_master where tbl_name=\"systeminfo2\";"))
-             .isEmpty())
-        return;
-    db.execute(QStringLiteral("CREATE TABLE systeminfo2 (setname TEXT,value TEXT);"));
+DbResult<> checkSystemInfo2(Database& db) {
+    const DbResult<QList<Row>> rows =
+        db.select(QStringLiteral("select * from sqlite_master where tbl_name=\"systeminfo2\";"));
+    if (!rows.ok())
+        return rows.error();
+    if (!rows.value().isEmpty())
+        return {};
+    return db.execute(QStringLiteral("CREATE TABLE systeminfo2 (setname TEXT,value TEXT);"));
 }
 
-bool rebuild(Database& db) {
+DbResult<bool> rebuild(Database& db) {
     const QString path = db.path();
     db.close();
     if (QFile::exists(path) && !QFile::remove(path))
         return false;
-    createTables(db);
+    if (const DbResult<> created = createTables(db); !created.ok())
+        return created.error();
     return true;
 }
 
-void compact(Database& db) {
-    db.execute(QStringLiteral("VACUUM"));
+DbResult<> compact(Database& db) {
+    return db.execute(QStringLiteral("VACUUM"));
 }
 
 } // namespace Schema

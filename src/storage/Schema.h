@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DbResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,22 +12,22 @@ class Database;
 // file.
 namespace Schema {
 
-// Creates the six tables and the default settings row. Throws on the first
-// statement that fails.
-void createTables(Database& db);
+// Creates the six tables and the default settings row. Stops at the first
+// statement that fails and gives its error.
+DbResult<> createTables(Database& db);
 
 // Inserts the default settings row into systeminfo.
-void insertDefaultSettings(Database& db);
+DbResult<> insertDefaultSettings(Database& db);
 
 // Creates the name/value table in a database made before it existed.
-void checkSystemInfo2(Database& db);
+DbResult<> checkSystemInfo2(Database& db);
 
 // Closes the connection, deletes the file and creates a new one in its
 // place. False when the file could not be deleted (it is then left as it was).
-bool rebuild(Database& db);
+DbResult<bool> rebuild(Database& db);
 
 // Gives the free pages of the file back.
-void compact(Database& db);
+DbResult<> compact(Database& db);
 
 // The names of the tables a new database has, in the order they are made.
 QStringList tableNames();

@@ -1,5 +1,7 @@
 #include "storage/SettingsRecord.h"
 
+#include <algorithm>
+
 QFont FontDescription::toQFont() const {
     QFont f(name);
     f.setPointSize(size > 0 ? size : 12);
@@ -10,10 +12,16 @@ QFont FontDescription::toQFont() const {
     return f;
 }
 
+BackgroundMode backgroundModeFromStored(qint64 stored) {
+    return static_cast<BackgroundMode>(std::clamp<qint64>(stored, 0, 2));
+}
+
+TurningMode turningModeFromStored(qint64 stored) {
+    return static_cast<TurningMode>(std::clamp<qint64>(stored, 0, 2));
+}
+
 void clampToRanges(Sets& s) {
     s.font.size = qBound(1, s.font.size, 500);
-    s.backgroundMode = qBound(0, s.backgroundMode, 2);
-    s.turningMode = qBound<quint8>(0, s.turningMode, 2);
     s.turningInterval = qBound(0, s.turningInterval, 1000);
     s.lineSpacing = qBound(0, s.lineSpacing, 255);
     s.letterSpacing = qBound(0, s.letterSpacing, 255);

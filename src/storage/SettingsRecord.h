@@ -3,6 +3,18 @@
 #include <QFont>
 #include <QString>
 
+// How a background picture covers the page (居中, 拉伸, 平铺). The numbers
+// are those data.dat stores in 背景模式.
+enum class BackgroundMode : int { Centre = 0, Stretch = 1, Tile = 2 };
+// How automatic turning moves on (按行, 按页, 按像素翻页): a line or a page
+// every so many seconds, or a pixel every so many milliseconds. The numbers
+// are those data.dat stores in 翻页类型.
+enum class TurningMode : int { ByLine = 0, ByPage = 1, ByPixel = 2 };
+
+// A stored number as its mode; one out of range becomes the nearest mode.
+BackgroundMode backgroundModeFromStored(qint64 stored);
+TurningMode turningModeFromStored(qint64 stored);
+
 // A font as the reader stores it: name, size in points, style bits
 // (1 bold, 2 italic, 4 underline, 8 strike-out) and a Windows colour value.
 struct FontDescription {
@@ -21,19 +33,19 @@ struct Sets {
     FontDescription font;
     bool pictureBackground = false;
     QString backgroundFile = QStringLiteral(" ");
-    int backgroundMode = 1;
+    BackgroundMode backgroundMode = BackgroundMode::Stretch;
     qint64 color = 16708839;
     bool memoryTrimming = false;
     bool autoFullScreen = false;
     bool autoSaveMark = false;
     bool autoTurning = false;
-    quint8 turningMode = 2;
+    TurningMode turningMode = TurningMode::ByPixel;
     int turningInterval = 300;
     int lineSpacing = 0;
     int letterSpacing = 2;
     int fileId = -1;
     QString lastClosedFile = QStringLiteral(" ");
-    QString SkinFile = QStringLiteral("0");
+    QString skinFile = QStringLiteral("0");
     bool showScrollBar = false;
     int voiceIndex = 0;
     int voiceRate = 0;

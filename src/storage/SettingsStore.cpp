@@ -72,24 +72,27 @@ const SwitchKey kSwitches[] = {
 // Adds a row for a key that has none. A failure here only costs the row: the
 // value in use is stored by the next storeSettings wherever a row exists.
 void insertGuarded(Database& db, const QString& statement) {
-    try {
-        db.execute(statement);
-    } catch (const DatabaseError&) {
-    }
+    static_cast<void>(db.execute(statement));
 }
 
 } // namespace
 
-WindowState loadSettings(Database& db, Sets& settings) {
+DbResult<WindowState> loadSettings(Database& db, Sets& settings) {
     WindowState window;
-    QList<Row> rows = db.select(QStringLiteral("select rowid,* from systeminfo"));
-    if (rows.isEmpty()) {
-        Schema::insertDefaultSettings(db);
-        rows = db.select(QStringLiteral("select rowid,* from systeminfo"));
-        if (rows.isEmpty())
+    const QString query = QStringLiteral("select rowid,* from systeminfo");
+    DbResult<QList<Row>> rows = db.select(query);
+    if (!rows.ok())
+        return rows.error();
+    if (rows.value().isEmpty()) {
+        if (const DbResult<> inserted = Schema::insertDefaultSettings(db); !inserted.ok())
+            return inserted.error();
+        rows = db.select(query);
+        if (!rows.ok())
+            return rows.error();
+        if (rows.value().isEmpty())
             return window;
     }
-    const Row& r = rows.first();
+    const Row& r = rows.value().first();
     window.rowId = r.integer(QStringLiteral("rowid"), window.rowId);
     const Sets defaults;
     const WindowState defaultWindow;
@@ -103,20 +106,21 @@ WindowState loadSettings(Database& db, Sets& settings) {
     settings.letterSpacing = readInt(r, QStringLiteral("列距"), defaults.letterSpacing);
     settings.pictureBackground = r.boolean(QStringLiteral("背景类型"), defaults.pictureBackground);
     settings.backgroundFile = readText(r, QStringLiteral("背景图片"), defaults.backgroundFile);
-    settings.backgroundMode = readInt(r, QStringLiteral("背景模式"), defaults.backgroundMode);
+    settings.backgroundMode = backgroundModeFromStored(
+        readInt(r, QStringLiteral("背景模式"), int(defaults.backgroundMode)));
     settings.memoryTrimming = r.boolean(QStringLiteral("自动清理内存"), defaults.memoryTrimming);
     settings.autoFullScreen = r.boolean(QStringLiteral("自动全屏"), defaults.autoFullScreen);
     settings.autoSaveMark = r.boolean(QStringLiteral("自动保存书签"), defaults.autoSaveMark);
     settings.autoTurning = r.boolean(QStringLiteral("自动翻页"), defaults.autoTurning);
     // The page-turn kind is one byte: higher bits of the stored number drop.
-    settings.turningMode =
-        static_cast<quint8>(r.integer(QStringLiteral("翻页类型"), defaults.turningMode) & 0xFF);
+    settings.turningMode = turningModeFromStored(
+        r.integer(QStringLiteral("翻页类型"), int(defaults.turningMode)) & 0xFF);
     settings.turningInterval = readInt(r, QStringLiteral("翻页时间"), defaults.turningInterval);
     settings.voiceIndex = readInt(r, QStringLiteral("语音引擎"), defaults.voiceIndex);
     settings.voiceRate = readInt(r, QStringLiteral("音速"), defaults.voiceRate);
     settings.voiceVolume = readInt(r, QStringLiteral("音量"), defaults.voiceVolume);
     settings.lastClosedFile = readText(r, QStringLiteral("最后打开"), defaults.lastClosedFile);
-    settings.SkinFile = readText(r, QStringLiteral("皮肤"), defaults.SkinFile);
+    settings.skinFile = readText(r, QStringLiteral("皮肤"), defaults.skinFile);
     settings.showScrollBar = r.boolean(QStringLiteral("滚动条"), defaults.showScrollBar);
     settings.reminderHours = readInt(r, QStringLiteral("定时提醒"), defaults.reminderHours);
     settings.useOneFont = r.boolean(QStringLiteral("统一字体"), defaults.useOneFont);
@@ -136,7 +140,7 @@ WindowState loadSettings(Database& db, Sets& settings) {
     return window;
 }
 
-void loadNameValues(Database& db, Sets& settings) {
+DbResult<> loadNameValues(Database& db, Sets& settings) {
     // Work on a copy so that a failed read leaves no markers behind.
     Sets read = settings;
     read.watchedFolder = kNoDetectDir;
@@ -146,7 +150,10 @@ void loadNameValues(Database& db, Sets& settings) {
 
     const QString setname = QStringLiteral("setname");
     const QString value = QStringLiteral("value");
-    for (const Row& r : db.select(QStringLiteral("select * from systeminfo2"))) {
+    const DbResult<QList<Row>> rows = db.select(QStringLiteral("select * from systeminfo2"));
+    if (!rows.ok())
+        return rows.error();
+    for (const Row& r : rows.value()) {
         const QString name = r.text(setname);
         const auto isSwitch = [&](const SwitchKey& key) { return name == QLatin1String(key.name); };
         if (const auto* key = std::find_if(std::begin(kSwitches), std::end(kSwitches), isSwitch);
@@ -193,61 +200,77 @@ void loadNameValues(Database& db, Sets& settings) {
     for (const MarginKey& key : kMargins)
         settings.*key.field = read.*key.field;
     clampToRanges(settings);
+    return {};
 }
 
-void storeSettings(Database& db, const Sets& settings, const WindowState& window,
-                   const QString& chosenFileName) {
-    db.execute(QStringLiteral("update systeminfo set 标题=?, 字体=?, 背景颜色=?, 背景模式=?, "
-                              "行距=?, 列距=?, 背景类型=?, 背景图片=?, 自动清理内存=?, "
-                              "自动全屏=?, 自动保存书签=?, 自动翻页=?, 翻页类型=?, 翻页时间=?, "
-                              "x=?, y=?, height=?, width=?, 最后打开=?, 皮肤=?, 语音引擎=?, "
-                              "音速=?, 音量=?, 滚动条=?, 定时提醒=?, 统一字体=?, 一个实例=? "
-                              // The row the settings came from; when a rebuild
-                              // has replaced the file since, its first row.
-                              "where rowid=ifnull((select rowid from systeminfo where rowid=?), "
-                              "(select min(rowid) from systeminfo))"),
-               {
-                   window.caption,
-                   fontToString(settings.font),
-                   number(settings.color),
-                   number(settings.backgroundMode),
-                   number(settings.lineSpacing),
-                   number(settings.letterSpacing),
-                   boolToText(settings.pictureBackground),
-                   settings.backgroundFile,
-                   boolToText(settings.memoryTrimming),
-                   boolToText(settings.autoFullScreen),
-                   boolToText(settings.autoSaveMark),
-                   boolToText(settings.autoTurning),
-                   number(settings.turningMode),
-                   number(settings.turningInterval),
-                   number(window.left),
-                   number(window.top),
-                   number(window.height),
-                   number(window.width),
-                   chosenFileName + QLatin1Char(' '),
-                   settings.SkinFile,
-                   number(settings.voiceIndex),
-                   number(settings.voiceRate),
-                   number(settings.voiceVolume),
-                   boolToText(settings.showScrollBar),
-                   number(settings.reminderHours),
-                   boolToText(settings.useOneFont),
-                   boolToText(settings.singleInstance),
-                   number(window.rowId),
-               });
+DbResult<> storeSettings(Database& db, const Sets& settings, const WindowState& window,
+                         const QString& chosenFileName) {
+    const DbResult<> row = db.execute(
+        QStringLiteral("update systeminfo set 标题=?, 字体=?, 背景颜色=?, 背景模式=?, "
+                       "行距=?, 列距=?, 背景类型=?, 背景图片=?, 自动清理内存=?, "
+                       "自动全屏=?, 自动保存书签=?, 自动翻页=?, 翻页类型=?, 翻页时间=?, "
+                       "x=?, y=?, height=?, width=?, 最后打开=?, 皮肤=?, 语音引擎=?, "
+                       "音速=?, 音量=?, 滚动条=?, 定时提醒=?, 统一字体=?, 一个实例=? "
+                       // The row the settings came from; when a rebuild
+                       // has replaced the file since, its first row.
+                       "where rowid=ifnull((select rowid from systeminfo where rowid=?), "
+                       "(select min(rowid) from systeminfo))"),
+        {
+            window.caption,
+            fontToString(settings.font),
+            number(settings.color),
+            number(int(settings.backgroundMode)),
+            number(settings.lineSpacing),
+            number(settings.letterSpacing),
+            boolToText(settings.pictureBackground),
+            settings.backgroundFile,
+            boolToText(settings.memoryTrimming),
+            boolToText(settings.autoFullScreen),
+            boolToText(settings.autoSaveMark),
+            boolToText(settings.autoTurning),
+            number(int(settings.turningMode)),
+            number(settings.turningInterval),
+            number(window.left),
+            number(window.top),
+            number(window.height),
+            number(window.width),
+            chosenFileName + QLatin1Char(' '),
+            settings.skinFile,
+            number(settings.voiceIndex),
+            number(settings.voiceRate),
+            number(settings.voiceVolume),
+            boolToText(settings.showScrollBar),
+            number(settings.reminderHours),
+            boolToText(settings.useOneFont),
+            boolToText(settings.singleInstance),
+            number(window.rowId),
+        });
+    if (!row.ok())
+        return row;
 
     const QString update = QStringLiteral("update systeminfo2 set value=? where setname=?");
-    db.execute(update, {settings.watchedFolder, QStringLiteral("DetectDir")});
-    for (const MarginKey& key : kMargins)
-        db.execute(update, {QString::number(settings.*key.field), QString::fromLatin1(key.name)});
-    for (const SwitchKey& key : kSwitches)
-        db.execute(update, {boolToText(settings.*key.field), QString::fromLatin1(key.name)});
+    if (const DbResult<> done =
+            db.execute(update, {settings.watchedFolder, QStringLiteral("DetectDir")});
+        !done.ok())
+        return done;
+    for (const MarginKey& key : kMargins) {
+        const DbResult<> done = db.execute(
+            update, {QString::number(settings.*key.field), QString::fromLatin1(key.name)});
+        if (!done.ok())
+            return done;
+    }
+    for (const SwitchKey& key : kSwitches) {
+        const DbResult<> done =
+            db.execute(update, {boolToText(settings.*key.field), QString::fromLatin1(key.name)});
+        if (!done.ok())
+            return done;
+    }
+    return {};
 }
 
-void storePictureBackground(Database& db, qint64 rowId, bool on) {
-    db.execute(QStringLiteral("update systeminfo set 背景类型=? where rowid=?"),
-               {boolToText(on), rowId});
+DbResult<> storePictureBackground(Database& db, qint64 rowId, bool on) {
+    return db.execute(QStringLiteral("update systeminfo set 背景类型=? where rowid=?"),
+                      {boolToText(on), rowId});
 }
 
 } // namespace SettingsStore

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/DbResult.h"
 #include "storage/SettingsRecord.h"
 
 #include <QString>
@@ -27,23 +28,24 @@ namespace SettingsStore {
 // the margins and watchedFolder) and returns the caption and bounds stored with
 // it, and the row's rowid. backgroundFile keeps the stored text even when no such
 // file exists. A table without a row gets the default row, so that the exit
-// has a row to store into.
-WindowState loadSettings(Database& db, Sets& settings);
+// has a row to store into. On a failure `settings` is left as it was.
+DbResult<WindowState> loadSettings(Database& db, Sets& settings);
 
 // Reads watchedFolder, the four margins and the switches punctuationRules,
 // justified, collapseBlanks and rejoinLines from systeminfo2. Keys that are
 // missing (or hold the markers "|" and -1) get their defaults in `settings`
 // and a row of their own: watchedFolder '', each margin '0' and each switch
-// '1', each insert guarded by itself.
-void loadNameValues(Database& db, Sets& settings);
+// '1', each insert guarded by itself. When the rows cannot be read,
+// `settings` is left as it was.
+DbResult<> loadNameValues(Database& db, Sets& settings);
 
 // Writes the settings row (`window.rowId`) and the name/value rows.
-// `chosenFileName` becomes 最后打开, followed by one blank. Throws
-// DatabaseError on the first statement that fails; later ones are skipped.
-void storeSettings(Database& db, const Sets& settings, const WindowState& window,
-                   const QString& chosenFileName);
+// `chosenFileName` becomes 最后打开, followed by one blank. Stops at the
+// first statement that fails and gives its error; later ones are skipped.
+DbResult<> storeSettings(Database& db, const Sets& settings, const WindowState& window,
+                         const QString& chosenFileName);
 
 // Writes only pictureBackground into the settings row `rowId`.
-void storePictureBackground(Database& db, qint64 rowId, bool on);
+DbResult<> storePictureBackground(Database& db, qint64 rowId, bool on);
 
 } // namespace SettingsStore

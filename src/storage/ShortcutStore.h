@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ShortcutTable.h"
+#include "storage/DbResult.h"
 
 class Database;
 
@@ -12,8 +13,9 @@ namespace ShortcutStore {
 // written; a missing table leaves the defaults.
 ShortcutTable::Values load(Database& db);
 // Writes the ids marked in `changed`, each on its own: an existing row is
-// updated, a missing one inserted. An id that fails is skipped.
-void storeChanged(Database& db, const ShortcutTable::Values& values,
-                  const std::array<bool, ShortcutTable::BindingCount>& changed);
+// updated, a missing one inserted. An id that fails is skipped and the
+// others go on; the first failure is given back.
+DbResult<> storeChanged(Database& db, const ShortcutTable::Values& values,
+                        const std::array<bool, ShortcutTable::BindingCount>& changed);
 
 } // namespace ShortcutStore

@@ -18,12 +18,15 @@ const Key kKeys[] = {
 
 } // namespace
 
-WebAddresses WebAddresses::load(Database& db) {
+DbResult<WebAddresses> WebAddresses::load(Database& db) {
+    const DbResult<QList<Row>> rows = db.select(QStringLiteral("select * from systeminfo2"));
+    if (!rows.ok())
+        return rows.error();
     WebAddresses addresses;
     bool found[std::size(kKeys)] = {};
     const QString setname = QStringLiteral("setname");
     const QString value = QStringLiteral("value");
-    for (const Row& r : db.select(QStringLiteral("select * from systeminfo2"))) {
+    for (const Row& r : rows.value()) {
         const QString name = r.text(setname);
         for (std::size_t i = 0; i < std::size(kKeys); ++i) {
             if (name != QLatin1String(kKeys[i].name))
@@ -37,12 +40,10 @@ WebAddresses WebAddresses::load(Database& db) {
     for (std::size_t i = 0; i < std::size(kKeys); ++i) {
         if (found[i])
             continue;
-        try {
+        // A failure only loses the row: the default serves this run.
+        static_cast<void>(
             db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
-                       {QString::fromLatin1(kKeys[i].name), addresses.*kKeys[i].field});
-        } catch (const DatabaseError&) {
-            // Only the row is lost: the default serves this run.
-        }
+                       {QString::fromLatin1(kKeys[i].name), addresses.*kKeys[i].field}));
     }
     return addresses;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DbResult.h"
+
 #include <QString>
 
 class Database;
@@ -19,7 +21,6 @@ struct WebAddresses {
     // Reads the three rows (names compared case-sensitively; a later row of
     // the same name overrides an earlier one, a NULL value keeps the
     // default). A name without a row gets one holding its default, each
-    // insert guarded by itself. Throws DatabaseError when systeminfo2 cannot
-    // be read; the defaults then stand.
-    static WebAddresses load(Database& db);
+    // insert guarded by itself. The error when systeminfo2 cannot be read.
+    static DbResult<WebAddresses> load(Database& db);
 };

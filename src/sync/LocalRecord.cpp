@@ -12,27 +12,37 @@ template <class T> Stamped<T> dated(const T& value, const Stamped<T>& known, qin
     return value == known.value ? known : Stamped<T>{value, now};
 }
 
-bool hasTable(Database& db) {
-    return !db.select(QStringLiteral("select 1 from sqlite_master where name='syncinfo'"))
-                .isEmpty();
+DbResult<bool> hasTable(Database& db) {
+    const DbResult<QList<Row>> rows =
+        db.select(QStringLiteral("select 1 from sqlite_master where name='syncinfo'"));
+    if (!rows.ok())
+        return rows.error();
+    return !rows.value().isEmpty();
 }
 
-void createTable(Database& db) {
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS syncinfo "
-                              "(fingerprint TEXT PRIMARY KEY, document TEXT, pending NUMERIC);"));
+DbResult<> createTable(Database& db) {
+    return db.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS syncinfo "
+                       "(fingerprint TEXT PRIMARY KEY, document TEXT, pending NUMERIC);"));
 }
 
 } // namespace
 
-bool exists(Database& db, const Book& book) {
-    return !db.select(QStringLiteral("select id from fileinfo where id=?"), {book.fileId})
-                .isEmpty();
+DbResult<bool> exists(Database& db, const Book& book) {
+    const DbResult<QList<Row>> rows =
+        db.select(QStringLiteral("select id from fileinfo where id=?"), {book.fileId});
+    if (!rows.ok())
+        return rows.error();
+    return !rows.value().isEmpty();
 }
 
-SyncDocument capture(Database& db, const Book& book, const SyncDocument& snapshot, qint64 now,
-                     const std::function<QString(int)>& excerpt) {
+DbResult<SyncDocument> capture(Database& db, const Book& book, const SyncDocument& snapshot,
+                               qint64 now, const std::function<QString(int)>& excerpt) {
+    const DbResult<MarkStore::BookMarks> read = MarkStore::loadMarks(db, book.fileId);
+    if (!read.ok())
+        return read.error();
+    const MarkStore::BookMarks& marks = read.value();
     SyncDocument doc;
-    const MarkStore::BookMarks marks = MarkStore::loadMarks(db, book.fileId);
     doc.position = dated(marks.numbered[0].value_or(-1), snapshot.position, now);
     for (size_t n = 1; n <= 5; ++n)
         doc.bookmarks[n - 1] =
@@ -64,8 +74,11 @@ SyncDocument capture(Database& db, const Book& book, const SyncDocument& snapsho
     }
 
     doc.encoding = dated(BookRecords::chosenEncoding(db, book.fileName), snapshot.encoding, now);
-    const QList<Row> rows =
+    const DbResult<QList<Row>> fields =
         db.select(QStringLiteral("select 作者, 小说类型 from fileinfo where id=?"), {book.fileId});
+    if (!fields.ok())
+        return fields.error();
+    const QList<Row>& rows = fields.value();
     if (!rows.isEmpty()) {
         doc.author =
             dated(rows.first().text(QStringLiteral("作者")).trimmed(), snapshot.author, now);
@@ -78,58 +91,88 @@ SyncDocument capture(Database& db, const Book& book, const SyncDocument& snapsho
     return doc;
 }
 
-void apply(Database& db, const Book& book, const SyncDocument& doc, const SyncDocument& current,
-           bool positionToo) {
-    if (positionToo && doc.position.value != current.position.value)
-        MarkStore::writeMark(db, book.fileId, 0, doc.position.value);
-    for (size_t n = 1; n <= 5; ++n)
-        if (doc.bookmarks[n - 1].value != current.bookmarks[n - 1].value)
-            MarkStore::writeMark(db, book.fileId, int(n), doc.bookmarks[n - 1].value);
+DbResult<> apply(Database& db, const Book& book, const SyncDocument& doc,
+                 const SyncDocument& current, bool positionToo) {
+    if (positionToo && doc.position.value != current.position.value) {
+        if (DbResult<> done =
+                MarkStore::writeMark(db, book.fileId, MarkSlot::Position, doc.position.value);
+            !done.ok())
+            return done;
+    }
+    for (size_t n = 1; n <= 5; ++n) {
+        if (doc.bookmarks[n - 1].value == current.bookmarks[n - 1].value)
+            continue;
+        if (DbResult<> done = MarkStore::writeMark(db, book.fileId, bookmarkSlot(int(n)),
+                                                   doc.bookmarks[n - 1].value);
+            !done.ok())
+            return done;
+    }
     const QList<int> marks = doc.livePositions();
-    if (marks != current.livePositions())
-        MarkStore::replaceFreeMarks(db, book.fileId, marks);
-    if (doc.encoding.value != current.encoding.value)
-        BookRecords::storeChosenEncoding(db, book.fileName, doc.encoding.value);
+    if (marks != current.livePositions()) {
+        if (DbResult<> done = MarkStore::replaceFreeMarks(db, book.fileId, marks); !done.ok())
+            return done;
+    }
+    if (doc.encoding.value != current.encoding.value) {
+        if (DbResult<> done =
+                BookRecords::storeChosenEncoding(db, book.fileName, doc.encoding.value);
+            !done.ok())
+            return done;
+    }
     if (doc.author.value != current.author.value || doc.genre.value != current.genre.value) {
         // A record's author is a blank when none is known.
         const QString author = doc.author.value.isEmpty() ? QStringLiteral(" ") : doc.author.value;
-        db.execute(QStringLiteral("update fileinfo set 作者=?, 小说类型=? where id=?"),
-                   {author, doc.genre.value, book.fileId});
+        return db.execute(QStringLiteral("update fileinfo set 作者=?, 小说类型=? where id=?"),
+                          {author, doc.genre.value, book.fileId});
     }
+    return {};
 }
 
-std::optional<Snapshot> loadSnapshot(Database& db, const QString& fingerprint) {
+DbResult<std::optional<Snapshot>> loadSnapshot(Database& db, const QString& fingerprint) {
+    const DbResult<bool> table = hasTable(db);
+    if (!table.ok())
+        return table.error();
     // No table yet: nothing synced here.
-    if (!hasTable(db))
-        return std::nullopt;
-    const QList<Row> rows =
+    if (!table.value())
+        return std::optional<Snapshot>();
+    const DbResult<QList<Row>> read =
         db.select(QStringLiteral("select document, pending from syncinfo where fingerprint=?"),
                   {fingerprint});
+    if (!read.ok())
+        return read.error();
+    const QList<Row>& rows = read.value();
     if (rows.isEmpty())
-        return std::nullopt;
+        return std::optional<Snapshot>();
     // A snapshot that no longer reads (edited by hand) is as none: the
     // records are taken as changed now.
     const std::optional<SyncDocument> doc =
         SyncDocument::fromJson(rows.first().text(QStringLiteral("document")).toUtf8());
     if (!doc)
-        return std::nullopt;
-    return Snapshot{*doc, rows.first().boolean(QStringLiteral("pending"))};
+        return std::optional<Snapshot>();
+    return std::optional<Snapshot>(Snapshot{*doc, rows.first().boolean(QStringLiteral("pending"))});
 }
 
-void storeSnapshot(Database& db, const QString& fingerprint, const SyncDocument& doc,
-                   bool pending) {
-    createTable(db);
-    db.execute(QStringLiteral("insert or replace into syncinfo (fingerprint, document, pending) "
-                              "values (?, ?, ?)"),
-               {fingerprint, QString::fromUtf8(doc.toJson()), pending ? 1 : 0});
+DbResult<> storeSnapshot(Database& db, const QString& fingerprint, const SyncDocument& doc,
+                         bool pending) {
+    if (DbResult<> created = createTable(db); !created.ok())
+        return created;
+    return db.execute(
+        QStringLiteral("insert or replace into syncinfo (fingerprint, document, pending) "
+                       "values (?, ?, ?)"),
+        {fingerprint, QString::fromUtf8(doc.toJson()), pending ? 1 : 0});
 }
 
-QStringList pendingBooks(Database& db) {
+DbResult<QStringList> pendingBooks(Database& db) {
+    const DbResult<bool> table = hasTable(db);
+    if (!table.ok())
+        return table.error();
     QStringList books;
-    if (!hasTable(db))
+    if (!table.value())
         return books;
-    for (const Row& row :
-         db.select(QStringLiteral("select fingerprint from syncinfo where pending=1")))
+    const DbResult<QList<Row>> rows =
+        db.select(QStringLiteral("select fingerprint from syncinfo where pending=1"));
+    if (!rows.ok())
+        return rows.error();
+    for (const Row& row : rows.value())
         books << row.text(QStringLiteral("fingerprint"));
     return books;
 }

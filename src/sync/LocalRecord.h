@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/DbResult.h"
 #include "sync/SyncDocument.h"
 
 #include <QString>
@@ -24,20 +25,21 @@ struct Book {
 
 // Whether the book's record is still in data.dat (a finished book may have
 // been forgotten since it opened).
-bool exists(Database& db, const Book& book);
+DbResult<bool> exists(Database& db, const Book& book);
 
 // The book's fields as data.dat has them now, dated against `snapshot`:
 // unchanged values keep the snapshot's time, changed ones get `now`. A free
 // mark's text comes from `excerpt` (empty when it gives none); a mark gone
-// since the snapshot becomes a tombstone. Throws DatabaseError.
-SyncDocument capture(Database& db, const Book& book, const SyncDocument& snapshot, qint64 now,
-                     const std::function<QString(int)>& excerpt);
+// since the snapshot becomes a tombstone.
+DbResult<SyncDocument> capture(Database& db, const Book& book, const SyncDocument& snapshot,
+                               qint64 now, const std::function<QString(int)>& excerpt);
 
 // Writes the fields of `doc` that differ from `current` into data.dat: the
 // reading position (only when `positionToo`), bookmarks, free marks,
-// encoding, author and genre. Throws DatabaseError; what was written stays.
-void apply(Database& db, const Book& book, const SyncDocument& doc, const SyncDocument& current,
-           bool positionToo);
+// encoding, author and genre. Stops at the first failure; what was written
+// stays.
+DbResult<> apply(Database& db, const Book& book, const SyncDocument& doc,
+                 const SyncDocument& current, bool positionToo);
 
 // The snapshot of a book, and whether it still waits to be sent.
 struct Snapshot {
@@ -45,10 +47,11 @@ struct Snapshot {
     bool pending = false;
 };
 // Nothing for a book never synced here (or a table an older reader lacks).
-std::optional<Snapshot> loadSnapshot(Database& db, const QString& fingerprint);
-// Creates the table when missing. Throws DatabaseError.
-void storeSnapshot(Database& db, const QString& fingerprint, const SyncDocument& doc, bool pending);
+DbResult<std::optional<Snapshot>> loadSnapshot(Database& db, const QString& fingerprint);
+// Creates the table when missing.
+DbResult<> storeSnapshot(Database& db, const QString& fingerprint, const SyncDocument& doc,
+                         bool pending);
 // The fingerprints whose snapshots wait to be sent.
-QStringList pendingBooks(Database& db);
+DbResult<QStringList> pendingBooks(Database& db);
 
 } // namespace LocalRecord

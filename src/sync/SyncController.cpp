@@ -25,22 +25,15 @@ QString SyncController::plainHttpText() {
 }
 
 void SyncController::loadSettings() {
-    try {
-        settings_ = SyncSettings::load(db_);
-    } catch (const DatabaseError&) {
-        settings_ = SyncSettings(); // off for this run
-    }
+    settings_ = SyncSettings::load(db_).valueOr(SyncSettings()); // on a failure off for this run
     engine_.client().setBase(settings_.address());
     if (settings_.usable())
         withPassword([this] { engine_.enqueuePending(); }, false);
 }
 
 QString SyncController::applySettings(const SyncSettings& settings, const QString& password) {
-    try {
-        settings.store(db_);
-    } catch (const DatabaseError& e) {
-        return QStringLiteral("同步设置未能保存：%1").arg(e.readerText());
-    }
+    if (const DbResult<> stored = settings.store(db_); !stored.ok())
+        return QStringLiteral("同步设置未能保存：%1").arg(stored.error().readerText());
     const bool placeChanged =
         settings.url.trimmed() != settings_.url.trimmed() || settings.user != settings_.user;
     settings_ = settings;
@@ -120,11 +113,8 @@ void SyncController::bookOpened() {
     openBook_ = LocalRecord::Book{*fingerprint, state_.settings.fileId, state_.currentFileName};
     if (!settings_.usable())
         return;
-    try {
-        engine_.note(*openBook_, excerpt());
-    } catch (const DatabaseError&) {
+    if (!engine_.note(*openBook_, excerpt()).ok())
         return; // the records cannot be read now; the next store tries again
-    }
     withPassword(
         [this] {
             queueOpenBook(false);
@@ -136,12 +126,8 @@ void SyncController::bookOpened() {
 void SyncController::positionStored() {
     if (!openBook_ || !settings_.usable() || engine_.busy())
         return;
-    try {
-        if (!engine_.note(*openBook_, excerpt()))
-            return;
-    } catch (const DatabaseError&) {
+    if (!engine_.note(*openBook_, excerpt()).valueOr(false))
         return;
-    }
     withPassword([this] { queueOpenBook(false); }, false);
 }
 
@@ -154,12 +140,8 @@ void SyncController::bookClosed() {
     bookText_.clear();
     if (!settings_.usable())
         return;
-    try {
-        if (!engine_.note(book, marksText))
-            return;
-    } catch (const DatabaseError&) {
+    if (!engine_.note(book, marksText).valueOr(false))
         return;
-    }
     withPassword(
         [this, book, marksText] {
             SyncEngine::Job job;
@@ -177,10 +159,8 @@ void SyncController::syncNow() {
     }
     engine_.forgetFolder();
     if (openBook_) {
-        try {
-            engine_.note(*openBook_, excerpt());
-        } catch (const DatabaseError& e) {
-            emit syncNowFinished(QStringLiteral("同步失败：%1").arg(e.readerText()));
+        if (const DbResult<bool> noted = engine_.note(*openBook_, excerpt()); !noted.ok()) {
+            emit syncNowFinished(QStringLiteral("同步失败：%1").arg(noted.error().readerText()));
             return;
         }
     }
@@ -210,7 +190,7 @@ void SyncController::applied(const SyncEngine::Job& job, const SyncDocument& bef
         view_.setPosition(position);
         emit statusChanged(movedText());
     }
-    marks_.loadMarkList(1);
+    marks_.loadMarkList(MarksController::MarkListRefresh::WithMarksWindow);
     if (after.encoding.value != before.encoding.value)
         QTimer::singleShot(0, &books_, [this, encoding = after.encoding.value] {
             books_.reopenInEncoding(encoding);

@@ -27,25 +27,38 @@ QString SyncEngine::documentPath(const QString& fingerprint) {
     return folder() + fingerprint + QStringLiteral(".json");
 }
 
-SyncDocument SyncEngine::snapshotOf(const QString& fingerprint, bool* pending) {
-    const std::optional<LocalRecord::Snapshot> s = LocalRecord::loadSnapshot(db_, fingerprint);
-    if (pending)
-        *pending = s && s->pending;
-    return s ? s->doc : SyncDocument();
+DbResult<LocalRecord::Snapshot> SyncEngine::snapshotOf(const QString& fingerprint) {
+    const DbResult<std::optional<LocalRecord::Snapshot>> s =
+        LocalRecord::loadSnapshot(db_, fingerprint);
+    if (!s.ok())
+        return s.error();
+    return s.value().value_or(LocalRecord::Snapshot());
 }
 
-bool SyncEngine::note(const LocalRecord::Book& book, const Excerpt& excerpt) {
+DbResult<bool> SyncEngine::note(const LocalRecord::Book& book, const Excerpt& excerpt) {
+    const DbResult<std::optional<LocalRecord::Snapshot>> stored =
+        LocalRecord::loadSnapshot(db_, book.fingerprint);
+    if (!stored.ok())
+        return stored.error();
+    const LocalRecord::Snapshot snapshot = stored.value().value_or(LocalRecord::Snapshot());
+    const DbResult<bool> exists = LocalRecord::exists(db_, book);
+    if (!exists.ok())
+        return exists.error();
     // A forgotten book's empty records are no change to send.
-    bool pending = false;
-    const SyncDocument snapshot = snapshotOf(book.fingerprint, &pending);
-    if (!LocalRecord::exists(db_, book))
-        return pending;
-    const SyncDocument local = LocalRecord::capture(db_, book, snapshot, now(), excerpt);
-    if (local != snapshot || !LocalRecord::loadSnapshot(db_, book.fingerprint)) {
-        LocalRecord::storeSnapshot(db_, book.fingerprint, local, true);
+    if (!exists.value())
+        return snapshot.pending;
+    const DbResult<SyncDocument> local =
+        LocalRecord::capture(db_, book, snapshot.doc, now(), excerpt);
+    if (!local.ok())
+        return local.error();
+    if (local.value() != snapshot.doc || !stored.value()) {
+        if (DbResult<> kept =
+                LocalRecord::storeSnapshot(db_, book.fingerprint, local.value(), true);
+            !kept.ok())
+            return kept.error();
         return true;
     }
-    return pending;
+    return snapshot.pending;
 }
 
 void SyncEngine::enqueue(const Job& job) {
@@ -60,13 +73,10 @@ void SyncEngine::enqueuePending() {
         queued << job.book.fingerprint;
     if (running_)
         queued << job_.book.fingerprint;
-    QStringList pending;
-    try {
-        pending = LocalRecord::pendingBooks(db_);
-    } catch (const DatabaseError&) {
+    const DbResult<QStringList> pending = LocalRecord::pendingBooks(db_);
+    if (!pending.ok())
         return; // the next try reads them
-    }
-    for (const QString& fingerprint : pending) {
+    for (const QString& fingerprint : pending.value()) {
         if (queued.contains(fingerprint))
             continue;
         Job job;
@@ -164,38 +174,55 @@ void SyncEngine::merge(const DavResult& answer) {
         if (!remote)
             return setAside(answer.body);
     }
-    SyncDocument merged;
-    try {
-        const SyncDocument snapshot = snapshotOf(job_.book.fingerprint);
-        if (job_.hasRecord && !LocalRecord::exists(db_, job_.book))
-            job_.hasRecord = false;
-        if (job_.hasRecord) {
-            const SyncDocument local =
-                LocalRecord::capture(db_, job_.book, snapshot, now(), job_.excerpt);
-            merged = remote ? SyncDocument::merged(local, *remote) : local;
-            if (merged != local) {
-                LocalRecord::apply(db_, job_.book, merged, local, true);
-                emit applied(job_, local, merged);
-            }
-            LocalRecord::storeSnapshot(db_, job_.book.fingerprint, merged,
-                                       !remote || merged != *remote);
-        } else {
-            merged = remote ? SyncDocument::merged(snapshot, *remote) : snapshot;
-        }
-    } catch (const DatabaseError&) {
-        // data.dat cannot be read or written now: nothing is sent that it
-        // does not hold, and the next sync tries again.
+    const std::optional<SyncDocument> merged = mergeLocally(remote);
+    // data.dat cannot be read or written now: nothing is sent that it does
+    // not hold, and the next sync tries again.
+    if (!merged)
+        return finish(SyncError::None);
+    if (remote && *merged == *remote) {
+        markSent();
         return finish(SyncError::None);
     }
-    if (remote && merged == *remote) {
-        try {
-            LocalRecord::storeSnapshot(db_, job_.book.fingerprint,
-                                       snapshotOf(job_.book.fingerprint), false);
-        } catch (const DatabaseError&) {
-        }
-        return finish(SyncError::None);
+    write(*merged, remote ? answer.etag : QByteArray());
+}
+
+std::optional<SyncDocument> SyncEngine::mergeLocally(const std::optional<SyncDocument>& remote) {
+    const DbResult<LocalRecord::Snapshot> snapshot = snapshotOf(job_.book.fingerprint);
+    if (!snapshot.ok())
+        return std::nullopt;
+    if (job_.hasRecord) {
+        const DbResult<bool> exists = LocalRecord::exists(db_, job_.book);
+        if (!exists.ok())
+            return std::nullopt;
+        job_.hasRecord = exists.value();
     }
-    write(merged, remote ? answer.etag : QByteArray());
+    if (!job_.hasRecord)
+        return remote ? SyncDocument::merged(snapshot.value().doc, *remote) : snapshot.value().doc;
+    const DbResult<SyncDocument> local =
+        LocalRecord::capture(db_, job_.book, snapshot.value().doc, now(), job_.excerpt);
+    if (!local.ok())
+        return std::nullopt;
+    const SyncDocument merged =
+        remote ? SyncDocument::merged(local.value(), *remote) : local.value();
+    if (merged != local.value()) {
+        if (!LocalRecord::apply(db_, job_.book, merged, local.value(), true).ok())
+            return std::nullopt;
+        emit applied(job_, local.value(), merged);
+    }
+    if (!LocalRecord::storeSnapshot(db_, job_.book.fingerprint, merged,
+                                    !remote || merged != *remote)
+             .ok())
+        return std::nullopt;
+    return merged;
+}
+
+void SyncEngine::markSent() {
+    const DbResult<LocalRecord::Snapshot> snapshot = snapshotOf(job_.book.fingerprint);
+    // Should this fail, the book is sent once more next time: the merge makes
+    // that harmless.
+    if (snapshot.ok())
+        static_cast<void>(
+            LocalRecord::storeSnapshot(db_, job_.book.fingerprint, snapshot.value().doc, false));
 }
 
 void SyncEngine::write(const SyncDocument& merged, const QByteArray& etag) {
@@ -205,13 +232,7 @@ void SyncEngine::write(const SyncDocument& merged, const QByteArray& etag) {
                     if (!put.ok())
                         return finish(put.error, put.status);
                     if (put.status == 201 || put.status == 204 || put.status == 200) {
-                        try {
-                            LocalRecord::storeSnapshot(db_, job_.book.fingerprint,
-                                                       snapshotOf(job_.book.fingerprint), false);
-                        } catch (const DatabaseError&) {
-                            // Sent once more next time: the merge makes that
-                            // harmless.
-                        }
+                        markSent();
                         return finish(SyncError::None);
                     }
                     // The folder went away (deleted on the server).

@@ -51,8 +51,8 @@ public:
     WebDavClient& client() { return client_; }
 
     // Dates the book's changes since its snapshot and keeps them, marked as
-    // waiting; true when the book waits to be sent. Throws DatabaseError.
-    bool note(const LocalRecord::Book& book, const Excerpt& excerpt);
+    // waiting; true when the book waits to be sent.
+    DbResult<bool> note(const LocalRecord::Book& book, const Excerpt& excerpt);
 
     void enqueue(const Job& job);
     // Waiting snapshots of books not already queued, sent without records.
@@ -84,10 +84,16 @@ private:
     void ensureFolder();
     void read();
     void merge(const DavResult& answer);
+    // Merges the job's records with `remote` (none: not on the server) and
+    // keeps the result in data.dat; nothing when data.dat fails.
+    std::optional<SyncDocument> mergeLocally(const std::optional<SyncDocument>& remote);
+    // The book's snapshot now matches the server's document.
+    void markSent();
     void write(const SyncDocument& merged, const QByteArray& etag);
     void setAside(const QByteArray& damaged);
     void finish(SyncError error, int status = 0);
-    SyncDocument snapshotOf(const QString& fingerprint, bool* pending = nullptr);
+    // The book's snapshot, empty for one never synced here.
+    DbResult<LocalRecord::Snapshot> snapshotOf(const QString& fingerprint);
 
     Database& db_;
     WebDavClient client_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DbResult.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -20,11 +22,10 @@ struct SyncSettings {
     // An http address: the password travels unencrypted.
     bool plainHttp() const;
 
-    // Missing rows read as the defaults (off, nothing set). Throws
-    // DatabaseError.
-    static SyncSettings load(Database& db);
-    // Throws DatabaseError; the rows that were written stay.
-    void store(Database& db) const;
+    // Missing rows read as the defaults (off, nothing set).
+    static DbResult<SyncSettings> load(Database& db);
+    // All three rows or, on a failure, none.
+    DbResult<> store(Database& db) const;
 
     bool operator==(const SyncSettings& o) const {
         return url == o.url && user == o.user && enabled == o.enabled;

@@ -86,7 +86,7 @@ void ReadingView::setConverters(LineConverter toTraditional, LineConverter toSim
 // ---------------------------------------------------------------- text and position
 
 void ReadingView::resetForText() {
-    conversionMode_ = 0;
+    conversionMode_ = ScriptConversion::None;
     trail_.clear();
     paragraphCache_ = ParagraphCache();
     waitingMove_ = nullptr;
@@ -430,7 +430,8 @@ void runTimer(QTimer& timer, int interval) {
 
 void ReadingView::setAutoTurning(bool value) {
     autoTurning_ = value;
-    const int interval = turningMode_ == 2 ? turningInterval_ : turningInterval_ * 1000;
+    const int interval =
+        turningMode_ == TurningMode::ByPixel ? turningInterval_ : turningInterval_ * 1000;
     if (value) {
         turningTimer_.stop();
         runTimer(turningTimer_, interval);
@@ -445,7 +446,7 @@ void ReadingView::turningTick() {
         return;
     }
     switch (turningMode_) {
-    case 2: {
+    case TurningMode::ByPixel: {
         runTimer(turningTimer_, turningInterval_);
         ++scrollOffset_;
         if (scrollOffset_ < measure().lineHeight)
@@ -454,15 +455,13 @@ void ReadingView::turningTick() {
             nextLine(1);
         break;
     }
-    case 0:
+    case TurningMode::ByLine:
         runTimer(turningTimer_, turningInterval_ * 1000);
         nextLine(1);
         break;
-    case 1:
+    case TurningMode::ByPage:
         runTimer(turningTimer_, turningInterval_ * 1000);
         nextPage();
-        break;
-    default:
         break;
     }
 }
@@ -522,13 +521,13 @@ void ReadingView::drawBackground(QPainter& p) {
     const int pw = picture_.width();
     const int ph = picture_.height();
     switch (backgroundMode_) {
-    case 0:
+    case BackgroundMode::Centre:
         p.drawImage((w - pw) / 2, (h - ph) / 2, picture_);
         break;
-    case 1:
+    case BackgroundMode::Stretch:
         p.drawImage(QRect(0, 0, w, h), picture_);
         break;
-    default:
+    case BackgroundMode::Tile:
         for (int c = 0; c <= w / pw; ++c)
             for (int r = 0; r <= h / ph; ++r)
                 p.drawImage(c * pw, r * ph, picture_);
@@ -579,11 +578,9 @@ bool ReadingView::compose() {
             }
             int indent = 0;
             QString s = l.shownText(shown_, start - offset_, next - offset_, &indent);
-            if (conversionMode_ < 0 || conversionMode_ > 2)
-                conversionMode_ = 0;
-            if (conversionMode_ == 1 && toTraditional_)
+            if (conversionMode_ == ScriptConversion::ToTraditional && toTraditional_)
                 s = converted(toTraditional_, std::move(s));
-            else if (conversionMode_ == 2 && toSimplified_)
+            else if (conversionMode_ == ScriptConversion::ToSimplified && toSimplified_)
                 s = converted(toSimplified_, std::move(s));
             const QPoint origin(margins_.left() + indent, y + ascent);
             if (justified_ && !l.endsParagraph(shown_, next - offset_)) {

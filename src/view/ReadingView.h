@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/SettingsRecord.h"
 #include "view/PageLayout.h"
 
 struct Sets;
@@ -13,6 +14,10 @@ struct Sets;
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+// How the page shows the text's script (简繁转换): as stored, in Traditional
+// or in Simplified characters. Display only; the text never changes.
+enum class ScriptConversion { None = 0, ToTraditional = 1, ToSimplified = 2 };
 
 // The one text view of the reader. It holds the whole book as one UTF-16
 // string and a single reading position, the character at the top-left of the
@@ -84,7 +89,7 @@ public:
     // a change of the look moved where lines break.
     void startAtLine();
     void lastPage();
-    // Forward layout of the page at Pos; fills lineStarts().
+    // Forward layout of the page at the position; fills lineStarts().
     void countLines();
     const std::vector<int>& lineStarts() const { return lineStarts_; }
 
@@ -93,8 +98,8 @@ public:
     void setLineSpacing(int v) { lineSpacing_ = v; }
     int letterSpacing() const { return letterSpacing_; }
     void setLetterSpacing(int v) { letterSpacing_ = v; }
-    int conversionMode() const { return conversionMode_; }
-    void setConversionMode(int v) { conversionMode_ = v; }
+    ScriptConversion conversionMode() const { return conversionMode_; }
+    void setConversionMode(ScriptConversion v) { conversionMode_ = v; }
     QMargins margins() const { return margins_; }
     // Where a missing background picture is concerned: a book's opening and
     // the settings dialog try it and report it; the start-up without a book
@@ -135,35 +140,35 @@ public:
     // Background picture
     QString backgroundFile() const { return backgroundFile_; }
     void setBackgroundFile(const QString& f) { backgroundFile_ = f; }
-    int backgroundMode() const { return backgroundMode_; }
-    void setBackgroundMode(int m) { backgroundMode_ = m; }
+    BackgroundMode backgroundMode() const { return backgroundMode_; }
+    void setBackgroundMode(BackgroundMode m) { backgroundMode_ = m; }
     bool pictureBackground() const { return pictureBackground_; }
     void setPictureBackground(bool value);
 
     // Automatic turning
     bool autoTurning() const { return autoTurning_; }
     void setAutoTurning(bool value);
-    int turningMode() const { return turningMode_; }
-    void setTurningMode(int v) { turningMode_ = v; }
+    TurningMode turningMode() const { return turningMode_; }
+    void setTurningMode(TurningMode v) { turningMode_ = v; }
     int turningInterval() const { return turningInterval_; }
     void setTurningInterval(int v) { turningInterval_ = v; }
     int scrollOffset() const { return scrollOffset_; }
     void turningTick();
     QTimer* turningTimer() { return &turningTimer_; }
 
-    // The measured numbers the layout uses, for the current font and Cols.
+    // The measured numbers the layout uses, for the current font and letter spacing.
     PageMetrics measure() const;
     // The composed page (for tests and benchmarks).
     const QImage& page() const { return canvas_; }
 
-    // Display conversion of one line (conversionMode 1: Traditional, 2: Simplified).
+    // The converters of one line for conversionMode().
     // Without a converter a line is drawn as stored, and so is a line whose
     // conversion has another length in UTF-16 code units: the layout placed
     // and measured the stored line.
     using LineConverter = std::function<QString(const QString&)>;
     void setConverters(LineConverter toTraditional, LineConverter toSimplified);
 
-    // Composes the page at Pos again and shows it, for a change of a plain
+    // Composes the page at the position again and shows it, for a change of a plain
     // field (conversionMode, colours, margins) to be seen; the position does not move.
     void paint();
 
@@ -209,7 +214,7 @@ private:
 
     bool active_ = false;
     bool autoTurning_ = false;
-    int turningMode_ = 0;
+    TurningMode turningMode_ = TurningMode::ByLine;
     int turningInterval_ = 0;
     QTimer turningTimer_;
     // The whole text, or nothing while it is decoded.
@@ -235,8 +240,8 @@ private:
     int letterSpacing_ = 0;
     bool pictureBackground_ = false;
     QString backgroundFile_;
-    int backgroundMode_ = 0;
-    int conversionMode_ = 0;
+    BackgroundMode backgroundMode_ = BackgroundMode::Centre;
+    ScriptConversion conversionMode_ = ScriptConversion::None;
     QImage picture_;
     QImage canvas_;
     bool complete_ = false;

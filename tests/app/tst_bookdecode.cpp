@@ -415,8 +415,8 @@ void TestBookDecode::position_sameCharacterAsAWholeDecode() {
                               Place{pair + 1, pair + 1}, Place{pair + 2, pair + 1}}) {
         {
             Database db;
-            db.open(dataFile());
-            MarkStore::writeMark(db, fileId, 0, place.stored);
+            QVERIFY(db.open(dataFile()).ok());
+            QVERIFY(MarkStore::writeMark(db, fileId, MarkSlot::Position, place.stored).ok());
         }
         holdDecodes();
         QVERIFY(openAndShow(path));

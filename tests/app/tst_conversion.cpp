@@ -143,7 +143,7 @@ void ConversionTest::shown() {
 
     QVERIFY(openBook(reader, writeText(dir(), QStringLiteral("stored.txt"), stored)));
     command(reader, mode)->trigger();
-    QCOMPARE(part<ReadingView>(reader)->conversionMode(), mode);
+    QCOMPARE(part<ReadingView>(reader)->conversionMode(), static_cast<ScriptConversion>(mode));
     QCOMPARE(part<ReadingView>(reader)->lineStarts(), expectedLines);
     QCOMPARE(page(reader), expectedPage);
 }
@@ -164,7 +164,7 @@ void ConversionTest::asStored_showsTheStoredPageAtTheSamePlace() {
         if (mode == 1)
             QVERIFY(page(reader) != stored);
         action(reader, "N17")->trigger();
-        QCOMPARE(part<ReadingView>(reader)->conversionMode(), 0);
+        QCOMPARE(part<ReadingView>(reader)->conversionMode(), ScriptConversion::None);
         QCOMPARE(part<ReadingView>(reader)->position(), pos);
         QCOMPARE(page(reader), stored);
     }
@@ -182,7 +182,7 @@ void ConversionTest::newBook_opensUnconverted() {
     QVERIFY(openBook(reader, first));
     action(reader, "G2")->trigger();
     QVERIFY(openBook(reader, second));
-    QCOMPARE(part<ReadingView>(reader)->conversionMode(), 0);
+    QCOMPARE(part<ReadingView>(reader)->conversionMode(), ScriptConversion::None);
     QCOMPARE(page(reader), secondStored);
 }
 
@@ -225,7 +225,7 @@ void ConversionTest::storedText_positionsMarksAndFindIgnoreTheConversion() {
     part<FindController>(reader)->findNext();
     QCOMPARE(part<ReadingView>(reader)->position(),
              int(storedText.indexOf(QStringLiteral("第150段"))) + 1);
-    QCOMPARE(part<ReadingView>(reader)->conversionMode(), 1);
+    QCOMPARE(part<ReadingView>(reader)->conversionMode(), ScriptConversion::ToTraditional);
 }
 
 QUILLORY_TEST_MAIN(ConversionTest)

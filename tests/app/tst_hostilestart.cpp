@@ -73,11 +73,11 @@ QStringList setAside() {
 QByteArray soundDatabase() {
     {
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
+        checked(db.open(dataFile()));
+        checked(Schema::createTables(db));
         for (int i = 0; i < 200; ++i)
-            db.execute(QStringLiteral("insert into historyinfo(文件名) values(?)"),
-                       {QStringLiteral("/书/第%1本.txt").arg(i)});
+            checked(db.execute(QStringLiteral("insert into historyinfo(文件名) values(?)"),
+                               {QStringLiteral("/书/第%1本.txt").arg(i)}));
     }
     const QByteArray bytes = readAll(dataFile());
     QFile::remove(dataFile());
@@ -102,16 +102,16 @@ std::unique_ptr<QProcess> startReader(const QString& dataHome, const QStringList
 
 // Names of the books with a record in the data.dat of `dataHome`.
 QStringList booksIn(const QString& dataHome) {
-    try {
-        Database db;
-        db.open(dataHome + QStringLiteral("/Quillory/data.dat"));
-        QStringList names;
-        for (const Row& r : db.select(QStringLiteral("select 文件名 from fileinfo")))
-            names << r.text(QStringLiteral("文件名"));
-        return names;
-    } catch (const DatabaseError&) {
+    Database db;
+    if (!db.open(dataHome + QStringLiteral("/Quillory/data.dat")).ok())
         return {}; // not made yet
-    }
+    const DbResult<QList<Row>> rows = db.select(QStringLiteral("select 文件名 from fileinfo"));
+    if (!rows.ok())
+        return {};
+    QStringList names;
+    for (const Row& r : rows.value())
+        names << r.text(QStringLiteral("文件名"));
+    return names;
 }
 
 void terminate(QProcess& p) {
@@ -216,7 +216,8 @@ private slots:
         else
             QCOMPARE(readAll(kept), before);
         // A new data.dat serves this run and the next.
-        QCOMPARE(run.readerData.database.select(QStringLiteral("select * from systeminfo")).size(),
+        QCOMPARE(checked(run.readerData.database.select(QStringLiteral("select * from systeminfo")))
+                     .size(),
                  1);
     }
 
@@ -232,9 +233,9 @@ private slots:
         QFETCH(QString, caption);
         {
             Database db;
-            db.open(dataFile());
-            Schema::createTables(db);
-            db.execute(QStringLiteral("drop table ") + table);
+            QVERIFY(db.open(dataFile()).ok());
+            QVERIFY(Schema::createTables(db).ok());
+            QVERIFY(db.execute(QStringLiteral("drop table ") + table).ok());
         }
         QTemporaryDir books;
         const QString book = writeBook(books, QStringLiteral("缺表.txt"));
@@ -436,10 +437,11 @@ private slots:
         for (const QTemporaryDir* home : {&homeA, &homeB}) {
             QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/Quillory")));
             Database db;
-            db.open(home->path() + QStringLiteral("/Quillory/data.dat"));
-            Schema::createTables(db);
-            db.execute(QStringLiteral("update systeminfo set 一个实例=?"),
-                       {oneInstance ? QStringLiteral("1") : QStringLiteral("0")});
+            QVERIFY(db.open(home->path() + QStringLiteral("/Quillory/data.dat")).ok());
+            QVERIFY(Schema::createTables(db).ok());
+            QVERIFY(db.execute(QStringLiteral("update systeminfo set 一个实例=?"),
+                               {oneInstance ? QStringLiteral("1") : QStringLiteral("0")})
+                        .ok());
         }
 
         const auto a = startReader(homeA.path(), {first});
@@ -469,8 +471,8 @@ private slots:
         if (handedOver) {
             // The first reader had the second book open at its close.
             Database db;
-            db.open(homeA.path() + QStringLiteral("/Quillory/data.dat"));
-            QCOMPARE(db.select(QStringLiteral("select 最后打开 from systeminfo"))
+            QVERIFY(db.open(homeA.path() + QStringLiteral("/Quillory/data.dat")).ok());
+            QCOMPARE(checked(db.select(QStringLiteral("select 最后打开 from systeminfo")))
                          .first()
                          .text(QStringLiteral("最后打开")),
                      second + QLatin1Char(' '));

@@ -276,13 +276,14 @@ void ReadingAidsTest::bookmarks_missingRowKeepsView() {
     saveBookmarkAction(reader, 2)->trigger();
     {
         Database db;
-        db.open(dataFile());
-        db.execute(QStringLiteral("delete from markinfo where id=? and number=3"),
-                   {readerData.state.settings.fileId});
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(db.execute(QStringLiteral("delete from markinfo where id=? and number=3"),
+                           {readerData.state.settings.fileId})
+                    .ok());
     }
     part<ReadingView>(reader)->setPosition(200);
 
-    QVERIFY(part<MarksController>(reader)->goToMark(3));
+    QVERIFY(part<MarksController>(reader)->goToMark(MarkSlot::Bookmark3));
 
     QCOMPARE(part<ReadingView>(reader)->position(), 200);
     QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("打开书签3成功！"));
@@ -532,9 +533,11 @@ void ReadingAidsTest::autoMark_settingStoresPositionMoreOften() {
     QFETCH(bool, autoSave);
     {
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
-        db.execute(QStringLiteral("update systeminfo set 自动保存书签=?"), {autoSave ? 1 : 0});
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
+        QVERIFY(
+            db.execute(QStringLiteral("update systeminfo set 自动保存书签=?"), {autoSave ? 1 : 0})
+                .ok());
     }
     const QString path = writeText(dir(), QStringLiteral("书.txt"), shortLines(20));
     ReaderData readerData;
@@ -959,7 +962,7 @@ void ReadingAidsTest::turning_pixelKindScrollsOneLineInLineHeightTicks() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    readerData.state.settings.turningMode = 2;
+    readerData.state.settings.turningMode = TurningMode::ByPixel;
     readerData.state.settings.lineSpacing = 4;
     readerData.state.settings.turningInterval = 50;
     QVERIFY(openBook(reader, path));
@@ -1011,7 +1014,7 @@ void ReadingAidsTest::turning_lineAndPageKinds() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    readerData.state.settings.turningMode = quint8(kind);
+    readerData.state.settings.turningMode = turningModeFromStored(kind);
     readerData.state.settings.turningInterval = 7;
     QVERIFY(openBook(reader, path));
     ReadingView& read = *part<ReadingView>(reader);
@@ -1046,7 +1049,7 @@ void ReadingAidsTest::turning_stopsOnceAtEndOfBook() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    readerData.state.settings.turningMode = quint8(kind);
+    readerData.state.settings.turningMode = turningModeFromStored(kind);
     readerData.state.settings.turningInterval = 50;
     QVERIFY(openBook(reader, path));
     ReadingView& read = *part<ReadingView>(reader);
@@ -1077,7 +1080,7 @@ void ReadingAidsTest::turning_commandKeepsItsOwnState() {
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     readerData.state.settings.autoTurning = true;
-    readerData.state.settings.turningMode = 0;
+    readerData.state.settings.turningMode = TurningMode::ByLine;
     readerData.state.settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
     ReadingView& read = *part<ReadingView>(reader);
@@ -1099,7 +1102,7 @@ void ReadingAidsTest::turning_pressPausesAndReleaseResumes() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    readerData.state.settings.turningMode = 0;
+    readerData.state.settings.turningMode = TurningMode::ByLine;
     readerData.state.settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
     ReadingView& read = *part<ReadingView>(reader);
@@ -1140,7 +1143,7 @@ void ReadingAidsTest::turning_contextMenuPausesUntilItCloses() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    readerData.state.settings.turningMode = 0;
+    readerData.state.settings.turningMode = TurningMode::ByLine;
     readerData.state.settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
     ReadingView& read = *part<ReadingView>(reader);
@@ -1170,7 +1173,7 @@ void ReadingAidsTest::turning_doubleClickToggles() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
-    readerData.state.settings.turningMode = 0;
+    readerData.state.settings.turningMode = TurningMode::ByLine;
     readerData.state.settings.turningInterval = 300;
     QVERIFY(openBook(reader, path));
     ReadingView& read = *part<ReadingView>(reader);

@@ -29,7 +29,7 @@ private slots:
 
 private:
     int rowCount() {
-        return int(temp_.db.select(QStringLiteral("select * from shortcutinfo")).size());
+        return int(checked(temp_.db.select(QStringLiteral("select * from shortcutinfo"))).size());
     }
     TempDatabase temp_;
 };
@@ -43,8 +43,11 @@ void TestShortcutTable::load_noRowsGivesTheDefaultsAndWritesNothing() {
 }
 
 void TestShortcutTable::load_rowsOverrideTheirIdsOnly() {
-    temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(4, 0)"));
-    temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(7, 65570)"));
+    QVERIFY(temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(4, 0)"))
+                .ok());
+    QVERIFY(
+        temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(7, 65570)"))
+            .ok());
     ShortcutTable::Values expected = ShortcutTable::defaultValues();
     expected[3] = 0;    // 查找 switched off
     expected[6] = 0x22; // kept to 16 bits: PgDn
@@ -52,14 +55,15 @@ void TestShortcutTable::load_rowsOverrideTheirIdsOnly() {
 }
 
 void TestShortcutTable::store_onlyChangedIdsGainOrChangeRows() {
-    temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(2, 1)"));
+    QVERIFY(temp_.db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(2, 1)"))
+                .ok());
     ShortcutTable::Values values = ShortcutTable::defaultValues();
     values[1] = 0x4000 | 'K'; // changed: the row is updated
     values[8] = 0x28;         // changed: a row is inserted
     values[9] = 0x26;         // set but not marked changed: no row
     std::array<bool, ShortcutTable::BindingCount> changed{};
     changed[1] = changed[8] = true;
-    ShortcutStore::storeChanged(temp_.db, values, changed);
+    QVERIFY(ShortcutStore::storeChanged(temp_.db, values, changed).ok());
 
     QCOMPARE(rowCount(), 2);
     ShortcutTable::Values expected = ShortcutTable::defaultValues();
@@ -117,10 +121,12 @@ void TestShortcutTable::startUp_storedBindingsReachTheCommands() {
     }
     {
         Database db;
-        db.open(dataFile());
-        db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(4, ?)"),
-                   {0x4000 | 'K'});
-        db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(6, 0)"));
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(4, ?)"),
+                           {0x4000 | 'K'})
+                    .ok());
+        QVERIFY(
+            db.execute(QStringLiteral("insert into shortcutinfo(id,ShortCut) values(6, 0)")).ok());
     }
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});

@@ -276,7 +276,7 @@ void TestSkins::change_appliesChosenSkinAndColoursThePage() {
     s.change.trigger();
     QCOMPARE(s.skins.dialog().title, QStringLiteral("选择皮肤"));
     QCOMPARE(qApp->styleSheet(), fileText(night));
-    QCOMPARE(s.state.settings.SkinFile, night);
+    QCOMPARE(s.state.settings.skinFile, night);
     QVERIFY(s.restore.isVisible());
     // The night skin darkens the page and lightens its text.
     QVERIFY(s.view.skinPageColor().isValid());
@@ -287,7 +287,7 @@ void TestSkins::change_appliesChosenSkinAndColoursThePage() {
 
     s.restore.trigger();
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(s.state.settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(s.state.settings.skinFile, QStringLiteral("0"));
     QVERIFY(!s.restore.isVisible());
     QVERIFY(!s.view.skinPageColor().isValid());
     QCOMPARE(s.pageCorner(), readers);
@@ -315,7 +315,7 @@ void TestSkins::change_unusableFileLeavesLookAndSaysWhy() {
     OpenFileDialog::setNextFileName(bad);
     s.change.trigger();
     QCOMPARE(qApp->styleSheet(), fileText(sepia));
-    QCOMPARE(s.state.settings.SkinFile, sepia);
+    QCOMPARE(s.state.settings.skinFile, sepia);
     QVERIFY(s.restore.isVisible());
     QCOMPARE(s.pageCorner(), sepiaPage);
     QCOMPARE(MessageBox::shown().size(), 1);
@@ -329,7 +329,7 @@ void TestSkins::change_cancelChangesNothing() {
     s.change.trigger(); // nothing queued: the dialog is cancelled
     QCOMPARE(OpenFileDialog::executedCount(), 1);
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(s.state.settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(s.state.settings.skinFile, QStringLiteral("0"));
     QVERIFY(!s.restore.isVisible());
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -343,7 +343,7 @@ void TestSkins::page_pictureKeepsReadersColours() {
     Skinning s;
     s.view.setFontColor(Qt::darkBlue);
     s.view.setBackgroundFile(picture);
-    s.view.setBackgroundMode(2);
+    s.view.setBackgroundMode(BackgroundMode::Tile);
     s.view.setPictureBackground(true);
     OpenFileDialog::setNextFileName(shippedSkin(QStringLiteral("night.qss")));
     s.change.trigger();
@@ -411,14 +411,14 @@ void TestSkins::mainWindow_missingStoredSkinFallsBackToBuiltInLook() {
         ReaderData readerData;
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
-        readerData.state.settings.SkinFile = tmp_->filePath(QStringLiteral("gone.qss"));
+        readerData.state.settings.skinFile = tmp_->filePath(QStringLiteral("gone.qss"));
         reader.close();
     }
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(!reader.initialize().has_value());
     QVERIFY(qApp->styleSheet().isEmpty());
-    QCOMPARE(readerData.state.settings.SkinFile, QStringLiteral("0"));
+    QCOMPARE(readerData.state.settings.skinFile, QStringLiteral("0"));
     QVERIFY(!action(reader, "N5")->isVisible());
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.endsWith(QStringLiteral("已改用默认皮肤。")));

@@ -199,17 +199,22 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
     {
         // As the Windows reader leaves it: GBK text, its own settings.
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
-        db.execute(QStringLiteral("update systeminfo set 标题=?, 字体=?, 行距=?, 列距=?, "
-                                  "背景颜色=?, 最后打开=?, 翻页类型=258"),
-                   {QStringLiteral("我的\"书房'"), QStringLiteral("微软雅黑|14|1|255"),
-                    QStringLiteral("4"), 0, 255, book + QLatin1Char(' ')});
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
+        QVERIFY(db.execute(QStringLiteral("update systeminfo set 标题=?, 字体=?, 行距=?, 列距=?, "
+                                          "背景颜色=?, 最后打开=?, 翻页类型=258"),
+                           {QStringLiteral("我的\"书房'"), QStringLiteral("微软雅黑|14|1|255"),
+                            QStringLiteral("4"), 0, 255, book + QLatin1Char(' ')})
+                    .ok());
         for (const char* key : {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"})
-            db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,'12')"),
-                       {QString::fromLatin1(key)});
-        db.execute(QStringLiteral(
-            "insert into systeminfo2(setname,value) values('PunctuationRules','0')"));
+            QVERIFY(
+                db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,'12')"),
+                           {QString::fromLatin1(key)})
+                    .ok());
+        QVERIFY(
+            db.execute(QStringLiteral(
+                           "insert into systeminfo2(setname,value) values('PunctuationRules','0')"))
+                .ok());
     }
     MessageBox::setNextAnswer(true);
     {
@@ -222,7 +227,7 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
         QVERIFY(!read.punctuationRules());
         QCOMPARE(read.lineSpacing(), 4);
         QCOMPARE(read.letterSpacing(), 0);
-        QCOMPARE(read.turningMode(), 2);
+        QCOMPARE(read.turningMode(), TurningMode::ByPixel);
         QCOMPARE(QFontInfo(read.font()).family(), QStringLiteral("Noto Sans CJK SC"));
         QVERIFY(read.font().bold());
         QCOMPARE(read.fontColor(), QColor(255, 0, 0));
@@ -244,9 +249,9 @@ void TestStorageFlow::startup_handBuiltGbkDatabaseIsAppliedAndWrittenBack() {
 void TestStorageFlow::startup_missingTableIsReportedNotFatal() {
     {
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
-        db.execute(QStringLiteral("drop table historyinfo"));
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
+        QVERIFY(db.execute(QStringLiteral("drop table historyinfo")).ok());
     }
     Run run;
     QCOMPARE(run.exitCode, std::nullopt);
@@ -255,7 +260,7 @@ void TestStorageFlow::startup_missingTableIsReportedNotFatal() {
     // The rebuild from the menu repairs the file.
     MessageBox::setNextAnswer(true);
     action(run.reader, "RebuildDatabase")->trigger();
-    part<BookSession>(run.reader)->loadHistory();
+    QVERIFY(part<BookSession>(run.reader)->loadHistory().ok());
     QCOMPARE(historyAction(run.reader, 0)->text(), QStringLiteral("--无记录--"));
 }
 
@@ -386,7 +391,7 @@ void TestStorageFlow::resume_yesReturnsToTheSamePage() {
 
 void TestStorageFlow::exit_storeFailureIsReported() {
     Run run;
-    run.readerData.database.execute(QStringLiteral("drop table systeminfo2"));
+    QVERIFY(run.readerData.database.execute(QStringLiteral("drop table systeminfo2")).ok());
     run.showAndExit();
     // Said in the reader's words, with 重试 and 放弃 (the script answers 放弃).
     QCOMPARE(MessageBox::shown().last().kind, MessageBox::Kind::Retry);
@@ -402,7 +407,9 @@ void TestStorageFlow::maintenance_rebuildAndCompactFromTheMenu() {
     MessageBox::setNextAnswer(true);
     action(run.reader, "RebuildDatabase")->trigger();
     QVERIFY(asked(QStringLiteral("重建数据库完成！")));
-    QCOMPARE(run.readerData.database.select(QStringLiteral("select * from fileinfo")).size(), 0);
+    QCOMPARE(
+        checked(run.readerData.database.select(QStringLiteral("select * from fileinfo"))).size(),
+        0);
     // The open book stays open; at exit it enters the new history.
     QVERIFY(part<ReadingView>(run.reader)->isActive());
     run.showAndExit();
@@ -424,11 +431,10 @@ void TestStorageFlow::signal_sigtermStoresTheOpenBook() {
     // The book is open once its record exists. Until the program has made
     // its tables, a look into the file finds none.
     const auto bookOpened = [] {
-        try {
-            return QFile::exists(dataFile()) && count(QStringLiteral("markinfo")) == 6;
-        } catch (const DatabaseError&) {
+        if (!QFile::exists(dataFile()))
             return false;
-        }
+        const DbResult<QList<Row>> marks = tryQuery(QStringLiteral("select * from markinfo"));
+        return marks.ok() && marks.value().size() == 6;
     };
     QTRY_VERIFY_WITH_TIMEOUT(bookOpened(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(reader, SIGTERM), 10000);
@@ -501,14 +507,18 @@ void TestStorageFlow::exit_storesNormalBoundsWhenMaximisedOrFullScreen() {
 void TestStorageFlow::startup_missingHistoryCostsOnlyTheHistory() {
     {
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
-        db.execute(QStringLiteral("drop table historyinfo"));
-        db.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir',?)"),
-                   {books_.path()});
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
+        QVERIFY(db.execute(QStringLiteral("drop table historyinfo")).ok());
+        QVERIFY(db.execute(QStringLiteral(
+                               "insert into systeminfo2(setname,value) values('DetectDir',?)"),
+                           {books_.path()})
+                    .ok());
         for (const char* key : {"MarginLeft", "MarginRight", "MarginTop", "MarginBottom"})
-            db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,'12')"),
-                       {QString::fromLatin1(key)});
+            QVERIFY(
+                db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,'12')"),
+                           {QString::fromLatin1(key)})
+                    .ok());
     }
     {
         Run run;
@@ -616,14 +626,15 @@ void TestStorageFlow::exit_storesIntoTheRowTheSettingsCameFrom() {
     QFETCH(bool, emptyTable);
     {
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
         if (emptyTable) {
-            db.execute(QStringLiteral("delete from systeminfo"));
+            QVERIFY(db.execute(QStringLiteral("delete from systeminfo")).ok());
         } else {
-            Schema::insertDefaultSettings(db);
-            db.execute(QStringLiteral("delete from systeminfo where rowid=1"));
-            db.execute(QStringLiteral("update systeminfo set 标题='第二行' where rowid=2"));
+            QVERIFY(Schema::insertDefaultSettings(db).ok());
+            QVERIFY(db.execute(QStringLiteral("delete from systeminfo where rowid=1")).ok());
+            QVERIFY(db.execute(QStringLiteral("update systeminfo set 标题='第二行' where rowid=2"))
+                        .ok());
         }
     }
     {

@@ -402,7 +402,7 @@ void CopyTest::conversionMode_copyAndSaveTakeTheStoredText() {
         return shown.replace(u'这', u'這').replace(u'书', u'書').replace(u'发', u'髮');
     };
     f->view.setConverters(toTraditional, toTraditional);
-    f->view.setConversionMode(1);
+    f->view.setConversionMode(ScriptConversion::ToTraditional);
 
     f->controller.showCopyDialog();
     QVERIFY(f->controller.dialog());

@@ -172,8 +172,9 @@ struct Fixture {
     explicit Fixture(const QList<QPair<QString, QString>>& rows) {
         temp.reset();
         for (const auto& [name, value] : rows)
-            temp.db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
-                            {name, value});
+            checked(temp.db.execute(
+                QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                {name, value}));
         controller = std::make_unique<HelpController>(temp.db, window);
         controller->loadAddresses();
     }
@@ -601,10 +602,11 @@ void HelpTest::window_menuAndF1FromAnywhere() {
     {
         QDir().mkpath(Paths::dataFolder());
         Database db;
-        db.open(dataFile());
-        Schema::createTables(db);
-        db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
-                   {QStringLiteral("HelpPageUrl"), help});
+        QVERIFY(db.open(dataFile()).ok());
+        QVERIFY(Schema::createTables(db).ok());
+        QVERIFY(db.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                           {QStringLiteral("HelpPageUrl"), help})
+                    .ok());
     }
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});

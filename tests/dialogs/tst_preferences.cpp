@@ -116,7 +116,7 @@ ShortcutDialog* PreferencesTest::openShortcuts() {
 
 void PreferencesTest::settingsDialog_opensFilledAfterTheToolBarHides() {
     Sets& s = readerData_->state.settings;
-    s.turningMode = 1;
+    s.turningMode = TurningMode::ByPage;
     s.turningInterval = 45;
     s.lineSpacing = 7;
     s.marginLeft = 20;
@@ -165,7 +165,7 @@ void PreferencesTest::turningType() {
     QFETCH(int, interval);
     QFETCH(QString, unit);
     readerData_->state.settings.autoTurning = true;
-    readerData_->state.settings.turningMode = quint8((type + 1) % 3);
+    readerData_->state.settings.turningMode = turningModeFromStored((type + 1) % 3);
     readerData_->state.settings.turningInterval = 77;
     SettingsDialog* dialog = openSettings();
     QVERIFY(dialog);
@@ -188,7 +188,7 @@ void PreferencesTest::turningControls_disabledWithoutAutoTurningButStillApplied(
     dialog->turningType->setCurrentIndex(0);
     dialog->turningInterval->setValue(9);
     dialog->applyButton->click();
-    QCOMPARE(part<ReadingView>(*reader_)->turningMode(), 0);
+    QCOMPARE(part<ReadingView>(*reader_)->turningMode(), TurningMode::ByLine);
     QCOMPARE(part<ReadingView>(*reader_)->turningInterval(), 9);
     QVERIFY(!part<ReadingView>(*reader_)->autoTurning());
     dialog->cancelButton->click();

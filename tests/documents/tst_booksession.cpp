@@ -67,10 +67,10 @@ void TestBookSession::cleanup() {
 
 int TestBookSession::storedPosition() {
     Database other;
-    other.open(temp_.path);
-    const QList<Row> rows =
+    checked(other.open(temp_.path));
+    const QList<Row> rows = checked(
         other.select(QStringLiteral("select position from markinfo where number=0 and id=?"),
-                     {s_.state.settings.fileId});
+                     {s_.state.settings.fileId}));
     return rows.isEmpty() ? -2 : static_cast<int>(rows.first().integer(QStringLiteral("position")));
 }
 
@@ -184,7 +184,7 @@ void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
     QCOMPARE(storedPosition(), page); // seen by another connection, as after kill -9
 
     // Written only when it moved again since.
-    temp_.db.execute(QStringLiteral("update markinfo set position=7 where number=0"));
+    QVERIFY(temp_.db.execute(QStringLiteral("update markinfo set position=7 where number=0")).ok());
     s_.session->storePositionIfChanged();
     QCOMPARE(storedPosition(), 7);
 
@@ -207,7 +207,8 @@ void TestBookSession::look_goneOrUnreadablePicture() {
     const QString picture =
         fileExists ? writeText(files_, QStringLiteral("坏.png"), QStringLiteral("不是图片"))
                    : files_.filePath(QStringLiteral("没有.png"));
-    temp_.db.execute(QStringLiteral("insert into systeminfo (背景类型) values ('1')"));
+    QVERIFY(
+        temp_.db.execute(QStringLiteral("insert into systeminfo (背景类型) values ('1')")).ok());
     s_.state.settingsRowId = temp_.db.lastInsertId();
     s_.state.settings.pictureBackground = true;
     s_.state.settings.backgroundFile = picture;
@@ -224,13 +225,12 @@ void TestBookSession::look_goneOrUnreadablePicture() {
     QCOMPARE(s_.state.settings.pictureBackground, keptOn);
     QCOMPARE(s_.state.settings.backgroundFile, picture);
     const Row record =
-        temp_.db.select(QStringLiteral("select * from fileinfo where id=?"), {id}).first();
+        checked(temp_.db.select(QStringLiteral("select * from fileinfo where id=?"), {id})).first();
     QCOMPARE(record.integer(QStringLiteral("背景类型")), keptOn ? 1 : 0);
     QCOMPARE(record.text(QStringLiteral("背景图片")), picture);
     const Row settings =
-        temp_.db
-            .select(QStringLiteral("select 背景类型 from systeminfo where rowid=?"),
-                    {s_.state.settingsRowId})
+        checked(temp_.db.select(QStringLiteral("select 背景类型 from systeminfo where rowid=?"),
+                                {s_.state.settingsRowId}))
             .first();
     QCOMPARE(settings.text(QStringLiteral("背景类型")),
              keptOn ? QStringLiteral("1") : QStringLiteral("0"));
@@ -243,8 +243,11 @@ void TestBookSession::open_fileShorterThanTheStoredPlaceKeepsEveryMark() {
     s_.view->setPosition(9000);
     const int place = s_.view->position();
     QVERIFY(place > 8000);
-    temp_.db.execute(QStringLiteral("update markinfo set position=8000 where id=? and number=1"),
-                     {id});
+    QVERIFY(
+        temp_.db
+            .execute(QStringLiteral("update markinfo set position=8000 where id=? and number=1"),
+                     {id})
+            .ok());
     s_.session->closeBook();
 
     // The download starts again: the file is a tenth of what it was.
@@ -256,9 +259,9 @@ void TestBookSession::open_fileShorterThanTheStoredPlaceKeepsEveryMark() {
     QCOMPARE(status.last().first().toString(), BookSession::changedFileText());
     s_.session->closeBook();
     const auto placeOf = [&](int number) {
-        return temp_.db
-            .select(QStringLiteral("select position from markinfo where id=? and number=?"),
-                    {id, number})
+        return checked(temp_.db.select(
+                           QStringLiteral("select position from markinfo where id=? and number=?"),
+                           {id, number}))
             .first()
             .integer(QStringLiteral("position"));
     };

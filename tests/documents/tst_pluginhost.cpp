@@ -221,7 +221,7 @@ void TestPluginHost::open_convertedFileIsShownUnderTheChosenNameAndDeleted() {
     QVERIFY(s_.session->openChosen(book));
     QCOMPARE(s_.view->text(), QStringLiteral("第一章 开始\r正文。\r"));
     QCOMPARE(s_.state.currentFileName, book);
-    const QList<Row> rows = temp_.db.select(QStringLiteral("select 文件名 from fileinfo"));
+    const QList<Row> rows = checked(temp_.db.select(QStringLiteral("select 文件名 from fileinfo")));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text(QStringLiteral("文件名")), book);
 

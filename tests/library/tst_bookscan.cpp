@@ -21,13 +21,14 @@ void touch(const QString& path) {
 
 QStringList storedNames(Database& db) {
     QStringList names;
-    for (const Row& r : db.select(QStringLiteral("select 文件名 from fileinfo order by id")))
+    for (const Row& r :
+         checked(db.select(QStringLiteral("select 文件名 from fileinfo order by id"))))
         names << r.text(QStringLiteral("文件名"));
     return names;
 }
 
 void record(Database& db, const QString& name) {
-    db.execute(QStringLiteral("insert into fileinfo (文件名) values (?)"), {name});
+    checked(db.execute(QStringLiteral("insert into fileinfo (文件名) values (?)"), {name}));
 }
 
 } // namespace
@@ -43,7 +44,7 @@ private slots:
     void newFiles_onlyBookFilesDirectlyInTheFolderAndNotYetRecorded();
     void newFiles_quotesInNamesAreOfferedAndStoredOnce();
     void checkList_eachRecordDropsOneEntryAcrossSlices();
-    void addRecords_takeTheLookOfTheSettingsAndStartUnread();
+    void addRecords_takeTheLookOfTheSettingsAndStartTheirMarks();
     void addRecords_failureAddsNothingAndLeavesNoTransactionOpen();
 
 private:
@@ -86,9 +87,9 @@ void TestBookScan::newFiles_onlyBookFilesDirectlyInTheFolderAndNotYetRecorded() 
     const QStringList expected = {folder + QStringLiteral(".hidden.txt"),
                                   folder + QStringLiteral("a.txt"),
                                   folder + QStringLiteral("c.chm")};
-    QCOMPARE(scan.getNewFiles(folder), expected);
+    QCOMPARE(checked(scan.getNewFiles(folder)), expected);
     // The folder without its trailing "/" names the same files.
-    QCOMPARE(scan.getNewFiles(dir.path()), expected);
+    QCOMPARE(checked(scan.getNewFiles(dir.path())), expected);
 }
 
 void TestBookScan::newFiles_quotesInNamesAreOfferedAndStoredOnce() {
@@ -97,10 +98,10 @@ void TestBookScan::newFiles_quotesInNamesAreOfferedAndStoredOnce() {
     const QString name = folder + QStringLiteral("他说'走\"吧'.txt");
     touch(name);
     const BookScan scan(temp_.db, {});
-    QCOMPARE(scan.getNewFiles(folder), QStringList{name});
-    scan.addRecords(scan.getNewFiles(folder), Sets());
+    QCOMPARE(checked(scan.getNewFiles(folder)), QStringList{name});
+    QVERIFY(scan.addRecords(checked(scan.getNewFiles(folder)), Sets()).ok());
     QCOMPARE(storedNames(temp_.db), QStringList{name});
-    QVERIFY(scan.getNewFiles(folder).isEmpty());
+    QVERIFY(checked(scan.getNewFiles(folder)).isEmpty());
 }
 
 void TestBookScan::checkList_eachRecordDropsOneEntryAcrossSlices() {
@@ -110,34 +111,36 @@ void TestBookScan::checkList_eachRecordDropsOneEntryAcrossSlices() {
     for (int i = 0; i < 3 * BookScan::kSlice + 7; ++i)
         names << QStringLiteral("/书/%1.txt").arg(i);
     QStringList expected = names;
-    temp_.db.execute(QStringLiteral("BEGIN;"));
+    QVERIFY(temp_.db.execute(QStringLiteral("BEGIN;")).ok());
     for (const int i : {0, BookScan::kSlice - 1, BookScan::kSlice, 2 * BookScan::kSlice + 3,
                         3 * BookScan::kSlice + 6}) {
         record(temp_.db, names.at(i));
         expected.removeOne(names.at(i));
     }
-    temp_.db.execute(QStringLiteral("COMMIT;"));
+    QVERIFY(temp_.db.execute(QStringLiteral("COMMIT;")).ok());
     const BookScan scan(temp_.db, {});
-    QCOMPARE(scan.checkList(names), expected);
+    QCOMPARE(checked(scan.checkList(names)), expected);
 
     // One record drops one of two equal entries.
     const QStringList twice = {QStringLiteral("/书/0.txt"), QStringLiteral("/书/0.txt")};
-    QCOMPARE(scan.checkList(twice), QStringList{QStringLiteral("/书/0.txt")});
-    QVERIFY(scan.checkList({}).isEmpty());
+    QCOMPARE(checked(scan.checkList(twice)), QStringList{QStringLiteral("/书/0.txt")});
+    QVERIFY(checked(scan.checkList({})).isEmpty());
 }
 
-void TestBookScan::addRecords_takeTheLookOfTheSettingsAndStartUnread() {
+void TestBookScan::addRecords_takeTheLookOfTheSettingsAndStartTheirMarks() {
     Sets settings;
     settings.color = 123456;
     settings.pictureBackground = true;
-    settings.backgroundMode = 2;
+    settings.backgroundMode = BackgroundMode::Tile;
     settings.backgroundFile = QStringLiteral("/图片/纸.jpg");
     settings.font.name = QStringLiteral("黑体");
     settings.font.size = 14;
     const BookScan scan(temp_.db, {});
-    scan.addRecords({QStringLiteral("/书/甲.txt"), QStringLiteral("/书/乙.txt")}, settings);
+    QVERIFY(scan.addRecords({QStringLiteral("/书/甲.txt"), QStringLiteral("/书/乙.txt")}, settings)
+                .ok());
 
-    const QList<Row> rows = temp_.db.select(QStringLiteral("select * from fileinfo order by id"));
+    const QList<Row> rows =
+        checked(temp_.db.select(QStringLiteral("select * from fileinfo order by id")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).text(QStringLiteral("文件名")), QStringLiteral("/书/乙.txt"));
     for (const Row& r : rows) {
@@ -150,22 +153,31 @@ void TestBookScan::addRecords_takeTheLookOfTheSettingsAndStartUnread() {
         QCOMPARE(r.integer(QStringLiteral("大小"), -1), 0);
         QCOMPARE(r.integer(QStringLiteral("小说类型"), -1), 0);
     }
-    // Their marks come when they are first opened.
-    QVERIFY(temp_.db.select(QStringLiteral("select * from markinfo")).isEmpty());
+    // Each starts with its six unset mark rows, like a record made any other
+    // way: marks an older reader left under a reused id are not kept.
+    const QList<Row> marks = checked(temp_.db.select(
+        QStringLiteral("select id, number, position from markinfo order by id, number")));
+    QCOMPARE(marks.size(), 12);
+    for (int i = 0; i < marks.size(); ++i) {
+        QCOMPARE(marks.at(i).integer(QStringLiteral("id")),
+                 rows.at(i / 6).integer(QStringLiteral("id")));
+        QCOMPARE(marks.at(i).integer(QStringLiteral("number")), i % 6);
+        QCOMPARE(marks.at(i).integer(QStringLiteral("position")), -1);
+    }
 }
 
 void TestBookScan::addRecords_failureAddsNothingAndLeavesNoTransactionOpen() {
     // The second insert breaks a uniqueness rule.
-    temp_.db.execute(QStringLiteral("create unique index onename on fileinfo(文件名)"));
+    QVERIFY(
+        temp_.db.execute(QStringLiteral("create unique index onename on fileinfo(文件名)")).ok());
     const BookScan scan(temp_.db, {});
-    QVERIFY_THROWS_EXCEPTION(
-        DatabaseError,
-        scan.addRecords({QStringLiteral("/书/甲.txt"), QStringLiteral("/书/甲.txt")}, Sets()));
+    QVERIFY(!scan.addRecords({QStringLiteral("/书/甲.txt"), QStringLiteral("/书/甲.txt")}, Sets())
+                 .ok());
     QVERIFY(storedNames(temp_.db).isEmpty());
     // What follows is kept: another connection sees it.
     record(temp_.db, QStringLiteral("/书/乙.txt"));
     Database other;
-    other.open(temp_.path);
+    QVERIFY(other.open(temp_.path).ok());
     QCOMPARE(storedNames(other), QStringList{QStringLiteral("/书/乙.txt")});
 }
 

@@ -56,14 +56,15 @@ struct Book {
 };
 
 int insertBook(Database& db, const Book& b) {
-    db.execute(QStringLiteral("insert into fileinfo (文件名,小说类型,大小,作者) values (?,?,?,?)"),
-               {b.name, b.genre, b.size, b.author});
+    checked(db.execute(
+        QStringLiteral("insert into fileinfo (文件名,小说类型,大小,作者) values (?,?,?,?)"),
+        {b.name, b.genre, b.size, b.author}));
     return static_cast<int>(db.lastInsertId());
 }
 
 void setReadingPosition(Database& db, int id, int position) {
-    db.execute(QStringLiteral("insert into markinfo (id,number,position) values (?,0,?)"),
-               {id, position});
+    checked(db.execute(QStringLiteral("insert into markinfo (id,number,position) values (?,0,?)"),
+                       {id, position}));
 }
 
 QStringList listed(const QListWidget& list) {
@@ -94,12 +95,12 @@ void hoverLine(QListWidget& list, int line) {
 // folder.
 void openReaderData(Database& db) {
     QDir().mkpath(Paths::dataFolder());
-    db.open(dataFile());
-    if (db.select(QStringLiteral("select * from sqlite_master")).isEmpty())
-        Schema::createTables(db);
-    db.execute(QStringLiteral("delete from fileinfo"));
-    db.execute(QStringLiteral("delete from systeminfo2 where setname='DetectDir'"));
-    db.execute(QStringLiteral("update systeminfo set 最后打开=' '"));
+    checked(db.open(dataFile()));
+    if (checked(db.select(QStringLiteral("select * from sqlite_master"))).isEmpty())
+        checked(Schema::createTables(db));
+    checked(db.execute(QStringLiteral("delete from fileinfo")));
+    checked(db.execute(QStringLiteral("delete from systeminfo2 where setname='DetectDir'")));
+    checked(db.execute(QStringLiteral("update systeminfo set 最后打开=' '")));
 }
 
 } // namespace
@@ -314,7 +315,7 @@ void TestCatalogue::length_followsTheTextAsReadAgain() {
     session_->reopenInEncoding(QStringLiteral("GB18030"));
     const int gbLength = view_->length();
     QVERIFY(gbLength != utf8Length);
-    const QList<Row> rows = temp_.db.select(QStringLiteral("select 大小 from fileinfo"));
+    const QList<Row> rows = checked(temp_.db.select(QStringLiteral("select 大小 from fileinfo")));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().integer(QStringLiteral("大小")), gbLength);
     QVERIFY2(catalogue_->bookList->toolTip().contains(QStringLiteral("字数：%1").arg(gbLength)),
@@ -337,9 +338,9 @@ void TestCatalogue::delete_askedFirstAndTheLastOfAGenreLeavesTheHeader() {
     catalogue_->deleteButton->click();
     QCOMPARE(catalogue_->bookList->count(), 1);
     QCOMPARE(catalogue_->countLabel->text(), QStringLiteral("这个分类共有文件：0个"));
-    QVERIFY(temp_.db.select(QStringLiteral("select * from fileinfo")).isEmpty());
+    QVERIFY(checked(temp_.db.select(QStringLiteral("select * from fileinfo"))).isEmpty());
     // Its marks go with it.
-    QVERIFY(temp_.db.select(QStringLiteral("select * from markinfo")).isEmpty());
+    QVERIFY(checked(temp_.db.select(QStringLiteral("select * from markinfo"))).isEmpty());
 }
 
 void TestCatalogue::delete_nextNewBookInheritsNothing() {
@@ -349,25 +350,28 @@ void TestCatalogue::delete_nextNewBookInheritsNothing() {
     QVERIFY(session_->openChosen(old));
     const int oldId = state_.settings.fileId;
     view_->setPosition(2500);
-    temp_.db.execute(QStringLiteral("update markinfo set position=900 where id=? and number=1"),
-                     {oldId});
+    QVERIFY(temp_.db
+                .execute(QStringLiteral("update markinfo set position=900 where id=? and number=1"),
+                         {oldId})
+                .ok());
     session_->closeBook();
     QCOMPARE(session_->historyNames(), QStringList{old});
     controller_->loadList();
     selectLine(*catalogue_->bookList, 1);
     MessageBox::setNextAnswer(true);
     catalogue_->deleteButton->click();
-    QVERIFY(
-        temp_.db.select(QStringLiteral("select * from markinfo where id=?"), {oldId}).isEmpty());
-    QVERIFY(temp_.db.select(QStringLiteral("select * from historyinfo where 文件名=?"), {old})
+    QVERIFY(checked(temp_.db.select(QStringLiteral("select * from markinfo where id=?"), {oldId}))
                 .isEmpty());
+    QVERIFY(
+        checked(temp_.db.select(QStringLiteral("select * from historyinfo where 文件名=?"), {old}))
+            .isEmpty());
 
     // The next new book takes the freed id, and nothing of the old one.
     QVERIFY(session_->openChosen(fresh));
     QCOMPARE(state_.settings.fileId, oldId);
     QCOMPARE(view_->position(), 1);
-    const QList<Row> marks = temp_.db.select(
-        QStringLiteral("select position from markinfo where id=? order by number"), {oldId});
+    const QList<Row> marks = checked(temp_.db.select(
+        QStringLiteral("select position from markinfo where id=? order by number"), {oldId}));
     QCOMPARE(marks.size(), 6);
     for (const Row& m : marks)
         QCOMPARE(m.integer(QStringLiteral("position")), -1);
@@ -384,13 +388,19 @@ void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared() {
     // record, made by opening or by the add dialog, starts clean.
     QFETCH(bool, byDialog);
     for (int n = 0; n <= 5; ++n)
-        temp_.db.execute(QStringLiteral("insert into markinfo (id,position,number) values (1,?,?)"),
-                         {700 + n, n});
-    temp_.db.execute(QStringLiteral("insert into markinfo (id,position,number) values (1,1234,6)"));
+        QVERIFY(
+            temp_.db
+                .execute(QStringLiteral("insert into markinfo (id,position,number) values (1,?,?)"),
+                         {700 + n, n})
+                .ok());
+    QVERIFY(
+        temp_.db
+            .execute(QStringLiteral("insert into markinfo (id,position,number) values (1,1234,6)"))
+            .ok());
     const QString book = writeBook(QStringLiteral("新.txt"), QString(3000, QChar(0x5B57)));
     int id = -1;
     if (byDialog) {
-        id = Catalogue::createBook(temp_.db, book, QStringLiteral("某"), 3000, 1);
+        id = checked(Catalogue::createBook(temp_.db, book, QStringLiteral("某"), 3000, 1));
     } else {
         QVERIFY(session_->openChosen(book));
         id = state_.settings.fileId;
@@ -398,7 +408,7 @@ void TestCatalogue::create_leftoverMarksOfAnOlderFileAreCleared() {
     }
     QCOMPARE(id, 1);
     const QList<Row> marks =
-        temp_.db.select(QStringLiteral("select position from markinfo where id=1"));
+        checked(temp_.db.select(QStringLiteral("select position from markinfo where id=1")));
     QCOMPARE(marks.size(), 6);
     for (const Row& m : marks)
         QCOMPARE(m.integer(QStringLiteral("position")), -1);
@@ -436,7 +446,9 @@ void TestCatalogue::modify_storesAuthorSizeAndGenreExactly() {
     QFETCH(int, genre);
     const QString file = writeBook(QStringLiteral("书.txt"));
     const int id = insertBook(temp_.db, {file, 3, 10, QStringLiteral("旧作者")});
-    temp_.db.execute(QStringLiteral("update fileinfo set 字体='黑体|14|0|0' where id=?"), {id});
+    QVERIFY(
+        temp_.db.execute(QStringLiteral("update fileinfo set 字体='黑体|14|0|0' where id=?"), {id})
+            .ok());
     controller_->loadList();
     selectLine(*catalogue_->bookList, 1);
     catalogue_->modifyButton->click();
@@ -452,7 +464,7 @@ void TestCatalogue::modify_storesAuthorSizeAndGenreExactly() {
     dialog->okButton->click();
     QTRY_VERIFY(!controller_->addDialog());
 
-    const QList<Row> rows = temp_.db.select(QStringLiteral("select * from fileinfo"));
+    const QList<Row> rows = checked(temp_.db.select(QStringLiteral("select * from fileinfo")));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text(QStringLiteral("作者")), stored);
     QCOMPARE(rows.first().integer(QStringLiteral("小说类型")), genre);
@@ -472,7 +484,7 @@ void TestCatalogue::save_missingFileDoesNothing() {
     dialog->authorEdit->setText(QStringLiteral("乙"));
     dialog->okButton->click();
     QVERIFY(dialog->isVisible());
-    QCOMPARE(temp_.db.select(QStringLiteral("select 作者 from fileinfo"))
+    QCOMPARE(checked(temp_.db.select(QStringLiteral("select 作者 from fileinfo")))
                  .first()
                  .text(QStringLiteral("作者")),
              QStringLiteral("甲"));
@@ -494,7 +506,7 @@ void TestCatalogue::create_recordWithTheFormLookAndItsOwnSixMarks() {
     QCOMPARE(saved.size(), 1);
 
     const QList<Row> rows =
-        temp_.db.select(QStringLiteral("select * from fileinfo where id<>?"), {older});
+        checked(temp_.db.select(QStringLiteral("select * from fileinfo where id<>?"), {older}));
     QCOMPARE(rows.size(), 1);
     const Row& r = rows.first();
     QCOMPARE(r.text(QStringLiteral("文件名")), file);
@@ -507,15 +519,15 @@ void TestCatalogue::create_recordWithTheFormLookAndItsOwnSixMarks() {
     QCOMPARE(r.integer(QStringLiteral("大小")), 1234);
     QCOMPARE(r.integer(QStringLiteral("小说类型"), -1), 0);
     const qint64 id = r.integer(QStringLiteral("id"));
-    const QList<Row> marks = temp_.db.select(
-        QStringLiteral("select number, position from markinfo where id=? order by number"), {id});
+    const QList<Row> marks = checked(temp_.db.select(
+        QStringLiteral("select number, position from markinfo where id=? order by number"), {id}));
     QCOMPARE(marks.size(), 6);
     for (int n = 0; n < 6; ++n) {
         QCOMPARE(marks.at(n).integer(QStringLiteral("number")), n);
         QCOMPARE(marks.at(n).integer(QStringLiteral("position")), -1);
     }
-    QVERIFY(
-        temp_.db.select(QStringLiteral("select * from markinfo where id=?"), {older}).isEmpty());
+    QVERIFY(checked(temp_.db.select(QStringLiteral("select * from markinfo where id=?"), {older}))
+                .isEmpty());
 }
 
 void TestCatalogue::addOneFile_opensTheBookThenRecordsItsDetails() {
@@ -533,7 +545,7 @@ void TestCatalogue::addOneFile_opensTheBookThenRecordsItsDetails() {
     QCOMPARE(state_.currentFileName, file);
     AddBookDialog* dialog = controller_->addDialog();
     QVERIFY(dialog);
-    const int id = Catalogue::findBook(temp_.db, file);
+    const int id = checked(Catalogue::findBook(temp_.db, file));
     QVERIFY(id >= 0);
     QCOMPARE(dialog->id, QString::number(id));
     QCOMPARE(dialog->fileNameEdit->text(), file);
@@ -542,7 +554,7 @@ void TestCatalogue::addOneFile_opensTheBookThenRecordsItsDetails() {
     dialog->genreList->setCurrentIndex(4);
     dialog->okButton->click();
 
-    const QList<Row> rows = temp_.db.select(QStringLiteral("select * from fileinfo"));
+    const QList<Row> rows = checked(temp_.db.select(QStringLiteral("select * from fileinfo")));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text(QStringLiteral("作者")), QStringLiteral("丙"));
     QCOMPARE(rows.first().integer(QStringLiteral("小说类型")), 4);
@@ -585,7 +597,7 @@ void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("是否监视这个目录？\r\n") + folder);
     QCOMPARE(state_.settings.watchedFolder, folder);
     QCOMPARE(catalogue_->bookList->count(), 3);
-    QCOMPARE(temp_.db.select(QStringLiteral("select * from fileinfo")).size(), 2);
+    QCOMPARE(checked(temp_.db.select(QStringLiteral("select * from fileinfo"))).size(), 2);
 
     // The same folder again: nothing to add, and the question all the same.
     FolderDialog::setNextDirectory(folder);
@@ -593,7 +605,7 @@ void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
     catalogue_->addFolderAction->trigger();
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(state_.settings.watchedFolder, folder);
-    QCOMPARE(temp_.db.select(QStringLiteral("select * from fileinfo")).size(), 2);
+    QCOMPARE(checked(temp_.db.select(QStringLiteral("select * from fileinfo"))).size(), 2);
 
     // Cancelled: nothing at all.
     catalogue_->addFolderAction->trigger();
@@ -614,7 +626,7 @@ void TestCatalogue::addFolder_keepsFilesWhoseNamesAreNotUtf8() {
     MessageBox::setNextAnswer(false);
     catalogue_->addFolderAction->trigger();
     QStringList stored;
-    for (const Row& row : temp_.db.select(QStringLiteral("select 文件名 from fileinfo")))
+    for (const Row& row : checked(temp_.db.select(QStringLiteral("select 文件名 from fileinfo"))))
         stored << row.text(QStringLiteral("文件名"));
     QCOMPARE(stored.size(), 2);
     const QString expected = files_->path() + QLatin1Char('/') + NativeNames::fromNative(gbkName);
@@ -688,7 +700,7 @@ void TestCatalogue::startupScan_offersNewFilesUntilAccepted() {
         QCOMPARE(MessageBox::shown().last().text, question);
     }
     QCOMPARE(MessageBox::shown().size(), 3);
-    QCOMPARE(temp_.db.select(QStringLiteral("select * from fileinfo")).size(), 2);
+    QCOMPARE(checked(temp_.db.select(QStringLiteral("select * from fileinfo"))).size(), 2);
     controller_->scanWatchedFolder();
     QCOMPARE(MessageBox::shown().size(), 3);
 }
@@ -718,7 +730,7 @@ void TestCatalogue::startupScan_longListInAScrollingBox() {
     MessageBox::setScripted(true);
     QVERIFY(scrolling);
     QVERIFY(fits);
-    QCOMPARE(temp_.db.select(QStringLiteral("select * from fileinfo")).size(), 300);
+    QCOMPARE(checked(temp_.db.select(QStringLiteral("select * from fileinfo"))).size(), 300);
 }
 
 void TestCatalogue::reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens() {
@@ -764,8 +776,10 @@ void TestCatalogue::reader_watchedFolderIsScannedAfterTheFirstPage() {
     {
         Database db;
         openReaderData(db);
-        db.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir',?)"),
-                   {folder});
+        QVERIFY(db.execute(QStringLiteral(
+                               "insert into systeminfo2(setname,value) values('DetectDir',?)"),
+                           {folder})
+                    .ok());
     }
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});

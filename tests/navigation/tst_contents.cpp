@@ -430,8 +430,8 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     BookLook look;
     state_.currentFileName = state_.chosenFileName = QStringLiteral("/books/three.txt");
     state_.settings.fileId =
-        BookRecords::findOrCreate(temp_.db, state_.currentFileName, look, false, 100);
-    MarkStore::writeMark(temp_.db, state_.settings.fileId, 6, 5);
+        checked(BookRecords::findOrCreate(temp_.db, state_.currentFileName, look, false, 100));
+    QVERIFY(MarkStore::writeMark(temp_.db, state_.settings.fileId, MarkSlot::Free, 5).ok());
     MarksWindow marksWindow;
     MarksController::Actions actions;
     for (int i = 0; i < 5; ++i) {
@@ -440,11 +440,11 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     }
     actions.mark = new QAction(window_.get());
     MarksController marks(state_, temp_.db, *view_, *window_, marksWindow, actions);
-    ContentsController contents(state_, *view_, *window_, marks);
+    ContentsController contents(*view_, *window_, marks);
     QSignalSpy status(&contents, &ContentsController::statusChanged);
     QSignalSpy refresh(&contents, &ContentsController::statusRefreshRequested);
     view_->setText(QStringLiteral("第一章 甲\r正文\r第二章 乙\r正文\r"));
-    marks.loadMarkList(1);
+    marks.loadMarkList(MarksController::MarkListRefresh::WithMarksWindow);
 
     for (int round = 1; round <= 2; ++round) {
         contents.showDialog();
@@ -456,7 +456,7 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
         QTRY_VERIFY(!contents.dialog()); // closed and destroyed
     }
     const QList<int> expected{5, 1, 10, 1, 10};
-    QCOMPARE(MarkStore::loadMarks(temp_.db, state_.settings.fileId).free, expected);
+    QCOMPARE(checked(MarkStore::loadMarks(temp_.db, state_.settings.fileId)).free, expected);
     QCOMPARE(marks.freeMarks(), expected);
     QCOMPARE(status.size(), 2);
     QCOMPARE(status.first().first().toString(), QStringLiteral("正在添加目录信息到数据库..."));
@@ -467,7 +467,7 @@ void TestContents::add_storesEveryHeadingAsAFreeMarkEachTime() {
     contents.dialog()->listButton->click();
     contents.dialog()->closeButton->click();
     QTRY_VERIFY(!contents.dialog());
-    QCOMPARE(MarkStore::loadMarks(temp_.db, state_.settings.fileId).free, expected);
+    QCOMPARE(checked(MarkStore::loadMarks(temp_.db, state_.settings.fileId)).free, expected);
 }
 
 void TestContents::ourPattern_findsEveryHeadingOfRealNovels_data() {

@@ -170,7 +170,7 @@ void TestEpub::open_bookShowsItsChaptersUnderItsOwnName() {
     QVERIFY(s_.session->openChosen(book));
     QCOMPARE(s_.view->text(), kSmallBookText);
     QCOMPARE(s_.state.currentFileName, book);
-    QCOMPARE(temp_.db.select(QStringLiteral("select 文件名 from fileinfo"))
+    QCOMPARE(checked(temp_.db.select(QStringLiteral("select 文件名 from fileinfo")))
                  .first()
                  .text(QStringLiteral("文件名")),
              book);

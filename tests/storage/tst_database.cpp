@@ -44,9 +44,9 @@ private:
 };
 
 void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
-    Schema::createTables(db_);
-    const QList<Row> tables = db_.select(
-        QStringLiteral("select name from sqlite_master where type='table' order by name"));
+    QVERIFY(Schema::createTables(db_).ok());
+    const QList<Row> tables = checked(db_.select(
+        QStringLiteral("select name from sqlite_master where type='table' order by name")));
     QStringList names;
     for (const Row& r : tables)
         names << r.text(QStringLiteral("name"));
@@ -54,7 +54,7 @@ void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
     expected.sort();
     QCOMPARE(names, expected);
 
-    const QList<Row> rows = db_.select(QStringLiteral("select rowid,* from systeminfo"));
+    const QList<Row> rows = checked(db_.select(QStringLiteral("select rowid,* from systeminfo")));
     QCOMPARE(rows.size(), 1);
     const Row& r = rows.first();
     QCOMPARE(r.integer(QStringLiteral("rowid")), 1);
@@ -70,11 +70,11 @@ void TestDatabase::createTables_sixTablesAndTheDefaultRow() {
     QCOMPARE(r.integer(QStringLiteral("width")), 650);
     QCOMPARE(r.boolean(QStringLiteral("一个实例")), true);
     QCOMPARE(r.boolean(QStringLiteral("背景类型")), false);
-    QVERIFY(db_.select(QStringLiteral("select * from systeminfo2")).isEmpty());
+    QVERIFY(checked(db_.select(QStringLiteral("select * from systeminfo2"))).isEmpty());
 }
 
 void TestDatabase::createTables_storesChineseNamesAsGbkBytes() {
-    Schema::createTables(db_);
+    QVERIFY(Schema::createTables(db_).ok());
     db_.close();
     QFile f(path_);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -85,13 +85,15 @@ void TestDatabase::createTables_storesChineseNamesAsGbkBytes() {
 }
 
 void TestDatabase::checkSysteminfo2_recreatesOnlyWhenMissing() {
-    Schema::createTables(db_);
-    db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir','')"));
-    Schema::checkSystemInfo2(db_);
-    QCOMPARE(db_.select(QStringLiteral("select * from systeminfo2")).size(), 1);
-    db_.execute(QStringLiteral("drop table systeminfo2"));
-    Schema::checkSystemInfo2(db_);
-    QVERIFY(db_.select(QStringLiteral("select * from systeminfo2")).isEmpty());
+    QVERIFY(Schema::createTables(db_).ok());
+    QVERIFY(
+        db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir','')"))
+            .ok());
+    QVERIFY(Schema::checkSystemInfo2(db_).ok());
+    QCOMPARE(checked(db_.select(QStringLiteral("select * from systeminfo2"))).size(), 1);
+    QVERIFY(db_.execute(QStringLiteral("drop table systeminfo2")).ok());
+    QVERIFY(Schema::checkSystemInfo2(db_).ok());
+    QVERIFY(checked(db_.select(QStringLiteral("select * from systeminfo2"))).isEmpty());
 }
 
 void TestDatabase::boundText_roundTripsAnythingAsGbk_data() {
@@ -105,20 +107,23 @@ void TestDatabase::boundText_roundTripsAnythingAsGbk_data() {
 
 void TestDatabase::boundText_roundTripsAnythingAsGbk() {
     QFETCH(QString, text);
-    Schema::createTables(db_);
-    db_.execute(QStringLiteral("insert into fileinfo (文件名,作者) values (?,?)"), {text, text});
+    QVERIFY(Schema::createTables(db_).ok());
+    QVERIFY(
+        db_.execute(QStringLiteral("insert into fileinfo (文件名,作者) values (?,?)"), {text, text})
+            .ok());
     const QList<Row> rows =
-        db_.select(QStringLiteral("select * from fileinfo where 文件名=?"), {text});
+        checked(db_.select(QStringLiteral("select * from fileinfo where 文件名=?"), {text}));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text(QStringLiteral("作者")), text);
-    QCOMPARE(db_.select(QStringLiteral("select * from fileinfo")).size(), 1);
+    QCOMPARE(checked(db_.select(QStringLiteral("select * from fileinfo"))).size(), 1);
     QCOMPARE(db_.lastInsertId(), rows.first().integer(QStringLiteral("id")));
 }
 
 void TestDatabase::row_convertsValuesAndFallsBack() {
-    db_.execute(QStringLiteral("create table t (a, b, c, d, e)"));
-    db_.execute(QStringLiteral("insert into t values (258, ' 12 ', 'abc', NULL, 2.7)"));
-    const Row r = db_.select(QStringLiteral("select * from t")).first();
+    QVERIFY(db_.execute(QStringLiteral("create table t (a, b, c, d, e)")).ok());
+    QVERIFY(
+        db_.execute(QStringLiteral("insert into t values (258, ' 12 ', 'abc', NULL, 2.7)")).ok());
+    const Row r = checked(db_.select(QStringLiteral("select * from t"))).first();
     QCOMPARE(r.integer(QStringLiteral("a")), 258);
     QCOMPARE(r.integer(QStringLiteral("b")), 12);
     QCOMPARE(r.integer(QStringLiteral("c"), -5), -5);
@@ -133,20 +138,21 @@ void TestDatabase::row_convertsValuesAndFallsBack() {
 }
 
 void TestDatabase::rebuild_replacesTheFileAndCompactWorksOnEmpty() {
-    Schema::createTables(db_);
-    db_.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"),
-                {QStringLiteral("a")});
-    QVERIFY(Schema::rebuild(db_));
+    QVERIFY(Schema::createTables(db_).ok());
+    QVERIFY(db_.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"),
+                        {QStringLiteral("a")})
+                .ok());
+    QVERIFY(checked(Schema::rebuild(db_)));
     QVERIFY(db_.isOpen());
-    QVERIFY(db_.select(QStringLiteral("select * from historyinfo")).isEmpty());
-    QCOMPARE(db_.select(QStringLiteral("select * from systeminfo")).size(), 1);
-    Schema::compact(db_);
+    QVERIFY(checked(db_.select(QStringLiteral("select * from historyinfo"))).isEmpty());
+    QCOMPARE(checked(db_.select(QStringLiteral("select * from systeminfo"))).size(), 1);
+    QVERIFY(Schema::compact(db_).ok());
 
     // A folder that no longer lets the file go: the old file stays.
     if (::geteuid() == 0)
         QSKIP("running as root: every file can be deleted");
     QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool rebuilt = Schema::rebuild(db_);
+    const bool rebuilt = checked(Schema::rebuild(db_));
     QFile::setPermissions(dir_.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!rebuilt);
@@ -154,39 +160,36 @@ void TestDatabase::rebuild_replacesTheFileAndCompactWorksOnEmpty() {
 }
 
 void TestDatabase::errors_areReportedWithTheStatement() {
-    try {
-        db_.execute(QStringLiteral("select * from 没有这个表"));
-        QFAIL("no error");
-    } catch (const DatabaseError& e) {
-        QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("没有这个表")));
-    }
+    const DbResult<> failed = db_.execute(QStringLiteral("select * from 没有这个表"));
+    QVERIFY(!failed.ok());
+    QVERIFY(failed.error().message().contains(QStringLiteral("没有这个表")));
     // A closed connection opens itself again with the next statement.
     db_.close();
-    db_.execute(QStringLiteral("create table t (a)"));
+    QVERIFY(db_.execute(QStringLiteral("create table t (a)")).ok());
     QVERIFY(db_.isOpen());
 }
 
 void TestDatabase::busy_aSecondWriterWaitsForTheFirst() {
-    Schema::createTables(db_);
+    QVERIFY(Schema::createTables(db_).ok());
     // Another program holds the file for writing for a moment.
     std::atomic<bool> locked{false};
     std::thread other([this, &locked] {
         Database first;
-        first.open(path_);
-        first.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        first.execute(QStringLiteral("insert into historyinfo (文件名) values ('first')"));
+        checked(first.open(path_));
+        checked(first.execute(QStringLiteral("BEGIN IMMEDIATE")));
+        checked(first.execute(QStringLiteral("insert into historyinfo (文件名) values ('first')")));
         locked = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        first.execute(QStringLiteral("COMMIT"));
+        checked(first.execute(QStringLiteral("COMMIT")));
     });
     while (!locked)
         std::this_thread::yield();
     QElapsedTimer waited;
     waited.start();
-    db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('second')"));
+    QVERIFY(db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('second')")).ok());
     other.join();
     QVERIFY(waited.elapsed() >= 300);
-    QCOMPARE(db_.select(QStringLiteral("select * from historyinfo")).size(), 2);
+    QCOMPARE(checked(db_.select(QStringLiteral("select * from historyinfo"))).size(), 2);
 }
 
 void TestDatabase::errors_saidInTheReadersWords_data() {
@@ -204,54 +207,53 @@ void TestDatabase::errors_saidInTheReadersWords() {
     QFETCH(QString, trouble);
     QFETCH(int, code);
     QFETCH(QString, said);
-    Schema::createTables(db_);
+    QVERIFY(Schema::createTables(db_).ok());
     Database other;
     if (trouble == QLatin1String("full")) {
         // No page more than the file has now.
-        const qint64 pages = db_.select(QStringLiteral("pragma page_count"))
+        const qint64 pages = checked(db_.select(QStringLiteral("pragma page_count")))
                                  .first()
                                  .integer(QStringLiteral("page_count"));
-        db_.select(QStringLiteral("pragma max_page_count=") + QString::number(pages));
+        QVERIFY(db_.select(QStringLiteral("pragma max_page_count=") + QString::number(pages)).ok());
     } else if (trouble == QLatin1String("read-only")) {
-        db_.select(QStringLiteral("pragma query_only=1"));
+        QVERIFY(db_.select(QStringLiteral("pragma query_only=1")).ok());
     } else if (trouble == QLatin1String("locked")) {
         db_.setBusyTimeout(50);
-        other.open(path_);
-        other.execute(QStringLiteral("begin exclusive"));
+        QVERIFY(other.open(path_).ok());
+        QVERIFY(other.execute(QStringLiteral("begin exclusive")).ok());
     } else {
         QVERIFY(QFile::rename(path_, path_ + QStringLiteral(".moved")));
     }
-    try {
+    const DbResult<> failed =
         db_.execute(QStringLiteral("insert into historyinfo (文件名) values (?)"),
                     {QString(5000, QChar(0x4E66))});
-        QFAIL("the statement went through");
-    } catch (const DatabaseError& e) {
-        QCOMPARE(e.code(), code);
-        QVERIFY2(e.readerText().contains(said), qPrintable(e.readerText()));
-        QVERIFY(e.readerText().contains(QStringLiteral("data.dat")));
-        QVERIFY(!e.damaged());
-    }
+    QVERIFY2(!failed.ok(), "the statement went through");
+    const DatabaseError& e = failed.error();
+    QCOMPARE(e.code(), code);
+    QVERIFY2(e.readerText().contains(said), qPrintable(e.readerText()));
+    QVERIFY(e.readerText().contains(QStringLiteral("data.dat")));
+    QVERIFY(!e.damaged());
 }
 
 void TestDatabase::replaced_fileMovedOverIsOpenedAnew() {
-    Schema::createTables(db_);
-    db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('旧')"));
+    QVERIFY(Schema::createTables(db_).ok());
+    QVERIFY(db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('旧')")).ok());
     // A copy made elsewhere, then moved over the open file (a sync, a
     // restore): the next statement writes into the copy, not the old file.
     const QString copy = dir_.filePath(QStringLiteral("copy.dat"));
     {
         Database c;
-        c.open(copy);
-        Schema::createTables(c);
-        c.execute(QStringLiteral("insert into historyinfo (文件名) values ('副本')"));
+        QVERIFY(c.open(copy).ok());
+        QVERIFY(Schema::createTables(c).ok());
+        QVERIFY(c.execute(QStringLiteral("insert into historyinfo (文件名) values ('副本')")).ok());
     }
     QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path_).constData()) ==
             0);
-    db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('新')"));
+    QVERIFY(db_.execute(QStringLiteral("insert into historyinfo (文件名) values ('新')")).ok());
     Database check;
-    check.open(path_);
+    QVERIFY(check.open(path_).ok());
     QStringList names;
-    for (const Row& r : check.select(QStringLiteral("select 文件名 from historyinfo")))
+    for (const Row& r : checked(check.select(QStringLiteral("select 文件名 from historyinfo"))))
         names << r.text(QStringLiteral("文件名"));
     QCOMPARE(names, (QStringList{QStringLiteral("副本"), QStringLiteral("新")}));
 }

@@ -40,18 +40,18 @@ const QList<Field>& fields() {
         {"列距", [](S s, W) { return QString::number(s.letterSpacing); }},
         {"背景类型", [](S s, W) { return flag(s.pictureBackground); }},
         {"背景图片", [](S s, W) { return s.backgroundFile; }},
-        {"背景模式", [](S s, W) { return QString::number(s.backgroundMode); }},
+        {"背景模式", [](S s, W) { return QString::number(int(s.backgroundMode)); }},
         {"自动清理内存", [](S s, W) { return flag(s.memoryTrimming); }},
         {"自动全屏", [](S s, W) { return flag(s.autoFullScreen); }},
         {"自动保存书签", [](S s, W) { return flag(s.autoSaveMark); }},
         {"自动翻页", [](S s, W) { return flag(s.autoTurning); }},
-        {"翻页类型", [](S s, W) { return QString::number(s.turningMode); }},
+        {"翻页类型", [](S s, W) { return QString::number(int(s.turningMode)); }},
         {"翻页时间", [](S s, W) { return QString::number(s.turningInterval); }},
         {"语音引擎", [](S s, W) { return QString::number(s.voiceIndex); }},
         {"音速", [](S s, W) { return QString::number(s.voiceRate); }},
         {"音量", [](S s, W) { return QString::number(s.voiceVolume); }},
         {"最后打开", [](S s, W) { return s.lastClosedFile; }},
-        {"皮肤", [](S s, W) { return s.SkinFile; }},
+        {"皮肤", [](S s, W) { return s.skinFile; }},
         {"滚动条", [](S s, W) { return flag(s.showScrollBar); }},
         {"定时提醒", [](S s, W) { return QString::number(s.reminderHours); }},
         {"统一字体", [](S s, W) { return flag(s.useOneFont); }},
@@ -87,19 +87,19 @@ Sets changedSettings() {
     s.font = {QStringLiteral("楷体"), 16, 2 | 8, -16777201};
     s.pictureBackground = true;
     s.backgroundFile = QStringLiteral("/图片/竹林.jpg");
-    s.backgroundMode = 2;
+    s.backgroundMode = BackgroundMode::Tile;
     s.color = 255;
     s.memoryTrimming = true;
     s.autoFullScreen = true;
     s.autoSaveMark = true;
     s.autoTurning = true;
-    s.turningMode = 1;
+    s.turningMode = TurningMode::ByPage;
     s.turningInterval = 800;
     s.lineSpacing = 6;
     s.letterSpacing = 1;
     s.fileId = 42;
     s.lastClosedFile = QStringLiteral("/小说/旧.txt ");
-    s.SkinFile = QStringLiteral("青色");
+    s.skinFile = QStringLiteral("青色");
     s.showScrollBar = true;
     s.voiceIndex = 2;
     s.voiceRate = -4;
@@ -118,9 +118,9 @@ Sets changedSettings() {
 // systeminfo2 as "setname=value" lines in row order, starting after `afterRowid`.
 QStringList nameValueRows(Database& db, qint64 afterRowid = 0) {
     QStringList out;
-    const QList<Row> rows = db.select(
+    const QList<Row> rows = checked(db.select(
         QStringLiteral("select setname, value from systeminfo2 where rowid>? order by rowid"),
-        {QVariant(qlonglong(afterRowid))});
+        {QVariant(qlonglong(afterRowid))}));
     for (const Row& r : rows)
         out << r.text(QStringLiteral("setname")) + QLatin1Char('=') +
                    r.text(QStringLiteral("value"));
@@ -234,7 +234,7 @@ void TestSettingsStore::fontText_writesFourStyleBitsAndFallsBackToTheGivenBase()
 void TestSettingsStore::load_newDatabaseGivesTheDefaults() {
     // Fields loadSettings does not own keep what they held.
     Sets loaded = changedSettings();
-    const WindowState window = SettingsStore::loadSettings(db_, loaded);
+    const WindowState window = checked(SettingsStore::loadSettings(db_, loaded));
 
     Sets expected;
     expected.fileId = loaded.fileId;
@@ -247,7 +247,7 @@ void TestSettingsStore::load_newDatabaseGivesTheDefaults() {
 
     // The defaults themselves, as the default row holds them.
     QCOMPARE(loaded.lineSpacing, 0); // from the text "0"
-    QCOMPARE(loaded.SkinFile, QStringLiteral("0"));
+    QCOMPARE(loaded.skinFile, QStringLiteral("0"));
     QCOMPARE(loaded.lastClosedFile, QStringLiteral(" "));
     QCOMPARE(fontToString(loaded.font), QStringLiteral("宋体|12|0|0"));
     QCOMPARE(window.caption, QStringLiteral("羽页电子书阅读器"));
@@ -256,11 +256,11 @@ void TestSettingsStore::load_newDatabaseGivesTheDefaults() {
 
     // A table without a row gets the default row back, so that the exit has
     // a row to store into, and the settings take its values.
-    db_.execute(QStringLiteral("delete from systeminfo"));
+    QVERIFY(db_.execute(QStringLiteral("delete from systeminfo")).ok());
     Sets refilled = changedSettings();
-    const WindowState noRow = SettingsStore::loadSettings(db_, refilled);
+    const WindowState noRow = checked(SettingsStore::loadSettings(db_, refilled));
     QCOMPARE(describe(refilled, noRow), describe(loaded, window));
-    const QList<Row> rows = db_.select(QStringLiteral("select rowid from systeminfo"));
+    const QList<Row> rows = checked(db_.select(QStringLiteral("select rowid from systeminfo")));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(noRow.rowId, rows.first().integer(QStringLiteral("rowid")));
 }
@@ -312,9 +312,9 @@ void TestSettingsStore::load_wrongKindKeepsTheDefault() {
     QFETCH(QString, expected);
 
     // The column names are this test's own constants.
-    db_.execute(QStringLiteral("update systeminfo set %1=?").arg(column), {stored});
+    QVERIFY(db_.execute(QStringLiteral("update systeminfo set %1=?").arg(column), {stored}).ok());
     Sets loaded;
-    const WindowState window = SettingsStore::loadSettings(db_, loaded);
+    const WindowState window = checked(SettingsStore::loadSettings(db_, loaded));
     QCOMPARE(fieldText(loaded, window, column), expected);
 }
 
@@ -322,27 +322,31 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     // The row and name/value rows as the Windows reader leaves them: numbers
     // partly as texts, the last file with its trailing blank, all text GBK.
     const QString caption = QStringLiteral("羽页 'q' \"阅读\"");
-    db_.execute(
-        QStringLiteral("update systeminfo set 标题=?, 字体=?, 背景颜色=12345, 行距='4', 列距=5, "
-                       "背景类型=1, 背景图片=?, 背景模式=2, 自动清理内存=1, 自动全屏=0, "
-                       "自动保存书签=1, 自动翻页=1, 翻页类型=1, 翻页时间=500, x=10, y=20, "
-                       "height=600, width=800, 最后打开=?, 皮肤=?, 语音引擎=1, 音速=-3, 音量=80, "
-                       "滚动条=1, 定时提醒=2, 统一字体=1, 一个实例=0"),
-        {caption, QStringLiteral("微软雅黑|14|1|255"), QStringLiteral("/图片/背景.jpg"),
-         QStringLiteral("/小说/三国演义.txt "), QStringLiteral("蓝色")});
+    QVERIFY(
+        db_.execute(QStringLiteral(
+                        "update systeminfo set 标题=?, 字体=?, 背景颜色=12345, 行距='4', 列距=5, "
+                        "背景类型=1, 背景图片=?, 背景模式=2, 自动清理内存=1, 自动全屏=0, "
+                        "自动保存书签=1, 自动翻页=1, 翻页类型=1, 翻页时间=500, x=10, y=20, "
+                        "height=600, width=800, 最后打开=?, 皮肤=?, 语音引擎=1, 音速=-3, 音量=80, "
+                        "滚动条=1, 定时提醒=2, 统一字体=1, 一个实例=0"),
+                    {caption, QStringLiteral("微软雅黑|14|1|255"), QStringLiteral("/图片/背景.jpg"),
+                     QStringLiteral("/小说/三国演义.txt "), QStringLiteral("蓝色")})
+            .ok());
     const QStringList stored = {"DetectDir", "/小说", "MarginLeft",   "5", "MarginRight", "6",
                                 "MarginTop", "7",     "MarginBottom", "8"};
     for (int i = 0; i < stored.size(); i += 2)
-        db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
-                    {stored.at(i), stored.at(i + 1)});
+        QVERIFY(db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                            {stored.at(i), stored.at(i + 1)})
+                    .ok());
     // A stray second settings row is neither read nor written.
-    db_.execute(QStringLiteral("insert into systeminfo (标题, x) values (?, 999)"),
-                {QStringLiteral("第二行")});
+    QVERIFY(db_.execute(QStringLiteral("insert into systeminfo (标题, x) values (?, 999)"),
+                        {QStringLiteral("第二行")})
+                .ok());
 
     Sets loaded;
     loaded.fileId = 7;
-    WindowState window = SettingsStore::loadSettings(db_, loaded);
-    SettingsStore::loadNameValues(db_, loaded);
+    WindowState window = checked(SettingsStore::loadSettings(db_, loaded));
+    QVERIFY(SettingsStore::loadNameValues(db_, loaded).ok());
 
     Sets expected;
     expected.font = {QStringLiteral("微软雅黑"), 14, 1, 255};
@@ -351,14 +355,14 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     expected.letterSpacing = 5;
     expected.pictureBackground = true;
     expected.backgroundFile = QStringLiteral("/图片/背景.jpg");
-    expected.backgroundMode = 2;
+    expected.backgroundMode = BackgroundMode::Tile;
     expected.memoryTrimming = true;
     expected.autoSaveMark = true;
     expected.autoTurning = true;
-    expected.turningMode = 1;
+    expected.turningMode = TurningMode::ByPage;
     expected.turningInterval = 500;
     expected.lastClosedFile = QStringLiteral("/小说/三国演义.txt ");
-    expected.SkinFile = QStringLiteral("蓝色");
+    expected.skinFile = QStringLiteral("蓝色");
     expected.voiceIndex = 1;
     expected.voiceRate = -3;
     expected.voiceVolume = 80;
@@ -382,7 +386,8 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     // Store other values and read the file afresh.
     const Sets changed = changedSettings();
     window = {QStringLiteral("红楼梦 - 羽页"), 1, 2, 300, 400};
-    SettingsStore::storeSettings(db_, changed, window, QStringLiteral("/小说/红楼梦.txt"));
+    QVERIFY(SettingsStore::storeSettings(db_, changed, window, QStringLiteral("/小说/红楼梦.txt"))
+                .ok());
     db_.close();
 
     QFile file(path_);
@@ -393,20 +398,21 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
     QVERIFY(bytes.contains("\xBF\xAC\xCC\xE5|16|10|-16777201"));                // 楷体|16|10|...
     QVERIFY(!bytes.contains("\xE7\xBA\xA2\xE6\xA5\xBC"));                       // no UTF-8 红楼
 
-    db_.open(path_);
-    const Row row = db_.select(QStringLiteral("select * from systeminfo")).first();
+    QVERIFY(db_.open(path_).ok());
+    const Row row = checked(db_.select(QStringLiteral("select * from systeminfo"))).first();
     QCOMPARE(row.text(QStringLiteral("最后打开")), QStringLiteral("/小说/红楼梦.txt "));
     QCOMPARE(row.value(QStringLiteral("行距")), QVariant(QStringLiteral("6"))); // a TEXT column
     QCOMPARE(row.value(QStringLiteral("背景类型")), QVariant(qlonglong(1)));
     QCOMPARE(row.value(QStringLiteral("一个实例")), QVariant(qlonglong(0)));
-    const Row second = db_.select(QStringLiteral("select * from systeminfo where rowid=2")).first();
+    const Row second =
+        checked(db_.select(QStringLiteral("select * from systeminfo where rowid=2"))).first();
     QCOMPARE(second.text(QStringLiteral("标题")), QStringLiteral("第二行"));
     QCOMPARE(second.integer(QStringLiteral("x")), 999);
 
     Sets reloaded;
     reloaded.fileId = changed.fileId;
-    const WindowState reloadedWindow = SettingsStore::loadSettings(db_, reloaded);
-    SettingsStore::loadNameValues(db_, reloaded);
+    const WindowState reloadedWindow = checked(SettingsStore::loadSettings(db_, reloaded));
+    QVERIFY(SettingsStore::loadNameValues(db_, reloaded).ok());
     Sets expectedBack = changed;
     expectedBack.lastClosedFile = QStringLiteral("/小说/红楼梦.txt ");
     QCOMPARE(describe(reloaded, reloadedWindow), describe(expectedBack, window));
@@ -415,7 +421,7 @@ void TestSettingsStore::gbkFile_writtenByTheWindowsReader_loadsAndStores() {
 
 void TestSettingsStore::nameValues_missingKeysGetRowsHoldingZero() {
     Sets s = changedSettings();
-    SettingsStore::loadNameValues(db_, s);
+    QVERIFY(SettingsStore::loadNameValues(db_, s).ok());
     QCOMPARE(s.watchedFolder, QString());
     QCOMPARE(QList<int>({s.marginLeft, s.marginRight, s.marginTop, s.marginBottom}),
              QList<int>({3, 3, 3, 3}));
@@ -424,23 +430,24 @@ void TestSettingsStore::nameValues_missingKeysGetRowsHoldingZero() {
                                               "Justify=1", "CollapseBlanks=1", "RejoinLines=1"}));
 
     // The exit stores the margins in use; the next start adds nothing.
-    SettingsStore::storeSettings(db_, s, WindowState(), QString());
+    QVERIFY(SettingsStore::storeSettings(db_, s, WindowState(), QString()).ok());
     const QStringList stored = {"DetectDir=",  "MarginLeft=3",     "MarginRight=3",
                                 "MarginTop=3", "MarginBottom=3",   "PunctuationRules=1",
                                 "Justify=1",   "CollapseBlanks=1", "RejoinLines=1"};
     QCOMPARE(nameValueRows(db_), stored);
     Sets next;
-    SettingsStore::loadNameValues(db_, next);
+    QVERIFY(SettingsStore::loadNameValues(db_, next).ok());
     QCOMPARE(nameValueRows(db_), stored);
     QCOMPARE(describe(next), describe(Sets()));
 }
 
 void TestSettingsStore::nameValues_aRefusedInsertCostsOnlyItsRow() {
-    db_.execute(QStringLiteral("create trigger stop before insert on systeminfo2 "
-                               "when new.setname='MarginRight' "
-                               "begin select raise(abort, 'refused'); end"));
+    QVERIFY(db_.execute(QStringLiteral("create trigger stop before insert on systeminfo2 "
+                                       "when new.setname='MarginRight' "
+                                       "begin select raise(abort, 'refused'); end"))
+                .ok());
     Sets s;
-    SettingsStore::loadNameValues(db_, s);
+    QVERIFY(SettingsStore::loadNameValues(db_, s).ok());
     QCOMPARE(describe(s), describe(Sets()));
     QCOMPARE(nameValueRows(db_),
              QStringList({"DetectDir=", "MarginLeft=0", "MarginTop=0", "MarginBottom=0",
@@ -488,12 +495,13 @@ void TestSettingsStore::nameValues_storedRows() {
     QFETCH(QStringList, inserted);
 
     for (int i = 0; i < names.size(); ++i)
-        db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
-                    {names.at(i), values.at(i)});
+        QVERIFY(db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                            {names.at(i), values.at(i)})
+                    .ok());
     const qint64 last = db_.lastInsertId();
 
     Sets s;
-    SettingsStore::loadNameValues(db_, s);
+    QVERIFY(SettingsStore::loadNameValues(db_, s).ok());
     QCOMPARE(
         QStringList({s.watchedFolder, QString::number(s.marginLeft), QString::number(s.marginRight),
                      QString::number(s.marginTop), QString::number(s.marginBottom)})
@@ -530,19 +538,21 @@ void TestSettingsStore::nameValues_switchesReadAndStored() {
                         : key == QLatin1String("RejoinLines")    ? &Sets::rejoinLines
                                                                  : &Sets::punctuationRules;
     if (stored.isValid())
-        db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
-                    {key, stored});
+        QVERIFY(db_.execute(QStringLiteral("insert into systeminfo2(setname,value) values(?,?)"),
+                            {key, stored})
+                    .ok());
     Sets s;
     s.*field = !on;
-    SettingsStore::loadNameValues(db_, s);
+    QVERIFY(SettingsStore::loadNameValues(db_, s).ok());
     QCOMPARE(s.*field, on);
     const auto rows = [&] {
-        return db_.select(QStringLiteral("select value from systeminfo2 where setname=?"), {key});
+        return checked(
+            db_.select(QStringLiteral("select value from systeminfo2 where setname=?"), {key}));
     };
     QCOMPARE(rows().size(), 1);
 
     s.*field = !on;
-    SettingsStore::storeSettings(db_, s, WindowState(), QString());
+    QVERIFY(SettingsStore::storeSettings(db_, s, WindowState(), QString()).ok());
     QCOMPARE(rows().first().text(QStringLiteral("value")),
              on ? QStringLiteral("0") : QStringLiteral("1"));
 }
@@ -569,25 +579,24 @@ void TestSettingsStore::store_stopsAtTheFirstFailure() {
     QFETCH(QStringList, keysWritten);
 
     Sets s;
-    SettingsStore::loadNameValues(db_, s); // the six rows, watchedFolder '', margins '0', rules '1'
-    db_.execute(breakIt);
+    QVERIFY(SettingsStore::loadNameValues(db_, s)
+                .ok()); // the six rows, watchedFolder '', margins '0', rules '1'
+    QVERIFY(db_.execute(breakIt).ok());
 
     const Sets changed = changedSettings();
     const WindowState window{QStringLiteral("新标题"), 1, 2, 3, 4};
-    try {
+    const DbResult<> failed =
         SettingsStore::storeSettings(db_, changed, window, QStringLiteral("/书.txt"));
-        QFAIL("no error");
-    } catch (const DatabaseError& e) {
-        QVERIFY(qstrlen(e.what()) > 0);
-    }
+    QVERIFY(!failed.ok());
+    QVERIFY(!failed.error().message().isEmpty());
 
     auto tableExists = [this](const char* name) {
-        return !db_.select(QStringLiteral("select name from sqlite_master where name=?"),
-                           {QString::fromLatin1(name)})
+        return !checked(db_.select(QStringLiteral("select name from sqlite_master where name=?"),
+                                   {QString::fromLatin1(name)}))
                     .isEmpty();
     };
     if (tableExists("systeminfo")) {
-        const Row row = db_.select(QStringLiteral("select * from systeminfo")).first();
+        const Row row = checked(db_.select(QStringLiteral("select * from systeminfo"))).first();
         QCOMPARE(row.text(QStringLiteral("标题")) == window.caption, rowWritten);
         QCOMPARE(row.text(QStringLiteral("最后打开")) == QStringLiteral("/书.txt "), rowWritten);
     }
@@ -620,26 +629,28 @@ void TestSettingsStore::store_textsAreBoundAndRoundTripExactly() {
     QFETCH(QString, text);
 
     Sets s;
-    SettingsStore::loadNameValues(db_, s);
+    QVERIFY(SettingsStore::loadNameValues(db_, s).ok());
     s.font.name = text;
     s.backgroundFile = text;
-    s.SkinFile = text;
+    s.skinFile = text;
     s.watchedFolder = text;
     WindowState window;
     window.caption = text;
-    SettingsStore::storeSettings(db_, s, window, text);
+    QVERIFY(SettingsStore::storeSettings(db_, s, window, text).ok());
 
-    QCOMPARE(db_.select(QStringLiteral("select name from sqlite_master where type='table'")).size(),
-             Schema::tableNames().size());
-    QCOMPARE(db_.select(QStringLiteral("select * from systeminfo")).size(), 1);
+    QCOMPARE(
+        checked(db_.select(QStringLiteral("select name from sqlite_master where type='table'")))
+            .size(),
+        Schema::tableNames().size());
+    QCOMPARE(checked(db_.select(QStringLiteral("select * from systeminfo"))).size(), 1);
     Sets loaded;
-    const WindowState loadedWindow = SettingsStore::loadSettings(db_, loaded);
-    SettingsStore::loadNameValues(db_, loaded);
+    const WindowState loadedWindow = checked(SettingsStore::loadSettings(db_, loaded));
+    QVERIFY(SettingsStore::loadNameValues(db_, loaded).ok());
     QCOMPARE(loadedWindow.caption, text);
     QCOMPARE(loaded.lastClosedFile, text + QLatin1Char(' '));
     QCOMPARE(loaded.font.name, text);
     QCOMPARE(loaded.backgroundFile, text);
-    QCOMPARE(loaded.SkinFile, text);
+    QCOMPARE(loaded.skinFile, text);
     QCOMPARE(loaded.watchedFolder, text);
     QCOMPARE(nameValueRows(db_).size(), 9);
 }

@@ -16,12 +16,12 @@ private slots:
 
     void load_missingNamesGetDefaultRowsOnceAndOtherRowsStay();
     void load_storedValues();
-    void load_noTableThrowsAndAddsNothing();
+    void load_noTableGivesItsErrorAndAddsNothing();
 
 private:
     QList<QStringList> rows() {
         QList<QStringList> out;
-        for (const Row& r : temp_.db.select(QStringLiteral("select * from systeminfo2")))
+        for (const Row& r : checked(temp_.db.select(QStringLiteral("select * from systeminfo2"))))
             out << QStringList{r.text(QStringLiteral("setname")), r.text(QStringLiteral("value"))};
         return out;
     }
@@ -30,13 +30,17 @@ private:
 };
 
 void WebAddressesTest::load_missingNamesGetDefaultRowsOnceAndOtherRowsStay() {
-    temp_.db.execute(
-        QStringLiteral("insert into systeminfo2(setname,value) values('DetectDir','/书/')"));
-    temp_.db.execute(
-        QStringLiteral("insert into systeminfo2(setname,value) values('MarginLeft','7')"));
+    QVERIFY(temp_.db
+                .execute(QStringLiteral(
+                    "insert into systeminfo2(setname,value) values('DetectDir','/书/')"))
+                .ok());
+    QVERIFY(temp_.db
+                .execute(QStringLiteral(
+                    "insert into systeminfo2(setname,value) values('MarginLeft','7')"))
+                .ok());
 
     const WebAddresses defaults;
-    const WebAddresses first = WebAddresses::load(temp_.db);
+    const WebAddresses first = checked(WebAddresses::load(temp_.db));
     QCOMPARE(first.updateInfoUrl, defaults.updateInfoUrl);
     QCOMPARE(first.downloadPageUrl, defaults.downloadPageUrl);
     QCOMPARE(first.helpPageUrl, defaults.helpPageUrl);
@@ -52,18 +56,26 @@ void WebAddressesTest::load_missingNamesGetDefaultRowsOnceAndOtherRowsStay() {
         {QStringLiteral("HelpPageUrl"), defaults.helpPageUrl},
     };
     QCOMPARE(rows(), expected);
-    WebAddresses::load(temp_.db);
+    QVERIFY(WebAddresses::load(temp_.db).ok());
     QCOMPARE(rows(), expected);
 }
 
 void WebAddressesTest::load_storedValues() {
     const QString insert = QStringLiteral("insert into systeminfo2(setname,value) values(?,?)");
-    temp_.db.execute(insert, {QStringLiteral("UpdateInfoUrl"), QStringLiteral("http://a/1.txt")});
-    temp_.db.execute(insert, {QStringLiteral("UpdateInfoUrl"), QStringLiteral("http://a/2.txt")});
-    temp_.db.execute(insert, {QStringLiteral("downloadpageurl"), QStringLiteral("http://b/")});
-    temp_.db.execute(insert, {QStringLiteral("HelpPageUrl"), QVariant()});
+    QVERIFY(
+        temp_.db
+            .execute(insert, {QStringLiteral("UpdateInfoUrl"), QStringLiteral("http://a/1.txt")})
+            .ok());
+    QVERIFY(
+        temp_.db
+            .execute(insert, {QStringLiteral("UpdateInfoUrl"), QStringLiteral("http://a/2.txt")})
+            .ok());
+    QVERIFY(
+        temp_.db.execute(insert, {QStringLiteral("downloadpageurl"), QStringLiteral("http://b/")})
+            .ok());
+    QVERIFY(temp_.db.execute(insert, {QStringLiteral("HelpPageUrl"), QVariant()}).ok());
 
-    const WebAddresses read = WebAddresses::load(temp_.db);
+    const WebAddresses read = checked(WebAddresses::load(temp_.db));
     QCOMPARE(read.updateInfoUrl, QStringLiteral("http://a/2.txt"));
     QCOMPARE(read.downloadPageUrl, WebAddresses().downloadPageUrl);
     QCOMPARE(read.helpPageUrl, WebAddresses().helpPageUrl);
@@ -74,12 +86,11 @@ void WebAddressesTest::load_storedValues() {
              (QStringList{QStringLiteral("DownloadPageUrl"), WebAddresses().downloadPageUrl}));
 }
 
-void WebAddressesTest::load_noTableThrowsAndAddsNothing() {
-    temp_.db.execute(QStringLiteral("drop table systeminfo2"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, WebAddresses::load(temp_.db));
-    QVERIFY(temp_.db
-                .select(QStringLiteral("select * from sqlite_master where "
-                                       "tbl_name='systeminfo2'"))
+void WebAddressesTest::load_noTableGivesItsErrorAndAddsNothing() {
+    QVERIFY(temp_.db.execute(QStringLiteral("drop table systeminfo2")).ok());
+    QVERIFY(!WebAddresses::load(temp_.db).ok());
+    QVERIFY(checked(temp_.db.select(QStringLiteral("select * from sqlite_master where "
+                                                   "tbl_name='systeminfo2'")))
                 .isEmpty());
 }
 

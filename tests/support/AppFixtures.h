@@ -5,6 +5,7 @@
 
 #include "platform/Paths.h"
 #include "storage/Database.h"
+#include "support/Checked.h"
 
 #include <QFile>
 #include <QProcess>
@@ -30,11 +31,21 @@ inline QString dataFile() {
     return Paths::dataFile();
 }
 
-// Rows of a statement run on data.dat over a connection of its own.
-inline QList<Row> query(const QString& sql, const QVariantList& params = {}) {
+// Rows of a statement run on data.dat over a connection of its own, or the
+// error; for a test that waits until the file can be read.
+inline DbResult<QList<Row>> tryQuery(const QString& sql, const QVariantList& params = {}) {
     Database db;
-    db.open(dataFile());
+    if (const DbResult<> opened = db.open(dataFile()); !opened.ok())
+        return opened.error();
     return db.select(sql, params);
+}
+
+// The rows; a statement that fails ends the test program.
+inline QList<Row> query(const QString& sql, const QVariantList& params = {}) {
+    DbResult<QList<Row>> rows = tryQuery(sql, params);
+    if (!rows.ok())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(rows.error().message()));
+    return std::move(rows).value();
 }
 
 // True once the program `process` runs has its own handler for signal

@@ -4,6 +4,7 @@
 
 #include "storage/Database.h"
 #include "storage/Schema.h"
+#include "support/Checked.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,8 +19,7 @@ struct TempDatabase {
     void reset(bool empty = false) {
         db.close();
         QFile::remove(path);
-        db.open(path);
-        if (!empty)
-            Schema::createTables(db);
+        if (!db.open(path).ok() || (!empty && !Schema::createTables(db).ok()))
+            qFatal("cannot make the test's data.dat %s", qPrintable(path));
     }
 };

@@ -6,6 +6,7 @@
 #include "navigation/MarkStore.h"
 #include "storage/SqliteLibrary.h"
 #include "support/CannedHttpServer.h"
+#include "support/Checked.h"
 #include "support/DavServer.h"
 #include "support/DelayingProxy.h"
 #include "support/TempDatabase.h"
@@ -39,7 +40,7 @@ struct Machine {
             qFatal("cannot copy the novel");
         BookLook look;
         book.fileName = path;
-        book.fileId = BookRecords::findOrCreate(data.db, path, look, false, 1000);
+        book.fileId = checked(BookRecords::findOrCreate(data.db, path, look, false, 1000));
         book.fingerprint = *BookFingerprint::of(path);
         engine.client().setBase(server);
         engine.client().setCredentials(QString::fromUtf8(DavServer::kUser), password);
@@ -52,7 +53,7 @@ struct Machine {
     // outcome of that one sync.
     SyncEngine::Outcome sync() {
         const int before = outcomes.size();
-        engine.note(book, {});
+        checked(engine.note(book, {}));
         SyncEngine::Job job;
         job.book = book;
         engine.enqueue(job);
@@ -61,9 +62,9 @@ struct Machine {
         return outcomes.last();
     }
 
-    MarkStore::BookMarks marks() { return MarkStore::loadMarks(data.db, book.fileId); }
+    MarkStore::BookMarks marks() { return checked(MarkStore::loadMarks(data.db, book.fileId)); }
     bool waiting() {
-        const auto s = LocalRecord::loadSnapshot(data.db, book.fingerprint);
+        const auto s = checked(LocalRecord::loadSnapshot(data.db, book.fingerprint));
         return s && s->pending;
     }
 };
@@ -111,12 +112,14 @@ void TestSync::positionReadOnOneMachineAppearsOnTheOther() {
     Machine b(QStringLiteral("下载/西游记 (1).txt"), server_->url(), password());
     QCOMPARE(a.book.fingerprint, b.book.fingerprint);
 
-    MarkStore::writeMark(a.data.db, a.book.fileId, 0, 1234);
-    MarkStore::writeMark(a.data.db, a.book.fileId, 3, 88);
-    MarkStore::writeMark(a.data.db, a.book.fileId, 6, 40);
-    BookRecords::storeChosenEncoding(a.data.db, a.book.fileName, QStringLiteral("GB18030"));
-    a.data.db.execute(QStringLiteral("update fileinfo set 作者='吴承恩', 小说类型=3 where id=?"),
-                      {a.book.fileId});
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 1234));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Bookmark3, 88));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Free, 40));
+    checked(
+        BookRecords::storeChosenEncoding(a.data.db, a.book.fileName, QStringLiteral("GB18030")));
+    checked(a.data.db.execute(
+        QStringLiteral("update fileinfo set 作者='吴承恩', 小说类型=3 where id=?"),
+        {a.book.fileId}));
     QCOMPARE(a.sync().error, SyncError::None);
     QVERIFY(!a.waiting());
     QVERIFY(QFile::exists(server_->folder() + QStringLiteral("/Quillory/") + a.book.fingerprint +
@@ -128,9 +131,9 @@ void TestSync::positionReadOnOneMachineAppearsOnTheOther() {
     QCOMPARE(marks.numbered[3], std::optional<int>(88));
     QCOMPARE(marks.free, QList<int>{40});
     QCOMPARE(BookRecords::chosenEncoding(b.data.db, b.book.fileName), QStringLiteral("GB18030"));
-    const Row record =
-        b.data.db.select(QStringLiteral("select * from fileinfo where id=?"), {b.book.fileId})
-            .first();
+    const Row record = checked(b.data.db.select(QStringLiteral("select * from fileinfo where id=?"),
+                                                {b.book.fileId}))
+                           .first();
     QCOMPARE(record.text(QStringLiteral("作者")), QStringLiteral("吴承恩"));
     QCOMPARE(record.integer(QStringLiteral("小说类型")), 3);
     // B had nothing of its own to add: A's document stays as it is.
@@ -141,21 +144,21 @@ void TestSync::positionReadOnOneMachineAppearsOnTheOther() {
 void TestSync::simultaneousChangesMergeByTheRules() {
     Machine a(QStringLiteral("a/西游记.txt"), server_->url(), password());
     Machine b(QStringLiteral("b/西游记.txt"), server_->url(), password());
-    MarkStore::writeMark(a.data.db, a.book.fileId, 6, 10);
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Free, 10));
     QCOMPARE(a.sync().error, SyncError::None);
     QCOMPARE(b.sync().error, SyncError::None);
     QCOMPARE(b.marks().free, QList<int>{10});
 
     // Offline on both: A reads on and deletes mark 10; B, later, reads to
     // another place, adds mark 20 and sets bookmark 2.
-    MarkStore::writeMark(a.data.db, a.book.fileId, 0, 500);
-    MarkStore::deleteFreeMarksAt(a.data.db, a.book.fileId, 10);
-    a.engine.note(a.book, {});
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 500));
+    checked(MarkStore::deleteFreeMarksAt(a.data.db, a.book.fileId, 10));
+    checked(a.engine.note(a.book, {}));
     nextMoment();
-    MarkStore::writeMark(b.data.db, b.book.fileId, 0, 900);
-    MarkStore::writeMark(b.data.db, b.book.fileId, 6, 20);
-    MarkStore::writeMark(b.data.db, b.book.fileId, 2, 77);
-    b.engine.note(b.book, {});
+    checked(MarkStore::writeMark(b.data.db, b.book.fileId, MarkSlot::Position, 900));
+    checked(MarkStore::writeMark(b.data.db, b.book.fileId, MarkSlot::Free, 20));
+    checked(MarkStore::writeMark(b.data.db, b.book.fileId, MarkSlot::Bookmark2, 77));
+    checked(b.engine.note(b.book, {}));
 
     // Both come online at once: one write is refused and merged again.
     SyncEngine::Job jobA, jobB;
@@ -198,7 +201,7 @@ void TestSync::staleEntityTagIsRefusedAndMerged() {
     QTRY_VERIFY_WITH_TIMEOUT(read.status == 200, 30000);
     QVERIFY(!read.etag.isEmpty());
     nextMoment();
-    MarkStore::writeMark(b.data.db, b.book.fileId, 0, 321);
+    checked(MarkStore::writeMark(b.data.db, b.book.fileId, MarkSlot::Position, 321));
     QCOMPARE(b.sync().error, SyncError::None);
     DavResult put;
     client.put(path, SyncDocument().toJson(), read.etag, false,
@@ -236,15 +239,16 @@ void TestSync::failuresLeaveRecordsAndWaitForTheNextSync() {
         server_->stop(); // the port is closed now
     }
     Machine a(QStringLiteral("a/西游记.txt"), url, password);
-    MarkStore::writeMark(a.data.db, a.book.fileId, 0, 777);
-    MarkStore::writeMark(a.data.db, a.book.fileId, 6, 12);
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 777));
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Free, 12));
     const QList<Row> before =
-        a.data.db.select(QStringLiteral("select * from markinfo order by no"));
+        checked(a.data.db.select(QStringLiteral("select * from markinfo order by no")));
 
     const SyncEngine::Outcome outcome = a.sync();
     QCOMPARE(int(outcome.error), error);
     QVERIFY(!SyncErrors::readerText(outcome.error, outcome.status).isEmpty());
-    const QList<Row> after = a.data.db.select(QStringLiteral("select * from markinfo order by no"));
+    const QList<Row> after =
+        checked(a.data.db.select(QStringLiteral("select * from markinfo order by no")));
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i)
         QCOMPARE(after[i].integer(QStringLiteral("position")),
@@ -258,7 +262,7 @@ void TestSync::serverGoneMidPushThenBack() {
     DelayingProxy relay(server_->port(), 0);
     relay.cutAt("PUT ");
     Machine a(QStringLiteral("a/西游记.txt"), server_->url(relay.port()), password());
-    MarkStore::writeMark(a.data.db, a.book.fileId, 0, 2024);
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 2024));
     QCOMPARE(a.sync().error, SyncError::Unreachable);
     QVERIFY(relay.cuts() >= 1); // the network layer may send it once more
     QCOMPARE(a.marks().numbered[0], std::optional<int>(2024));
@@ -285,7 +289,7 @@ void TestSync::damagedDocumentIsSetAsideNeverMerged() {
     QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write("{\"format\": 1, \"position\": {\"value\": 99999, \"at\": 9");
     damaged.close();
-    MarkStore::writeMark(a.data.db, a.book.fileId, 0, 55);
+    checked(MarkStore::writeMark(a.data.db, a.book.fileId, MarkSlot::Position, 55));
 
     const SyncEngine::Outcome outcome = a.sync();
     QCOMPARE(outcome.error, SyncError::None);

@@ -4,6 +4,7 @@
 #include "documents/BookRecords.h"
 #include "navigation/MarkStore.h"
 #include "storage/SqliteLibrary.h"
+#include "support/Checked.h"
 #include "support/TempDatabase.h"
 #include "support/TestMain.h"
 #include "sync/BookFingerprint.h"
@@ -176,23 +177,24 @@ void TestSyncDocument::record_captureDatesOnlyWhatChanged() {
     TempDatabase t;
     t.reset();
     BookLook look;
-    const int id =
-        BookRecords::findOrCreate(t.db, QStringLiteral("/书/红楼梦.txt"), look, false, 5000);
+    const int id = checked(
+        BookRecords::findOrCreate(t.db, QStringLiteral("/书/红楼梦.txt"), look, false, 5000));
     const LocalRecord::Book book{QStringLiteral("5000-abc"), id, QStringLiteral("/书/红楼梦.txt")};
-    MarkStore::writeMark(t.db, id, 0, 400);
-    MarkStore::writeMark(t.db, id, 6, 10);
-    MarkStore::writeMark(t.db, id, 6, 20);
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Position, 400));
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Free, 10));
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Free, 20));
     const auto excerpt = [](int position) { return QStringLiteral("摘%1").arg(position); };
 
-    const SyncDocument first = LocalRecord::capture(t.db, book, SyncDocument(), 1000, excerpt);
+    const SyncDocument first =
+        checked(LocalRecord::capture(t.db, book, SyncDocument(), 1000, excerpt));
     QCOMPARE(first.position, (Stamped<int>{400, 1000}));
     QCOMPARE(first.bookmarks[0], (Stamped<int>{-1, 0})); // unchanged from "never set"
     QCOMPARE(first.marks.value(20), (SyncedMark{QStringLiteral("摘20"), 1000, false}));
 
     // Later only the position moves and mark 10 goes: those are dated anew.
-    MarkStore::writeMark(t.db, id, 0, 900);
-    MarkStore::deleteFreeMarksAt(t.db, id, 10);
-    const SyncDocument second = LocalRecord::capture(t.db, book, first, 2000, excerpt);
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Position, 900));
+    checked(MarkStore::deleteFreeMarksAt(t.db, id, 10));
+    const SyncDocument second = checked(LocalRecord::capture(t.db, book, first, 2000, excerpt));
     QCOMPARE(second.position, (Stamped<int>{900, 2000}));
     QCOMPARE(second.marks.value(10), (SyncedMark{QStringLiteral("摘10"), 2000, true}));
     QCOMPARE(second.marks.value(20), first.marks.value(20));
@@ -203,11 +205,11 @@ void TestSyncDocument::record_applyWritesMergedFieldsIntoDataDat() {
     TempDatabase t;
     t.reset();
     BookLook look;
-    const int id =
-        BookRecords::findOrCreate(t.db, QStringLiteral("/书/西游记.txt"), look, false, 9000);
+    const int id = checked(
+        BookRecords::findOrCreate(t.db, QStringLiteral("/书/西游记.txt"), look, false, 9000));
     const LocalRecord::Book book{QStringLiteral("9000-def"), id, QStringLiteral("/书/西游记.txt")};
-    MarkStore::writeMark(t.db, id, 6, 10);
-    const SyncDocument here = LocalRecord::capture(t.db, book, SyncDocument(), 1000, {});
+    checked(MarkStore::writeMark(t.db, id, MarkSlot::Free, 10));
+    const SyncDocument here = checked(LocalRecord::capture(t.db, book, SyncDocument(), 1000, {}));
 
     SyncDocument there = here;
     there.position = {4321, 3000};
@@ -217,39 +219,40 @@ void TestSyncDocument::record_applyWritesMergedFieldsIntoDataDat() {
     there.encoding = {QStringLiteral("GB18030"), 3000};
     there.author = {QStringLiteral("吴承恩"), 3000};
     there.genre = {2, 3000};
-    LocalRecord::apply(t.db, book, SyncDocument::merged(here, there), here, true);
+    checked(LocalRecord::apply(t.db, book, SyncDocument::merged(here, there), here, true));
 
-    const MarkStore::BookMarks marks = MarkStore::loadMarks(t.db, id);
+    const MarkStore::BookMarks marks = checked(MarkStore::loadMarks(t.db, id));
     QCOMPARE(marks.numbered[0], std::optional<int>(4321));
     QCOMPARE(marks.numbered[2], std::optional<int>(222));
     QCOMPARE(marks.free, QList<int>{55});
     QCOMPARE(BookRecords::chosenEncoding(t.db, book.fileName), QStringLiteral("GB18030"));
     const Row record =
-        t.db.select(QStringLiteral("select * from fileinfo where id=?"), {id}).first();
+        checked(t.db.select(QStringLiteral("select * from fileinfo where id=?"), {id})).first();
     QCOMPARE(record.text(QStringLiteral("作者")), QStringLiteral("吴承恩"));
     QCOMPARE(record.integer(QStringLiteral("小说类型")), 2);
 
     // The snapshot that dates later changes survives in data.dat.
-    LocalRecord::storeSnapshot(t.db, book.fingerprint, there, true);
+    checked(LocalRecord::storeSnapshot(t.db, book.fingerprint, there, true));
     const std::optional<LocalRecord::Snapshot> kept =
-        LocalRecord::loadSnapshot(t.db, book.fingerprint);
+        checked(LocalRecord::loadSnapshot(t.db, book.fingerprint));
     QVERIFY(kept && kept->pending && kept->doc == there);
-    QCOMPARE(LocalRecord::pendingBooks(t.db), QStringList{book.fingerprint});
+    QCOMPARE(checked(LocalRecord::pendingBooks(t.db)), QStringList{book.fingerprint});
 }
 
 void TestSyncDocument::settings_roundTripThroughSystemInfo2() {
     TempDatabase t;
     t.reset();
-    QVERIFY(SyncSettings::load(t.db) == SyncSettings());
+    QVERIFY(checked(SyncSettings::load(t.db)) == SyncSettings());
     SyncSettings s;
     s.url = QStringLiteral("https://云盘.example/remote.php/dav/files/读者/");
     s.user = QStringLiteral("读者");
     s.enabled = true;
-    s.store(t.db);
-    s.store(t.db); // a second store keeps one row per name
-    QVERIFY(SyncSettings::load(t.db) == s);
+    checked(s.store(t.db));
+    checked(s.store(t.db)); // a second store keeps one row per name
+    QVERIFY(checked(SyncSettings::load(t.db)) == s);
     QCOMPARE(
-        t.db.select(QStringLiteral("select * from systeminfo2 where setname like 'Sync%'")).size(),
+        checked(t.db.select(QStringLiteral("select * from systeminfo2 where setname like 'Sync%'")))
+            .size(),
         3);
     QVERIFY(s.usable() && !s.plainHttp());
     s.url = QStringLiteral("ftp://nas/");

@@ -10,6 +10,7 @@
 #include "storage/SqliteLibrary.h"
 #include "support/AppFixtures.h"
 #include "support/CannedHttpServer.h"
+#include "support/Checked.h"
 #include "support/DavServer.h"
 #include "support/TestMain.h"
 #include "support/WindowParts.h"
@@ -157,8 +158,8 @@ void TestSyncFlow::openingAndSignalExitNeverWaitForTheServer() {
     const QList<Row> marks = query(QStringLiteral("select position from markinfo where number=0"));
     QCOMPARE(marks.first().integer(QStringLiteral("position")), 5000);
     Database db;
-    db.open(dataFile());
-    QCOMPARE(LocalRecord::pendingBooks(db).size(), 1);
+    checked(db.open(dataFile()));
+    QCOMPARE(checked(LocalRecord::pendingBooks(db)).size(), 1);
 }
 
 void TestSyncFlow::settingsDialogSyncsNowAndKeepsThePasswordOut() {

@@ -69,7 +69,7 @@ private slots:
     void paint_idlePageIsPlainWhateverTheReadingFont();
     void paint_linesFillTheTextWidthAndStayInside_data();
     void paint_linesFillTheTextWidthAndStayInside();
-    void paint_gbOutsideRangeDrawsAsStoredAndResets();
+    void paint_conversionRunsOnlyWhenChosenAndKeepsLineBreaks();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine_data();
     void paint_conversionOfAnotherLengthDrawsTheStoredLine();
     void background_pictureModes();
@@ -189,7 +189,7 @@ void TestReadingView::nextParagraph() {
 void TestReadingView::endOfBook_raisedOncePerArrival() {
     View v(novel(2));
     QSignalSpy complete(&v.read, &ReadingView::readComplete);
-    v.read.setTurningMode(0);
+    v.read.setTurningMode(TurningMode::ByLine);
     v.read.setTurningInterval(5);
     v.read.setAutoTurning(true);
 
@@ -284,7 +284,7 @@ void TestReadingView::paint_linesFillTheTextWidthAndStayInside() {
     }
 }
 
-void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {
+void TestReadingView::paint_conversionRunsOnlyWhenChosenAndKeepsLineBreaks() {
     View plain(novel(5));
     View odd(novel(5));
     int calls = 0;
@@ -297,9 +297,8 @@ void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {
             ++calls;
             return s;
         });
-    odd.read.setConversionMode(5);
+    // As stored, the converters are never called.
     odd.read.setPosition(1);
-    QCOMPARE(odd.read.conversionMode(), 0);
     QCOMPARE(calls, 0);
     QCOMPARE(grabbed(odd.read), grabbed(plain.read));
 
@@ -310,7 +309,7 @@ void TestReadingView::paint_gbOutsideRangeDrawsAsStoredAndResets() {
             return QString(s.size(), QChar(u'口'));
         },
         nullptr);
-    odd.read.setConversionMode(1);
+    odd.read.setConversionMode(ScriptConversion::ToTraditional);
     const std::vector<int> before = odd.read.lineStarts();
     odd.read.setPosition(1);
     QVERIFY(calls > 5);
@@ -333,7 +332,7 @@ void TestReadingView::paint_conversionOfAnotherLengthDrawsTheStoredLine() {
     converted.read.setConverters(nullptr, [extra](const QString& s) {
         return extra > 0 ? s + QString(extra, QChar(u'口')) : s.left(s.size() + extra);
     });
-    converted.read.setConversionMode(2);
+    converted.read.setConversionMode(ScriptConversion::ToSimplified);
     converted.read.setPosition(1);
     QCOMPARE(grabbed(converted.read), grabbed(plain.read));
 }
@@ -349,7 +348,7 @@ void TestReadingView::background_pictureModes() {
 
     View v(QString(), QSize(35, 25));
     v.read.setBackgroundFile(tileFile);
-    v.read.setBackgroundMode(2);
+    v.read.setBackgroundMode(BackgroundMode::Tile);
     v.read.setPictureBackground(true);
     QVERIFY(v.read.pictureBackground());
     // The composed page: the idle lines are drawn over it on screen only.
@@ -370,7 +369,7 @@ void TestReadingView::background_pictureModes() {
     QVERIFY(big.save(bigFile));
     View centred(QString(), QSize(20, 20));
     centred.read.setBackgroundFile(bigFile);
-    centred.read.setBackgroundMode(0);
+    centred.read.setBackgroundMode(BackgroundMode::Centre);
     centred.read.setPictureBackground(true);
     img = centred.read.page().convertToFormat(QImage::Format_RGB32);
     const QPoint middle((centred.read.width() - 100) / 2 + 50,
@@ -380,7 +379,7 @@ void TestReadingView::background_pictureModes() {
 
     // Stretch covers the whole view.
     centred.read.setBackgroundFile(tileFile);
-    centred.read.setBackgroundMode(1);
+    centred.read.setBackgroundMode(BackgroundMode::Stretch);
     centred.read.setPictureBackground(true);
     img = centred.read.page().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(img.pixel(centred.read.width() - 1, centred.read.height() - 1), qRgb(255, 0, 0));
@@ -419,7 +418,7 @@ void TestReadingView::background_badPictureFallsBackToColour() {
     const QString redFile = dir.filePath(QStringLiteral("red.png"));
     QVERIFY(red.save(redFile));
     v.read.setBackgroundFile(redFile);
-    v.read.setBackgroundMode(1);
+    v.read.setBackgroundMode(BackgroundMode::Stretch);
     v.read.setPictureBackground(true);
     QCOMPARE(grabbed(v.read).pixel(1, 1), qRgb(255, 0, 0));
     QVERIFY(QFile::remove(redFile));
@@ -431,7 +430,7 @@ void TestReadingView::background_badPictureFallsBackToColour() {
 
 void TestReadingView::autoCross_zeroIntervalNeverTicks() {
     View v(novel(50));
-    v.read.setTurningMode(2);
+    v.read.setTurningMode(TurningMode::ByPixel);
     v.read.setTurningInterval(0);
     v.read.setAutoTurning(true);
     QVERIFY(v.read.autoTurning());
@@ -527,7 +526,7 @@ void TestReadingView::background_transparentPictureHidesTheLastPage() {
     View v(novel(40));
     v.read.setColor(kBackground);
     v.read.setBackgroundFile(file);
-    v.read.setBackgroundMode(mode);
+    v.read.setBackgroundMode(backgroundModeFromStored(mode));
     v.read.setPictureBackground(true);
     QVERIFY(v.read.pictureBackground());
     const QRect below(0, v.read.height() / 2, v.read.width(), v.read.height() / 2);
