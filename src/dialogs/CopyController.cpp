@@ -31,7 +31,20 @@ void CopyController::showCopyDialog() {
         dialog_->activateWindow();
         return;
     }
-    dialog_ = new CopyDialog(CopyDialog::excerpt(view_.text(), view_.position()), &window_);
+    QString excerpt;
+    if (view_.isComplete()) {
+        excerpt = CopyDialog::excerpt(view_.text(), view_.position());
+    } else {
+        // What the dialog shows is decoded with the page, unless the page
+        // is near the end of what is decoded so far.
+        const QString decoded = view_.decodedText(view_.position(), CopyDialog::ExcerptLength + 1);
+        if (decoded.size() <= CopyDialog::ExcerptLength) {
+            view_.whenComplete(this, [this] { showCopyDialog(); });
+            return;
+        }
+        excerpt = CopyDialog::excerpt(decoded, 1);
+    }
+    dialog_ = new CopyDialog(excerpt, &window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->show();
@@ -54,6 +67,10 @@ QString CopyController::suggestedName(const QString& book) {
 void CopyController::saveAs() {
     if (!state_.bookOpen())
         return;
+    if (!view_.isComplete()) {
+        view_.whenComplete(this, [this] { saveAs(); });
+        return;
+    }
     // The dialog starts beside the open book, under its name.
     if (suggestedFor_ != state_.bookName()) {
         suggestedFor_ = state_.bookName();

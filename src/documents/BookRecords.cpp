@@ -98,10 +98,11 @@ DbResult<int> findOrCreate(Database& db, const QString& fileName, BookLook& look
 }
 
 DbResult<> storeLook(Database& db, int id, const BookLook& look, int textLength) {
+    const QString length = textLength >= 0 ? QStringLiteral(",大小=") + num(textLength) : QString();
     return db.execute(QStringLiteral("update fileinfo set 背景颜色=") + num(look.color) +
                           QStringLiteral(",背景类型=") + flag(look.pictureBackground) +
                           QStringLiteral(",背景模式=") + num(int(look.backgroundMode)) +
-                          QStringLiteral(",背景图片=?,字体=?,大小=") + num(textLength) +
+                          QStringLiteral(",背景图片=?,字体=?") + length +
                           QStringLiteral(" where id=") + num(id),
                       {look.backgroundFile, look.fontText});
 }

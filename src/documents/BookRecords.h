@@ -48,7 +48,8 @@ DbResult<QList<int>> createAll(Database& db, const QList<NewBook>& books);
 DbResult<int> findOrCreate(Database& db, const QString& fileName, BookLook& look, bool useOneFont,
                            int textLength);
 
-// Writes the look and the text length into the record `id`.
+// Writes the look and the text length into the record `id`; a negative
+// length (not known yet) leaves the stored one.
 DbResult<> storeLook(Database& db, int id, const BookLook& look, int textLength);
 // Writes only the text length into the record `id`.
 DbResult<> storeLength(Database& db, int id, int textLength);

@@ -45,6 +45,10 @@ BookSession::BookSession(ReadingState& state, Database& db, ReadingView& view, Q
     connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
     connect(&view_, &ReadingView::backgroundPictureUnreadable, this,
             &BookSession::turnBackgroundPictureOff);
+    // A move or command that waits for the rest of the text says how far
+    // the decode is.
+    connect(&view_, &ReadingView::waitingForText, this,
+            [this] { emit statusChanged(decodingText(), true); });
 }
 
 void BookSession::setFrequentPositionStore(bool on) {
@@ -141,14 +145,15 @@ bool BookSession::openFile(const QString& requestedFile) {
 
     // A data.dat that cannot say leaves the encoding to detection.
     chosenEncoding_ = BookRecords::chosenEncoding(db_, chosen);
-    DocumentReader::Result doc;
+    auto decoder = std::make_unique<BookDecoder>();
+    DocumentReader::Status status = DocumentReader::Status::CannotRead;
     bool unconverted = false;
     bool pluginFault = false;
     PluginHost::Outcome pluginOutcome;
     QString pluginFaultMessage;
     if (DocumentReader::notAFile(fileName)) {
         // Neither a plug-in nor the reader opens a pipe or a device.
-        doc.status = DocumentReader::Status::NotAFile;
+        status = DocumentReader::Status::NotAFile;
     } else {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // A plug-in may turn the file into a temporary text file, which is
@@ -162,19 +167,25 @@ bool BookSession::openFile(const QString& requestedFile) {
         // A name that is no regular file (missing, a folder, a pipe) is the
         // plug-in's fault, not the book's: it is neither read nor deleted.
         pluginFault = !converted.isEmpty() && !QFileInfo(converted).isFile();
-        if (!unconverted && !pluginFault)
-            doc = DocumentReader::read(converted.isEmpty() ? fileName : converted, chosenEncoding_);
+        if (!unconverted && !pluginFault) {
+            status = decoder->open(converted.isEmpty() ? fileName : converted, chosenEncoding_);
+            // A book of one part is decoded now, before its record is made
+            // with its length.
+            if (status == DocumentReader::Status::Ok && decoder->decodesAtOnce(decodeOptions_))
+                status = decoder->start(1, decodeOptions_);
+        }
         // A converted file that could not be opened is left where it is. The
         // file the reader chose is never deleted, whatever a plug-in returns.
-        if (!converted.isEmpty() && !pluginFault &&
-            doc.status != DocumentReader::Status::CannotRead && !sameFile(converted, fileName))
+        // The decoder keeps the file it opened, deleted or not.
+        if (!converted.isEmpty() && !pluginFault && status != DocumentReader::Status::CannotRead &&
+            !sameFile(converted, fileName))
             QFile::remove(converted);
         if (pluginFault)
             pluginFaultMessage = pluginResultText(pluginOutcome.plugin, converted);
         QApplication::restoreOverrideCursor();
     }
-    encoding_ = doc.encoding;
-    if (doc.status != DocumentReader::Status::Ok) {
+    encoding_ = decoder->encoding();
+    if (status != DocumentReader::Status::Ok) {
         // A name that did not open is no book: the exit must not store it as
         // the last-opened file, nor the history take it in.
         state_.chosenFileName.clear();
@@ -182,17 +193,28 @@ bool BookSession::openFile(const QString& requestedFile) {
                           pluginFault   ? pluginFaultMessage
                           : unconverted ? (pluginOutcome.refusal.isEmpty() ? unconvertedText()
                                                                            : pluginOutcome.refusal)
-                          : doc.status == DocumentReader::Status::TooLarge ? tooLargeText()
-                          : doc.status == DocumentReader::Status::NotAFile ? notAFileText(fileName)
-                                                                           : readErrorText());
+                          : status == DocumentReader::Status::TooLarge ? tooLargeText()
+                          : status == DocumentReader::Status::NotAFile ? notAFileText(fileName)
+                                                                       : readErrorText());
         return false;
     }
 
     emit statusChanged(QStringLiteral("正在读取书签..."), false);
     Sets& settings = state_.settings;
     BookLook look = lookFromSettings();
-    const DbResult<int> record = BookRecords::findOrCreate(db_, chosen, look, settings.useOneFont,
-                                                           static_cast<int>(doc.text.size()));
+    // A new book's record and mark rows in one transaction: one write to the
+    // disk rather than one for each row.
+    const bool inTransaction = db_.execute(QStringLiteral("begin")).ok();
+    DbResult<int> record = BookRecords::findOrCreate(db_, chosen, look, settings.useOneFont,
+                                                     std::max(0, decoder->length()));
+    if (inTransaction) {
+        if (record.ok()) {
+            if (const DbResult<> committed = db_.execute(QStringLiteral("commit")); !committed.ok())
+                record = committed.error();
+        }
+        if (!record.ok())
+            static_cast<void>(db_.execute(QStringLiteral("rollback")));
+    }
     const auto refuse = [this](const DatabaseError& e) {
         state_.chosenFileName.clear();
         MessageBox::error(&window_, openFailedText(e.readerText()));
@@ -213,39 +235,123 @@ bool BookSession::openFile(const QString& requestedFile) {
     view_.setActive(false);
     view_.setPosition(1);
     view_.applySettings(settings, ReadingView::PictureLoad::Always);
-    view_.setText(std::move(doc.text));
+    state_.currentFileName = chosen;
+    placePastTheEnd_.reset();
+    pageShown_ = false;
+    placeAsked_ = storedPlace.value().value_or(1);
+    storedPosition_ = placeAsked_;
+    history_.closeBook->setEnabled(true);
+
+    if (!decoder->isComplete()) {
+        // The page shows once the text around the reading position is
+        // decoded; the rest follows in the background.
+        decoder_ = decoder.release();
+        decoder_->setParent(this);
+        decodingPercent_ = -1;
+        connect(decoder_, &BookDecoder::spanGrown, this, &BookSession::showDecodedSpan);
+        connect(decoder_, &BookDecoder::lengthCounted, this, [this](int length) {
+            view_.showDecoded(decoder_->units(), decoder_->begin(), decoder_->end(), length);
+            emit bookTextShown(length);
+        });
+        connect(decoder_, &BookDecoder::completed, this, &BookSession::decodeCompleted);
+        connect(decoder_, &BookDecoder::failed, this, &BookSession::decodeFailed);
+        decoder_->start(placeAsked_, decodeOptions_);
+        return true;
+    }
+
+    view_.setText(decoder->takeText());
     view_.setActive(true);
     emit bookTextShown(view_.length());
-
-    state_.currentFileName = chosen;
     // A stored place past the end means the file changed since it was read
     // (cut short, replaced): the book opens at its start and every mark is
     // kept, rather than taking the book for finished.
-    placePastTheEnd_.reset();
-    if (const std::optional<int> pos = storedPlace.value()) {
-        if (*pos > view_.length())
-            placePastTheEnd_ = *pos;
-        else
-            view_.setPosition(*pos);
-    }
+    if (placeAsked_ > view_.length())
+        placePastTheEnd_ = placeAsked_;
+    else
+        view_.setPosition(placeAsked_);
     storedPosition_ = view_.position();
-    history_.closeBook->setEnabled(true);
+    announceOpenBook();
+    if (placePastTheEnd_)
+        emit statusChanged(changedFileText(), false);
+    else
+        emit statusChanged(openedText(chosen, encoding_), false);
+    return true;
+}
+
+void BookSession::announceOpenBook() {
+    pageShown_ = true;
     emit bookOpened();
     positionTimer_.start();
     // When this fails, the exit stores the name with the settings.
     if (window_.isVisible())
-        static_cast<void>(BookRecords::storeLastOpened(db_, state_.settingsRowId, chosen));
-
-    if (settings.autoFullScreen)
+        static_cast<void>(
+            BookRecords::storeLastOpened(db_, state_.settingsRowId, state_.currentFileName));
+    if (state_.settings.autoFullScreen)
         emit fullScreenRequested();
-    if (placePastTheEnd_)
-        emit statusChanged(changedFileText(), false);
-    else
-        emit statusChanged(
-            QStringLiteral("打开文件") + FileNames::filePart(chosen) +
-                QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding_)),
-            false);
-    return true;
+}
+
+QString BookSession::openedText(const QString& name, const QString& encoding) {
+    return QStringLiteral("打开文件") + FileNames::filePart(name) +
+           QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding));
+}
+
+QString BookSession::decodingText() const {
+    return QStringLiteral("正在读取全文…（%1%）").arg(decoder_ ? decoder_->percent() : 0);
+}
+
+void BookSession::showDecodedSpan(bool newBuffer) {
+    view_.showDecoded(decoder_->units(), decoder_->begin(), decoder_->end(), decoder_->length());
+    if (newBuffer) {
+        // The first hand-over, or a new one after the file proved to be in
+        // another encoding than it first looked: the page at the reading
+        // position.
+        encoding_ = decoder_->encoding();
+        if (decoder_->length() >= 0 && placeAsked_ > decoder_->length())
+            placePastTheEnd_ = placeAsked_;
+        view_.setPosition(placePastTheEnd_ ? 1 : placeAsked_);
+        if (!pageShown_) {
+            view_.setActive(true);
+            storedPosition_ = view_.position();
+            announceOpenBook();
+        }
+    }
+    const int percent = decoder_->percent();
+    if (percent != decodingPercent_) {
+        decodingPercent_ = percent;
+        emit statusChanged(decodingText(), false);
+    }
+}
+
+void BookSession::decodeCompleted() {
+    BookDecoder* decoder = decoder_;
+    decoder_ = nullptr;
+    decoder->disconnect(this);
+    view_.finishDecoding(decoder->takeText());
+    decoder->deleteLater();
+    // The record was made, or last stored, without the length now counted.
+    // Should this fail, closing the book stores it again.
+    static_cast<void>(BookRecords::storeLength(db_, state_.settings.fileId, view_.length()));
+    emit statusChanged(placePastTheEnd_ ? changedFileText()
+                                        : openedText(state_.currentFileName, encoding_),
+                       false);
+}
+
+void BookSession::decodeFailed(DocumentReader::Status status) {
+    // The file went away or changed while it was read: what shows of it
+    // cannot be trusted, and nothing of it is stored.
+    dropOpenBook();
+    MessageBox::error(&window_, status == DocumentReader::Status::TooLarge ? tooLargeText()
+                                                                           : readErrorText());
+}
+
+void BookSession::stopDecoding() {
+    if (!decoder_)
+        return;
+    // The view lets go of the buffer before the decoder goes with it.
+    decoder_->disconnect(this);
+    decoder_->abandon();
+    decoder_->deleteLater();
+    decoder_ = nullptr;
 }
 
 void BookSession::discoverPlugins(const PluginHost::Places& places) {
@@ -302,12 +408,16 @@ int BookSession::closeBook() {
         ClosedBook book;
         book.fileId = state_.settings.fileId;
         // Until the reader moves, the place past the end is kept: the file
-        // may be whole again next time (a download still running).
-        book.position = placePastTheEnd_ && view_.position() == storedPosition_ ? *placePastTheEnd_
-                                                                                : view_.position();
+        // may be whole again next time (a download still running). A page
+        // that never showed leaves the stored place.
+        book.position = !pageShown_ ? placeAsked_
+                        : placePastTheEnd_ && view_.position() == storedPosition_
+                            ? *placePastTheEnd_
+                            : view_.position();
         placePastTheEnd_.reset();
         book.look = lookFromSettings();
-        book.length = view_.length();
+        // A length not counted yet leaves the stored one.
+        book.length = decoder_ && decoder_->length() < 0 ? -1 : view_.length();
         book.name = name;
         book.previousHistory = historyNames().value(0);
         // The view is emptied all the same; the record waits for the next
@@ -317,6 +427,8 @@ int BookSession::closeBook() {
     }
     view_.setActive(false);
     view_.setText(QString());
+    stopDecoding();
+    pageShown_ = false;
     view_.setPosition(1);
     view_.setAutoTurning(false);
     state_.currentFileName.clear();
@@ -326,6 +438,32 @@ int BookSession::closeBook() {
     // A history that cannot be read keeps the items the menu shows.
     static_cast<void>(loadHistory());
     return 1;
+}
+
+void BookSession::dropOpenBook() {
+    positionTimer_.stop();
+    view_.setActive(false);
+    view_.setText(QString());
+    stopDecoding();
+    pageShown_ = false;
+    placePastTheEnd_.reset();
+    view_.setPosition(1);
+    view_.setAutoTurning(false);
+    state_.currentFileName.clear();
+    // Nor is it the file to offer again at the next start.
+    state_.chosenFileName.clear();
+    state_.settings.fileId = -1;
+    history_.closeBook->setEnabled(false);
+    emit bookClosed();
+}
+
+BookSession::~BookSession() {
+    // The view outlives the session: it must not keep reading a buffer
+    // that goes with the decoder.
+    if (decoder_) {
+        view_.setText(QString());
+        decoder_->abandon();
+    }
 }
 
 bool BookSession::isBookOpen() const {
@@ -347,8 +485,10 @@ void BookSession::reopenInEncoding(const QString& encoding) {
     if (!openChosen(book))
         return;
     // The catalogue shows the length of the text as now read. Should this
-    // fail, closing the book stores it again.
-    static_cast<void>(BookRecords::storeLength(db_, state_.settings.fileId, view_.length()));
+    // fail, closing the book stores it again. A book still being decoded
+    // stores it when its decode is done.
+    if (view_.isComplete())
+        static_cast<void>(BookRecords::storeLength(db_, state_.settings.fileId, view_.length()));
 }
 
 void BookSession::closeBookByCommand() {
@@ -363,17 +503,7 @@ void BookSession::forgetOpenBook() {
     if (!name.isEmpty()) {
         static_cast<void>(
             db_.execute(QStringLiteral("delete from historyinfo where 文件名=?"), {name}));
-        positionTimer_.stop();
-        view_.setActive(false);
-        view_.setText(QString());
-        view_.setPosition(1);
-        view_.setAutoTurning(false);
-        state_.currentFileName.clear();
-        // Nor is it the file to offer again at the next start.
-        state_.chosenFileName.clear();
-        state_.settings.fileId = -1;
-        history_.closeBook->setEnabled(false);
-        emit bookClosed();
+        dropOpenBook();
         static_cast<void>(loadHistory());
     }
     const QString quotedId = QStringLiteral("\"%1\";").arg(id);
@@ -395,7 +525,8 @@ DbResult<> BookSession::storePosition() {
 
 void BookSession::storePositionIfChanged() {
     retryPendingStores();
-    if (!state_.bookOpen() || state_.settings.fileId < 0 || view_.position() == storedPosition_)
+    if (!state_.bookOpen() || state_.settings.fileId < 0 || !pageShown_ ||
+        view_.position() == storedPosition_)
         return;
     const DbResult<> stored = storePosition();
     if (!stored.ok()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/BookDecoder.h"
 #include "documents/BookRecords.h"
 #include "documents/PluginHost.h"
 
@@ -40,10 +41,19 @@ public:
                 OpenFileDialog& openDialog, const HistoryActions& history,
                 QObject* parent = nullptr);
 
+    ~BookSession() override;
+
     // Opens a file and shows it; false when it could not be read. The book
     // that was open before is closed in every case. The book is kept under
-    // the chosen file name, which the caller has set.
+    // the chosen file name, which the caller has set. A book larger than one
+    // part of the decode is open on return, but its page shows only when
+    // the text around its reading position is decoded (bookOpened), and the
+    // rest follows in the background; the status line shows how far.
     bool openFile(const QString& requestedFile);
+    // How books are cut and decoded; tests and benchmarks choose.
+    void setDecodeOptions(const BookDecoder::Options& options) { decodeOptions_ = options; }
+    // Whether the open book is still being decoded.
+    bool isDecoding() const { return decoder_ != nullptr; }
     // Stores and closes the open book; 1 when a book was closed. A store
     // that fails is reported (storeFailed) and kept to be tried again at the
     // next store, before anything else is stored.
@@ -116,9 +126,12 @@ signals:
     void statusChanged(const QString& text, bool showNow);
     // The status line goes back to its rotating messages.
     void statusResetRequested();
-    // The book's text is in the view, before it moves to the stored position.
+    // The length of the book's text is known: when its text is in the view,
+    // before it moves to the stored position, or once a decode in the
+    // background has counted it.
     void bookTextShown(int length);
-    // The book is open and at its reading position.
+    // The book is open and its page shows at its reading position (with the
+    // rest of a large book still being decoded: ReadingView::isComplete).
     void bookOpened();
     void bookClosed();
     // The settings ask for full screen whenever a book opens.
@@ -143,6 +156,19 @@ private:
         QString previousHistory;
     };
     bool storeClosedBook(const ClosedBook& book);
+    // The page of a book decoded in the background: the first hand-over
+    // shows it, later ones let it move further.
+    void showDecodedSpan(bool newBuffer);
+    void decodeCompleted();
+    void decodeFailed(DocumentReader::Status status);
+    // What follows once the page shows at the reading position.
+    void announceOpenBook();
+    // The decode of the open book stops; the view must no longer show it.
+    void stopDecoding();
+    // Empties the view and forgets the open book without storing anything.
+    void dropOpenBook();
+    QString decodingText() const;
+    static QString openedText(const QString& name, const QString& encoding);
     void retryPendingStores();
     void reportStoreFailure(const DatabaseError& e);
 
@@ -157,6 +183,13 @@ private:
     QString encoding_;
     QString chosenEncoding_;
     int storedPosition_ = 0; // the reading position data.dat holds for the book
+    BookDecoder::Options decodeOptions_;
+    // The decode of the open book while it runs in the background; a child,
+    // so that a decode stopped late still goes with the session.
+    BookDecoder* decoder_ = nullptr;
+    int placeAsked_ = 1;       // the reading position the decode started at
+    bool pageShown_ = false;   // the open book's page shows
+    int decodingPercent_ = -1; // last shown on the status line
     // The stored place of a book whose file is now shorter than it.
     std::optional<int> placePastTheEnd_;
     std::vector<ClosedBook> pending_;

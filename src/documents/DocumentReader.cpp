@@ -1,35 +1,38 @@
 #include "documents/DocumentReader.h"
 
-#include "documents/TextDecoder.h"
 #include "platform/NativeNames.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <new>
+#include <unistd.h>
 
 namespace DocumentReader {
 
 namespace {
 
-// One part of a file, read through a handle of its own so that parts can be
-// read on several threads at once.
-class FileSource : public TextDecoder::ByteSource {
+// One part of an open file, read by position so that the parts of one
+// descriptor can be read on several threads at once.
+class PartSource : public TextDecoder::ByteSource {
 public:
-    FileSource(const QString& name, qint64 begin, qint64 end) : left_(end - begin) {
-        ok_ = NativeNames::openForReading(file_, name) && file_.seek(begin);
-    }
-    bool ok() const { return ok_; }
+    PartSource(int fd, qint64 begin, qint64 end) : fd_(fd), at_(begin), end_(end) {}
     qint64 read(char* into, qint64 max) override {
-        const qint64 n = file_.read(into, std::min(max, left_));
+        const qint64 want = std::min(max, end_ - at_);
+        if (want <= 0)
+            return 0;
+        ssize_t n;
+        do {
+            n = ::pread(fd_, into, static_cast<size_t>(want), static_cast<off_t>(at_));
+        } while (n < 0 && errno == EINTR);
         if (n > 0)
-            left_ -= n;
+            at_ += n;
         return n;
     }
 
 private:
-    QFile file_;
-    qint64 left_;
-    bool ok_ = false;
+    int fd_;
+    qint64 at_;
+    qint64 end_;
 };
 
 } // namespace
@@ -41,30 +44,42 @@ bool notAFile(const QString& fileName) {
     return info.exists() && !info.isFile() && !info.isDir();
 }
 
+Status OpenFile::open(const QString& fileName) {
+    file_.close();
+    size_ = 0;
+    if (QFileInfo(fileName).isDir())
+        return Status::CannotRead;
+    if (notAFile(fileName))
+        return Status::NotAFile;
+    if (!NativeNames::openForReading(file_, fileName))
+        return Status::CannotRead;
+    size_ = file_.size();
+    if (size_ >= MaxFileSize) {
+        file_.close();
+        return Status::TooLarge;
+    }
+    return Status::Ok;
+}
+
+TextDecoder::SourceFactory OpenFile::sources() const {
+    const int fd = file_.handle();
+    return [fd](qint64 begin, qint64 end) -> std::unique_ptr<TextDecoder::ByteSource> {
+        if (fd < 0)
+            return nullptr;
+        return std::make_unique<PartSource>(fd, begin, end);
+    };
+}
+
 Result read(const QString& fileName, const QString& encoding) {
     Result result;
-    QFile file;
-    if (QFileInfo(fileName).isDir())
+    OpenFile file;
+    result.status = file.open(fileName);
+    if (result.status != Status::Ok)
         return result;
-    if (notAFile(fileName)) {
-        result.status = Status::NotAFile;
-        return result;
-    }
-    if (!NativeNames::openForReading(file, fileName))
-        return result;
-    const qint64 size = file.size();
-    file.close();
-    if (size >= MaxFileSize) {
-        result.status = Status::TooLarge;
-        return result;
-    }
-    const TextDecoder::SourceFactory open = [&fileName](qint64 begin, qint64 end) {
-        auto src = std::make_unique<FileSource>(fileName, begin, end);
-        return src->ok() ? std::move(src) : nullptr;
-    };
+    result.status = Status::CannotRead;
     try {
         std::optional<QString> text =
-            TextDecoder::decode(open, size, 0, encoding, &result.encoding);
+            TextDecoder::decode(file.sources(), file.size(), 0, encoding, &result.encoding);
         if (!text)
             return result;
         result.text = std::move(*text);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,9 +31,6 @@ namespace {
 
 constexpr qint64 kChunk = qint64(1) << 20;
 constexpr qint64 kMinPart = qint64(4) << 20;
-
-enum class Mode { StrictUtf8, LenientUtf8, Legacy };
-enum class Status { Ok, NotUtf8, ReadError, Abandoned };
 
 // Line feeds that do not follow a carriage return become carriage returns.
 // `prev` is the unit before `begin` as it was before any change.
@@ -178,19 +176,19 @@ done:
 // stop with `failure`. What it left is read again at the front of the next
 // chunk.
 template <typename Step>
-Status readPart(ByteSource& src, qint64 size, const std::atomic<bool>& abandon, Status failure,
-                Step&& step) {
+PartStatus readChunks(ByteSource& src, qint64 size, const std::atomic<bool>& abandon,
+                      PartStatus failure, Step&& step) {
     std::vector<char> buffer(static_cast<size_t>(std::min(kChunk, size) + 8));
     qint64 have = 0; // bytes carried over from the last chunk
     qint64 total = 0;
     for (;;) {
         if (abandon.load(std::memory_order_relaxed))
-            return Status::Abandoned;
+            return PartStatus::Abandoned;
         const qint64 room = static_cast<qint64>(buffer.size()) - have;
         const qint64 n =
             total < size ? src.read(buffer.data() + have, std::min(room, size - total)) : 0;
         if (n < 0)
-            return Status::ReadError;
+            return PartStatus::ReadError;
         total += n;
         const bool last = n == 0 || total >= size;
         const char* begin = buffer.data();
@@ -199,188 +197,344 @@ Status readPart(ByteSource& src, qint64 size, const std::atomic<bool>& abandon, 
         if (!rest)
             return failure;
         if (last)
-            return Status::Ok;
+            return PartStatus::Ok;
         have = end - rest;
         std::memmove(buffer.data(), rest, static_cast<size_t>(have));
         if (have == static_cast<qint64>(buffer.size()))
-            return Status::ReadError; // cannot happen: a sequence is at most 4 bytes
+            return PartStatus::ReadError; // cannot happen: a sequence is at most 4 bytes
     }
 }
 
-// Counts the UTF-16 units of one part of `size` bytes into `units`. A strict
-// count fails with NotUtf8 on bytes that are not UTF-8.
-Status countPart(ByteSource& src, qint64 size, Mode mode, const char* charset, qint64& units,
-                 const std::atomic<bool>& abandon) {
-    units = 0;
-    if (mode == Mode::Legacy) {
-        CodePage::Decoder legacy(charset);
-        return readPart(src, size, abandon, Status::ReadError,
-                        [&](const char* begin, const char* end, bool last) {
-                            return legacy.count(begin, end, last, units);
-                        });
+// Reads [begin, end) whole into `into`; the bytes read, or -1 on an error.
+qint64 readInto(const SourceFactory& open, qint64 begin, qint64 end, char* into) {
+    std::unique_ptr<ByteSource> src = open(begin, end);
+    if (!src)
+        return -1;
+    qint64 got = 0;
+    while (got < end - begin) {
+        const qint64 n = src->read(into + got, end - begin - got);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
     }
-    return readPart(src, size, abandon, Status::NotUtf8,
-                    [&](const char* begin, const char* end, bool last) {
-                        char16_t* none = nullptr;
-                        return reinterpret_cast<const char*>(
-                            decodeUtf8<false>(reinterpret_cast<const unsigned char*>(begin),
-                                              reinterpret_cast<const unsigned char*>(end), last,
-                                              mode == Mode::StrictUtf8, none, nullptr, units));
-                    });
+    return got;
 }
 
-// Decodes one part of `size` bytes into [out, outEnd), the room its count
-// found. `prev` is the unit before the part. A part that no longer decodes to
-// that many units (the file changed since it was counted) is a read error.
-Status decodePart(ByteSource& src, qint64 size, Mode mode, const char* charset, char16_t* out,
-                  char16_t* outEnd, char16_t prev, const std::atomic<bool>& abandon) {
+bool isUtf16(const Format& format) {
+    return format.kind == Format::Kind::Utf16LE || format.kind == Format::Kind::Utf16BE;
+}
+
+// The end of the input's text: UTF-16 drops an odd last byte.
+qint64 textEnd(const Format& format, qint64 size) {
+    return isUtf16(format) ? format.skip + (size - format.skip) / 2 * 2 : size;
+}
+
+// A UTF-16 part: its bytes are its units.
+PartStatus utf16Part(const SourceFactory& open, const Format& format, qint64 begin, qint64 end,
+                     char16_t* out, qint64& units, char16_t prev) {
+    const qint64 n = (end - begin) / 2;
+    if (!out) {
+        units = n;
+        return PartStatus::Ok;
+    }
+    if (units != n || readInto(open, begin, end, reinterpret_cast<char*>(out)) != end - begin)
+        return PartStatus::ReadError;
+    if (format.kind == Format::Kind::Utf16BE) {
+        for (qint64 i = 0; i < n; ++i)
+            out[i] = qFromBigEndian(out[i]);
+    }
+    lineFeedsToReturns(out, out + n, prev);
+    return PartStatus::Ok;
+}
+
+// One part of a byte encoding, counted or (with `Write`) decoded into [out,
+// out + units): the same pass over the same chunks either way.
+template <bool Write>
+PartStatus bytePart(ByteSource& src, const Format& format, qint64 size, char16_t* out,
+                    qint64& units, char16_t prev, const std::atomic<bool>& abandon) {
     std::optional<CodePage::Decoder> legacy;
-    if (mode == Mode::Legacy)
-        legacy.emplace(charset);
+    if (format.kind == Format::Kind::Legacy)
+        legacy.emplace(format.charset.constData());
+    const bool strict = format.kind == Format::Kind::StrictUtf8;
     char16_t* d = out;
-    qint64 unused = 0;
-    const Status status = readPart(
-        src, size, abandon, Status::ReadError, [&](const char* begin, const char* end, bool last) {
+    char16_t* const outEnd = Write ? out + units : nullptr;
+    qint64 counted = 0;
+    const PartStatus status = readChunks(
+        src, size, abandon, strict ? PartStatus::NotUtf8 : PartStatus::ReadError,
+        [&](const char* begin, const char* end, bool last) -> const char* {
             char16_t* const before = d;
             const char* rest;
             if (legacy) {
-                rest = legacy->decode(begin, end, last, d, outEnd);
+                rest = Write ? legacy->decode(begin, end, last, d, outEnd)
+                             : legacy->count(begin, end, last, counted);
             } else {
-                rest = reinterpret_cast<const char*>(
-                    decodeUtf8<true>(reinterpret_cast<const unsigned char*>(begin),
-                                     reinterpret_cast<const unsigned char*>(end), last,
-                                     mode == Mode::StrictUtf8, d, outEnd, unused));
+                rest = reinterpret_cast<const char*>(decodeUtf8<Write>(
+                    reinterpret_cast<const unsigned char*>(begin),
+                    reinterpret_cast<const unsigned char*>(end), last, strict, d, outEnd, counted));
             }
-            if (rest)
+            if (Write && rest)
                 lineFeedsToReturns(before, d, prev);
             return rest;
         });
-    if (status == Status::Ok && d != outEnd)
-        return Status::ReadError;
+    if constexpr (Write) {
+        // A part that no longer decodes to its count: the file changed.
+        if (status == PartStatus::Ok && d != outEnd)
+            return PartStatus::ReadError;
+    } else {
+        units = counted;
+    }
     return status;
 }
 
-// Where to cut [begin, end) into parts: just after a line feed near each
-// equal share. Returns the part boundaries, begin and end included.
-std::vector<qint64> cutPoints(const SourceFactory& open, qint64 begin, qint64 end, int wanted) {
+} // namespace
+
+Format formatOf(const QByteArray& head, qint64 size, const QString& chosen) {
+    Format format;
+    format.id = QStringLiteral("UTF-8");
+    if (size <= 0)
+        return format;
+    const Encoding mark = detectEncoding(head.constData(), head.size());
+    // Reads the input in the encoding `id`: a mark of that same encoding is
+    // skipped.
+    auto as = [&](const QString& id) {
+        format.id = id;
+        if (id == QLatin1String("UTF-16LE") || id == QLatin1String("UTF-16BE")) {
+            const bool big = id.endsWith(QLatin1String("BE"));
+            format.kind = big ? Format::Kind::Utf16BE : Format::Kind::Utf16LE;
+            format.skip = mark == (big ? Utf16BE : Utf16LE) ? 2 : 0;
+        } else if (id == QLatin1String("UTF-8")) {
+            format.kind = Format::Kind::Utf8;
+            format.skip = mark == Utf8Bom ? 3 : 0;
+        } else {
+            format.kind = Format::Kind::Legacy;
+            format.charset = EncodingDetector::iconvName(id);
+        }
+        return format;
+    };
+    if (!chosen.isEmpty() && EncodingDetector::isKnown(chosen))
+        return as(EncodingDetector::canonicalId(chosen)); // compared by its exact spelling
+    switch (mark) {
+    case Utf16LE:
+        return as(QStringLiteral("UTF-16LE"));
+    case Utf16BE:
+        return as(QStringLiteral("UTF-16BE"));
+    case Utf8Bom:
+        return as(QStringLiteral("UTF-8"));
+    case NoMark:
+        break;
+    }
+    // UTF-16 is told by its zero bytes before anything else (mostly-ASCII
+    // UTF-16 is valid UTF-8). A start that is not UTF-8 rules UTF-8 out at
+    // once; one that is leaves it to the parts to prove.
+    const QByteArray sample = head.left(EncodingDetector::SampleSize);
+    const QString utf16 = EncodingDetector::utf16WithoutMark(sample);
+    if (!utf16.isEmpty())
+        return as(utf16);
+    const auto* b = reinterpret_cast<const unsigned char*>(sample.constData());
+    char16_t* none = nullptr;
+    qint64 units = 0;
+    if (!decodeUtf8<false>(b, b + sample.size(), sample.size() >= size, true, none, nullptr, units))
+        return notUtf8Format(head);
+    format.kind = Format::Kind::StrictUtf8;
+    return format;
+}
+
+Format notUtf8Format(const QByteArray& head) {
+    const QByteArray sample = head.left(EncodingDetector::SampleSize);
+    const QString id = EncodingDetector::detectLegacy(sample);
+    Format format;
+    format.id = id;
+    if (id.startsWith(QLatin1String("UTF-16"))) {
+        // Only a file without a mark is read strictly.
+        format.kind =
+            id.endsWith(QLatin1String("BE")) ? Format::Kind::Utf16BE : Format::Kind::Utf16LE;
+    } else {
+        format.kind = Format::Kind::Legacy;
+        format.charset = EncodingDetector::iconvName(id);
+    }
+    return format;
+}
+
+qint64 maxUnits(const Format& format, qint64 size) {
+    const qint64 bytes = std::max<qint64>(0, size - format.skip);
+    return isUtf16(format) ? bytes / 2 : bytes;
+}
+
+std::vector<qint64> cutPoints(const SourceFactory& open, const Format& format, qint64 size,
+                              qint64 partBytes) {
+    const qint64 begin = std::min(format.skip, std::max<qint64>(size, 0));
+    const qint64 end = std::max(begin, textEnd(format, size));
     std::vector<qint64> cuts{begin};
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const qint64 parts =
-        wanted > 0 ? wanted : std::min<qint64>(std::min(cores, 4u), (end - begin) / kMinPart);
-    for (qint64 k = 1; k < parts; ++k) {
-        const qint64 nominal = begin + (end - begin) * k / parts;
-        if (nominal <= cuts.back())
+    // Line feeds are looked for a short way past each nominal cut, then
+    // this far.
+    constexpr qint64 Near = 4 * 1024;
+    constexpr qint64 Window = 64 * 1024;
+    std::vector<char> window;
+    const bool utf16 = isUtf16(format);
+    partBytes = std::max<qint64>(partBytes, 2);
+    // The first line end in the `length` bytes from `at`, or -1.
+    auto lineEndAfter = [&](qint64 at, qint64 length) -> qint64 {
+        window.resize(static_cast<size_t>(std::min(length, end - at)));
+        const qint64 n = readInto(open, at, at + qint64(window.size()), window.data());
+        if (utf16) {
+            const char lo = format.kind == Format::Kind::Utf16LE ? '\n' : '\0';
+            const char hi = format.kind == Format::Kind::Utf16LE ? '\0' : '\n';
+            for (qint64 i = 0; i + 1 < n; i += 2) {
+                if (window[size_t(i)] == lo && window[size_t(i + 1)] == hi)
+                    return at + i + 2;
+            }
+        } else if (n > 0) {
+            const char* lf = static_cast<const char*>(std::memchr(window.data(), '\n', size_t(n)));
+            if (lf)
+                return at + (lf - window.data()) + 1;
+        }
+        return -1;
+    };
+    for (qint64 nominal = begin + partBytes; nominal < end;) {
+        if (utf16)
+            nominal -= (nominal - begin) % 2; // on a unit
+        qint64 cut = lineEndAfter(nominal, Near);
+        if (cut < 0)
+            cut = lineEndAfter(nominal, Window);
+        if (cut < 0) {
+            // No line feed near here: the part grows to the next place.
+            nominal += std::max(partBytes, Window);
             continue;
-        std::unique_ptr<ByteSource> src = open(nominal, std::min(end, nominal + kChunk));
-        std::vector<char> window(static_cast<size_t>(kChunk));
-        const qint64 n = src ? src->read(window.data(), kChunk) : -1;
-        if (n <= 0)
-            continue;
-        const char* lf = static_cast<const char*>(std::memchr(window.data(), '\n', size_t(n)));
-        if (lf && nominal + (lf - window.data()) + 1 < end)
-            cuts.push_back(nominal + (lf - window.data()) + 1);
+        }
+        if (cut >= end)
+            break;
+        cuts.push_back(cut);
+        nominal = cut + partBytes;
     }
     cuts.push_back(end);
     return cuts;
 }
 
-// Decodes [begin, end) in parts on as many threads: each thread first counts
-// the UTF-16 units of its part, then decodes it straight into the result at
-// the place the counts of the parts before it give. Nothing is joined or
-// copied after.
-std::optional<QString> decodeParts(const SourceFactory& open, const std::vector<qint64>& cuts,
-                                   Mode mode, bool& notUtf8, const char* charset = "GB18030") {
-    notUtf8 = false;
-    const size_t parts = cuts.size() - 1;
-    std::vector<qint64> units(parts, 0);
-    std::vector<Status> status(parts, Status::Ok);
-    std::atomic<bool> abandon{false};
-
-    // Runs `work(k, source)` for every part, part 0 on this thread.
-    auto eachPart = [&](auto&& work) {
-        auto run = [&](size_t k) {
-            std::unique_ptr<ByteSource> src = open(cuts[k], cuts[k + 1]);
-            // Nothing may escape a worker thread: a failure counts as a
-            // failed read.
-            try {
-                status[k] = src ? work(k, *src) : Status::ReadError;
-            } catch (const std::exception&) {
-                status[k] = Status::ReadError;
-            }
-            if (status[k] != Status::Ok)
-                abandon = true;
-        };
-        std::vector<std::thread> threads;
-        for (size_t k = 1; k < parts; ++k)
-            threads.emplace_back(run, k);
-        run(0);
-        for (std::thread& t : threads)
-            t.join();
-    };
-    // What the statuses say: true to go on.
-    auto allOk = [&] {
-        for (Status s : status) {
-            if (s == Status::ReadError)
-                return false;
-            if (s == Status::NotUtf8)
-                notUtf8 = true;
-        }
-        return !notUtf8;
-    };
-
-    eachPart([&](size_t k, ByteSource& src) {
-        return countPart(src, cuts[k + 1] - cuts[k], mode, charset, units[k], abandon);
-    });
-    if (!allOk())
-        return notUtf8 ? std::optional<QString>(QString()) : std::nullopt;
-
-    std::vector<qint64> offsets(parts + 1, 0);
-    for (size_t k = 0; k < parts; ++k)
-        offsets[k + 1] = offsets[k] + units[k];
-    QString result(static_cast<qsizetype>(offsets[parts]), Qt::Uninitialized);
-    char16_t* const text = reinterpret_cast<char16_t*>(result.data());
-    MemoryTrim::preferHugePages(text, static_cast<size_t>(result.size()) * 2);
-    eachPart([&](size_t k, ByteSource& src) {
-        // Parts after the first start just after a line feed.
-        return decodePart(src, cuts[k + 1] - cuts[k], mode, charset, text + offsets[k],
-                          text + offsets[k + 1], k == 0 ? u'\0' : u'\n', abandon);
-    });
-    if (!allOk())
-        return notUtf8 ? std::optional<QString>(QString()) : std::nullopt;
-    return result;
+PartStatus decodePart(const SourceFactory& open, const Format& format, qint64 begin, qint64 end,
+                      char16_t* out, qint64& units, const std::atomic<bool>& abandon) {
+    // Every part but the first starts just after a line feed.
+    const char16_t prev = begin == format.skip ? u'\0' : u'\n';
+    if (abandon.load(std::memory_order_relaxed))
+        return PartStatus::Abandoned;
+    // Nothing may escape a worker thread: a failure counts as a failed read.
+    try {
+        if (isUtf16(format))
+            return utf16Part(open, format, begin, end, out, units, prev);
+        std::unique_ptr<ByteSource> src = open(begin, end);
+        if (!src)
+            return PartStatus::ReadError;
+        return out ? bytePart<true>(*src, format, end - begin, out, units, prev, abandon)
+                   : bytePart<false>(*src, format, end - begin, out, units, prev, abandon);
+    } catch (const std::exception&) {
+        return PartStatus::ReadError;
+    }
 }
 
-// `skip` bytes of a byte-order mark come first.
-std::optional<QString> decodeUtf16(const SourceFactory& open, qint64 size, bool bigEndian,
-                                   qint64 skip = 2) {
-    const qint64 units = (size - skip) / 2;
-    QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
-    MemoryTrim::preferHugePages(text.data(), static_cast<size_t>(units) * 2);
-    std::unique_ptr<ByteSource> src = open(skip, skip + units * 2);
-    if (!src)
+PartStatus forEachPart(size_t count, int threads, const std::function<PartStatus(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> readError{false}, notUtf8{false}, abandoned{false};
+    auto run = [&] {
+        while (!readError && !notUtf8 && !abandoned) {
+            const size_t k = next.fetch_add(1);
+            if (k >= count)
+                return;
+            PartStatus status;
+            try {
+                status = work(k);
+            } catch (...) {
+                status = PartStatus::ReadError;
+            }
+            if (status == PartStatus::ReadError)
+                readError = true;
+            else if (status == PartStatus::NotUtf8)
+                notUtf8 = true;
+            else if (status == PartStatus::Abandoned)
+                abandoned = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min<size_t>(count, static_cast<size_t>(std::max(threads, 1)));
+    for (size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break; // fewer threads do the same work
+        }
+    }
+    run();
+    for (std::thread& t : helpers)
+        t.join();
+    return readError   ? PartStatus::ReadError
+           : notUtf8   ? PartStatus::NotUtf8
+           : abandoned ? PartStatus::Abandoned
+                       : PartStatus::Ok;
+}
+
+int decodingThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+std::optional<QByteArray> head(const SourceFactory& open, qint64 size, qint64 max) {
+    QByteArray bytes(static_cast<qsizetype>(std::min(size, max)), Qt::Uninitialized);
+    const qint64 got = readInto(open, 0, bytes.size(), bytes.data());
+    if (got < 0)
         return std::nullopt;
-    char* out = reinterpret_cast<char*>(text.data());
-    qint64 got = 0;
-    while (got < units * 2) {
-        const qint64 n = src->read(out + got, units * 2 - got);
-        if (n < 0)
+    bytes.resize(static_cast<qsizetype>(got));
+    return bytes;
+}
+
+std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
+                              const QString& chosen, QString* used) {
+    QString dummy;
+    QString& encoding = used ? *used : dummy;
+    encoding = QStringLiteral("UTF-8");
+    if (size <= 0)
+        return QString();
+    const std::optional<QByteArray> start = head(open, size, EncodingDetector::SampleSize);
+    if (!start)
+        return std::nullopt;
+    Format format = formatOf(*start, size, chosen);
+    const int threads = decodingThreads();
+    const std::atomic<bool> abandon{false};
+    for (;;) {
+        encoding = format.id;
+        const qint64 bytes = textEnd(format, size) - format.skip;
+        const qint64 partBytes = parts > 0 ? (bytes + parts - 1) / parts
+                                           : std::max(kMinPart, (bytes + threads - 1) / threads);
+        const std::vector<qint64> cuts = cutPoints(open, format, size, partBytes);
+        const size_t count = cuts.size() - 1;
+        // Each part's units are counted, then it is decoded straight into the
+        // result at the place the counts of the parts before it give.
+        std::vector<qint64> units(count, 0);
+        PartStatus status = forEachPart(count, threads, [&](size_t k) {
+            return decodePart(open, format, cuts[k], cuts[k + 1], nullptr, units[k], abandon);
+        });
+        if (status == PartStatus::NotUtf8) {
+            format = notUtf8Format(*start);
+            continue;
+        }
+        if (status != PartStatus::Ok)
             return std::nullopt;
-        if (n == 0)
-            break;
-        got += n;
+        std::vector<qint64> offsets(count + 1, 0);
+        for (size_t k = 0; k < count; ++k)
+            offsets[k + 1] = offsets[k] + units[k];
+        QString result(static_cast<qsizetype>(offsets[count]), Qt::Uninitialized);
+        char16_t* const text = reinterpret_cast<char16_t*>(result.data());
+        MemoryTrim::preferHugePages(text, static_cast<size_t>(result.size()) * 2);
+        status = forEachPart(count, threads, [&](size_t k) {
+            return decodePart(open, format, cuts[k], cuts[k + 1], text + offsets[k], units[k],
+                              abandon);
+        });
+        if (status != PartStatus::Ok)
+            return std::nullopt;
+        return result;
     }
-    text.resize(static_cast<qsizetype>(got / 2));
-    char16_t* u = reinterpret_cast<char16_t*>(text.data());
-    if (bigEndian) {
-        for (qsizetype i = 0; i < text.size(); ++i)
-            u[i] = qFromBigEndian(u[i]);
-    }
-    char16_t prev = 0;
-    lineFeedsToReturns(u, u + text.size(), prev);
-    return text;
 }
 
 // Bytes in memory, as a source.
+namespace {
 class MemorySource : public ByteSource {
 public:
     MemorySource(const char* begin, const char* end) : p_(begin), end_(end) {}
@@ -395,95 +549,7 @@ private:
     const char* p_;
     const char* end_;
 };
-
-// Reads up to `max` bytes from the start of the input.
-std::optional<QByteArray> head(const SourceFactory& open, qint64 size, qint64 max) {
-    QByteArray bytes(static_cast<qsizetype>(std::min(size, max)), Qt::Uninitialized);
-    std::unique_ptr<ByteSource> src = open(0, bytes.size());
-    if (!src)
-        return std::nullopt;
-    qint64 got = 0;
-    while (got < bytes.size()) {
-        const qint64 n = src->read(bytes.data() + got, bytes.size() - got);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.resize(static_cast<qsizetype>(got));
-    return bytes;
-}
-
-std::optional<QString> decodeAs(const SourceFactory& open, qint64 size, int parts,
-                                const QString& encoding, Encoding mark) {
-    const char* charset = EncodingDetector::iconvName(encoding);
-    // UTF-16 is cut between code units instead.
-    if (!EncodingDetector::splitsAtLineFeed(encoding))
-        return decodeUtf16(
-            open, size, encoding.endsWith(QLatin1String("BE")),
-            mark == (encoding.endsWith(QLatin1String("BE")) ? Utf16BE : Utf16LE) ? 2 : 0);
-    bool notUtf8 = false;
-    if (encoding == QLatin1String("UTF-8")) {
-        const qint64 skip = mark == Utf8Bom ? 3 : 0;
-        return decodeParts(open, cutPoints(open, skip, size, parts), Mode::LenientUtf8, notUtf8);
-    }
-    return decodeParts(open, cutPoints(open, 0, size, parts), Mode::Legacy, notUtf8, charset);
-}
-
 } // namespace
-
-std::optional<QString> decode(const SourceFactory& open, qint64 size, int parts,
-                              const QString& chosen, QString* used) {
-    QString dummy;
-    QString& encoding = used ? *used : dummy;
-    encoding = QStringLiteral("UTF-8");
-    if (size <= 0)
-        return QString();
-    const std::optional<QByteArray> markBytes = head(open, size, 3);
-    if (!markBytes)
-        return std::nullopt;
-    const Encoding mark = detectEncoding(markBytes->constData(), markBytes->size());
-    if (!chosen.isEmpty() && EncodingDetector::isKnown(chosen)) {
-        // Compared below by its exact spelling.
-        encoding = EncodingDetector::canonicalId(chosen);
-        return decodeAs(open, size, parts, encoding, mark);
-    }
-    switch (mark) {
-    case Utf16LE:
-        encoding = QStringLiteral("UTF-16LE");
-        return decodeUtf16(open, size, false);
-    case Utf16BE:
-        encoding = QStringLiteral("UTF-16BE");
-        return decodeUtf16(open, size, true);
-    case Utf8Bom: {
-        bool notUtf8 = false;
-        return decodeParts(open, cutPoints(open, 3, size, parts), Mode::LenientUtf8, notUtf8);
-    }
-    case NoMark:
-        break;
-    }
-    // The start of a file without a mark, read once: UTF-16 is told by its
-    // zero bytes before anything else (mostly-ASCII UTF-16 is valid UTF-8),
-    // and a file that is not UTF-8 by the legacy detector.
-    const std::optional<QByteArray> sample = head(open, size, EncodingDetector::SampleSize);
-    if (!sample)
-        return std::nullopt;
-    const QString utf16 = EncodingDetector::utf16WithoutMark(*sample);
-    if (!utf16.isEmpty()) {
-        encoding = utf16;
-        return decodeAs(open, size, parts, encoding, mark);
-    }
-    const std::vector<qint64> cuts = cutPoints(open, 0, size, parts);
-    bool notUtf8 = false;
-    std::optional<QString> text = decodeParts(open, cuts, Mode::StrictUtf8, notUtf8);
-    if (!notUtf8)
-        return text;
-    encoding = EncodingDetector::detectLegacy(*sample);
-    if (encoding.startsWith(QLatin1String("UTF-16")))
-        return decodeAs(open, size, parts, encoding, mark);
-    return decodeParts(open, cuts, Mode::Legacy, notUtf8, EncodingDetector::iconvName(encoding));
-}
 
 QString decode(const char* data, qsizetype size, const QString& chosen, QString* used) {
     const SourceFactory open = [data](qint64 begin, qint64 end) {

@@ -49,7 +49,7 @@ CatalogueController::CatalogueController(ReadingState& state, Database& db, QWid
     connect(c.addMenu, &QMenu::aboutToShow, this, &CatalogueController::showWatchedFolder);
     // A book's details and progress show when the pointer rests on its line.
     c.bookList->viewport()->installEventFilter(this);
-    connect(&books_, &BookSession::bookOpened, this, &CatalogueController::showOpenBooksLength);
+    connect(&books_, &BookSession::bookTextShown, this, &CatalogueController::showOpenBooksLength);
 }
 
 CatalogueController::~CatalogueController() {
@@ -234,7 +234,11 @@ void CatalogueController::addOneFile() {
     auto* dialog = new AddBookDialog(db_, &catalogue_);
     dialog->id = QString::number(id.value());
     dialog->fileNameEdit->setText(name);
-    dialog->wordCountLabel->setText(QString::number(view_.length()));
+    // A large book's length is known once its decode has counted it.
+    QLabel* words = dialog->wordCountLabel;
+    words->setText(QStringLiteral("读取中…"));
+    view_.whenComplete(
+        words, [this, words] { words->setText(QString::number(view_.length())); }, false);
     showAddDialog(dialog);
 }
 

@@ -2,6 +2,7 @@
 
 #include "navigation/ContentsDialog.h"
 #include "navigation/MarksController.h"
+#include "view/ReadingView.h"
 
 ContentsController::ContentsController(ReadingView& view, QWidget& window, MarksController& marks,
                                        QObject* parent)
@@ -15,6 +16,11 @@ void ContentsController::showDialog() {
     if (dialog_) {
         dialog_->raise();
         dialog_->activateWindow();
+        return;
+    }
+    // The headings are looked for in the whole text.
+    if (!view_.isComplete()) {
+        view_.whenComplete(this, [this] { showDialog(); });
         return;
     }
     dialog_ = new ContentsDialog(view_, &window_);

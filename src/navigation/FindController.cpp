@@ -64,6 +64,11 @@ bool FindController::search() {
 }
 
 void FindController::findStep(bool forward) {
+    // A search runs over the whole text.
+    if (!view_.isComplete()) {
+        view_.whenComplete(this, [this, forward] { findStep(forward); });
+        return;
+    }
     if (finder_.needsSearch() && !search())
         return;
     const bool fromStart = bar_.fromStartBox->isChecked();

@@ -150,9 +150,15 @@ void MarksController::toggleMarksWindow() {
 }
 
 void MarksController::bookOpened() {
-    // An open marks window shows the marks of the book now open.
-    loadMarkList(marksWindow_.isVisible() ? MarkListRefresh::WithMarksWindow
-                                          : MarkListRefresh::CaptionsOnly);
+    // An open marks window shows the marks of the book now open; their
+    // captions quote the text, again once all of it is decoded.
+    const auto refresh = [this] {
+        loadMarkList(marksWindow_.isVisible() ? MarkListRefresh::WithMarksWindow
+                                              : MarkListRefresh::CaptionsOnly);
+    };
+    refresh();
+    if (!view_.isComplete())
+        view_.whenComplete(this, refresh, false);
     for (QAction* save : actions_.saveBookmark)
         save->setEnabled(true);
     updateCommands();

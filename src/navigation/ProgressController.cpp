@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QValidator>
 #include <QWidget>
 #include <memory>
@@ -116,12 +117,26 @@ void ProgressController::setStatus(const QString& text, bool showNow) {
 // ---------------------------------------------------------------- the bars
 
 void ProgressController::spanBook(int length) {
-    w_.progressBar->setRange(1, length);
-    w_.edgeScrollBar->setRange(1, length);
+    // The bars take the view's place before anything can read them as a
+    // move: a book decoded in the background may be far into its text.
+    for (QScrollBar* bar : {w_.progressBar, w_.edgeScrollBar}) {
+        const QSignalBlocker quiet(bar);
+        bar->setEnabled(true);
+        bar->setRange(1, length);
+        bar->setValue(view_.position());
+    }
+    spanned_ = true;
     progressBarChanged();
 }
 
+QString ProgressController::countingText() {
+    return QStringLiteral("读取中…");
+}
+
 void ProgressController::resetBars() {
+    spanned_ = false;
+    w_.progressBar->setEnabled(true);
+    w_.edgeScrollBar->setEnabled(true);
     w_.progressBar->setRange(1, 2);
     w_.progressBar->setValue(1);
     w_.edgeScrollBar->setRange(1, 2);
@@ -142,6 +157,14 @@ void ProgressController::fitPositionLabel() {
 }
 
 void ProgressController::followView() {
+    // Until the decode of a large book has counted its text, there is no
+    // total to show, nor to move by.
+    if (!spanned_ && state_.bookOpen()) {
+        w_.progressBar->setEnabled(false);
+        w_.edgeScrollBar->setEnabled(false);
+        w_.positionLabel->setText(countingText());
+        return;
+    }
     w_.progressBar->setValue(view_.position());
     w_.edgeScrollBar->setValue(view_.position());
 }
@@ -170,7 +193,7 @@ void ProgressController::barAction(QScrollBar* bar, int action) {
 
 void ProgressController::moveViewFromBar(QScrollBar* bar) {
     const int p = bar->value();
-    if (p != view_.position() && state_.bookOpen())
+    if (p != view_.position() && state_.bookOpen() && spanned_)
         view_.setPosition(StatusLine::viewPositionForBar(p, bar->maximum()));
 }
 
@@ -185,6 +208,10 @@ void ProgressController::progressBarChanged() {
 // ---------------------------------------------------------------- the jump box
 
 void ProgressController::showJumpBox() {
+    if (!spanned_ && state_.bookOpen()) {
+        setStatus(QStringLiteral("正在读取全文…，读完字数后才能跳转"), true);
+        return;
+    }
     QLineEdit* box = w_.jumpBox;
     box->setText(QString::number(w_.progressBar->value()));
     box->setGeometry(w_.positionLabel->geometry());

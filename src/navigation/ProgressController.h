@@ -50,6 +50,8 @@ public:
     qint64 lastMouseMove() const { return lastMouseMove_; }
     void setLastMouseMove(qint64 ms) { lastMouseMove_ = ms; }
     bool cursorHidden() const { return cursorHidden_; }
+    // The position label while a large book's text is not counted yet.
+    static QString countingText();
 
 public slots:
     void setStatus(const QString& text, bool showNow = false);
@@ -64,7 +66,8 @@ public slots:
     void hideJumpBox();
     // The view moved: the bars follow.
     void followView();
-    // A book's text is in the view: the bars span it.
+    // The length of a book's text is known: the bars span it, at the
+    // view's position.
     void spanBook(int length);
     // No book: the bars go back to their empty range.
     void resetBars();
@@ -89,6 +92,8 @@ private:
     QWidget& window_;
     Widgets w_;
     int designLabelWidth_ = 0; // pixels
+    // The bars span the open book's text: its length is known.
+    bool spanned_ = false;
     QTimer statusTimer_;
     bool noticeHeld_ = false;
     QTimer clockTimer_;

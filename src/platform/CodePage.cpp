@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #if __has_include(<iconv.h>)
@@ -86,6 +87,36 @@ enum class Stop { End, Tail, Full };
 // byte with fewer bytes after it than the longest code (Tail: the converter
 // or the next piece takes them). With `Write`, into [out, outEnd) (Full when
 // they do not fit); without, only counting the units into `units`.
+// One bit for each pair of bytes lead, trail (trail from TrailFirst): set
+// where they are a two-byte code of one unit. A count needs no more than
+// this, and it fits the fastest cache where the table does not.
+class PlainCodes {
+public:
+    explicit PlainCodes(const CodeTables::Table& t) {
+        using namespace CodeTables;
+        for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+            if (t.kinds[lead] != Lead)
+                continue;
+            for (unsigned trail = 0; trail < unsigned(TrailCount); ++trail) {
+                const unsigned v = t.twoByte[(lead - 0x80) * TrailCount + trail];
+                if (v != 0 && v - PairBase >= unsigned(PairLimit))
+                    set(lead * TrailCount + trail);
+            }
+        }
+    }
+    bool has(unsigned index) const { return (bits_[index >> 6] >> (index & 63)) & 1; }
+
+private:
+    void set(unsigned index) { bits_[index >> 6] |= uint64_t(1) << (index & 63); }
+    std::array<uint64_t, (256 * CodeTables::TrailCount + 63) / 64> bits_{};
+};
+
+const PlainCodes& plainCodes(const CodeTables::Table& t) {
+    static const PlainCodes gb18030(CodeTables::gb18030);
+    static const PlainCodes big5Hkscs(CodeTables::big5Hkscs);
+    return &t == &CodeTables::gb18030 ? gb18030 : big5Hkscs;
+}
+
 template <bool Write>
 Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const unsigned char* end,
                    char16_t*& out, char16_t* outEnd, qint64& units) {
@@ -95,8 +126,42 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
     qint64 n = 0;
     Stop stop = Stop::End;
     while (p < end) {
+        // Runs of two-byte codes, the bulk of a Chinese text: one look-up
+        // each. The longest code fits in what is left, so none is cut short.
+        {
+            // As many codes as both the input and the output have room for.
+            qint64 room = (end - p - t.maxLength) / 2 + 1;
+            if constexpr (Write)
+                room = std::min<qint64>(room, outEnd - d);
+            const unsigned char* const stop2 = p + 2 * std::max<qint64>(room, 0);
+            if constexpr (Write) {
+                while (p < stop2) {
+                    const unsigned lead = p[0];
+                    const unsigned trail = p[1] - unsigned(TrailFirst);
+                    if (t.kinds[lead] != Lead || trail >= unsigned(TrailCount))
+                        break;
+                    const unsigned v = t.twoByte[(lead - 0x80) * TrailCount + trail];
+                    if (v == 0 || v - PairBase < unsigned(PairLimit))
+                        break;
+                    *d++ = static_cast<char16_t>(v);
+                    p += 2;
+                }
+            } else {
+                const PlainCodes& plain = plainCodes(t);
+                const unsigned char* const from = p;
+                while (p < stop2) {
+                    const unsigned trail = p[1] - unsigned(TrailFirst);
+                    if (trail >= unsigned(TrailCount) || !plain.has(p[0] * TrailCount + trail))
+                        break;
+                    p += 2;
+                }
+                n += (p - from) / 2;
+            }
+        }
+        if (p >= end)
+            break;
         // ASCII runs, eight bytes at a time.
-        if (end - p >= 8) {
+        if (*p < 0x80 && end - p >= 8) {
             uint64_t chunk;
             std::memcpy(&chunk, p, 8);
             if (!(chunk & 0x8080808080808080ULL)) {

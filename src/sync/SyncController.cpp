@@ -100,6 +100,12 @@ void SyncController::queueOpenBook(bool asked) {
 
 void SyncController::bookOpened() {
     openBook_.reset();
+    // The marks sent along quote the text: the sync waits for all of it.
+    if (!view_.isComplete()) {
+        view_.whenComplete(
+            this, [this] { bookOpened(); }, false);
+        return;
+    }
     bookText_ = view_.text();
     const std::optional<QString> fingerprint = BookFingerprint::of(state_.currentFileName);
     if (!fingerprint || state_.settings.fileId < 0)

@@ -97,6 +97,8 @@ ReadingView::ReadingView(QWidget* parent) : QWidget(parent) {
     f.setPointSize(12);
     setFont(f);
     text_ = QStringLiteral(" ");
+    shown_ = text_;
+    length_ = 1;
     // The turning timer starts running; its first tick switches it off while
     // automatic turning is off.
     turningTimer_.setInterval(1000);
@@ -145,20 +147,119 @@ void ReadingView::setConverters(LineConverter toTraditional, LineConverter toSim
 
 // ---------------------------------------------------------------- text and position
 
+void ReadingView::resetForText() {
+    conversionMode_ = ScriptConversion::None;
+    trail_.clear();
+    paragraphCache_ = ParagraphCache();
+    waitingMove_ = nullptr;
+    waitingCommands_.clear();
+}
+
 void ReadingView::setText(QString text) {
     if (text.isEmpty())
         text = QStringLiteral(" ");
     text_ = std::move(text);
+    shown_ = text_;
+    offset_ = 0;
+    decoding_ = false;
+    decodingUnits_ = nullptr;
     length_ = static_cast<int>(text_.size());
     // A position set while the view held no text is 0: it becomes 1 as well.
     if (length_ < position_ || position_ < 1)
         position_ = 1;
-    conversionMode_ = ScriptConversion::None;
-    trail_.clear();
-    paragraphCache_ = ParagraphCache();
+    resetForText();
     // Bounded: a fixed number of samples, whatever the length.
     wrapColumns_ = PageLayout::wrapColumns(text_);
     emit changed();
+}
+
+void ReadingView::showDecoded(const char16_t* units, int begin, int end, int length) {
+    const bool newText = !decoding_ || units != decodingUnits_;
+    if (newText) {
+        text_ = QString();
+        decoding_ = true;
+        decodingUnits_ = units;
+        position_ = 1;
+        resetForText();
+    }
+    if (begin != offset_ || newText)
+        paragraphCache_ = ParagraphCache(); // its positions are the span's
+    // No copy: the span is read where the decode wrote it.
+    shown_ = QString::fromRawData(reinterpret_cast<const QChar*>(units + begin), end - begin);
+    offset_ = begin;
+    length_ = length;
+    if (newText) {
+        // From the decoded span, which holds more than the samples need.
+        wrapColumns_ = PageLayout::wrapColumns(shown_);
+        emit changed();
+    }
+    if (waitingMove_) {
+        const std::function<void()> move = std::move(waitingMove_);
+        waitingMove_ = nullptr;
+        move();
+    }
+}
+
+void ReadingView::finishDecoding(QString text) {
+    std::function<void()> move = std::move(waitingMove_);
+    std::vector<WaitingCommand> commands = std::move(waitingCommands_);
+    waitingMove_ = nullptr;
+    waitingCommands_.clear();
+    text_ = std::move(text);
+    shown_ = text_;
+    offset_ = 0;
+    decoding_ = false;
+    decodingUnits_ = nullptr;
+    length_ = static_cast<int>(text_.size());
+    paragraphCache_ = ParagraphCache();
+    const int wrap = PageLayout::wrapColumns(text_);
+    if (wrap != wrapColumns_) {
+        // The whole text hard-wraps otherwise than its decoded span showed.
+        wrapColumns_ = wrap;
+        trail_.clear();
+        paint();
+    }
+    emit changed();
+    if (move)
+        move();
+    for (const WaitingCommand& waiting : commands) {
+        if (waiting.context)
+            waiting.command();
+    }
+}
+
+void ReadingView::whenComplete(QObject* context, std::function<void()> command, bool announce) {
+    if (!decoding_) {
+        command();
+        return;
+    }
+    const auto same = [context](const WaitingCommand& w) { return w.context == context; };
+    waitingCommands_.erase(std::remove_if(waitingCommands_.begin(), waitingCommands_.end(), same),
+                           waitingCommands_.end());
+    waitingCommands_.push_back({context, std::move(command)});
+    if (announce)
+        emit waitingForText();
+}
+
+QString ReadingView::decodedText(int position, int count) const {
+    const int from = position - 1 - offset_;
+    if (from < 0 || from >= shown_.size())
+        return QString();
+    return shown_.mid(from, count);
+}
+
+bool ReadingView::decodedAround(int position) const {
+    if (!decoding_)
+        return true;
+    const int begin = offset_;
+    const int end = decodedEnd();
+    return (begin == 0 || position - 1 - begin >= DecodedMargin) &&
+           (end == length_ || end - position >= DecodedMargin);
+}
+
+void ReadingView::waitFor(std::function<void()> move) {
+    waitingMove_ = std::move(move);
+    emit waitingForText();
 }
 
 // The paragraphs a cached scan found may change with these rules.
@@ -177,12 +278,19 @@ void ReadingView::setRejoinLines(bool on) {
 void ReadingView::setPosition(int value) {
     if (value < 1)
         value = 1;
-    if (value > length_)
+    if (length_ >= 0 && value > length_)
         value = length_;
+    if (!decodedAround(value)) {
+        waitFor([this, value] { setPosition(value); });
+        return;
+    }
+    // A newer move replaces one that waited.
+    waitingMove_ = nullptr;
     // A position rests on the first half of a surrogate pair, never inside
     // it; the last position stays, as it stands for the end of the book.
-    if (value > 1 && value < length_ && text_.at(value - 1).isLowSurrogate() &&
-        text_.at(value - 2).isHighSurrogate())
+    const int at = value - 1 - offset_;
+    if (value > 1 && (length_ < 0 || value < length_) && at >= 1 && at < shown_.size() &&
+        shown_.at(at).isLowSurrogate() && shown_.at(at - 1).isHighSurrogate())
         --value;
     position_ = value;
     // A move that is not a step forward or back forgets the way.
@@ -243,12 +351,18 @@ PageLayout ReadingView::layout() const {
     return PageLayout(m, g, &paragraphCache_);
 }
 
-void ReadingView::countLines() {
+void ReadingView::layOut(const PageLayout& l) {
     try {
-        layout().countLines(text_, position_, lineStarts_, &lineTops_);
+        l.countLines(shown_, position_ - offset_, lineStarts_, &lineTops_);
+        for (int& start : lineStarts_)
+            start += offset_;
     } catch (const std::exception&) {
         MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"), QStringLiteral("错误"));
     }
+}
+
+void ReadingView::countLines() {
+    layOut(layout());
 }
 
 // Moves by lines and pages remember where they began; any other move
@@ -306,32 +420,48 @@ void ReadingView::nextParagraph() {
         return;
     // The first carriage return after the position (1-based position_ + 1 is
     // 0-based position_); the line feed of a CR LF pair goes with it.
-    const qsizetype found = text_.indexOf(QChar(13), position_);
-    int p = found < 0 ? length_ + 1 : static_cast<int>(found) + 1;
-    if (p < length_ && text_.at(p).unicode() == 10)
+    const qsizetype found = shown_.indexOf(QChar(13), position_ - offset_);
+    const bool atEnd = !decoding_ || decodedEnd() == length_;
+    if ((found < 0 || found + 1 >= shown_.size()) && !atEnd) {
+        waitFor([this] { nextParagraph(); });
+        return;
+    }
+    int p = found < 0 ? decodedEnd() + 1 : static_cast<int>(found) + offset_ + 1;
+    if (p < decodedEnd() && shown_.at(p - offset_).unicode() == 10)
         ++p;
     scrollOffset_ = 0;
     setPosition(p + 1);
 }
 
+// Moves back are laid out on the decoded text: one that would reach back
+// into text not decoded yet waits for it.
+bool ReadingView::backWaits(std::function<void()> move) {
+    if (!decoding_ || offset_ == 0 || position_ - 1 - offset_ >= DecodedMargin)
+        return false;
+    waitFor(std::move(move));
+    return true;
+}
+
 void ReadingView::preLine(int num) {
-    if (num <= 0 || retrace(num, false))
+    if (num <= 0 || retrace(num, false) || backWaits([this, num] { preLine(num); }))
         return;
-    const int target = layout().lineStartBefore(text_, position_, num);
+    const int target = layout().lineStartBefore(shown_, position_ - offset_, num) + offset_;
     scrollOffset_ = 0;
     step(target, num, false);
 }
 
 void ReadingView::prePage() {
-    if (retrace(0, false))
+    if (retrace(0, false) || backWaits([this] { prePage(); }))
         return;
-    const int target = layout().previousPage(text_, position_);
+    const int target = layout().previousPage(shown_, position_ - offset_) + offset_;
     scrollOffset_ = 0;
     step(target, 0, false);
 }
 
 void ReadingView::startAtLine() {
-    const int start = layout().lineStartBefore(text_, position_ + 1, 1);
+    if (backWaits([this] { startAtLine(); }))
+        return;
+    const int start = layout().lineStartBefore(shown_, position_ - offset_ + 1, 1) + offset_;
     if (start != position_)
         setPosition(start);
 }
@@ -342,12 +472,18 @@ void ReadingView::firstPage() {
 }
 
 void ReadingView::lastPage() {
+    if (decoding_ && decodedEnd() != length_) {
+        waitFor([this] { lastPage(); });
+        return;
+    }
     // The page whose lines reach the end of the text, not the end-of-book
     // page after it.
     const PageLayout l = layout();
     scrollOffset_ = 0;
-    setPosition(std::max(1, l.fullLines() > 0 ? l.previousPage(text_, length_ + 1)
-                                              : l.lineStartBefore(text_, length_ + 1, 1)));
+    const int local = static_cast<int>(shown_.size()) + 1;
+    const int start =
+        l.fullLines() > 0 ? l.previousPage(shown_, local) : l.lineStartBefore(shown_, local, 1);
+    setPosition(std::max(1, start + offset_));
 }
 
 // ---------------------------------------------------------------- automatic turning
@@ -491,12 +627,7 @@ bool ReadingView::compose() {
             return false;
 
         const PageLayout l = layout();
-        try {
-            l.countLines(text_, position_, lineStarts_, &lineTops_);
-        } catch (const std::exception&) {
-            MessageBox::error(parentWidget(), QStringLiteral("统计数目出错！"),
-                              QStringLiteral("错误"));
-        }
+        layOut(l);
         const QFont font = pageFont();
         const QFontMetrics whole(font);
         const int ascent = whole.ascent();
@@ -511,7 +642,7 @@ bool ReadingView::compose() {
                 break;
             const int next = lineStarts_[static_cast<size_t>(i + 1)];
             const int y = lineTops_[static_cast<size_t>(i)] + margins_.top() + 1 - scrollOffset_;
-            if (position_ >= length_ && i == 0) {
+            if (length_ >= 0 && position_ >= length_ && i == 0) {
                 setAutoTurning(false);
                 p.drawText(QPoint(margins_.left(), y + ascent), kEndOfBook);
                 if (!complete_) {
@@ -521,13 +652,13 @@ bool ReadingView::compose() {
                 break;
             }
             int indent = 0;
-            QString s = l.shownText(text_, start, next, &indent);
+            QString s = l.shownText(shown_, start - offset_, next - offset_, &indent);
             if (conversionMode_ == ScriptConversion::ToTraditional && toTraditional_)
                 s = converted(toTraditional_, std::move(s));
             else if (conversionMode_ == ScriptConversion::ToSimplified && toSimplified_)
                 s = converted(toSimplified_, std::move(s));
             const QPoint origin(margins_.left() + indent, y + ascent);
-            if (justified_ && !l.endsParagraph(text_, next)) {
+            if (justified_ && !l.endsParagraph(shown_, next - offset_)) {
                 // Blanks that hang at the line's end take none of the spare
                 // width.
                 while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0x3000)))

@@ -7,9 +7,11 @@ struct Sets;
 
 #include <QImage>
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -20,6 +22,8 @@ enum class ScriptConversion { None = 0, ToTraditional = 1, ToSimplified = 2 };
 // The one text view of the reader. It holds the whole book as one UTF-16
 // string and a single reading position, the character at the top-left of the
 // page, and lays out only the page that starts there, every time it paints.
+// While a large book is still being decoded it holds the span decoded so far
+// (showDecoded), which lies around the position.
 //
 // The page is composed on an off-screen image and shown in one step. Moving
 // the position composes the new page at once (not at the next event loop
@@ -35,10 +39,38 @@ public:
     explicit ReadingView(QWidget* parent = nullptr);
     ~ReadingView() override;
 
-    // Text and position
+    // Text and position. While a book is still being decoded, text() is
+    // empty and length() 0 until the decode counted it; the page shows and
+    // moves within the decoded span only.
     const QString& text() const { return text_; }
     void setText(QString text);
-    int length() const { return length_; }
+    int length() const { return std::max(length_, 0); }
+    // False while a decode has not counted the text yet.
+    bool lengthKnown() const { return length_ >= 0; }
+    // The book's text while it is decoded on other threads: `units` is the
+    // start of the buffer it is decoded into, of which [begin, end) (0-based)
+    // is decoded now, and `length` its whole length, or -1 until counted.
+    // Called again as the span grows; a new buffer is a new text, at
+    // position 1 until set. A move to a page not decoded yet waits for it
+    // (waitingForText) and is made once it is decoded.
+    void showDecoded(const char16_t* units, int begin, int end, int length);
+    // The decode of the text shown by showDecoded is done: `text` is the
+    // same text whole, in the same buffer. Moves and commands that waited
+    // for it run now.
+    void finishDecoding(QString text);
+    // Whether the whole text is in the view.
+    bool isComplete() const { return !decoding_; }
+    // Runs `command` once the whole text is in, at once when it is. It is
+    // forgotten when another text replaces the one being decoded, when
+    // `context` goes, or when a newer command of the same `context` waits.
+    // `announce` says on the status line that it waits.
+    void whenComplete(QObject* context, std::function<void()> command, bool announce = true);
+    // Up to `count` characters of the text from the 1-based `position`, as
+    // far as it is decoded.
+    QString decodedText(int position, int count) const;
+    // The decoded text either side of a page the view moves to while the
+    // book is decoded: enough for any page and its layout.
+    static constexpr int DecodedMargin = 16384;
     int position() const { return position_; }
     void setPosition(int value);
     bool isActive() const { return active_; }
@@ -145,6 +177,8 @@ public:
 
 signals:
     void changed();
+    // A move or a command waits for text that is not decoded yet.
+    void waitingForText();
     void painted();
     void readComplete();
     // The background picture exists but cannot be read; the page fell back
@@ -165,15 +199,41 @@ private:
     void paintIdle(class QPainter& p);
     PageLayout layout() const;
     QFont pageFont() const;
+    // Forward layout of the page at position_ into lineStarts_.
+    void layOut(const PageLayout& l);
+    // The end of the decoded text (0-based, exclusive).
+    int decodedEnd() const { return offset_ + static_cast<int>(shown_.size()); }
+    // Whether the page at `position` and its layout lie within the decoded
+    // text.
+    bool decodedAround(int position) const;
+    // Keeps `move` until more text is decoded, and says so.
+    void waitFor(std::function<void()> move);
+    bool backWaits(std::function<void()> move);
+    // A new text: what belonged to the last one goes.
+    void resetForText();
 
     bool active_ = false;
     bool autoTurning_ = false;
     TurningMode turningMode_ = TurningMode::ByLine;
     int turningInterval_ = 0;
     QTimer turningTimer_;
+    // The whole text, or nothing while it is decoded.
     QString text_;
+    // What the layout reads: text_, or the decoded span while decoding,
+    // which starts `offset_` units into the text. Layout positions are
+    // positions in it; lineStarts_ and position_ are positions in the text.
+    QString shown_;
+    int offset_ = 0;
+    bool decoding_ = false;
+    const char16_t* decodingUnits_ = nullptr;
+    std::function<void()> waitingMove_;
+    struct WaitingCommand {
+        QPointer<QObject> context;
+        std::function<void()> command;
+    };
+    std::vector<WaitingCommand> waitingCommands_;
     int position_ = 1;
-    int length_ = 0;
+    int length_ = 0; // -1 while a decode has not counted it
     std::vector<int> lineStarts_;
     // Each line's top, in pixels below the first's.
     std::vector<int> lineTops_;

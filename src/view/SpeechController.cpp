@@ -29,6 +29,11 @@ QString SpeechController::openQuestion() {
 }
 
 void SpeechController::speak() {
+    // Reading aloud goes on through the book from the page.
+    if (!view_.isComplete()) {
+        view_.whenComplete(this, [this] { speak(); });
+        return;
+    }
     reading_.speak();
 }
 

@@ -348,6 +348,8 @@ void TestTextDecoder::decode_randomBytesNeverFail() {
         if (round % 3 == 0)
             bytes.prepend(round % 2 ? "\xFF\xFE" : "\xEF\xBB\xBF");
         const QString text = TextDecoder::decode(bytes);
+        // Empty when the count of a part and its decode disagree.
+        QVERIFY(!text.isEmpty() || bytes.size() < 4);
         QVERIFY(text.size() <= bytes.size());
     }
 }
