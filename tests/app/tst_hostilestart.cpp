@@ -26,10 +26,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -559,6 +562,45 @@ private slots:
         QVERIFY(clock.elapsed() < 2000);
         QTest::qWait(200);
         QVERIFY(handed.isEmpty());
+    }
+
+    void instance_claimsAtOneMomentListenOnce() {
+        // Claims released together on one folder, round after round: exactly
+        // one listens. Unguarded, both find no one and both listen, the
+        // second over the first's socket.
+        constexpr int Rounds = 20;
+        for (int round = 0; round < Rounds; ++round) {
+            const QString folder = Paths::dataFolder() + QStringLiteral("/round%1").arg(round);
+            std::mutex mutex;
+            std::condition_variable changed;
+            int ready = 0;
+            int claimed = 0;
+            std::vector<InstanceChannel::Outcome> outcomes;
+            const auto claimer = [&] {
+                InstanceChannel channel;
+                std::unique_lock<std::mutex> lock(mutex);
+                ++ready;
+                changed.notify_all();
+                changed.wait(lock, [&] { return ready == 2; });
+                lock.unlock();
+                const InstanceChannel::Outcome outcome = channel.claim(folder, true, QString());
+                lock.lock();
+                outcomes.push_back(outcome);
+                ++claimed;
+                changed.notify_all();
+                // The listening channel stays up until both have claimed.
+                changed.wait(lock, [&] { return claimed == 2; });
+            };
+            std::unique_ptr<QThread> a(QThread::create(claimer));
+            std::unique_ptr<QThread> b(QThread::create(claimer));
+            a->start();
+            b->start();
+            QVERIFY(a->wait());
+            QVERIFY(b->wait());
+            QCOMPARE(
+                std::count(outcomes.begin(), outcomes.end(), InstanceChannel::Outcome::Listening),
+                1);
+        }
     }
 
     void instance_leftoverSocketIsTakenOver() {
