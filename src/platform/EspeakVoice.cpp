@@ -166,7 +166,7 @@ QList<VoiceToken> EspeakVoice::voices() {
         const QString code = firstLanguage(*v);
         VoiceToken token;
         token.id = QString::fromUtf8((*v)->name);
-        token.name = token.id.trimmed();
+        token.name = voiceName(code, token.id.trimmed());
         token.description = QStringLiteral("%1 (%2)").arg(token.name, code);
         token.vendor = QStringLiteral("eSpeak NG");
         token.gender = (*v)->gender == 1   ? QStringLiteral("男")
@@ -263,6 +263,26 @@ int EspeakVoice::engineRate(int rate) {
 
 bool EspeakVoice::isChineseLanguage(const QString& code) {
     return chineseLanguages().contains(code.section(QLatin1Char('-'), 0, 0).toLower());
+}
+
+QString EspeakVoice::voiceName(const QString& code, const QString& engineName) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("cmn"), QStringLiteral("普通话（拉丁字母按英语读）")},
+        {QStringLiteral("cmn-latn-pinyin"), QStringLiteral("普通话（拉丁字母按拼音读）")},
+        {QStringLiteral("yue"), QStringLiteral("粤语（拉丁字母按英语读）")},
+        {QStringLiteral("yue-latn-jyutping"), QStringLiteral("粤语（拉丁字母按粤拼读）")},
+        {QStringLiteral("hak"), QStringLiteral("客家话")},
+        {QStringLiteral("en"), QStringLiteral("英语（英国）")},
+        {QStringLiteral("en-gb"), QStringLiteral("英语（英国）")},
+        {QStringLiteral("en-us"), QStringLiteral("英语（美国）")},
+        {QStringLiteral("en-029"), QStringLiteral("英语（加勒比）")},
+        {QStringLiteral("en-gb-scotland"), QStringLiteral("英语（苏格兰）")},
+        {QStringLiteral("en-gb-x-rp"), QStringLiteral("英语（标准英音）")},
+        {QStringLiteral("en-gb-x-gbclan"), QStringLiteral("英语（兰开夏）")},
+        {QStringLiteral("en-gb-x-gbcwmd"), QStringLiteral("英语（西米德兰兹）")},
+        {QStringLiteral("en-us-nyc"), QStringLiteral("英语（纽约）")},
+    };
+    return names.value(code.toLower(), engineName);
 }
 
 QString EspeakVoice::languageId(const QString& code) {

@@ -51,6 +51,9 @@ public:
     // ("cmn" gives "804"); the code itself when it has none.
     static QString languageId(const QString& code);
     static bool isChineseLanguage(const QString& code);
+    // The name a Chinese reader knows a voice by ("普通话" for "cmn"); the
+    // engine's own name for voices of other languages.
+    static QString voiceName(const QString& code, const QString& engineName);
 
     // Posted by the engine's thread; runs on the user-interface thread.
     void utteranceSynthesised(unsigned id, qint64 samples);

@@ -58,12 +58,15 @@ void TestEspeakVoice::voices_chineseFirstWithTheirAttributes() {
         }
     }
     QVERIFY2(mandarin >= 0, "no Mandarin voice");
+    // Shown by the names a Chinese reader knows them by.
+    QCOMPARE(voices.at(mandarin).name, QStringLiteral("普通话（拉丁字母按英语读）"));
     QVERIFY(lastChinese < firstOther);
     QCOMPARE(voices.at(mandarin).attribute(QStringLiteral("Gender")), QStringLiteral("男"));
     const auto english = std::find_if(voices.begin(), voices.end(), [](const VoiceToken& v) {
         return v.description.endsWith(QLatin1String("(en-us)"));
     });
     QVERIFY(english != voices.end());
+    QCOMPARE(english->name, QStringLiteral("英语（美国）"));
     QCOMPARE(english->attribute(QStringLiteral("Language")), QStringLiteral("409"));
 }
 
