@@ -3,8 +3,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QStringList>
+#include <QTreeView>
 
 namespace {
 struct Script {
@@ -73,6 +75,17 @@ QString toQtFilter(const QString& filter) {
     }
     return entries.join(QLatin1String(";;"));
 }
+// Qt's own dialog gives the size, type and date columns of its detail view
+// fixed widths, which cut Chinese type names ("纯…档"): they fit their
+// contents, and the name column takes the rest.
+void fitColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView* header = view->header();
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 } // namespace
 
 bool OpenFileDialog::execute(QWidget* parent) {
@@ -99,6 +112,7 @@ std::unique_ptr<QFileDialog> OpenFileDialog::createDialog(QWidget* parent) const
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     if (!typeNames.isEmpty())
         dialog->setProxyModel(new TypeNaming(typeNames, dialog.get()));
+    fitColumns(*dialog);
     return dialog;
 }
 
@@ -126,12 +140,15 @@ bool SaveFileDialog::execute(QWidget* parent) {
     ++saveScript().executed;
     if (saveScript().on)
         return takeScripted(saveScript(), fileName);
-    const QString chosen = QFileDialog::getSaveFileName(
-        parent, title, fileName, qtFilter(), nullptr,
-        QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
-    if (chosen.isEmpty())
+    // Given a file's path, the dialog opens in its folder with its name
+    // filled in.
+    QFileDialog dialog(parent, title, fileName, qtFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+    fitColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    fileName = chosen;
+    fileName = dialog.selectedFiles().constFirst();
     return true;
 }
 
