@@ -15,6 +15,8 @@ PACKAGES=(
   qtkeychain-qt6-dev
   # run and test
   xvfb xauth xdotool x11-utils sqlite3
+  # a window manager, for the side windows' frames under a real one
+  openbox
   fonts-noto-cjk
   espeak-ng-data opencc
   qt6-image-formats-plugins

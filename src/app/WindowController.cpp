@@ -1,6 +1,7 @@
 #include "app/WindowController.h"
 
 #include "platform/MemoryTrim.h"
+#include "platform/SideWindow.h"
 #include "view/ReadingView.h"
 
 #include <QAction>
@@ -164,12 +165,14 @@ void WindowController::dockSideWindows() {
     const QRect main = p_.window->frameGeometry();
     const QRect screen = p_.window->screen()->availableGeometry();
     const auto dock = [&](QWidget* side, int anchorLeft) {
-        const QRect frame = side->frameGeometry();
-        // The frame's left edge goes against the anchor, never off the
-        // screen; the window's own geometry is inside its frame.
-        side->move(std::max(anchorLeft - frame.width(), screen.left()),
-                   std::max(main.top(), screen.top()));
-        side->resize(side->width(), main.height() - (frame.height() - side->height()));
+        // The frame's right edge goes against the anchor, never off the
+        // screen.
+        const QMargins frame = frameMargins(*side, *p_.window);
+        const int width = side->width() + frame.left() + frame.right();
+        setFrameGeometry(*side,
+                         QRect(std::max(anchorLeft - width, screen.left()),
+                               std::max(main.top(), screen.top()), width, main.height()),
+                         *p_.window);
     };
     const bool catalogueShown = p_.catalogue && p_.catalogue->isVisible();
     if (catalogueShown)

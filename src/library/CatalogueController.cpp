@@ -6,6 +6,7 @@
 #include "navigation/MarksWindow.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
+#include "platform/SideWindow.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
 #include "view/ReadingView.h"
@@ -93,15 +94,17 @@ void CatalogueController::toggleCatalogue() {
     // Another filter keeps its list until it is refreshed.
     if (catalogue_.bookTypeList->currentIndex() == 0)
         loadList();
+    // The frame's right edge against the main window's left edge, same top
+    // and height. Placed before it shows: the window manager may take the
+    // first size asked for the window and no later one.
+    const QMargins frame = frameMargins(catalogue_, window_);
+    QRect place = MarksWindow::placement(window_.frameGeometry(),
+                                         catalogue_.width() + frame.left() + frame.right(),
+                                         window_.screen()->availableGeometry());
+    if (window_.isFullScreen())
+        place.moveLeft(0);
+    setFrameGeometry(catalogue_, place, window_);
     catalogue_.show();
-    // Placed once shown, when its frame is known: the frame's right edge
-    // against the main window's left edge, same top and height.
-    const QRect main = window_.frameGeometry();
-    const QRect frame = catalogue_.frameGeometry();
-    const QRect place =
-        MarksWindow::placement(main, frame.width(), window_.screen()->availableGeometry());
-    catalogue_.move(window_.isFullScreen() ? 0 : place.left(), place.top());
-    catalogue_.resize(catalogue_.width(), place.height() - (frame.height() - catalogue_.height()));
 }
 
 void CatalogueController::chooseFilter(int index) {

@@ -4,6 +4,7 @@
 #include "navigation/MarkText.h"
 #include "navigation/MarksWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/SideWindow.h"
 #include "storage/Database.h"
 #include "storage/ReadingState.h"
 #include "view/ReadingView.h"
@@ -138,15 +139,15 @@ void MarksController::toggleMarksWindow() {
     }
     // The lines first: the window takes the width they need.
     loadMarkList(MarkListRefresh::WithMarksWindow);
-    marksWindow_.show();
-    // Placed once shown, when its frame is known: the frame's right edge
-    // against the main window's left edge, same top and height.
-    const QRect frame = marksWindow_.frameGeometry();
-    const QRect place = MarksWindow::placement(window_.frameGeometry(), frame.width(),
+    // The frame's right edge against the main window's left edge, same top
+    // and height. Placed before it shows: the window manager may take the
+    // first size asked for the window and no later one.
+    const QMargins frame = frameMargins(marksWindow_, window_);
+    const QRect place = MarksWindow::placement(window_.frameGeometry(),
+                                               marksWindow_.width() + frame.left() + frame.right(),
                                                window_.screen()->availableGeometry());
-    marksWindow_.move(place.topLeft());
-    marksWindow_.resize(marksWindow_.width(),
-                        place.height() - (frame.height() - marksWindow_.height()));
+    setFrameGeometry(marksWindow_, place, window_);
+    marksWindow_.show();
 }
 
 void MarksController::bookOpened() {
