@@ -168,6 +168,16 @@ bool isCjk(char16_t c) {
            (c >= 0xD840 && c <= 0xD8BF);
 }
 
+// True when the line from `p` starts with an indent: blanks at least two
+// half-width columns wide. A lone ASCII blank at the start of a hard-wrapped
+// line is a slip of the typist, not an indent.
+bool indented(const char16_t* u, int length, int p) {
+    int width = 0;
+    for (; p <= length && isBlank(u[p]) && width < 2; ++p)
+        width += u[p] == u' ' ? 1 : 2;
+    return width >= 2;
+}
+
 // A line end joined on the page shows as a blank between two Latin words,
 // and as nothing between other characters.
 bool joinsWithBlank(const char16_t* u, int cr, int after) {
@@ -188,7 +198,7 @@ bool PageLayout::breaksAt(const char16_t* u, int length, int p) const {
     const bool previousBlank = blankBefore(u, cr);
     if (g_.collapseBlanks && nextBlank && previousBlank)
         return false;
-    if (g_.wrapColumns <= 0 || nextBlank || previousBlank || isBlank(u[p]))
+    if (g_.wrapColumns <= 0 || nextBlank || previousBlank || indented(u, length, p))
         return true;
     // A hard-wrapped line: the paragraph goes on unless the line is short and
     // ends a sentence.

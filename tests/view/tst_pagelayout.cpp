@@ -366,6 +366,9 @@ void TestPageLayout::displayRules_data() {
     QTest::newRow("an indented line starts a paragraph")
         << QStringLiteral("啊啊啊啊啊\r\u3000\u3000啊啊") << true << 10 << QList<int>{1, 7, 11}
         << repeat(kFull, 5) << 0;
+    QTest::newRow("one ASCII blank is no indent")
+        << QStringLiteral("啊啊啊啊啊\r 啊啊啊啊啊\r啊") << true << 10 << QList<int>{1, 15, 15}
+        << repeat(kFull, 11) << 0;
     QTest::newRow("a blank line starts a paragraph")
         << QStringLiteral("啊啊啊啊啊\r\r啊啊") << true << 10 << QList<int>{1, 7, 8}
         << repeat(kFull, 5) << 0;
