@@ -305,9 +305,15 @@ int detailedRun(int argc, char** argv) {
         put("plain_layout_paint_cpu_ms", pInPlace.avgCpuMs, "ms");
         // Joined lines fill the page: compare the turns per character too.
         put("plain_chars_per_page", pNext.avgChars, "chars");
-        view->setJustified(true);
+        // The same pages as with every rule on, only not justified: what
+        // spreading the lines costs.
         view->setCollapseBlanks(true);
         view->setRejoinLines(true);
+        view->setPosition(view->length() / 2);
+        const TurnStats rNext = timeTurns(view, Turns, [&] { view->nextPage(); });
+        put("ragged_next_page_cpu_ms", rNext.avgCpuMs, "ms");
+        put("ragged_chars_per_page", rNext.avgChars, "chars");
+        view->setJustified(true);
     }
 
     // ---- the same turns with every line converted to Traditional characters
