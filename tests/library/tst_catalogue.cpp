@@ -623,6 +623,12 @@ void TestCatalogue::addFolder_keepsFilesWhoseNamesAreNotUtf8() {
     const QByteArray path = QFile::encodeName(files_->path()) + '/' + gbkName;
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(fd >= 0);
+    // The temporary folder cannot remove a name it cannot read: the test
+    // removes it by its bytes, whatever the outcome.
+    struct Unlink {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } unlinkAtEnd{path};
     QCOMPARE(::write(fd, "\xD5\xFD\xCE\xC4\n", 5), 5); // 正文
     ::close(fd);
     writeBook(QStringLiteral("a.txt"));
