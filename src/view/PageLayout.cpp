@@ -196,7 +196,9 @@ bool PageLayout::breaksAt(const char16_t* u, int length, int p) const {
         return true;
     const bool nextBlank = blankFrom(u, length, p);
     const bool previousBlank = blankBefore(u, cr);
-    if (g_.collapseBlanks && nextBlank && previousBlank)
+    // A run of blank lines joins the line before it: the paragraph gap
+    // after that line stands for the whole run.
+    if (g_.collapseBlanks && nextBlank)
         return false;
     if (g_.wrapColumns <= 0 || nextBlank || previousBlank || indented(u, length, p))
         return true;

@@ -327,11 +327,13 @@ void TestPageLayout::displayRules_data() {
     QTest::newRow("blank lines kept without the rule")
         << QStringLiteral("啊\r\r\r\r啊") << false << 0 << QList<int>{1, 3, 4}
         << QStringLiteral("啊") << 0;
-    QTest::newRow("a run of blank lines is one line")
-        << QStringLiteral("啊\r\r \r\u3000\r啊") << true << 0 << QList<int>{1, 3, 8}
+    // A run of blank lines ends the line before it, and shows as the
+    // paragraph gap below that line.
+    QTest::newRow("a run of blank lines joins the line before")
+        << QStringLiteral("啊\r\r \r\u3000\r啊") << true << 0 << QList<int>{1, 8, 9}
         << QStringLiteral("啊") << 0;
-    QTest::newRow("a run of CR LF blank lines is one line")
-        << QStringLiteral("啊\r\n\r\n\r\n啊") << true << 0 << QList<int>{1, 4, 8}
+    QTest::newRow("a run of CR LF blank lines joins the line before")
+        << QStringLiteral("啊\r\n\r\n\r\n啊") << true << 0 << QList<int>{1, 8, 9}
         << QStringLiteral("啊") << 0;
     // Four full-width blanks, or two ASCII ones, become the same indent of
     // two characters: ten characters fit after it.
@@ -369,8 +371,8 @@ void TestPageLayout::displayRules_data() {
     QTest::newRow("one ASCII blank is no indent")
         << QStringLiteral("啊啊啊啊啊\r 啊啊啊啊啊\r啊") << true << 10 << QList<int>{1, 15, 15}
         << repeat(kFull, 11) << 0;
-    QTest::newRow("a blank line starts a paragraph")
-        << QStringLiteral("啊啊啊啊啊\r\r啊啊") << true << 10 << QList<int>{1, 7, 8}
+    QTest::newRow("a blank line ends a paragraph")
+        << QStringLiteral("啊啊啊啊啊\r\r啊啊") << true << 10 << QList<int>{1, 8, 10}
         << repeat(kFull, 5) << 0;
     QTest::newRow("a short line without a sentence end goes on")
         << QStringLiteral("啊啊啊啊啊\r啊，\r啊啊") << false << 10 << QList<int>{1, 12, 12}
@@ -479,11 +481,11 @@ void TestPageLayout::paragraphGaps_data() {
     QTest::newRow("none between the lines of a paragraph")
         << repeat(kFull, 12) + QStringLiteral("\r") + paragraph.repeated(10) << 0 << 1
         << QList<int>{1, 6, 11, 14} << QList<int>{0, 20, 40, 68} << 7;
-    // The empty line, the line below it and the lines past the end of the
-    // text go a pitch apart.
-    QTest::newRow("none around an empty line")
-        << QStringLiteral("啊啊\r\r\r啊啊\r啊啊") << 0 << 1 << QList<int>{1, 4, 6, 9}
-        << QList<int>{0, 20, 40, 68} << 9;
+    // A run of empty lines is one gap like any other; the lines past the
+    // end of the text go a pitch apart.
+    QTest::newRow("one gap for a run of empty lines")
+        << QStringLiteral("啊啊\r\r\r啊啊\r啊啊") << 0 << 1 << QList<int>{1, 6, 9, 11}
+        << QList<int>{0, 28, 56, 76} << 8;
     QTest::newRow("none where hard-wrapped lines join")
         << QStringLiteral("啊啊啊啊啊\r啊啊啊啊啊\r啊。\r啊啊") << 10 << 1
         << QList<int>{1, 7, 13, 16} << QList<int>{0, 20, 40, 68} << 9;

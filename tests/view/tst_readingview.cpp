@@ -569,7 +569,7 @@ void TestReadingView::paging_retracesTheWayEitherWay() {
 }
 
 // With blank runs collapsed, a paragraph's first line stands half a line
-// lower than it would without the rule; not so after an empty line.
+// lower than it would without the rule, after a run of empty lines too.
 void TestReadingView::paint_paragraphsStandHalfALineApart() {
     const auto secondLineTop = [](const QString& text, bool collapse) {
         View v;
@@ -585,8 +585,8 @@ void TestReadingView::paint_paragraphsStandHalfALineApart() {
     const QString paragraphs = QStringLiteral("甲甲甲\r\n乙乙乙");
     const int lineHeight = View().read.measure().lineHeight;
     QCOMPARE(secondLineTop(paragraphs, true) - secondLineTop(paragraphs, false), lineHeight / 2);
-    const QString apart = QStringLiteral("甲甲甲\r\n\r\n乙乙乙");
-    QCOMPARE(secondLineTop(apart, true), secondLineTop(apart, false));
+    const QString apart = QStringLiteral("甲甲甲\r\n\r\n\r\n乙乙乙");
+    QCOMPARE(secondLineTop(apart, true), secondLineTop(paragraphs, true));
 }
 
 void TestReadingView::paging_firstAndLastPage() {
