@@ -632,6 +632,10 @@ int childRun(const QString& book, int argc, char** argv) {
         if (f.open(QIODevice::ReadOnly))
             bytes = f.readAll();
     }
+    // A page's first read can cost more than its conversion (on a virtual
+    // machine above all): whichever conversion came first would pay it, so
+    // the bytes are read once before either, to count the lines.
+    put("lines", static_cast<double>(std::count(bytes.cbegin(), bytes.cend(), '\n')), "lines");
     // The processor time too: on a busy machine it says what the work cost
     // where the clock also counts the waits for a core.
     double iconvCpuMs = 0;
