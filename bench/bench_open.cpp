@@ -13,7 +13,8 @@
 //   open_to_first_page_ms  the same from the start of the open;
 //   whole_text_ms  the whole text decoded and in the view;
 //   peak_rss_mb    the process's peak resident memory after the open;
-//   next_page_ms   one page turn near the start, on average;
+//   next_page_ms   one page turn near the start, on average, and
+//                  next_page_cpu_ms its processor time;
 // and then read_ms (a plain read of the cached file through a 1 MiB buffer:
 // the floor) and, for the same bytes in memory, iconv_ms (glibc's GB18030 to
 // UTF-16 conversion), decode_ms (the reader's decode) and decode_over_iconv;
@@ -611,6 +612,8 @@ int childRun(const QString& book, int argc, char** argv) {
     const TurnStats next = timeTurns(view, Turns, [&] { view->nextPage(); });
     put("next_page_ms", next.avgMs, "ms");
     put("next_page_max_ms", next.maxMs, "ms");
+    // On a busy machine the clock counts the waits for a core as well.
+    put("next_page_cpu_ms", next.avgCpuMs, "ms");
 
     const double fileMb = static_cast<double>(QFile(book).size()) / MiB;
     const double utf16Mb = view->length() * 2.0 / MiB;
@@ -725,7 +728,8 @@ int summaryRun(int runs, const char* self) {
                            "utf16_mb",
                            "baseline_rss_mb",
                            "open_growth_over_budget",
-                           "decode_cpu_over_iconv_cpu"};
+                           "decode_cpu_over_iconv_cpu",
+                           "next_page_cpu_ms"};
     for (const Book& b : books) {
         for (const char* name : shown)
             std::printf("%s %s %.2f\n", b.name, name, median(all[b.name][name]));
