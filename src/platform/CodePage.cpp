@@ -190,13 +190,17 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
         // codes of one unit and ASCII: a Chinese text's lines, in words of
         // four codes each, and the line ends between them, with a look-up per
         // code and no test per byte.
+        // A word is taken only where each of its codes has the longest
+        // code's bytes after it, as the loops below take a code: what is
+        // left for the next piece does not depend on the path.
         const unsigned lastLead = plain.lastHighLead();
-        while (end - p >= 8) {
+        const qint64 wordRoom = 6 + t.maxLength;
+        while (end - p >= wordRoom) {
             if constexpr (Write) {
                 // Room for four codes and eight units of ASCII after them.
                 if (outEnd - d < 12)
                     break;
-                while (end - p >= 8 && outEnd - d >= 4 &&
+                while (end - p >= wordRoom && outEnd - d >= 4 &&
                        wholeCodes(qFromLittleEndian<uint64_t>(p), lastLead)) {
                     for (int k = 0; k < 4; ++k)
                         d[k] = static_cast<char16_t>(
@@ -204,14 +208,14 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
                     d += 4;
                     p += 8;
                 }
-                if (end - p < 8 || outEnd - d < 12)
+                if (end - p < wordRoom || outEnd - d < 12)
                     break;
             } else {
                 const unsigned char* const from = p;
-                while (end - p >= 8 && wholeCodes(qFromLittleEndian<uint64_t>(p), lastLead))
+                while (end - p >= wordRoom && wholeCodes(qFromLittleEndian<uint64_t>(p), lastLead))
                     p += 8;
                 n += (p - from) / 2;
-                if (end - p < 8)
+                if (end - p < wordRoom)
                     break;
             }
             const WordSteps steps = wordSteps(qFromLittleEndian<uint64_t>(p), lastLead);
