@@ -13,11 +13,15 @@
 //   open_to_first_page_ms  the same from the start of the open;
 //   whole_text_ms  the whole text decoded and in the view;
 //   peak_rss_mb    the process's peak resident memory after the open;
-//   next_page_ms   one page turn near the start, on average;
-// and then, for the same bytes in memory, read_ms (a plain read of the
-// cached file: the floor), iconv_ms (glibc's GB18030 to UTF-16 conversion),
-// decode_ms (the reader's decode) and decode_over_iconv. Every run's figures
-// are printed, then the medians of N runs (3) and the targets, 1 met, 0 not.
+//   next_page_ms   one page turn near the start, on average, and
+//                  next_page_cpu_ms its processor time;
+// and then read_ms (a plain read of the cached file through a 1 MiB buffer:
+// the floor) and, for the same bytes in memory, iconv_ms (glibc's GB18030 to
+// UTF-16 conversion), decode_ms (the reader's decode) and decode_over_iconv;
+// both conversions make their own buffer within their figure. The processor
+// times (_cpu_ms) say what the work cost where the machine is busy. Every
+// run's figures are printed, then the medians of N runs (3) and the targets,
+// 1 met, 0 not.
 //
 //   bench_open size_mb [source_file] [--open-only]
 //
@@ -51,6 +55,7 @@
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
 #include "platform/Fonts.h"
+#include "platform/MemoryTrim.h"
 #include "platform/MessageBox.h"
 #include "view/PageLayout.h"
 #include "view/ReadingView.h"
@@ -538,15 +543,35 @@ double processorMs() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// glibc's two-step GB18030 to UTF-16 conversion of `bytes`, into a buffer
-// that is already there; a byte it refuses is skipped.
+// glibc's two-step GB18030 to UTF-16 conversion of `bytes`; a byte it refuses
+// is skipped. Like the reader's decode, it makes its own buffer within the
+// figure, with the same preference for huge pages: both pay for the memory of
+// their text, and neither for reading the file.
 double iconvMs(const QByteArray& bytes, double& cpuMs) {
-    const std::unique_ptr<char16_t[]> buffer(new char16_t[static_cast<size_t>(bytes.size()) + 8]);
-    std::fill_n(buffer.get(), bytes.size() + 8, u'\0'); // no page faults in the figure
+    std::unique_ptr<char16_t[]> buffer;
+    double ms = 0;
     const double cpuStart = processorMs();
-    const double ms = iconvDecodeMs(bytes, buffer.get());
+    const double allocateMs = timeMs([&] {
+        buffer.reset(new char16_t[static_cast<size_t>(bytes.size()) + 8]);
+        MemoryTrim::preferHugePages(buffer.get(), (static_cast<size_t>(bytes.size()) + 8) * 2);
+    });
+    ms = allocateMs + iconvDecodeMs(bytes, buffer.get());
     cpuMs = processorMs() - cpuStart;
     return ms;
+}
+
+// The physical floor: the cached file read front to back through one buffer
+// of 1 MiB, as the decoder reads it, so that no page fault of a buffer the
+// size of the file is in the figure.
+double readMs(const QString& book) {
+    return timeMs([&] {
+        QFile f(book);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const std::unique_ptr<char[]> chunk(new char[1 << 20]);
+        while (f.read(chunk.get(), 1 << 20) > 0) {
+        }
+    });
 }
 
 int childRun(const QString& book, int argc, char** argv) {
@@ -593,6 +618,8 @@ int childRun(const QString& book, int argc, char** argv) {
     const TurnStats next = timeTurns(view, Turns, [&] { view->nextPage(); });
     put("next_page_ms", next.avgMs, "ms");
     put("next_page_max_ms", next.maxMs, "ms");
+    // On a busy machine the clock counts the waits for a core as well.
+    put("next_page_cpu_ms", next.avgCpuMs, "ms");
 
     const double fileMb = static_cast<double>(QFile(book).size()) / MiB;
     const double utf16Mb = view->length() * 2.0 / MiB;
@@ -607,13 +634,17 @@ int childRun(const QString& book, int argc, char** argv) {
     reader.findChild<BookSession*>()->closeBook();
 
     // The same bytes in memory: read, converted by iconv, decoded.
+    put("read_ms", readMs(book), "ms");
     QByteArray bytes;
-    const double readMs = timeMs([&] {
+    {
         QFile f(book);
         if (f.open(QIODevice::ReadOnly))
             bytes = f.readAll();
-    });
-    put("read_ms", readMs, "ms");
+    }
+    // A page's first read can cost more than its conversion (on a virtual
+    // machine above all): whichever conversion came first would pay it, so
+    // the bytes are read once before either, to count the lines.
+    put("lines", static_cast<double>(std::count(bytes.cbegin(), bytes.cend(), '\n')), "lines");
     // The processor time too: on a busy machine it says what the work cost
     // where the clock also counts the waits for a core.
     double iconvCpuMs = 0;
@@ -623,9 +654,11 @@ int childRun(const QString& book, int argc, char** argv) {
     QString text;
     const double cpuStart = processorMs();
     const double decodeMs = timeMs([&] { text = TextDecoder::decode(bytes); });
-    put("decode_cpu_ms", processorMs() - cpuStart, "ms");
+    const double decodeCpuMs = processorMs() - cpuStart;
+    put("decode_cpu_ms", decodeCpuMs, "ms");
     put("decode_ms", decodeMs, "ms");
     put("decode_over_iconv", decodeMs / iconv, "ratio");
+    put("decode_cpu_over_iconv_cpu", decodeCpuMs / iconvCpuMs, "ratio");
     return 0;
 }
 
@@ -686,11 +719,23 @@ int summaryRun(int runs, const char* self) {
             std::fflush(stdout);
         }
     }
-    const char* shown[] = {"window_ms",         "first_page_ms",   "open_to_first_page_ms",
-                           "whole_text_ms",     "peak_rss_mb",     "next_page_ms",
-                           "decode_over_iconv", "read_ms",         "iconv_ms",
-                           "decode_ms",         "iconv_cpu_ms",    "decode_cpu_ms",
-                           "utf16_mb",          "baseline_rss_mb", "open_growth_over_budget"};
+    const char* shown[] = {"window_ms",
+                           "first_page_ms",
+                           "open_to_first_page_ms",
+                           "whole_text_ms",
+                           "peak_rss_mb",
+                           "next_page_ms",
+                           "decode_over_iconv",
+                           "read_ms",
+                           "iconv_ms",
+                           "decode_ms",
+                           "iconv_cpu_ms",
+                           "decode_cpu_ms",
+                           "utf16_mb",
+                           "baseline_rss_mb",
+                           "open_growth_over_budget",
+                           "decode_cpu_over_iconv_cpu",
+                           "next_page_cpu_ms"};
     for (const Book& b : books) {
         for (const char* name : shown)
             std::printf("%s %s %.2f\n", b.name, name, median(all[b.name][name]));

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/MemoryTrim.h"
 
+#include <QStringView>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
@@ -33,14 +34,26 @@ constexpr qint64 kChunk = qint64(1) << 20;
 constexpr qint64 kMinPart = qint64(4) << 20;
 
 // Line feeds that do not follow a carriage return become carriage returns.
-// `prev` is the unit before `begin` as it was before any change.
+// `prev` is the unit before `begin` as it was before any change. Lines are
+// long next to the search for their ends, which runs many units at a time.
 void lineFeedsToReturns(char16_t* begin, char16_t* end, char16_t& prev) {
-    for (char16_t* p = begin; p < end; ++p) {
-        const char16_t c = *p;
-        if (c == u'\n' && prev != u'\r')
-            *p = u'\r';
-        prev = c;
+    if (begin == end)
+        return;
+    const char16_t last = end[-1];
+    char16_t* changed = nullptr; // the last line feed made a return
+    for (char16_t* p = begin;;) {
+        const qsizetype i = QStringView(p, end - p).indexOf(u'\n');
+        if (i < 0)
+            break;
+        char16_t* const lf = p + i;
+        const char16_t before = lf == begin ? prev : lf - 1 == changed ? u'\n' : lf[-1];
+        if (before != u'\r') {
+            *lf = u'\r';
+            changed = lf;
+        }
+        p = lf + 1;
     }
+    prev = last;
 }
 
 // Decodes the UTF-8 sequences that start in [s, end) into [d, dEnd), or with
@@ -178,6 +191,23 @@ done:
 template <typename Step>
 PartStatus readChunks(ByteSource& src, qint64 size, const std::atomic<bool>& abandon,
                       PartStatus failure, Step&& step) {
+    if (const char* data = src.data()) {
+        // In memory already: the same steps over it where it lies.
+        const char* p = data;
+        const char* const end = data + size;
+        for (;;) {
+            if (abandon.load(std::memory_order_relaxed))
+                return PartStatus::Abandoned;
+            const char* const stepEnd = end - p > kChunk ? p + kChunk : end;
+            const bool last = stepEnd == end;
+            const char* rest = step(p, stepEnd, last);
+            if (!rest)
+                return failure;
+            if (last)
+                return PartStatus::Ok;
+            p = rest;
+        }
+    }
     std::vector<char> buffer(static_cast<size_t>(std::min(kChunk, size) + 8));
     qint64 have = 0; // bytes carried over from the last chunk
     qint64 total = 0;
@@ -544,6 +574,7 @@ public:
         p_ += n;
         return n;
     }
+    const char* data() const override { return p_; }
 
 private:
     const char* p_;

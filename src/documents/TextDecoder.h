@@ -52,6 +52,9 @@ public:
     virtual ~ByteSource() = default;
     // Reads up to `max` bytes; 0 at the end of the part, -1 on a read error.
     virtual qint64 read(char* into, qint64 max) = 0;
+    // The bytes of the part not read yet, where they already lie in memory:
+    // read there rather than copied. nullptr when they must be read.
+    virtual const char* data() const { return nullptr; }
 };
 
 // Opens the bytes [begin, end) of the input; may be called on any thread.

@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include <QtAlgorithms>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -83,13 +85,13 @@ const char* convert(iconv_t cd, const char* s, const char* end, bool last, char1
 // Where decoding through a table stopped.
 enum class Stop { End, Tail, Full };
 
-// Decodes through `t` the characters that start in [s, end), until a lead
-// byte with fewer bytes after it than the longest code (Tail: the converter
-// or the next piece takes them). With `Write`, into [out, outEnd) (Full when
-// they do not fit); without, only counting the units into `units`.
-// One bit for each pair of bytes lead, trail (trail from TrailFirst): set
-// where they are a two-byte code of one unit. A count needs no more than
-// this, and it fits the fastest cache where the table does not.
+// What a count and the runs of two-byte codes need to know of a table
+// beyond its values. One bit for each pair of bytes lead, trail (trail from
+// TrailFirst): set where they are a two-byte code of one unit; it fits the
+// fastest cache where the table does not. And the last lead byte up to which
+// every lead from 81 with every trail 81-FE is such a code (GB18030: FD, as
+// FE 91 is a character past the Basic Multilingual Plane): eight bytes 81-FE
+// whose leads are no higher are four characters of one unit each.
 class PlainCodes {
 public:
     explicit PlainCodes(const CodeTables::Table& t) {
@@ -103,12 +105,22 @@ public:
                     set(lead * TrailCount + trail);
             }
         }
+        for (unsigned lead = 0x81; lead <= 0xFE && lastHighLead_ == lead - 1; ++lead) {
+            bool plain = true;
+            for (unsigned trail = 0x81; trail <= 0xFE; ++trail)
+                plain = plain && has(lead * TrailCount + trail - TrailFirst);
+            if (plain)
+                lastHighLead_ = lead;
+        }
     }
     bool has(unsigned index) const { return (bits_[index >> 6] >> (index & 63)) & 1; }
+    // 80 when there is no such lead.
+    unsigned lastHighLead() const { return lastHighLead_; }
 
 private:
     void set(unsigned index) { bits_[index >> 6] |= uint64_t(1) << (index & 63); }
     std::array<uint64_t, (256 * CodeTables::TrailCount + 63) / 64> bits_{};
+    unsigned lastHighLead_ = 0x80;
 };
 
 const PlainCodes& plainCodes(const CodeTables::Table& t) {
@@ -117,15 +129,113 @@ const PlainCodes& plainCodes(const CodeTables::Table& t) {
     return &t == &CodeTables::gb18030 ? gb18030 : big5Hkscs;
 }
 
+// In the eight bytes `x` (read little-endian), where a character starts,
+// the top bit of each byte that is not one of two-byte codes of one unit
+// each: bytes 81-FE in pairs whose lead is no higher than `lastLead`. Only
+// the lowest such bit is exact: the bits above it may be set or not.
+inline uint64_t codeStops(uint64_t x, unsigned lastLead) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    constexpr uint64_t leads = 0x00FF00FF00FF00FFULL; // the first byte of each pair
+    // The low seven bits of each byte: 00 for the byte 80, 7F for FF. A
+    // borrow crosses only into the bytes above such a byte.
+    const uint64_t low = x & ~highs;
+    const uint64_t outside = ((low - ones) | (low + ones)) & highs;
+    // A lead past `lastLead` carries into the top bit of its pair, which
+    // marks the pair's second byte.
+    const uint64_t leadOver = (((x & leads) + (0xFF - lastLead) * 0x0001000100010001ULL) & ~leads)
+                              << 7;
+    return (~x & highs) | outside | leadOver;
+}
+
+// Whether the eight bytes are four such codes.
+inline bool wholeCodes(uint64_t x, unsigned lastLead) {
+    return codeStops(x, lastLead) == 0;
+}
+
+// Where a character starts at `x`, the bytes of its leading two-byte codes
+// as above, and the bytes < 80 after them, each a character of its own.
+struct WordSteps {
+    int codeBytes;
+    int asciiBytes;
+};
+
+inline WordSteps wordSteps(uint64_t x, unsigned lastLead) {
+    const uint64_t stops = codeStops(x, lastLead);
+    const int run = stops ? int(qCountTrailingZeroBits(stops)) / 8 : 8;
+    WordSteps steps{run & ~1, 0};
+    if (steps.codeBytes < 8) {
+        const uint64_t rest = (x & 0x8080808080808080ULL) >> (8 * steps.codeBytes);
+        if (!(rest & 0x80))
+            steps.asciiBytes = rest ? int(qCountTrailingZeroBits(rest)) / 8 : 8 - steps.codeBytes;
+    }
+    return steps;
+}
+
+// Decodes through `t` the characters that start in [s, end), until a lead
+// byte with fewer bytes after it than the longest code (Tail: the converter
+// or the next piece takes them). With `Write`, into [out, outEnd) (Full when
+// they do not fit); without, only counting the units into `units`.
 template <bool Write>
 Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const unsigned char* end,
                    char16_t*& out, char16_t* outEnd, qint64& units) {
     using namespace CodeTables;
+    const PlainCodes& plain = plainCodes(t);
     const unsigned char* p = s;
     char16_t* d = out;
     qint64 n = 0;
     Stop stop = Stop::End;
     while (p < end) {
+        // A word of eight bytes at a time, while it starts with two-byte
+        // codes of one unit and ASCII: a Chinese text's lines, in words of
+        // four codes each, and the line ends between them, with a look-up per
+        // code and no test per byte.
+        // A word is taken only where each of its codes has the longest
+        // code's bytes after it, as the loops below take a code: what is
+        // left for the next piece does not depend on the path.
+        const unsigned lastLead = plain.lastHighLead();
+        const qint64 wordRoom = 6 + t.maxLength;
+        while (end - p >= wordRoom) {
+            if constexpr (Write) {
+                // Room for four codes and eight units of ASCII after them.
+                if (outEnd - d < 12)
+                    break;
+                while (end - p >= wordRoom && outEnd - d >= 4 &&
+                       wholeCodes(qFromLittleEndian<uint64_t>(p), lastLead)) {
+                    for (int k = 0; k < 4; ++k)
+                        d[k] = static_cast<char16_t>(
+                            t.twoByte[(p[2 * k] - 0x80) * TrailCount + p[2 * k + 1] - TrailFirst]);
+                    d += 4;
+                    p += 8;
+                }
+                if (end - p < wordRoom || outEnd - d < 12)
+                    break;
+            } else {
+                const unsigned char* const from = p;
+                while (end - p >= wordRoom && wholeCodes(qFromLittleEndian<uint64_t>(p), lastLead))
+                    p += 8;
+                n += (p - from) / 2;
+                if (end - p < wordRoom)
+                    break;
+            }
+            const WordSteps steps = wordSteps(qFromLittleEndian<uint64_t>(p), lastLead);
+            if (steps.codeBytes + steps.asciiBytes == 0)
+                break;
+            if constexpr (Write) {
+                for (int k = 0; k < steps.codeBytes; k += 2)
+                    *d++ = static_cast<char16_t>(
+                        t.twoByte[(p[k] - 0x80) * TrailCount + p[k + 1] - TrailFirst]);
+                // All eight units, of which those past the ASCII are
+                // written again after.
+                const unsigned char* const ascii = p + steps.codeBytes;
+                for (int k = 0; k < 8; ++k)
+                    d[k] = ascii[k < steps.asciiBytes ? k : 0];
+                d += steps.asciiBytes;
+            } else {
+                n += steps.codeBytes / 2 + steps.asciiBytes;
+            }
+            p += steps.codeBytes + steps.asciiBytes;
+        }
         // Runs of two-byte codes, the bulk of a Chinese text: one look-up
         // each. The longest code fits in what is left, so none is cut short.
         {
@@ -147,7 +257,6 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
                     p += 2;
                 }
             } else {
-                const PlainCodes& plain = plainCodes(t);
                 const unsigned char* const from = p;
                 while (p < stop2) {
                     const unsigned trail = p[1] - unsigned(TrailFirst);
