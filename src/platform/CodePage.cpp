@@ -239,8 +239,10 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
         // Runs of two-byte codes, the bulk of a Chinese text: one look-up
         // each. The longest code fits in what is left, so none is cut short.
         {
-            // As many codes as both the input and the output have room for.
-            qint64 room = (end - p - t.maxLength) / 2 + 1;
+            // As many codes as both the input and the output have room for:
+            // none where what is left is shorter than the longest code.
+            const qint64 left = end - p - t.maxLength;
+            qint64 room = left < 0 ? 0 : left / 2 + 1;
             if constexpr (Write)
                 room = std::min<qint64>(room, outEnd - d);
             const unsigned char* const stop2 = p + 2 * std::max<qint64>(room, 0);
