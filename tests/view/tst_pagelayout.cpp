@@ -15,12 +15,19 @@ QString repeat(const QString& s, int n) {
     return s.repeated(n);
 }
 
-PageLayout makeLayout(int width = 100, int height = 200, int rows = 4, int full = 16,
-                      int margin = 3, bool punctuation = true) {
+// Characters of 16 and 8 pixels on lines 16 high.
+PageMetrics usualMetrics() {
     PageMetrics m;
     m.lineHeight = 16;
-    m.fullWidth = full;
+    m.fullWidth = 16;
     m.halfWidth = 8;
+    return m;
+}
+
+PageLayout makeLayout(int width = 100, int height = 200, int rows = 4, int full = 16,
+                      int margin = 3, bool punctuation = true) {
+    PageMetrics m = usualMetrics();
+    m.fullWidth = full;
     PageGeometry g;
     g.width = width;
     g.height = height;
@@ -293,10 +300,7 @@ void TestPageLayout::textForDrawing() {
 }
 
 void TestPageLayout::latinLettersTakeTheirOwnWidths() {
-    PageMetrics m;
-    m.lineHeight = 16;
-    m.fullWidth = 16;
-    m.halfWidth = 8;
+    PageMetrics m = usualMetrics();
     m.latinWidths[u'W'] = 16;
     m.latinWidths[u'i'] = 4;
     PageGeometry g;
@@ -393,17 +397,13 @@ void TestPageLayout::displayRules() {
     QFETCH(QList<int>, starts);
     QFETCH(QString, firstLine);
     QFETCH(int, indent);
-    PageMetrics m;
-    m.lineHeight = 16;
-    m.fullWidth = 16;
-    m.halfWidth = 8;
     PageGeometry g;
     g.width = 200;
     g.height = 200;
     g.margins = QMargins(3, 3, 3, 3);
     g.collapseBlanks = collapse;
     g.wrapColumns = wrap;
-    const PageLayout layout(m, g);
+    const PageLayout layout(usualMetrics(), g);
 
     std::vector<int> found;
     layout.countLines(text, 1, found);
@@ -444,10 +444,6 @@ namespace {
 // The usual measures (pitch 20, 194 pixels of room, 5 characters a line)
 // with blank runs collapsed and a paragraph gap of 8 pixels.
 PageLayout gappedLayout(int wrap = 0) {
-    PageMetrics m;
-    m.lineHeight = 16;
-    m.fullWidth = 16;
-    m.halfWidth = 8;
     PageGeometry g;
     g.width = 100;
     g.height = 200;
@@ -455,7 +451,7 @@ PageLayout gappedLayout(int wrap = 0) {
     g.collapseBlanks = true;
     g.wrapColumns = wrap;
     g.paragraphGap = 8;
-    return PageLayout(m, g);
+    return PageLayout(usualMetrics(), g);
 }
 
 } // namespace
