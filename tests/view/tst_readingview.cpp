@@ -497,6 +497,18 @@ void TestReadingView::paging_backRetracesTheWayForwardFromInsideALine_data() {
     QTest::newRow("three lines each way") << 40 << 3 << false;
 }
 
+namespace {
+// `moves` pages or lines forward or back.
+void turn(ReadingView& view, int moves, bool byPage, bool forward) {
+    for (int i = 0; i < moves; ++i) {
+        if (forward)
+            byPage ? view.nextPage() : view.nextLine(1);
+        else
+            byPage ? view.prePage() : view.preLine(1);
+    }
+}
+} // namespace
+
 // A page that starts inside a line (a jump, a stored position after the
 // window changed size) is where paging back returns to.
 void TestReadingView::paging_backRetracesTheWayForwardFromInsideALine() {
@@ -505,11 +517,9 @@ void TestReadingView::paging_backRetracesTheWayForwardFromInsideALine() {
     QFETCH(bool, byPage);
     View v(novel(400));
     v.read.setPosition(start);
-    for (int i = 0; i < moves; ++i)
-        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    turn(v.read, moves, byPage, true);
     QVERIFY(v.read.position() > start);
-    for (int i = 0; i < moves; ++i)
-        byPage ? v.read.prePage() : v.read.preLine(1);
+    turn(v.read, moves, byPage, false);
     QCOMPARE(v.read.position(), start);
 
     // After a jump the way forward is forgotten: paging back goes by the
@@ -553,18 +563,14 @@ void TestReadingView::paging_retracesTheWayEitherWay() {
     v.read.setCollapseBlanks(typeset);
     v.read.setRejoinLines(typeset);
     v.read.setPosition(start);
-    for (int i = 0; i < moves; ++i)
-        byPage ? v.read.prePage() : v.read.preLine(1);
+    turn(v.read, moves, byPage, false);
     QVERIFY(v.read.position() < start);
-    for (int i = 0; i < moves; ++i)
-        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    turn(v.read, moves, byPage, true);
     QCOMPARE(v.read.position(), start);
 
-    for (int i = 0; i < moves; ++i)
-        byPage ? v.read.nextPage() : v.read.nextLine(1);
+    turn(v.read, moves, byPage, true);
     QVERIFY(v.read.position() > start);
-    for (int i = 0; i < moves; ++i)
-        byPage ? v.read.prePage() : v.read.preLine(1);
+    turn(v.read, moves, byPage, false);
     QCOMPARE(v.read.position(), start);
 }
 
