@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Fonts::installSubstitutions();
+    Fonts::install();
     if (!SqliteLibrary::load()) {
         std::fprintf(stderr, "no SQLite\n");
         return 1;

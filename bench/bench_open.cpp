@@ -217,7 +217,7 @@ int detailedRun(int argc, char** argv) {
     put("file_mb", static_cast<double>(QFile(path).size()) / MiB, "MB");
 
     Application app(argc, argv);
-    Fonts::installSubstitutions();
+    Fonts::install();
     MessageBox::setScripted(true);
 
     // ---- open to first page, page turns, memory
@@ -576,7 +576,7 @@ double readMs(const QString& book) {
 
 int childRun(const QString& book, int argc, char** argv) {
     Application app(argc, argv);
-    Fonts::installSubstitutions();
+    Fonts::install();
     MessageBox::setScripted(true);
     const double baselineRss = currentRssMb();
 

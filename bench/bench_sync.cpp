@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Application app(argc, argv);
-    Fonts::installSubstitutions();
+    Fonts::install();
     MessageBox::setScripted(true);
 
     DavServer server;

@@ -11,6 +11,8 @@ PACKAGES=(
   libopencc-dev libuchardet-dev libespeak-ng-dev libpcaudio-dev
   libxcb1-dev libxcb-keysyms1-dev
   libzip-dev libxml2-dev
+  # the glyph blending of the page font (FreeType's driver settings)
+  libfreetype-dev
   # the sync password in the desktop's keyring
   qtkeychain-qt6-dev
   # run and test

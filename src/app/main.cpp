@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    Fonts::installSubstitutions();
+    Fonts::install();
 
     // The command line as bytes: a name that is not UTF-8 still leads to its
     // file (QApplication::arguments() would have lost its bytes).

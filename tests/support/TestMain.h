@@ -21,7 +21,7 @@
         QTemporaryDir dataHome;                                                                    \
         qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());                                   \
         QApplication app(argc, argv);                                                              \
-        Fonts::installSubstitutions();                                                             \
+        Fonts::install();                                                                          \
         MessageBox::setScripted(true);                                                             \
         OpenFileDialog::setScripted(true);                                                         \
         SaveFileDialog::setScripted(true);                                                         \
