@@ -104,6 +104,9 @@ ReadingView::ReadingView(QWidget* parent) : QWidget(parent) {
     turningTimer_.setInterval(1000);
     connect(&turningTimer_, &QTimer::timeout, this, &ReadingView::turningTick);
     turningTimer_.start();
+    preparing_.setSingleShot(true);
+    preparing_.setInterval(0);
+    connect(&preparing_, &QTimer::timeout, this, &ReadingView::prepareNextPage);
 }
 
 ReadingView::~ReadingView() = default;
@@ -573,8 +576,12 @@ void ReadingView::setPictureBackground(bool value) {
 
 void ReadingView::paint() {
     const bool arrived = compose();
-    if (isVisible())
+    if (isVisible()) {
         repaint();
+        // The next page is prepared while the reader reads this one.
+        if (active_)
+            preparing_.start();
+    }
     finishPaint(arrived);
 }
 
@@ -628,48 +635,83 @@ bool ReadingView::compose() {
 
         const PageLayout l = layout();
         layOut(l);
-        const QFont font = pageFont();
-        const QFontMetrics whole(font);
-        const int ascent = whole.ascent();
-        const int room = width() - margins_.left() - margins_.right();
-        p.setFont(font);
-        p.setPen(textColor());
-
-        const int n = static_cast<int>(lineStarts_.size());
-        for (int i = 0; i + 1 < n; ++i) {
-            const int start = lineStarts_[static_cast<size_t>(i)];
-            if (i > 0 && start == lineStarts_[static_cast<size_t>(i - 1)])
-                break;
-            const int next = lineStarts_[static_cast<size_t>(i + 1)];
-            const int y = lineTops_[static_cast<size_t>(i)] + margins_.top() + 1 - scrollOffset_;
-            if (length_ >= 0 && position_ >= length_ && i == 0) {
-                setAutoTurning(false);
-                p.drawText(QPoint(margins_.left(), y + ascent), kEndOfBook);
-                if (!complete_) {
-                    complete_ = true;
-                    arrived = true;
-                }
-                break;
+        if (length_ >= 0 && position_ >= length_ && lineStarts_.size() > 1) {
+            setAutoTurning(false);
+            const QFont font = pageFont();
+            p.setFont(font);
+            p.setPen(textColor());
+            const int y = lineTops_.front() + margins_.top() + 1 - scrollOffset_;
+            p.drawText(QPoint(margins_.left(), y + QFontMetrics(font).ascent()), kEndOfBook);
+            if (!complete_) {
+                complete_ = true;
+                arrived = true;
             }
-            int indent = 0;
-            QString s = l.shownText(shown_, start - offset_, next - offset_, &indent);
-            if (conversionMode_ == ScriptConversion::ToTraditional && toTraditional_)
-                s = converted(toTraditional_, std::move(s));
-            else if (conversionMode_ == ScriptConversion::ToSimplified && toSimplified_)
-                s = converted(toSimplified_, std::move(s));
-            const QPoint origin(margins_.left() + indent, y + ascent);
-            if (justified_ && !l.endsParagraph(shown_, next - offset_)) {
-                // Blanks that hang at the line's end take none of the spare
-                // width.
-                while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0x3000)))
-                    s.chop(1);
-                drawLine(p, font, origin, s, room - indent);
-                continue;
-            }
-            drawLine(p, font, origin, s);
+        } else {
+            drawLines(p, l, lineStarts_, lineTops_, scrollOffset_);
         }
     }
     return arrived;
+}
+
+void ReadingView::drawLines(QPainter& p, const PageLayout& l, const std::vector<int>& starts,
+                            const std::vector<int>& tops, int scroll) const {
+    const QFont font = pageFont();
+    const int ascent = QFontMetrics(font).ascent();
+    const int room = width() - margins_.left() - margins_.right();
+    p.setFont(font);
+    p.setPen(textColor());
+    const int n = static_cast<int>(starts.size());
+    for (int i = 0; i + 1 < n; ++i) {
+        const int start = starts[static_cast<size_t>(i)];
+        if (i > 0 && start == starts[static_cast<size_t>(i - 1)])
+            break;
+        const int next = starts[static_cast<size_t>(i + 1)];
+        const int y = tops[static_cast<size_t>(i)] + margins_.top() + 1 - scroll;
+        int indent = 0;
+        QString s = l.shownText(shown_, start - offset_, next - offset_, &indent);
+        if (conversionMode_ == ScriptConversion::ToTraditional && toTraditional_)
+            s = converted(toTraditional_, std::move(s));
+        else if (conversionMode_ == ScriptConversion::ToSimplified && toSimplified_)
+            s = converted(toSimplified_, std::move(s));
+        const QPoint origin(margins_.left() + indent, y + ascent);
+        if (justified_ && !l.endsParagraph(shown_, next - offset_)) {
+            // Blanks that hang at the line's end take none of the spare
+            // width.
+            while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0x3000)))
+                s.chop(1);
+            drawLine(p, font, origin, s, room - indent);
+            continue;
+        }
+        drawLine(p, font, origin, s);
+    }
+}
+
+void ReadingView::prepareNextPage() {
+    // Where nextPage would go: back to where paging back began, or the
+    // page's last line.
+    const size_t count = lineStarts_.size();
+    if (!active_ || count < 2)
+        return;
+    const bool retraces = !trail_.empty() && trail_.back().to == position_ &&
+                          trail_.back().lines == 0 && !trail_.back().forward;
+    const int next = retraces ? trail_.back().from : lineStarts_[std::max<size_t>(count - 2, 1)];
+    if (next == position_ || (length_ >= 0 && next >= length_) || !decodedAround(next))
+        return;
+    const PageLayout l = layout();
+    std::vector<int> starts;
+    std::vector<int> tops;
+    try {
+        l.countLines(shown_, next - offset_, starts, &tops);
+    } catch (const std::exception&) {
+        return; // the turn itself reports it
+    }
+    for (int& start : starts)
+        start += offset_;
+    // Drawn where none of it shows: the layout's paragraphs and the glyphs
+    // land in their caches all the same.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    drawLines(p, l, starts, tops, 0);
 }
 
 void ReadingView::paintIdle(QPainter& p) {

@@ -27,7 +27,9 @@ enum class ScriptConversion { None = 0, ToTraditional = 1, ToSimplified = 2 };
 //
 // The page is composed on an off-screen image and shown in one step. Moving
 // the position composes the new page at once (not at the next event loop
-// turn), then raises changed.
+// turn), then raises changed. Once the event loop is idle again, the view
+// lays out and draws the next page where nothing shows, so that the turn
+// to it finds its paragraphs and glyphs in their caches.
 class ReadingView : public QWidget {
     Q_OBJECT
     // Page and text colours a skin (style sheet) may set; while valid they
@@ -160,6 +162,10 @@ public:
     PageMetrics measure() const;
     // The composed page (for tests and benchmarks).
     const QImage& page() const { return canvas_; }
+    // Whether the next page is still to be prepared: laid out and its
+    // glyphs drawn once where they do not show, so that turning to it finds
+    // both in their caches.
+    bool preparingNextPage() const { return preparing_.isActive(); }
 
     // The converters of one line for conversionMode().
     // Without a converter a line is drawn as stored, and so is a line whose
@@ -190,12 +196,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Composes the page on Ca; true when this paint arrived at the end of
+    // Composes the page on canvas_; true when this paint arrived at the end of
     // the book.
     bool compose();
     void finishPaint(bool arrived);
     void finishPaintLater(bool arrived);
     void drawBackground(class QPainter& p);
+    // The lines that start at `starts`, at `tops` below the page's top,
+    // which is `scroll` pixels above the view's.
+    void drawLines(class QPainter& p, const PageLayout& l, const std::vector<int>& starts,
+                   const std::vector<int>& tops, int scroll) const;
+    void prepareNextPage();
     void paintIdle(class QPainter& p);
     PageLayout layout() const;
     QFont pageFont() const;
@@ -217,6 +228,7 @@ private:
     TurningMode turningMode_ = TurningMode::ByLine;
     int turningInterval_ = 0;
     QTimer turningTimer_;
+    QTimer preparing_;
     // The whole text, or nothing while it is decoded.
     QString text_;
     // What the layout reads: text_, or the decoded span while decoding,

@@ -93,6 +93,8 @@ private slots:
     void paging_retracesTheWayEitherWay_data();
     void paging_retracesTheWayEitherWay();
     void paging_firstAndLastPage();
+    void paging_preparedNextPageIsThePageAJumpShows_data();
+    void paging_preparedNextPageIsThePageAJumpShows();
     void surrogates_positionNeverRestsInsideAPair();
     void storedText_unchangedByPagingAndPainting();
     void background_transparentPictureHidesTheLastPage_data();
@@ -593,6 +595,50 @@ void TestReadingView::paint_paragraphsStandHalfALineApart() {
     QCOMPARE(secondLineTop(paragraphs, true) - secondLineTop(paragraphs, false), lineHeight / 2);
     const QString apart = QStringLiteral("甲甲甲\r\n\r\n\r\n乙乙乙");
     QCOMPARE(secondLineTop(apart, true), secondLineTop(paragraphs, true));
+}
+
+void TestReadingView::paging_preparedNextPageIsThePageAJumpShows_data() {
+    QTest::addColumn<bool>("rules");
+    QTest::newRow("plain") << false;
+    QTest::newRow("justified, blanks collapsed") << true;
+}
+
+// While a page is read the view lays out and draws the next one where it
+// does not show; the turn finds it in the caches. That must change nothing:
+// neither the page a turn shows nor the way back.
+void TestReadingView::paging_preparedNextPageIsThePageAJumpShows() {
+    QFETCH(bool, rules);
+    const QString text = novel(60);
+    const auto withRules = [rules](View& v) {
+        v.read.setJustified(rules);
+        v.read.setCollapseBlanks(rules);
+        v.read.paint();
+    };
+    View ahead(text);
+    withRules(ahead);
+    for (int turn = 0; turn < 3; ++turn) {
+        const int from = ahead.read.position();
+        // The next page starts at this page's last line.
+        const std::vector<int>& lines = ahead.read.lineStarts();
+        const int expected = lines[lines.size() - 2];
+        QVERIFY(ahead.read.preparingNextPage());
+        QTRY_VERIFY(!ahead.read.preparingNextPage());
+        ahead.read.nextPage();
+        QCOMPARE(ahead.read.position(), expected);
+
+        View jump(text);
+        withRules(jump);
+        jump.read.setPosition(ahead.read.position());
+        QCOMPARE(ahead.read.page(), jump.read.page());
+
+        // Back and forward again, the second time to a page prepared from
+        // the way back.
+        ahead.read.prePage();
+        QCOMPARE(ahead.read.position(), from);
+        QTRY_VERIFY(!ahead.read.preparingNextPage());
+        ahead.read.nextPage();
+        QCOMPARE(ahead.read.position(), jump.read.position());
+    }
 }
 
 void TestReadingView::paging_firstAndLastPage() {
