@@ -160,23 +160,35 @@ double threadProcessorMs() {
 struct TurnStats {
     double avgMs = 0;
     double maxMs = 0;
-    double avgCpuMs = 0; // the thread's processor time per call
-    double avgChars = 0; // characters the position moved per call
+    double avgCpuMs = 0;     // the thread's processor time per call
+    double avgPrepareMs = 0; // the processor time the view spent ahead of a call
+    double avgChars = 0;     // characters the position moved per call
 };
 
+// Each call comes as a reader's turn does: after the view has done what it
+// does while the page is read (it prepares the next page), which is timed
+// on its own.
 template <typename F> TurnStats timeTurns(ReadingView* view, int count, F&& turn) {
     TurnStats s;
     double total = 0;
+    double cpu = 0;
+    double prepare = 0;
     long moved = 0;
-    const double cpuStart = threadProcessorMs();
     for (int i = 0; i < count; ++i) {
+        const double prepareStart = threadProcessorMs();
+        while (view->preparingNextPage())
+            QCoreApplication::processEvents();
+        const double cpuStart = threadProcessorMs();
+        prepare += cpuStart - prepareStart;
         const int before = view->position();
         const double ms = timeMs(turn);
+        cpu += threadProcessorMs() - cpuStart;
         total += ms;
         s.maxMs = std::max(s.maxMs, ms);
         moved += std::abs(view->position() - before);
     }
-    s.avgCpuMs = (threadProcessorMs() - cpuStart) / count;
+    s.avgCpuMs = cpu / count;
+    s.avgPrepareMs = prepare / count;
     s.avgMs = total / count;
     s.avgChars = static_cast<double>(moved) / count;
     return s;
@@ -279,6 +291,7 @@ int detailedRun(int argc, char** argv) {
     put("layout_paint_ms", inPlace.avgMs, "ms");
     put("layout_paint_max_ms", inPlace.maxMs, "ms");
     put("next_page_cpu_ms", next.avgCpuMs, "ms");
+    put("next_page_prepare_cpu_ms", next.avgPrepareMs, "ms");
     put("layout_paint_cpu_ms", inPlace.avgCpuMs, "ms");
     put("count_lines_us", layoutOnly.avgMs * 1000, "us");
     put("chars_per_page", next.avgChars, "chars");
@@ -620,6 +633,7 @@ int childRun(const QString& book, int argc, char** argv) {
     put("next_page_max_ms", next.maxMs, "ms");
     // On a busy machine the clock counts the waits for a core as well.
     put("next_page_cpu_ms", next.avgCpuMs, "ms");
+    put("next_page_prepare_cpu_ms", next.avgPrepareMs, "ms");
 
     const double fileMb = static_cast<double>(QFile(book).size()) / MiB;
     const double utf16Mb = view->length() * 2.0 / MiB;
@@ -735,7 +749,8 @@ int summaryRun(int runs, const char* self) {
                            "baseline_rss_mb",
                            "open_growth_over_budget",
                            "decode_cpu_over_iconv_cpu",
-                           "next_page_cpu_ms"};
+                           "next_page_cpu_ms",
+                           "next_page_prepare_cpu_ms"};
     for (const Book& b : books) {
         for (const char* name : shown)
             std::printf("%s %s %.2f\n", b.name, name, median(all[b.name][name]));
