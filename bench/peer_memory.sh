@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Peak resident memory of the reader and of Debian's FBReader opening the same
+# books, each under its own Xvfb with a fresh data folder: 5 MB and 50 MB
+# novels, GBK and UTF-8, made from 红楼梦. Runs are interleaved, so that a busy
+# moment of the machine falls on both readers; the medians come last.
+#   bench/peer_memory.sh [QUILLORY] [RUNS]     (defaults: build/quillory, 3)
+# A reader's peak is read once its window shows and its processor time has
+# stood still for a second (the book is open and its first page drawn).
+# Needs xvfb, xdotool and fbreader.
+set -u
+exe=$(realpath "${1:-build/quillory}")
+runs=${2:-3}
+here=$(cd "$(dirname "$0")/.." && pwd)
+command -v FBReader >/dev/null || { echo "FBReader is not installed (apt-get install fbreader)"; exit 2; }
+[ -x "$exe" ] || { echo "no reader at $exe"; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source=$here/../shared/corpus/gbk-simplified/红楼梦.txt
+[ -f "$source" ] || source=$here/tests/data/gbk-simplified/红楼梦.txt
+iconv -f GB18030 -t UTF-8 "$source" >"$work/utf8-source.txt"
+
+# Whole copies of the source until the next would pass the size.
+make_book() { # SOURCE SIZE OUT
+  local size=$(stat -c %s "$1") written=0
+  : >"$3"
+  while [ $((written + size)) -le "$2" ]; do cat "$1" >>"$3"; written=$((written + size)); done
+}
+make_book "$source" $((5 << 20)) "$work/gbk-5mb.txt"
+make_book "$source" $((50 << 20)) "$work/gbk-50mb.txt"
+make_book "$work/utf8-source.txt" $((5 << 20)) "$work/utf8-5mb.txt"
+make_book "$work/utf8-source.txt" $((50 << 20)) "$work/utf8-50mb.txt"
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+
+# Prints the peak resident memory in MB of READER opening BOOK.
+peak() { # READER BOOK
+  local fifo n home app w last now still=0
+  fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  local xvfb=$!
+  read -r -t 10 n <"$fifo"; rm -f "$fifo"
+  home=$(mktemp -d)
+  if [ "$1" = quillory ]; then
+    DISPLAY=:$n XDG_DATA_HOME=$home LANG=zh_CN.UTF-8 "$exe" "$2" >/dev/null 2>&1 &
+  else
+    DISPLAY=:$n HOME=$home LANG=zh_CN.UTF-8 FBReader "$2" >/dev/null 2>&1 &
+  fi
+  app=$!
+  for _ in $(seq 1 240); do
+    w=$(DISPLAY=:$n xdotool search --onlyvisible --pid $app 2>/dev/null | head -n 1)
+    [ -n "$w" ] && break
+    sleep 0.25
+  done
+  last=$(cpu_ticks $app)
+  for _ in $(seq 1 600); do
+    sleep 0.25
+    now=$(cpu_ticks $app)
+    if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+    last=$now
+    [ $still -ge 4 ] && break
+  done
+  awk '/^VmHWM/ {printf "%.1f\n", $2 / 1024}' "/proc/$app/status"
+  kill $app 2>/dev/null; wait $app 2>/dev/null
+  kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null
+  rm -rf "$home"
+}
+
+books=(gbk-5mb gbk-50mb utf8-5mb utf8-50mb)
+declare -A all
+for run in $(seq 1 "$runs"); do
+  for book in "${books[@]}"; do
+    for reader in quillory FBReader; do
+      mb=$(peak $reader "$work/$book.txt")
+      echo "run $run $book $reader peak_rss_mb $mb"
+      all[$book.$reader]="${all[$book.$reader]:-} $mb"
+    done
+  done
+done
+median() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+for book in "${books[@]}"; do
+  q=$(echo "${all[$book.quillory]}" | median)
+  f=$(echo "${all[$book.FBReader]}" | median)
+  echo "$book quillory $q FBReader $f below $(awk -v q="$q" -v f="$f" 'BEGIN {print (q < f) ? 1 : 0}')"
+done
