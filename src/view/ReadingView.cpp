@@ -592,11 +592,9 @@ void ReadingView::finishPaint(bool arrived) {
         emit readComplete();
 }
 
-void ReadingView::drawBackground(QPainter& p) {
+void ReadingView::drawBackground(QPainter& p) const {
     const int w = width();
     const int h = height();
-    if (pictureBackground_ && !QFile::exists(backgroundFile_))
-        pictureBackground_ = false; // the picture went away: back to the colour, silently
     // The colour first in every mode: a picture with transparent parts must
     // not leave the last page showing through.
     p.fillRect(0, 0, w, h, pageColor());
@@ -620,37 +618,46 @@ void ReadingView::drawBackground(QPainter& p) {
 }
 
 bool ReadingView::compose() {
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = size() * dpr;
-    if (canvas_.size() != pixels || canvas_.isNull())
-        canvas_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    canvas_.setDevicePixelRatio(dpr);
+    if (pictureBackground_ && !QFile::exists(backgroundFile_))
+        pictureBackground_ = false; // the picture went away: back to the colour, silently
+    if (!active_)
+        return false;
+    layOut(layout());
+    if (!atEndPage())
+        return false;
+    setAutoTurning(false);
+    if (complete_)
+        return false;
+    complete_ = true;
+    return true;
+}
 
-    bool arrived = false;
-    {
-        QPainter p(&canvas_);
-        drawBackground(p);
-        if (!active_)
-            return false;
+bool ReadingView::atEndPage() const {
+    return length_ >= 0 && position_ >= length_ && lineStarts_.size() > 1;
+}
 
-        const PageLayout l = layout();
-        layOut(l);
-        if (length_ >= 0 && position_ >= length_ && lineStarts_.size() > 1) {
-            setAutoTurning(false);
-            const QFont font = pageFont();
-            p.setFont(font);
-            p.setPen(textColor());
-            const int y = lineTops_.front() + margins_.top() + 1 - scrollOffset_;
-            p.drawText(QPoint(margins_.left(), y + QFontMetrics(font).ascent()), kEndOfBook);
-            if (!complete_) {
-                complete_ = true;
-                arrived = true;
-            }
-        } else {
-            drawLines(p, l, lineStarts_, lineTops_, scrollOffset_);
-        }
+void ReadingView::drawPage(QPainter& p) const {
+    drawBackground(p);
+    if (!active_)
+        return;
+    if (atEndPage()) {
+        const QFont font = pageFont();
+        p.setFont(font);
+        p.setPen(textColor());
+        const int y = lineTops_.front() + margins_.top() + 1 - scrollOffset_;
+        p.drawText(QPoint(margins_.left(), y + QFontMetrics(font).ascent()), kEndOfBook);
+        return;
     }
-    return arrived;
+    drawLines(p, layout(), lineStarts_, lineTops_, scrollOffset_);
+}
+
+QImage ReadingView::page() const {
+    const qreal dpr = devicePixelRatioF();
+    QImage image((size() * dpr).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    QPainter p(&image);
+    drawPage(p);
+    return image;
 }
 
 void ReadingView::drawLines(QPainter& p, const PageLayout& l, const std::vector<int>& starts,
@@ -775,10 +782,8 @@ void ReadingView::recompose() {
 }
 
 void ReadingView::paintEvent(QPaintEvent*) {
-    if (canvas_.isNull() || canvas_.size() != size() * devicePixelRatioF())
-        finishPaintLater(compose());
     QPainter p(this);
-    p.drawImage(0, 0, canvas_);
+    drawPage(p);
     if (!active_)
         paintIdle(p);
 }

@@ -25,9 +25,9 @@ enum class ScriptConversion { None = 0, ToTraditional = 1, ToSimplified = 2 };
 // While a large book is still being decoded it holds the span decoded so far
 // (showDecoded), which lies around the position.
 //
-// The page is composed on an off-screen image and shown in one step. Moving
-// the position composes the new page at once (not at the next event loop
-// turn), then raises changed. Once the event loop is idle again, the view
+// Moving the position lays out the new page and repaints it at once (not at
+// the next event loop turn), then raises changed; the window's backing store
+// shows the page in one step. Once the event loop is idle again, the view
 // lays out and draws the next page where nothing shows, so that the turn
 // to it finds its paragraphs and glyphs in their caches.
 class ReadingView : public QWidget {
@@ -160,8 +160,9 @@ public:
 
     // The measured numbers the layout uses, for the current font and letter spacing.
     PageMetrics measure() const;
-    // The composed page (for tests and benchmarks).
-    const QImage& page() const { return canvas_; }
+    // The page as it is drawn, without the idle page's lines (for tests and
+    // benchmarks).
+    QImage page() const;
     // Whether the next page is still to be prepared: laid out and its
     // glyphs drawn once where they do not show, so that turning to it finds
     // both in their caches.
@@ -196,12 +197,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Composes the page on canvas_; true when this paint arrived at the end of
-    // the book.
+    // Lays out the page at the position and notes an arrival at the end of
+    // the book; true when this paint arrived there.
     bool compose();
+    // Whether the page is the end-of-book page.
+    bool atEndPage() const;
+    // The page as compose() laid it out.
+    void drawPage(class QPainter& p) const;
     void finishPaint(bool arrived);
     void finishPaintLater(bool arrived);
-    void drawBackground(class QPainter& p);
+    void drawBackground(class QPainter& p) const;
     // The lines that start at `starts`, at `tops` below the page's top,
     // which is `scroll` pixels above the view's.
     void drawLines(class QPainter& p, const PageLayout& l, const std::vector<int>& starts,
@@ -257,7 +262,6 @@ private:
     BackgroundMode backgroundMode_ = BackgroundMode::Centre;
     ScriptConversion conversionMode_ = ScriptConversion::None;
     QImage picture_;
-    QImage canvas_;
     bool complete_ = false;
     QMargins margins_{3, 3, 3, 3};
     bool punctuationRules_ = true;

@@ -362,9 +362,9 @@ void TestReadingView::paint_conversionRunsOnlyWhenChosenAndKeepsLineBreaks() {
     odd.read.setConversionMode(ScriptConversion::ToTraditional);
     const std::vector<int> before = odd.read.lineStarts();
     odd.read.setPosition(1);
-    QVERIFY(calls > 5);
     QCOMPARE(odd.read.lineStarts(), before);
     QVERIFY(grabbed(odd.read) != grabbed(plain.read));
+    QVERIFY(calls > 5);
 }
 
 void TestReadingView::paint_conversionOfAnotherLengthDrawsTheStoredLine_data() {
