@@ -578,8 +578,10 @@ void ReadingView::paint() {
     const bool arrived = compose();
     if (isVisible()) {
         repaint();
-        // The next page is prepared while the reader reads this one.
-        if (active_)
+        // The next page is prepared while the reader reads this one; not
+        // while the page scrolls a pixel at a time, where each line's glyphs
+        // come as it does.
+        if (active_ && scrollOffset_ == 0)
             preparing_.start();
     }
     finishPaint(arrived);
