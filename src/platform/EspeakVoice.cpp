@@ -49,11 +49,7 @@ QLibrary* newEspeakLibrary() {
     const QString configured = qEnvironmentVariable("QUILLORY_ESPEAK_LIBRARY");
     if (!configured.isEmpty())
         return new QLibrary(configured);
-#ifdef Q_OS_WIN
-    return new QLibrary(QStringLiteral("libespeak-ng"));
-#else
-    return new QLibrary(QStringLiteral("espeak-ng"), 1);
-#endif
+    return new QLibrary(QStringLiteral(QUILLORY_ESPEAK_NG_LIBRARY));
 }
 
 // Loads eSpeak NG and resolves what the voice uses; true when usable. The
@@ -86,11 +82,7 @@ bool loadEspeak() {
 
 // The audio layer eSpeak NG plays through; false when it cannot be loaded.
 bool loadAudio() {
-#ifdef Q_OS_WIN
-    QLibrary lib(QStringLiteral("libpcaudio"));
-#else
-    QLibrary lib(QStringLiteral("pcaudio"), 0);
-#endif
+    QLibrary lib(QStringLiteral(QUILLORY_PCAUDIO_LIBRARY));
     AudioApi api;
     const bool ok = lib.load() && resolve(lib, "create_audio_device_object", api.create) &&
                     resolve(lib, "audio_object_open", api.open) &&
