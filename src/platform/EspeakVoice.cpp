@@ -44,40 +44,28 @@ template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
     return target != nullptr;
 }
 
-// $QUILLORY_ESPEAK_LIBRARY, or the system's eSpeak NG library.
-QLibrary* newEspeakLibrary() {
-    const QString configured = qEnvironmentVariable("QUILLORY_ESPEAK_LIBRARY");
-    if (!configured.isEmpty())
-        return new QLibrary(configured);
-    return new QLibrary(QStringLiteral(QUILLORY_ESPEAK_NG_LIBRARY));
-}
-
-// Loads eSpeak NG and resolves what the voice uses; true when usable. The
-// library stays loaded for the rest of the run: its engine and thread live
-// in it.
+// Loads eSpeak NG ($QUILLORY_ESPEAK_LIBRARY, or the system's) and resolves
+// what the voice uses; true when usable. The library stays loaded for the
+// rest of the run (a QLibrary going leaves it loaded): its engine and thread
+// live in it.
 bool loadEspeak() {
-    QLibrary* lib = newEspeakLibrary();
+    const QString configured = qEnvironmentVariable("QUILLORY_ESPEAK_LIBRARY");
+    QLibrary lib(configured.isEmpty() ? QStringLiteral(QUILLORY_ESPEAK_NG_LIBRARY) : configured);
     EspeakApi api;
-    const bool ok = lib->load() && resolve(*lib, "espeak_ng_InitializePath", api.initializePath) &&
-                    resolve(*lib, "espeak_ng_Initialize", api.initialize) &&
-                    resolve(*lib, "espeak_ng_ClearErrorContext", api.clearErrorContext) &&
-                    resolve(*lib, "espeak_ng_InitializeOutput", api.initializeOutput) &&
-                    resolve(*lib, "espeak_ng_GetSampleRate", api.getSampleRate) &&
-                    resolve(*lib, "espeak_ng_Cancel", api.cancel) &&
-                    resolve(*lib, "espeak_SetSynthCallback", api.setSynthCallback) &&
-                    resolve(*lib, "espeak_SetParameter", api.setParameter) &&
-                    resolve(*lib, "espeak_ListVoices", api.listVoices) &&
-                    resolve(*lib, "espeak_SetVoiceByName", api.setVoiceByName) &&
-                    resolve(*lib, "espeak_Synth", api.synth);
-    if (!ok) {
-        lib->unload();
-        delete lib;
-        return false;
-    }
-    g_espeak = api;
-    // Never unloaded (a QLibrary that is deleted leaves its library loaded).
-    delete lib;
-    return true;
+    const bool ok = lib.load() && resolve(lib, "espeak_ng_InitializePath", api.initializePath) &&
+                    resolve(lib, "espeak_ng_Initialize", api.initialize) &&
+                    resolve(lib, "espeak_ng_ClearErrorContext", api.clearErrorContext) &&
+                    resolve(lib, "espeak_ng_InitializeOutput", api.initializeOutput) &&
+                    resolve(lib, "espeak_ng_GetSampleRate", api.getSampleRate) &&
+                    resolve(lib, "espeak_ng_Cancel", api.cancel) &&
+                    resolve(lib, "espeak_SetSynthCallback", api.setSynthCallback) &&
+                    resolve(lib, "espeak_SetParameter", api.setParameter) &&
+                    resolve(lib, "espeak_ListVoices", api.listVoices) &&
+                    resolve(lib, "espeak_SetVoiceByName", api.setVoiceByName) &&
+                    resolve(lib, "espeak_Synth", api.synth);
+    if (ok)
+        g_espeak = api;
+    return ok;
 }
 
 // The audio layer eSpeak NG plays through; false when it cannot be loaded.
