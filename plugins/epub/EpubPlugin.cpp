@@ -1,112 +1,102 @@
-// The EPUB format plug-in: a tail plug-in for ".epub" that writes the
-// book's text to a private temporary file (UTF-8 with a byte-order mark) and
-// returns its name; the reader reads that file and deletes it.
+// The EPUB format plug-in: a tail plug-in for ".epub". The reader loads it
+// to learn what it is each time it looks for its plug-ins, at every start;
+// the conversion itself is in a library beside it (EpubWorker.cpp), loaded
+// only when a book is offered. libzip and libxml2 come with that library,
+// and with libzip OpenSSL's libcrypto, which once loaded stays for the rest
+// of the process: a reader that opens no EPUB book never carries them.
 
-#include "EpubText.h"
-#include "PluginText.h"
 #include "QuilloryPlugin.h"
 
-#include <cstdlib>
 #include <string>
 
 #ifdef _WIN32
-#include <cstdio>
-#include <filesystem>
-#include <random>
+#include <windows.h>
 #else
-#include <unistd.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
 
-// A file name back to UTF-16; bytes that are no UTF-8 are taken as Latin-1.
-std::u16string fromUtf8(const std::string& s) {
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int extra = b < 0x80                ? 0
-                          : b >= 0xC2 && b < 0xE0 ? 1
-                          : b >= 0xE0 && b < 0xF0 ? 2
-                          : b >= 0xF0 && b < 0xF5 ? 3
-                                                  : -1;
-        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
-        char32_t c = b;
-        if (ok && extra > 0) {
-            c = b & (0x3F >> extra);
-            for (int k = 1; k <= extra; ++k) {
-                const auto t = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-                ok = ok && (t & 0xC0) == 0x80;
-                c = (c << 6) | (t & 0x3F);
-            }
-        }
-        if (!ok) {
-            out += static_cast<char16_t>(b);
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
+using ReadFn = const char16_t* (*)(const char16_t*);
+using ErrorFn = const char16_t* (*)();
 
-// Writes `text` with a UTF-8 byte-order mark to a new file that only this
-// user can read; returns its name, or an empty string.
-std::string writeTemporary(const std::string& text) {
-    const std::string bom = "\xEF\xBB\xBF";
+// The worker library, loaded on first use and freed with the plug-in.
+class Worker {
+public:
+    ~Worker() {
+        if (handle_)
+            close();
+    }
+
+    bool load() {
+        if (handle_)
+            return true;
+        handle_ = open();
+        if (!handle_)
+            return false;
+        read = reinterpret_cast<ReadFn>(symbol("EpubReadFile"));
+        error = reinterpret_cast<ErrorFn>(symbol("EpubReadError"));
+        if (read && error)
+            return true;
+        close();
+        handle_ = nullptr;
+        read = nullptr;
+        error = nullptr;
+        return false;
+    }
+
+    ReadFn read = nullptr;
+    ErrorFn error = nullptr;
+
+private:
 #ifdef _WIN32
-    std::mt19937_64 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                           ("quillory-epub-" + std::to_string(random()) + ".txt");
-        if (std::FILE* f = std::fopen(path.string().c_str(), "wbx")) {
-            const bool ok = std::fwrite(bom.data(), 1, bom.size(), f) == bom.size() &&
-                            std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            std::fclose(f);
-            if (ok)
-                return path.u8string();
-            std::filesystem::remove(path);
-            return std::string();
-        }
+    // The worker in the folder of this plug-in.
+    void* open() {
+        HMODULE self = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(&PluginType), &self))
+            return nullptr;
+        std::wstring path(32768, L'\0');
+        const DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0 || n >= path.size())
+            return nullptr;
+        path.resize(path.find_last_of(L"\\/") + 1);
+        const std::string name = QUILLORY_EPUB_WORKER;
+        path.append(name.begin(), name.end());
+        // Its own dependencies are looked for beside it too.
+        return LoadLibraryExW(path.c_str(), nullptr,
+                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     }
-    return std::string();
+    void* symbol(const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+    }
+    void close() {
+        FreeLibrary(static_cast<HMODULE>(handle_));
+    }
 #else
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/quillory-epub-XXXXXX.txt";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0)
-        return std::string();
-    auto writeAll = [fd](const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
-    };
-    const bool written = writeAll(bom) && writeAll(text);
-    const bool ok = close(fd) == 0 && written;
-    if (!ok) {
-        unlink(path.c_str());
-        return std::string();
+    // The worker in the folder of this plug-in.
+    void* open() {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&PluginType), &info) || !info.dli_fname)
+            return nullptr;
+        std::string path = info.dli_fname;
+        path.resize(path.find_last_of('/') + 1);
+        path += QUILLORY_EPUB_WORKER;
+        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-    return path;
+    void* symbol(const char* name) {
+        return dlsym(handle_, name);
+    }
+    void close() {
+        dlclose(handle_);
+    }
 #endif
-}
 
-// The returned name and why the last file gave none; calls come one at a
-// time from the reader's UI thread.
-std::u16string convertedName;
-const char16_t* refusal = nullptr;
+    void* handle_ = nullptr;
+};
+
+Worker worker;
 
 } // namespace
 
@@ -125,30 +115,12 @@ QUILLORY_PLUGIN_EXPORT const char16_t* UrlKeyWord(int) {
 }
 
 QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFile(const char16_t* fileName) {
-    // Nothing may leave this function as an exception: it would cross into
-    // the reader and end it.
-    refusal = nullptr;
-    try {
-        if (!fileName)
-            return nullptr;
-        bool protectedBook = false;
-        const std::string text = EpubText::extract(toUtf8(fileName), &protectedBook);
-        if (protectedBook)
-            refusal = u"此书受数字版权保护（章节已加密），无法打开！";
-        if (text.empty())
-            return nullptr;
-        const std::string path = writeTemporary(text);
-        if (path.empty())
-            return nullptr;
-        convertedName = fromUtf8(path);
-        return convertedName.c_str();
-    } catch (...) {
-        return nullptr;
-    }
+    return worker.load() ? worker.read(fileName) : nullptr;
 }
 
 QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFileError(int) {
-    return refusal;
+    // Asked after ReadExtFile, which loaded the worker if it could.
+    return worker.error ? worker.error() : nullptr;
 }
 
 } // extern "C"

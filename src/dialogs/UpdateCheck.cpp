@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include <QEventLoop>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -50,9 +51,7 @@ QString decode(const QByteArray& bytes) {
 
 } // namespace UpdateInfo
 
-UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {
-    manager_.setProxy(QNetworkProxy::NoProxy);
-}
+UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {}
 
 namespace {
 
@@ -115,8 +114,12 @@ std::optional<QString> UpdateCheck::fetch(const QUrl& url, bool* abandoned) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
 
+    if (!manager_) {
+        manager_ = new QNetworkAccessManager(this);
+        manager_->setProxy(QNetworkProxy::NoProxy);
+    }
     running_ = true;
-    QNetworkReply* reply = manager_.get(request);
+    QNetworkReply* reply = manager_->get(request);
     // Qt buffers no more than this ahead of the reads below.
     reply->setReadBufferSize(MaxPageBytes);
     QByteArray bytes;

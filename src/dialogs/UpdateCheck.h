@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QStringView>
 #include <QUrl>
 #include <optional>
+
+class QNetworkAccessManager;
 
 // The update-information page: plain text, one "name=value" entry a line.
 namespace UpdateInfo {
@@ -79,6 +80,8 @@ public:
     bool isRunning() const { return running_; }
 
 private:
-    QNetworkAccessManager manager_;
+    // Made by the first check: the network stack, its proxy lookup and its
+    // TLS are loaded only when the reader asks for an update.
+    QNetworkAccessManager* manager_ = nullptr;
     bool running_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 
+#include <QLibrary>
 #include <memory>
 #include <stdexcept>
 #include <uchardet/uchardet.h>
@@ -60,14 +61,50 @@ bool decodesCleanly(const QByteArray& sample, const char* charset, int nonAscii)
     }
 }
 
+// uchardet, loaded by the first book that is not Unicode rather than
+// linked: a run that opens only UTF-8 books never carries it. The header
+// still gives the types.
+struct UchardetApi {
+    decltype(&uchardet_new) create = nullptr;
+    decltype(&uchardet_delete) destroy = nullptr;
+    decltype(&uchardet_handle_data) handleData = nullptr;
+    decltype(&uchardet_data_end) dataEnd = nullptr;
+    decltype(&uchardet_get_charset) charset = nullptr;
+};
+
+template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
+    target = reinterpret_cast<F>(lib.resolve(name));
+    return target != nullptr;
+}
+
+// The library's functions; null when it cannot be loaded (tried once).
+const UchardetApi* uchardet() {
+    static UchardetApi api;
+    static const bool loaded = [] {
+        // Never unloaded: the QLibrary going leaves the library loaded.
+        QLibrary lib(QStringLiteral(QUILLORY_UCHARDET_LIBRARY));
+        return lib.load() && resolve(lib, "uchardet_new", api.create) &&
+               resolve(lib, "uchardet_delete", api.destroy) &&
+               resolve(lib, "uchardet_handle_data", api.handleData) &&
+               resolve(lib, "uchardet_data_end", api.dataEnd) &&
+               resolve(lib, "uchardet_get_charset", api.charset);
+    }();
+    return loaded ? &api : nullptr;
+}
+
+// uchardet's name for the sample's encoding; nothing when it has none, or
+// cannot be loaded.
 QString detectorVerdict(const QByteArray& sample) {
-    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
-        uchardet_new(), uchardet_delete);
-    if (!detector || uchardet_handle_data(detector.get(), sample.constData(),
-                                          static_cast<size_t>(sample.size())) != 0)
+    const UchardetApi* api = uchardet();
+    if (!api)
         return QString();
-    uchardet_data_end(detector.get());
-    return QString::fromLatin1(uchardet_get_charset(detector.get()));
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(api->create(),
+                                                                                      api->destroy);
+    if (!detector || api->handleData(detector.get(), sample.constData(),
+                                     static_cast<size_t>(sample.size())) != 0)
+        return QString();
+    api->dataEnd(detector.get());
+    return QString::fromLatin1(api->charset(detector.get()));
 }
 
 } // namespace

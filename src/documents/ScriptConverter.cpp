@@ -1,9 +1,40 @@
 #include "documents/ScriptConverter.h"
 
+#include <QLibrary>
 #include <algorithm>
 #include <opencc.h>
 
 namespace {
+
+// OpenCC, loaded by the first line that needs converting rather than
+// linked: a reader who never turns conversion on never carries it (nor its
+// dictionary library). The header still gives the types.
+struct OpenccApi {
+    decltype(&opencc_open) open = nullptr;
+    decltype(&opencc_close) close = nullptr;
+    decltype(&opencc_convert_utf8) convert = nullptr;
+    decltype(&opencc_convert_utf8_free) free = nullptr;
+};
+
+template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
+    target = reinterpret_cast<F>(lib.resolve(name));
+    return target != nullptr;
+}
+
+// The library's functions; null when it cannot be loaded (tried once).
+const OpenccApi* openccApi() {
+    static OpenccApi api;
+    static const bool loaded = [] {
+        // Never unloaded (the QLibrary going leaves the library loaded):
+        // converters opened in it live as long as their reader.
+        QLibrary lib(QStringLiteral(QUILLORY_OPENCC_LIBRARY));
+        return lib.load() && resolve(lib, "opencc_open", api.open) &&
+               resolve(lib, "opencc_close", api.close) &&
+               resolve(lib, "opencc_convert_utf8", api.convert) &&
+               resolve(lib, "opencc_convert_utf8_free", api.free);
+    }();
+    return loaded ? &api : nullptr;
+}
 
 // What opencc_open returns when it fails.
 void* const kNotOpened = reinterpret_cast<void*>(-1);
@@ -29,27 +60,29 @@ QString ScriptConverter::toSimplified(const QString& line) {
 
 ScriptConverter::Direction::~Direction() {
     if (handle_)
-        opencc_close(handle_);
+        openccApi()->close(handle_);
 }
 
 void* ScriptConverter::Direction::handle() {
     if (!tried_) {
         tried_ = true;
-        void* opened = opencc_open(config_.constData());
-        handle_ = opened == kNotOpened ? nullptr : opened;
+        if (const OpenccApi* api = openccApi()) {
+            void* opened = api->open(config_.constData());
+            handle_ = opened == kNotOpened ? nullptr : opened;
+        }
     }
     return handle_;
 }
 
 QString ScriptConverter::Direction::convert(QStringView utf16) {
     const QByteArray in = utf16.toUtf8();
-    char* out = opencc_convert_utf8(handle_, in.constData(), static_cast<size_t>(in.size()));
+    char* out = openccApi()->convert(handle_, in.constData(), static_cast<size_t>(in.size()));
     if (!out)
         return utf16.toString();
     // A NUL in the line ends OpenCC's output there: the result is then
     // shorter and the caller goes character by character.
     QString result = QString::fromUtf8(out);
-    opencc_convert_utf8_free(out);
+    openccApi()->free(out);
     return result;
 }
 

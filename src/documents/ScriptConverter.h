@@ -17,8 +17,9 @@
 // stays as it is. Unpaired surrogates and characters OpenCC does not know
 // (anything outside GBK included) come back unchanged.
 //
-// Each configuration is opened on its first use and kept; one that cannot be
-// opened is not tried again, and its lines come back unchanged. The lines of
+// OpenCC itself is loaded, and each configuration opened, on first use and
+// kept; one that cannot be opened (or a library that cannot be loaded) is
+// not tried again, and its lines come back unchanged. The lines of
 // the last few pages are remembered in each direction, so that drawing the
 // same page again (pixel scrolling draws it every tick) converts nothing.
 // Not copyable; use from one thread.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QLibrary>
 #include <QTimer>
 #include <atomic>
 #include <espeak-ng/espeak_ng.h>
@@ -10,12 +11,84 @@
 
 namespace {
 
+// eSpeak NG and its audio layer, loaded when the engine is first started
+// rather than linked: with them come the sound server's client libraries
+// and their codecs, which a run that never reads aloud has no use for. The
+// headers still give the types; these are the few functions called.
+struct EspeakApi {
+    decltype(&espeak_ng_InitializePath) initializePath = nullptr;
+    decltype(&espeak_ng_Initialize) initialize = nullptr;
+    decltype(&espeak_ng_ClearErrorContext) clearErrorContext = nullptr;
+    decltype(&espeak_ng_InitializeOutput) initializeOutput = nullptr;
+    decltype(&espeak_ng_GetSampleRate) getSampleRate = nullptr;
+    decltype(&espeak_ng_Cancel) cancel = nullptr;
+    decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+    decltype(&espeak_SetParameter) setParameter = nullptr;
+    decltype(&espeak_ListVoices) listVoices = nullptr;
+    decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+    decltype(&espeak_Synth) synth = nullptr;
+};
+
+struct AudioApi {
+    decltype(&create_audio_device_object) create = nullptr;
+    decltype(&audio_object_open) open = nullptr;
+    decltype(&audio_object_close) close = nullptr;
+    decltype(&audio_object_destroy) destroy = nullptr;
+};
+
+EspeakApi g_espeak;
+AudioApi g_audio;
+
+template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
+    target = reinterpret_cast<F>(lib.resolve(name));
+    return target != nullptr;
+}
+
+// Loads eSpeak NG ($QUILLORY_ESPEAK_LIBRARY, or the system's) and resolves
+// what the voice uses; true when usable. The library stays loaded for the
+// rest of the run (a QLibrary going leaves it loaded): its engine and thread
+// live in it.
+bool loadEspeak() {
+    const QString configured = qEnvironmentVariable("QUILLORY_ESPEAK_LIBRARY");
+    QLibrary lib(configured.isEmpty() ? QStringLiteral(QUILLORY_ESPEAK_NG_LIBRARY) : configured);
+    EspeakApi api;
+    const bool ok = lib.load() && resolve(lib, "espeak_ng_InitializePath", api.initializePath) &&
+                    resolve(lib, "espeak_ng_Initialize", api.initialize) &&
+                    resolve(lib, "espeak_ng_ClearErrorContext", api.clearErrorContext) &&
+                    resolve(lib, "espeak_ng_InitializeOutput", api.initializeOutput) &&
+                    resolve(lib, "espeak_ng_GetSampleRate", api.getSampleRate) &&
+                    resolve(lib, "espeak_ng_Cancel", api.cancel) &&
+                    resolve(lib, "espeak_SetSynthCallback", api.setSynthCallback) &&
+                    resolve(lib, "espeak_SetParameter", api.setParameter) &&
+                    resolve(lib, "espeak_ListVoices", api.listVoices) &&
+                    resolve(lib, "espeak_SetVoiceByName", api.setVoiceByName) &&
+                    resolve(lib, "espeak_Synth", api.synth);
+    if (ok)
+        g_espeak = api;
+    return ok;
+}
+
+// The audio layer eSpeak NG plays through; false when it cannot be loaded.
+bool loadAudio() {
+    QLibrary lib(QStringLiteral(QUILLORY_PCAUDIO_LIBRARY));
+    AudioApi api;
+    const bool ok = lib.load() && resolve(lib, "create_audio_device_object", api.create) &&
+                    resolve(lib, "audio_object_open", api.open) &&
+                    resolve(lib, "audio_object_close", api.close) &&
+                    resolve(lib, "audio_object_destroy", api.destroy);
+    if (ok)
+        g_audio = api;
+    return ok;
+}
+
 // What the process knows of eSpeak NG's one engine. The library keeps its
 // engine in globals of its own; this mirrors that, and is written on the
 // user-interface thread only, except `samples`, which the engine's thread
 // counts.
 struct EngineState {
     bool started = false;
+    // The library was found and had every function the voice calls.
+    bool loaded = false;
     bool usable = false;
     bool soundless = false;
     int sampleRate = 22050;
@@ -50,14 +123,41 @@ int synthCallback(short*, int count, espeak_EVENT* events) {
 // Whether audio can be played: the test eSpeak NG's playback would make,
 // without which it waits or reports ends at once, unheard.
 bool audioDeviceOpens() {
-    audio_object* audio = create_audio_device_object(nullptr, "Quillory", "Reading aloud");
+    // Without its audio layer eSpeak NG could not have been loaded either;
+    // should it be missing all the same, the engine's own output is tried.
+    if (!loadAudio())
+        return true;
+    audio_object* audio = g_audio.create(nullptr, "Quillory", "Reading aloud");
     if (!audio)
         return false;
-    const bool opened = audio_object_open(audio, AUDIO_OBJECT_FORMAT_S16LE, 22050, 1) == 0;
+    const bool opened = g_audio.open(audio, AUDIO_OBJECT_FORMAT_S16LE, 22050, 1) == 0;
     if (opened)
-        audio_object_close(audio);
-    audio_object_destroy(audio);
+        g_audio.close(audio);
+    g_audio.destroy(audio);
     return opened;
+}
+
+// Starts the loaded engine: with its own playback when sound can be heard,
+// else synthesising to memory.
+void initializeEngine(EngineState& state, bool silent) {
+    state.soundless = silent || !audioDeviceOpens();
+    g_espeak.initializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    const espeak_ng_STATUS status = g_espeak.initialize(&context);
+    g_espeak.clearErrorContext(&context);
+    if (status == ENS_OK) {
+        const auto mode = state.soundless ? espeak_ng_OUTPUT_MODE(0) : ENOUTPUT_MODE_SPEAK_AUDIO;
+        state.usable = g_espeak.initializeOutput(mode, 0, nullptr) == ENS_OK;
+        if (!state.usable && !state.soundless) {
+            state.soundless = true;
+            state.usable =
+                g_espeak.initializeOutput(espeak_ng_OUTPUT_MODE(0), 0, nullptr) == ENS_OK;
+        }
+    }
+    if (state.usable) {
+        state.sampleRate = g_espeak.getSampleRate();
+        g_espeak.setSynthCallback(synthCallback);
+    }
 }
 
 // The Chinese voices: Mandarin, Cantonese and the other Chinese languages.
@@ -83,37 +183,25 @@ EspeakVoice::EspeakVoice(Output output, QObject* parent) : Voice(parent), output
 
 EspeakVoice::~EspeakVoice() {
     // The engine's thread must not post to this object once it is gone.
-    if (started_)
-        espeak_ng_Cancel();
+    if (started_ && engineState().loaded)
+        g_espeak.cancel();
 }
 
 bool EspeakVoice::start() {
     EngineState& state = engineState();
     if (!state.started) {
         state.started = true;
-        state.soundless = output_ == Output::Silent || !audioDeviceOpens();
-        espeak_ng_InitializePath(nullptr);
-        espeak_ng_ERROR_CONTEXT context = nullptr;
-        const espeak_ng_STATUS status = espeak_ng_Initialize(&context);
-        espeak_ng_ClearErrorContext(&context);
-        if (status == ENS_OK) {
-            const auto mode =
-                state.soundless ? espeak_ng_OUTPUT_MODE(0) : ENOUTPUT_MODE_SPEAK_AUDIO;
-            state.usable = espeak_ng_InitializeOutput(mode, 0, nullptr) == ENS_OK;
-            if (!state.usable && !state.soundless) {
-                state.soundless = true;
-                state.usable =
-                    espeak_ng_InitializeOutput(espeak_ng_OUTPUT_MODE(0), 0, nullptr) == ENS_OK;
-            }
-        }
-        if (state.usable) {
-            state.sampleRate = espeak_ng_GetSampleRate();
-            espeak_SetSynthCallback(synthCallback);
-        }
+        state.loaded = loadEspeak();
+        if (state.loaded)
+            initializeEngine(state, output_ == Output::Silent);
     }
     if (!started_) {
         started_ = true;
-        if (!state.usable)
+        if (!state.loaded)
+            emit notice(
+                QStringLiteral("语音引擎无法启动：没有找到 eSpeak NG 程序库（libespeak-ng），"
+                               "请安装 eSpeak NG"));
+        else if (!state.usable)
             emit notice(QStringLiteral("语音引擎无法启动：没有找到 eSpeak NG 的语音数据"));
         else if (state.soundless && output_ == Output::Automatic)
             emit notice(QStringLiteral("没有可用的声音设备，朗读无声进行"));
@@ -132,8 +220,8 @@ bool EspeakVoice::soundless() const {
 void EspeakVoice::connectEngine() {
     if (!start())
         return;
-    espeak_SetParameter(espeakRATE, engineRate(rate_), 0);
-    espeak_SetParameter(espeakVOLUME, volume_, 0);
+    g_espeak.setParameter(espeakRATE, engineRate(rate_), 0);
+    g_espeak.setParameter(espeakVOLUME, volume_, 0);
     if (!voiceApplied_)
         applyVoice();
 }
@@ -144,7 +232,7 @@ void EspeakVoice::disconnectEngine() {
     droppedUpTo_ = lastId_;
     askedAt_.clear();
     if (engineState().usable)
-        espeak_ng_Cancel();
+        g_espeak.cancel();
     engineState().samples = 0;
     soundEndsAt_ = 0;
 }
@@ -162,7 +250,7 @@ QList<VoiceToken> EspeakVoice::voices() {
     listed_ = true;
     QList<VoiceToken> chinese;
     QList<VoiceToken> others;
-    for (const espeak_VOICE** v = espeak_ListVoices(nullptr); v && *v; ++v) {
+    for (const espeak_VOICE** v = g_espeak.listVoices(nullptr); v && *v; ++v) {
         const QString code = firstLanguage(*v);
         VoiceToken token;
         token.id = QString::fromUtf8((*v)->name);
@@ -199,21 +287,21 @@ void EspeakVoice::applyVoice() {
     // speaking: what is still being spoken is cut off first.
     if (!askedAt_.isEmpty())
         disconnectEngine();
-    if (espeak_SetVoiceByName(id.toUtf8().constData()) != EE_OK && voiceId_.isEmpty())
-        espeak_SetVoiceByName("en");
+    if (g_espeak.setVoiceByName(id.toUtf8().constData()) != EE_OK && voiceId_.isEmpty())
+        g_espeak.setVoiceByName("en");
     appliedVoiceId_ = id;
 }
 
 void EspeakVoice::setRate(int rate) {
     rate_ = qBound(-10, rate, 10);
     if (started_ && engineState().usable)
-        espeak_SetParameter(espeakRATE, engineRate(rate_), 0);
+        g_espeak.setParameter(espeakRATE, engineRate(rate_), 0);
 }
 
 void EspeakVoice::setVolume(int volume) {
     volume_ = qBound(0, volume, 100);
     if (started_ && engineState().usable)
-        espeak_SetParameter(espeakVOLUME, volume_, 0);
+        g_espeak.setParameter(espeakVOLUME, volume_, 0);
 }
 
 void EspeakVoice::speak(const QString& text) {
@@ -223,8 +311,8 @@ void EspeakVoice::speak(const QString& text) {
         applyVoice();
     const QByteArray bytes = text.toUtf8();
     unsigned id = 0;
-    if (espeak_Synth(bytes.constData(), static_cast<size_t>(bytes.size()) + 1, 0, POS_CHARACTER, 0,
-                     espeakCHARS_UTF8, &id, this) != EE_OK)
+    if (g_espeak.synth(bytes.constData(), static_cast<size_t>(bytes.size()) + 1, 0, POS_CHARACTER,
+                       0, espeakCHARS_UTF8, &id, this) != EE_OK)
         return;
     lastId_ = id;
     askedAt_.insert(id, clock_.elapsed());

@@ -7,10 +7,12 @@
 
 // The voice over the eSpeak NG library.
 //
-// The library is started on first use (connectEngine, voices, speak), never
-// when the object is made, so that a run that never reads aloud never pays
-// for it. The library holds one engine per process: the first EspeakVoice to
-// start it decides its output for the rest of the run.
+// The library is loaded and started on first use (connectEngine, voices,
+// speak), never when the object is made, so that a run that never reads
+// aloud never pays for it, nor for the sound libraries it brings. When it
+// cannot be loaded, the first use says so (notice) and the voice stays
+// unavailable. The library holds one engine per process: the first
+// EspeakVoice to start it decides its output for the rest of the run.
 //
 // Audio goes through eSpeak NG's own playback. When no audio device can be
 // opened (no sound server, no sound card), or when asked for Silent output,

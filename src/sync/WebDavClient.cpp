@@ -1,14 +1,11 @@
 #include "sync/WebDavClient.h"
 
 #include <QBuffer>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-WebDavClient::WebDavClient(QObject* parent) : QObject(parent) {
-    // No cookies, no cache, no redirects to other hosts: each answer is the
-    // server's own.
-    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+WebDavClient::WebDavClient(QObject* parent) : QObject(parent) {}
 
 WebDavClient::~WebDavClient() {
     abortAll();
@@ -105,7 +102,13 @@ void WebDavClient::send(const QByteArray& verb, const QString& path, const QByte
     auto* data = new QBuffer;
     data->setData(body);
     data->open(QIODevice::ReadOnly);
-    QNetworkReply* reply = network_.sendCustomRequest(request, verb, data);
+    if (!network_) {
+        network_ = new QNetworkAccessManager(this);
+        // No cookies, no cache, no redirects to other hosts: each answer is
+        // the server's own.
+        network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    QNetworkReply* reply = network_->sendCustomRequest(request, verb, data);
     data->setParent(reply);
     replies_.insert(reply);
     // A 401 is an answer to report, not a question to put to the reader.

@@ -3,12 +3,12 @@
 #include "sync/SyncError.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QSet>
 #include <QUrl>
 #include <functional>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 // What one request to the server came back with. `error` says what went
@@ -70,7 +70,9 @@ private:
     void send(const QByteArray& verb, const QString& path, const QByteArray& body,
               const QList<QPair<QByteArray, QByteArray>>& headers, Done done);
 
-    QNetworkAccessManager network_;
+    // Made by the first request: a reader who never syncs never loads the
+    // network stack's proxy lookup and TLS.
+    QNetworkAccessManager* network_ = nullptr;
     QUrl base_;
     QByteArray authorization_;
     int timeoutMs_ = 8000;

@@ -33,6 +33,8 @@ grep -qx '数目=1' "$ini" || fail "plugins.ini does not say 数目=1"
 grep -qx '1=plugins/libquillory-epub.so' "$ini" ||
   fail "plugins.ini does not name the EPUB plug-in"
 [ -f "$prefix/lib/quillory/plugins/libquillory-epub.so" ] || fail "no EPUB plug-in"
+[ -f "$prefix/lib/quillory/plugins/libquillory-epub-text.so" ] ||
+  fail "no library beside the EPUB plug-in to convert its books"
 
 entry="$prefix/share/applications/quillory.desktop"
 [ -f "$entry" ] || fail "no desktop entry"

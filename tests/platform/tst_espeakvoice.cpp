@@ -1,11 +1,12 @@
 // The voice over the real eSpeak NG library, synthesising to memory (no sound
-// device needed): its voice list, the end of a Chinese sentence after its
-// natural duration, a disconnect that drops the end, and the rate mapping.
+// device needed): the library loaded by the first use, its voice list, the end of a Chinese
+// sentence after its natural duration, a disconnect that drops the end, and the rate mapping.
 
 #include "platform/EspeakVoice.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 
 class TestEspeakVoice : public QObject {
@@ -26,11 +27,29 @@ private:
     EspeakVoice* voice_ = nullptr;
 };
 
+// Whether a library whose file name holds `name` is loaded in this process
+// (Linux; elsewhere always true).
+bool libraryLoaded(const char* name) {
+#ifdef Q_OS_LINUX
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+#else
+    Q_UNUSED(name);
+    return true;
+#endif
+}
+
 void TestEspeakVoice::initTestCase() {
     voice_ = new EspeakVoice(EspeakVoice::Output::Silent, this);
     QSignalSpy notices(voice_, &Voice::notice);
+#ifdef Q_OS_LINUX
+    // The library and the sound libraries it brings come with the first use,
+    // not with the program.
+    QVERIFY(!libraryLoaded("libespeak-ng"));
+#endif
     if (!voice_->available())
         QSKIP("eSpeak NG's data (espeak-ng-data) is not installed");
+    QVERIFY(libraryLoaded("libespeak-ng"));
     // Asked for silent output, there is nothing to tell the reader.
     QCOMPARE(notices.count(), 0);
     QVERIFY(voice_->soundless());
