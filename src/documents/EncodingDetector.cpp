@@ -1,6 +1,7 @@
 #include "documents/EncodingDetector.h"
 
 #include "platform/CodePage.h"
+#include "platform/LibraryFunction.h"
 
 #include <QLibrary>
 #include <memory>
@@ -72,22 +73,17 @@ struct UchardetApi {
     decltype(&uchardet_get_charset) charset = nullptr;
 };
 
-template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
-    target = reinterpret_cast<F>(lib.resolve(name));
-    return target != nullptr;
-}
-
 // The library's functions; null when it cannot be loaded (tried once).
 const UchardetApi* uchardet() {
     static UchardetApi api;
     static const bool loaded = [] {
         // Never unloaded: the QLibrary going leaves the library loaded.
         QLibrary lib(QStringLiteral(QUILLORY_UCHARDET_LIBRARY));
-        return lib.load() && resolve(lib, "uchardet_new", api.create) &&
-               resolve(lib, "uchardet_delete", api.destroy) &&
-               resolve(lib, "uchardet_handle_data", api.handleData) &&
-               resolve(lib, "uchardet_data_end", api.dataEnd) &&
-               resolve(lib, "uchardet_get_charset", api.charset);
+        return lib.load() && resolveFunction(lib, "uchardet_new", api.create) &&
+               resolveFunction(lib, "uchardet_delete", api.destroy) &&
+               resolveFunction(lib, "uchardet_handle_data", api.handleData) &&
+               resolveFunction(lib, "uchardet_data_end", api.dataEnd) &&
+               resolveFunction(lib, "uchardet_get_charset", api.charset);
     }();
     return loaded ? &api : nullptr;
 }

@@ -1,5 +1,7 @@
 #include "documents/ScriptConverter.h"
 
+#include "platform/LibraryFunction.h"
+
 #include <QLibrary>
 #include <algorithm>
 #include <opencc.h>
@@ -16,11 +18,6 @@ struct OpenccApi {
     decltype(&opencc_convert_utf8_free) free = nullptr;
 };
 
-template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
-    target = reinterpret_cast<F>(lib.resolve(name));
-    return target != nullptr;
-}
-
 // The library's functions; null when it cannot be loaded (tried once).
 const OpenccApi* openccApi() {
     static OpenccApi api;
@@ -28,10 +25,10 @@ const OpenccApi* openccApi() {
         // Never unloaded (the QLibrary going leaves the library loaded):
         // converters opened in it live as long as their reader.
         QLibrary lib(QStringLiteral(QUILLORY_OPENCC_LIBRARY));
-        return lib.load() && resolve(lib, "opencc_open", api.open) &&
-               resolve(lib, "opencc_close", api.close) &&
-               resolve(lib, "opencc_convert_utf8", api.convert) &&
-               resolve(lib, "opencc_convert_utf8_free", api.free);
+        return lib.load() && resolveFunction(lib, "opencc_open", api.open) &&
+               resolveFunction(lib, "opencc_close", api.close) &&
+               resolveFunction(lib, "opencc_convert_utf8", api.convert) &&
+               resolveFunction(lib, "opencc_convert_utf8_free", api.free);
     }();
     return loaded ? &api : nullptr;
 }

@@ -1,5 +1,7 @@
 #include "platform/EspeakVoice.h"
 
+#include "platform/LibraryFunction.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QLibrary>
@@ -36,49 +38,43 @@ struct AudioApi {
     decltype(&audio_object_destroy) destroy = nullptr;
 };
 
-EspeakApi g_espeak;
-AudioApi g_audio;
-
-template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
-    target = reinterpret_cast<F>(lib.resolve(name));
-    return target != nullptr;
+// eSpeak NG ($QUILLORY_ESPEAK_LIBRARY, or the system's), loaded once, with
+// what the voice uses; null when it cannot be. The library stays loaded for
+// the rest of the run (a QLibrary going leaves it loaded): its engine and
+// thread live in it.
+const EspeakApi* espeak() {
+    static EspeakApi api;
+    static const bool loaded = [] {
+        const QString configured = qEnvironmentVariable("QUILLORY_ESPEAK_LIBRARY");
+        QLibrary lib(configured.isEmpty() ? QStringLiteral(QUILLORY_ESPEAK_NG_LIBRARY)
+                                          : configured);
+        return lib.load() && resolveFunction(lib, "espeak_ng_InitializePath", api.initializePath) &&
+               resolveFunction(lib, "espeak_ng_Initialize", api.initialize) &&
+               resolveFunction(lib, "espeak_ng_ClearErrorContext", api.clearErrorContext) &&
+               resolveFunction(lib, "espeak_ng_InitializeOutput", api.initializeOutput) &&
+               resolveFunction(lib, "espeak_ng_GetSampleRate", api.getSampleRate) &&
+               resolveFunction(lib, "espeak_ng_Cancel", api.cancel) &&
+               resolveFunction(lib, "espeak_SetSynthCallback", api.setSynthCallback) &&
+               resolveFunction(lib, "espeak_SetParameter", api.setParameter) &&
+               resolveFunction(lib, "espeak_ListVoices", api.listVoices) &&
+               resolveFunction(lib, "espeak_SetVoiceByName", api.setVoiceByName) &&
+               resolveFunction(lib, "espeak_Synth", api.synth);
+    }();
+    return loaded ? &api : nullptr;
 }
 
-// Loads eSpeak NG ($QUILLORY_ESPEAK_LIBRARY, or the system's) and resolves
-// what the voice uses; true when usable. The library stays loaded for the
-// rest of the run (a QLibrary going leaves it loaded): its engine and thread
-// live in it.
-bool loadEspeak() {
-    const QString configured = qEnvironmentVariable("QUILLORY_ESPEAK_LIBRARY");
-    QLibrary lib(configured.isEmpty() ? QStringLiteral(QUILLORY_ESPEAK_NG_LIBRARY) : configured);
-    EspeakApi api;
-    const bool ok = lib.load() && resolve(lib, "espeak_ng_InitializePath", api.initializePath) &&
-                    resolve(lib, "espeak_ng_Initialize", api.initialize) &&
-                    resolve(lib, "espeak_ng_ClearErrorContext", api.clearErrorContext) &&
-                    resolve(lib, "espeak_ng_InitializeOutput", api.initializeOutput) &&
-                    resolve(lib, "espeak_ng_GetSampleRate", api.getSampleRate) &&
-                    resolve(lib, "espeak_ng_Cancel", api.cancel) &&
-                    resolve(lib, "espeak_SetSynthCallback", api.setSynthCallback) &&
-                    resolve(lib, "espeak_SetParameter", api.setParameter) &&
-                    resolve(lib, "espeak_ListVoices", api.listVoices) &&
-                    resolve(lib, "espeak_SetVoiceByName", api.setVoiceByName) &&
-                    resolve(lib, "espeak_Synth", api.synth);
-    if (ok)
-        g_espeak = api;
-    return ok;
-}
-
-// The audio layer eSpeak NG plays through; false when it cannot be loaded.
-bool loadAudio() {
-    QLibrary lib(QStringLiteral(QUILLORY_PCAUDIO_LIBRARY));
-    AudioApi api;
-    const bool ok = lib.load() && resolve(lib, "create_audio_device_object", api.create) &&
-                    resolve(lib, "audio_object_open", api.open) &&
-                    resolve(lib, "audio_object_close", api.close) &&
-                    resolve(lib, "audio_object_destroy", api.destroy);
-    if (ok)
-        g_audio = api;
-    return ok;
+// The audio layer eSpeak NG plays through, loaded once; null when it cannot
+// be.
+const AudioApi* audioLayer() {
+    static AudioApi api;
+    static const bool loaded = [] {
+        QLibrary lib(QStringLiteral(QUILLORY_PCAUDIO_LIBRARY));
+        return lib.load() && resolveFunction(lib, "create_audio_device_object", api.create) &&
+               resolveFunction(lib, "audio_object_open", api.open) &&
+               resolveFunction(lib, "audio_object_close", api.close) &&
+               resolveFunction(lib, "audio_object_destroy", api.destroy);
+    }();
+    return loaded ? &api : nullptr;
 }
 
 // What the process knows of eSpeak NG's one engine. The library keeps its
@@ -125,15 +121,16 @@ int synthCallback(short*, int count, espeak_EVENT* events) {
 bool audioDeviceOpens() {
     // Without its audio layer eSpeak NG could not have been loaded either;
     // should it be missing all the same, the engine's own output is tried.
-    if (!loadAudio())
+    const AudioApi* layer = audioLayer();
+    if (!layer)
         return true;
-    audio_object* audio = g_audio.create(nullptr, "Quillory", "Reading aloud");
+    audio_object* audio = layer->create(nullptr, "Quillory", "Reading aloud");
     if (!audio)
         return false;
-    const bool opened = g_audio.open(audio, AUDIO_OBJECT_FORMAT_S16LE, 22050, 1) == 0;
+    const bool opened = layer->open(audio, AUDIO_OBJECT_FORMAT_S16LE, 22050, 1) == 0;
     if (opened)
-        g_audio.close(audio);
-    g_audio.destroy(audio);
+        layer->close(audio);
+    layer->destroy(audio);
     return opened;
 }
 
@@ -141,22 +138,22 @@ bool audioDeviceOpens() {
 // else synthesising to memory.
 void initializeEngine(EngineState& state, bool silent) {
     state.soundless = silent || !audioDeviceOpens();
-    g_espeak.initializePath(nullptr);
+    espeak()->initializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
-    const espeak_ng_STATUS status = g_espeak.initialize(&context);
-    g_espeak.clearErrorContext(&context);
+    const espeak_ng_STATUS status = espeak()->initialize(&context);
+    espeak()->clearErrorContext(&context);
     if (status == ENS_OK) {
         const auto mode = state.soundless ? espeak_ng_OUTPUT_MODE(0) : ENOUTPUT_MODE_SPEAK_AUDIO;
-        state.usable = g_espeak.initializeOutput(mode, 0, nullptr) == ENS_OK;
+        state.usable = espeak()->initializeOutput(mode, 0, nullptr) == ENS_OK;
         if (!state.usable && !state.soundless) {
             state.soundless = true;
             state.usable =
-                g_espeak.initializeOutput(espeak_ng_OUTPUT_MODE(0), 0, nullptr) == ENS_OK;
+                espeak()->initializeOutput(espeak_ng_OUTPUT_MODE(0), 0, nullptr) == ENS_OK;
         }
     }
     if (state.usable) {
-        state.sampleRate = g_espeak.getSampleRate();
-        g_espeak.setSynthCallback(synthCallback);
+        state.sampleRate = espeak()->getSampleRate();
+        espeak()->setSynthCallback(synthCallback);
     }
 }
 
@@ -184,14 +181,14 @@ EspeakVoice::EspeakVoice(Output output, QObject* parent) : Voice(parent), output
 EspeakVoice::~EspeakVoice() {
     // The engine's thread must not post to this object once it is gone.
     if (started_ && engineState().loaded)
-        g_espeak.cancel();
+        espeak()->cancel();
 }
 
 bool EspeakVoice::start() {
     EngineState& state = engineState();
     if (!state.started) {
         state.started = true;
-        state.loaded = loadEspeak();
+        state.loaded = espeak() != nullptr;
         if (state.loaded)
             initializeEngine(state, output_ == Output::Silent);
     }
@@ -220,8 +217,8 @@ bool EspeakVoice::soundless() const {
 void EspeakVoice::connectEngine() {
     if (!start())
         return;
-    g_espeak.setParameter(espeakRATE, engineRate(rate_), 0);
-    g_espeak.setParameter(espeakVOLUME, volume_, 0);
+    espeak()->setParameter(espeakRATE, engineRate(rate_), 0);
+    espeak()->setParameter(espeakVOLUME, volume_, 0);
     if (!voiceApplied_)
         applyVoice();
 }
@@ -232,7 +229,7 @@ void EspeakVoice::disconnectEngine() {
     droppedUpTo_ = lastId_;
     askedAt_.clear();
     if (engineState().usable)
-        g_espeak.cancel();
+        espeak()->cancel();
     engineState().samples = 0;
     soundEndsAt_ = 0;
 }
@@ -250,7 +247,7 @@ QList<VoiceToken> EspeakVoice::voices() {
     listed_ = true;
     QList<VoiceToken> chinese;
     QList<VoiceToken> others;
-    for (const espeak_VOICE** v = g_espeak.listVoices(nullptr); v && *v; ++v) {
+    for (const espeak_VOICE** v = espeak()->listVoices(nullptr); v && *v; ++v) {
         const QString code = firstLanguage(*v);
         VoiceToken token;
         token.id = QString::fromUtf8((*v)->name);
@@ -287,21 +284,21 @@ void EspeakVoice::applyVoice() {
     // speaking: what is still being spoken is cut off first.
     if (!askedAt_.isEmpty())
         disconnectEngine();
-    if (g_espeak.setVoiceByName(id.toUtf8().constData()) != EE_OK && voiceId_.isEmpty())
-        g_espeak.setVoiceByName("en");
+    if (espeak()->setVoiceByName(id.toUtf8().constData()) != EE_OK && voiceId_.isEmpty())
+        espeak()->setVoiceByName("en");
     appliedVoiceId_ = id;
 }
 
 void EspeakVoice::setRate(int rate) {
     rate_ = qBound(-10, rate, 10);
     if (started_ && engineState().usable)
-        g_espeak.setParameter(espeakRATE, engineRate(rate_), 0);
+        espeak()->setParameter(espeakRATE, engineRate(rate_), 0);
 }
 
 void EspeakVoice::setVolume(int volume) {
     volume_ = qBound(0, volume, 100);
     if (started_ && engineState().usable)
-        g_espeak.setParameter(espeakVOLUME, volume_, 0);
+        espeak()->setParameter(espeakVOLUME, volume_, 0);
 }
 
 void EspeakVoice::speak(const QString& text) {
@@ -311,8 +308,8 @@ void EspeakVoice::speak(const QString& text) {
         applyVoice();
     const QByteArray bytes = text.toUtf8();
     unsigned id = 0;
-    if (g_espeak.synth(bytes.constData(), static_cast<size_t>(bytes.size()) + 1, 0, POS_CHARACTER,
-                       0, espeakCHARS_UTF8, &id, this) != EE_OK)
+    if (espeak()->synth(bytes.constData(), static_cast<size_t>(bytes.size()) + 1, 0, POS_CHARACTER,
+                        0, espeakCHARS_UTF8, &id, this) != EE_OK)
         return;
     lastId_ = id;
     askedAt_.insert(id, clock_.elapsed());
