@@ -28,6 +28,15 @@ bool xdotool(const QStringList& args) {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
+// Whether a window manager has taken the screen over: it names its check
+// window on the root window once it manages windows.
+bool windowManagerRunning() {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    return xprop.waitForFinished() && xprop.readAllStandardOutput().contains("window id");
+}
+
 bool pointerTo(const QPoint& global) {
     return xdotool(
         {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
@@ -118,6 +127,8 @@ void RealPointerTest::sideWindowFrameMeetsTheMainWindowsFrame() {
             QSKIP("needs openbox");
         windowManager_.start(openbox, {});
         QVERIFY(windowManager_.waitForStarted());
+        // A window shown while the manager still starts is adopted unfocused.
+        QTRY_VERIFY_WITH_TIMEOUT(windowManagerRunning(), 20000);
     }
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
