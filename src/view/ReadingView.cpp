@@ -383,9 +383,13 @@ void ReadingView::step(int target, int lines, bool forward) {
     trail_.push_back({from, position_, lines, forward});
 }
 
+bool ReadingView::retraces(int lines, bool forward) const {
+    return !trail_.empty() && trail_.back().to == position_ && trail_.back().lines == lines &&
+           trail_.back().forward != forward;
+}
+
 bool ReadingView::retrace(int lines, bool forward) {
-    if (trail_.empty() || trail_.back().to != position_ || trail_.back().lines != lines ||
-        trail_.back().forward == forward)
+    if (!retraces(lines, forward))
         return false;
     const int from = trail_.back().from;
     trail_.pop_back();
@@ -701,9 +705,8 @@ void ReadingView::prepareNextPage() {
     const size_t count = lineStarts_.size();
     if (!active_ || count < 2)
         return;
-    const bool retraces = !trail_.empty() && trail_.back().to == position_ &&
-                          trail_.back().lines == 0 && !trail_.back().forward;
-    const int next = retraces ? trail_.back().from : lineStarts_[std::max<size_t>(count - 2, 1)];
+    const int next =
+        retraces(0, true) ? trail_.back().from : lineStarts_[std::max<size_t>(count - 2, 1)];
     if (next == position_ || (length_ >= 0 && next >= length_) || !decodedAround(next))
         return;
     const PageLayout l = layout();

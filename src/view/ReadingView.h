@@ -288,6 +288,8 @@ private:
     // Undoes the last move when it was of kind `lines` and went the other
     // way than `forward`; true when it did.
     bool retrace(int lines, bool forward);
+    // Whether retrace(lines, forward) would undo the last move.
+    bool retraces(int lines, bool forward) const;
     QColor color_;
     QColor fontColor_;
     QColor skinPageColor_;
