@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <limits>
 #include <new>
 
 using TextDecoder::PartStatus;
@@ -72,7 +73,9 @@ int BookDecoder::percent() const {
         if (decoded_[k])
             done += cuts_[k + 1] - cuts_[k];
     }
-    return static_cast<int>(done * 100 / std::max<qint64>(1, cuts_.back() - cuts_.front()));
+    // Until every cut is found, those known reach only past the position:
+    // the share is of the whole file.
+    return static_cast<int>(done * 100 / std::max<qint64>(1, file_.size() - cuts_.front()));
 }
 
 QString BookDecoder::takeText() {
@@ -96,13 +99,16 @@ void BookDecoder::work(Job job) {
     };
     // Again in another encoding when a file read as UTF-8 proves not to be.
     for (;;) {
-        const std::vector<qint64> cuts =
-            TextDecoder::cutPoints(job.open, format, job.size, o.partBytes);
-        const size_t parts = cuts.size() - 1;
-        std::vector<qint64> units(parts, 0);
-        std::vector<qint64> offsets(parts + 1, 0);
+        // The cuts are found as the counts need them: up to the position
+        // now, the rest once the page there is handed over.
+        TextDecoder::CutFinder cutFinder(job.open, format, job.size, o.partBytes);
+        const std::vector<qint64>& cuts = cutFinder.points();
+        std::vector<qint64> units;
+        std::vector<qint64> offsets{0};
         bool handedOver = false;
         auto count = [&](size_t from, size_t to) {
+            units.resize(to, 0);
+            offsets.resize(to + 1, 0);
             const PartStatus status = TextDecoder::forEachPart(to - from, o.threads, [&](size_t i) {
                 const size_t k = from + i;
                 if (handedOver && o.beforePart)
@@ -122,9 +128,11 @@ void BookDecoder::work(Job job) {
         qint64 position = job.position;
         size_t counted = 0;
         PartStatus status = PartStatus::Ok;
-        for (size_t batch = 1; counted < parts && offsets[counted] <= position + o.margin;
+        for (size_t batch = 1; offsets[counted] <= position + o.margin;
              batch = std::min<size_t>(batch * 2, 64)) {
-            const size_t to = std::min(parts, counted + batch);
+            const size_t to = cutFinder.reach(counted + batch);
+            if (to == counted)
+                break; // every part counted
             status = count(counted, to);
             if (status != PartStatus::Ok)
                 break;
@@ -136,7 +144,8 @@ void BookDecoder::work(Job job) {
         }
         if (status != PartStatus::Ok)
             return failWith(status);
-        if (counted == parts && position >= offsets[parts])
+        const bool allCounted = cutFinder.complete() && counted == cutFinder.parts();
+        if (allCounted && position >= offsets[counted])
             position = 0; // past the end: the page at the start
         // The parts that hold the margin on either side of the position.
         const auto partAt = [&](qint64 unit) {
@@ -148,7 +157,7 @@ void BookDecoder::work(Job job) {
         const size_t last = partAt(position + o.margin);
 
         const qint64 capacity =
-            counted == parts ? offsets[parts] : TextDecoder::maxUnits(format, job.size);
+            allCounted ? offsets[counted] : TextDecoder::maxUnits(format, job.size);
         QString buffer;
         try {
             buffer = QString(static_cast<qsizetype>(capacity), Qt::Uninitialized);
@@ -166,15 +175,15 @@ void BookDecoder::work(Job job) {
                                           [&](size_t i) { return decode(first + i); });
         if (status != PartStatus::Ok)
             return failWith(status == PartStatus::NotUtf8 ? PartStatus::ReadError : status);
-        post([this, buffer = std::move(buffer), cuts,
-              counts = std::vector<qint64>(offsets.begin(),
-                                           offsets.begin() + static_cast<qsizetype>(counted) + 1),
-              first, last, id = format.id]() mutable {
-            takeFirstSpan(std::move(buffer), std::move(cuts), std::move(counts), first, last, id);
+        post([this, buffer = std::move(buffer), cuts, offsets, allCounted, first, last,
+              id = format.id]() mutable {
+            takeFirstSpan(std::move(buffer), std::move(cuts), std::move(offsets), allCounted, first,
+                          last, id);
         });
 
         // The length, then the rest, nearest first.
         handedOver = true;
+        const size_t parts = cutFinder.reach(std::numeric_limits<size_t>::max());
         status = count(counted, parts);
         if (status == PartStatus::NotUtf8) {
             format = TextDecoder::notUtf8Format(job.head);
@@ -184,7 +193,7 @@ void BookDecoder::work(Job job) {
             return failWith(status);
         if (offsets[parts] > capacity)
             return failWith(PartStatus::ReadError); // the file grew since
-        post([this, offsets] { takeCounts(offsets); });
+        post([this, cuts, offsets] { takeCounts(cuts, offsets); });
         std::vector<size_t> order;
         for (size_t after = last + 1, before = first; after < parts || before > 0;) {
             if (after < parts)
@@ -211,8 +220,8 @@ void BookDecoder::work(Job job) {
 // ---------------------------------------------------------------- hand-overs
 
 void BookDecoder::takeFirstSpan(QString buffer, std::vector<qint64> cuts,
-                                std::vector<qint64> offsets, size_t first, size_t last,
-                                const QString& encoding) {
+                                std::vector<qint64> offsets, bool allCounted, size_t first,
+                                size_t last, const QString& encoding) {
     // A buffer of an earlier start goes only after the span moved to this one.
     QString previous = std::move(buffer_);
     buffer_ = std::move(buffer);
@@ -224,15 +233,17 @@ void BookDecoder::takeFirstSpan(QString buffer, std::vector<qint64> cuts,
     first_ = first;
     last_ = last;
     encoding_ = encoding;
-    length_ = offsets_.size() == cuts_.size() ? static_cast<int>(offsets_.back()) : -1;
+    length_ = allCounted ? static_cast<int>(offsets_.back()) : -1;
     updateSpan();
     emit spanGrown(true);
     if (length_ >= 0)
         emit lengthCounted(length_);
 }
 
-void BookDecoder::takeCounts(std::vector<qint64> offsets) {
+void BookDecoder::takeCounts(std::vector<qint64> cuts, std::vector<qint64> offsets) {
+    cuts_ = std::move(cuts);
     offsets_ = std::move(offsets);
+    decoded_.resize(cuts_.size() - 1, 0);
     length_ = static_cast<int>(offsets_.back());
     emit lengthCounted(length_);
 }

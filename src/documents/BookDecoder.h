@@ -115,8 +115,8 @@ private:
     void work(Job job);
     // Hand-overs, on this object's thread.
     void takeFirstSpan(QString buffer, std::vector<qint64> cuts, std::vector<qint64> offsets,
-                       size_t first, size_t last, const QString& encoding);
-    void takeCounts(std::vector<qint64> offsets);
+                       bool allCounted, size_t first, size_t last, const QString& encoding);
+    void takeCounts(std::vector<qint64> cuts, std::vector<qint64> offsets);
     void takePart(size_t part);
     void finish();
     void fail(DocumentReader::Status status);
@@ -131,7 +131,7 @@ private:
     std::atomic<bool> abandon_{false};
 
     QString buffer_;
-    std::vector<qint64> cuts_;
+    std::vector<qint64> cuts_;    // those found: past the position until the length is counted
     std::vector<qint64> offsets_; // of the counted parts, and the end of the last
     std::vector<char> decoded_;
     size_t first_ = 0; // the decoded parts around the position: [first_, last_]

@@ -394,52 +394,74 @@ qint64 maxUnits(const Format& format, qint64 size) {
 
 std::vector<qint64> cutPoints(const SourceFactory& open, const Format& format, qint64 size,
                               qint64 partBytes) {
+    CutFinder finder(open, format, size, partBytes);
+    finder.reach(SIZE_MAX);
+    return finder.points();
+}
+
+CutFinder::CutFinder(SourceFactory open, const Format& format, qint64 size, qint64 partBytes)
+    : open_(std::move(open)), format_(format), partBytes_(std::max<qint64>(partBytes, 2)) {
     const qint64 begin = std::min(format.skip, std::max<qint64>(size, 0));
-    const qint64 end = std::max(begin, textEnd(format, size));
-    std::vector<qint64> cuts{begin};
+    end_ = std::max(begin, textEnd(format, size));
+    nominal_ = begin + partBytes_;
+    points_.push_back(begin);
+}
+
+size_t CutFinder::reach(size_t parts) {
+    while (this->parts() < parts && step()) {
+    }
+    return this->parts();
+}
+
+// The first line end in the `length` bytes from `at`, or -1.
+qint64 CutFinder::lineEndAfter(qint64 at, qint64 length) {
+    window_.resize(static_cast<size_t>(std::min(length, end_ - at)));
+    const qint64 n = readInto(open_, at, at + qint64(window_.size()), window_.data());
+    if (isUtf16(format_)) {
+        const char lo = format_.kind == Format::Kind::Utf16LE ? '\n' : '\0';
+        const char hi = format_.kind == Format::Kind::Utf16LE ? '\0' : '\n';
+        for (qint64 i = 0; i + 1 < n; i += 2) {
+            if (window_[size_t(i)] == lo && window_[size_t(i + 1)] == hi)
+                return at + i + 2;
+        }
+    } else if (n > 0) {
+        const char* lf = static_cast<const char*>(std::memchr(window_.data(), '\n', size_t(n)));
+        if (lf)
+            return at + (lf - window_.data()) + 1;
+    }
+    return -1;
+}
+
+bool CutFinder::step() {
     // Line feeds are looked for a short way past each nominal cut, then
     // this far.
     constexpr qint64 Near = 4 * 1024;
     constexpr qint64 Window = 64 * 1024;
-    std::vector<char> window;
-    const bool utf16 = isUtf16(format);
-    partBytes = std::max<qint64>(partBytes, 2);
-    // The first line end in the `length` bytes from `at`, or -1.
-    auto lineEndAfter = [&](qint64 at, qint64 length) -> qint64 {
-        window.resize(static_cast<size_t>(std::min(length, end - at)));
-        const qint64 n = readInto(open, at, at + qint64(window.size()), window.data());
-        if (utf16) {
-            const char lo = format.kind == Format::Kind::Utf16LE ? '\n' : '\0';
-            const char hi = format.kind == Format::Kind::Utf16LE ? '\0' : '\n';
-            for (qint64 i = 0; i + 1 < n; i += 2) {
-                if (window[size_t(i)] == lo && window[size_t(i + 1)] == hi)
-                    return at + i + 2;
-            }
-        } else if (n > 0) {
-            const char* lf = static_cast<const char*>(std::memchr(window.data(), '\n', size_t(n)));
-            if (lf)
-                return at + (lf - window.data()) + 1;
+    while (!complete_) {
+        if (nominal_ >= end_) {
+            points_.push_back(end_);
+            complete_ = true;
+            return true;
         }
-        return -1;
-    };
-    for (qint64 nominal = begin + partBytes; nominal < end;) {
-        if (utf16)
-            nominal -= (nominal - begin) % 2; // on a unit
-        qint64 cut = lineEndAfter(nominal, Near);
+        if (isUtf16(format_))
+            nominal_ -= (nominal_ - points_.front()) % 2; // on a unit
+        qint64 cut = lineEndAfter(nominal_, Near);
         if (cut < 0)
-            cut = lineEndAfter(nominal, Window);
+            cut = lineEndAfter(nominal_, Window);
         if (cut < 0) {
             // No line feed near here: the part grows to the next place.
-            nominal += std::max(partBytes, Window);
+            nominal_ += std::max(partBytes_, Window);
             continue;
         }
-        if (cut >= end)
-            break;
-        cuts.push_back(cut);
-        nominal = cut + partBytes;
+        if (cut >= end_) {
+            nominal_ = end_;
+            continue;
+        }
+        points_.push_back(cut);
+        nominal_ = cut + partBytes_;
+        return true;
     }
-    cuts.push_back(end);
-    return cuts;
+    return false;
 }
 
 PartStatus decodePart(const SourceFactory& open, const Format& format, qint64 begin, qint64 end,

@@ -93,6 +93,36 @@ qint64 maxUnits(const Format& format, qint64 size);
 std::vector<qint64> cutPoints(const SourceFactory& open, const Format& format, qint64 size,
                               qint64 partBytes);
 
+// The boundaries of cutPoints, found as far as they are needed: each takes a
+// read near the place it falls, so the parts before a reading position are
+// known without a read at every part of a large file.
+class CutFinder {
+public:
+    CutFinder(SourceFactory open, const Format& format, qint64 size, qint64 partBytes);
+    // Finds boundaries until at least `parts` parts are known or the text
+    // ends; returns the parts known.
+    size_t reach(size_t parts);
+    // Whether the last boundary, the end of the text, is found.
+    bool complete() const { return complete_; }
+    // The boundaries found: parts() + 1 of them, from the start of the text.
+    const std::vector<qint64>& points() const { return points_; }
+    size_t parts() const { return points_.size() - 1; }
+
+private:
+    // Finds the next boundary; false when the end is found already.
+    bool step();
+    qint64 lineEndAfter(qint64 at, qint64 length);
+
+    SourceFactory open_;
+    Format format_;
+    qint64 end_;
+    qint64 partBytes_;
+    qint64 nominal_;
+    bool complete_ = false;
+    std::vector<qint64> points_;
+    std::vector<char> window_;
+};
+
 enum class PartStatus { Ok, NotUtf8, ReadError, Abandoned };
 
 // Decodes the part [begin, end) (two of cutPoints' boundaries) into `out`,

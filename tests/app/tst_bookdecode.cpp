@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QStringEncoder>
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -134,7 +136,8 @@ private:
     void holdDecodes(bool countsToo = false);
     // A GBK book of 1.5 MB, read up to a third of it, open again and held
     // there; returns its whole text.
-    QString openHeldBook(bool countsToo = false);
+    // `atStart`: the stored place is the first character, not a third in.
+    QString openHeldBook(bool countsToo = false, bool atStart = false);
     void openGate();
     // Holds decodes again; no decoder may be running.
     void closeGate();
@@ -204,12 +207,12 @@ void TestBookDecode::holdDecodes(bool countsToo) {
     part<BookSession>(*reader_)->setDecodeOptions(options);
 }
 
-QString TestBookDecode::openHeldBook(bool countsToo) {
+QString TestBookDecode::openHeldBook(bool countsToo, bool atStart) {
     const QByteArray bytes = repeatedExcerpt(QStringLiteral("gbk-simplified/西游记.txt"), 1500000);
     const QString path = writeBook(QStringLiteral("西游记.txt"), bytes);
     const QString whole = TextDecoder::decode(bytes);
     startReader();
-    if (!storePlace(path, static_cast<int>(whole.size()) / 3))
+    if (!storePlace(path, atStart ? 1 : static_cast<int>(whole.size()) / 3))
         return QString();
     holdDecodes(countsToo);
     if (!openAndShow(path) || part<ReadingView>(*reader_)->isComplete())
@@ -293,9 +296,11 @@ void TestBookDecode::waiting_commandsThatNeedTheWholeTextRunOnceItIsIn() {
     }
     QVERIFY(!done());
     QCOMPARE(view->position(), place);
-    QVERIFY(named<QLabel>(reader, QStringLiteral("status"))
-                ->text()
-                .startsWith(QStringLiteral("正在读取全文…")));
+    const QString status = named<QLabel>(reader, QStringLiteral("status"))->text();
+    QVERIFY(status.startsWith(QStringLiteral("正在读取全文…")));
+    // The share is of the whole file, not of the parts found so far.
+    qWarning("STATUS %s", qPrintable(status));
+    QVERIFY2(!status.contains(QStringLiteral("100%")), qPrintable(status));
 
     openGate();
     QTRY_VERIFY_WITH_TIMEOUT(done(), 60000);
@@ -333,7 +338,9 @@ void TestBookDecode::waiting_copyShowsAtOnceFromTheDecodedPage() {
 }
 
 void TestBookDecode::waiting_progressAndJumpBoxWaitForTheLength() {
-    const QString whole = openHeldBook(true);
+    // At the start, the parts decoded are all the parts found before the
+    // hand-over.
+    const QString whole = openHeldBook(true, true);
     QVERIFY(!whole.isEmpty());
     MainWindow& reader = *reader_;
     ReadingView* view = part<ReadingView>(reader);
@@ -341,6 +348,16 @@ void TestBookDecode::waiting_progressAndJumpBoxWaitForTheLength() {
     QScrollBar* bar = named<QScrollBar>(reader, QStringLiteral("process1"));
     QCOMPARE(label->text(), ProgressController::countingText());
     QVERIFY(!bar->isEnabled());
+    // The share decoded is of the whole text, not of the parts found so far
+    // (the span from the start is all that is decoded).
+    const QString decoding = named<QLabel>(reader, QStringLiteral("status"))->text();
+    const QRegularExpressionMatch shown =
+        QRegularExpression(QStringLiteral("^正在读取全文…（(\\d+)%）$")).match(decoding);
+    QVERIFY2(shown.hasMatch(), qPrintable(decoding));
+    const qsizetype decoded = view->decodedText(1, int(whole.size())).size();
+    QVERIFY(decoded < whole.size());
+    QVERIFY2(std::abs(shown.captured(1).toInt() - int(decoded * 100 / whole.size())) <= 5,
+             qPrintable(decoding));
     part<ProgressController>(reader)->showJumpBox();
     QVERIFY(named<QLineEdit>(reader, QStringLiteral("bsSkinEdit1"))->isHidden());
     QVERIFY(named<QLabel>(reader, QStringLiteral("status"))

@@ -39,6 +39,8 @@ private slots:
     void decode_sameTextWhateverTheCutsAndReads_data();
     void decode_sameTextWhateverTheCutsAndReads();
     void decode_readErrorGivesNothing();
+    void cuts_thoseBeforeAPlaceAreFoundWithoutReadingPastIt_data();
+    void cuts_thoseBeforeAPlaceAreFoundWithoutReadingPastIt();
     void decode_randomBytesNeverFail();
     void codePage_roundTripsGbkText();
     void codePage_tablesDecodeAsTheConverter_data();
@@ -327,6 +329,43 @@ void TestTextDecoder::decode_sameTextWhateverTheCutsAndReads() {
         QCOMPARE(cut->size(), whole.size());
         QVERIFY2(*cut == whole, qPrintable(QStringLiteral("%1 parts").arg(parts)));
     }
+}
+
+void TestTextDecoder::cuts_thoseBeforeAPlaceAreFoundWithoutReadingPastIt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    auto file = [](const char* name) {
+        QFile f(testDataPath(QString::fromUtf8(name)));
+        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return text.repeated(text.isEmpty() ? 0 : 1 + (1 << 20) / text.size()); // a megabyte
+    };
+    QTest::newRow("GBK") << file("gbk-simplified/西游记.txt");
+    QTest::newRow("UTF-16LE") << file("encdet-unicode-lipsum/wikipedia_mars/chinese.utf16.txt");
+    // Parts that grow past stretches without a line feed.
+    QTest::newRow("long lines") << (QByteArray(300000, 'a') + "\n").repeated(10);
+}
+
+void TestTextDecoder::cuts_thoseBeforeAPlaceAreFoundWithoutReadingPastIt() {
+    QFETCH(QByteArray, bytes);
+    constexpr qint64 PartBytes = 64 * 1024;
+    const TextDecoder::Format format = TextDecoder::formatOf(bytes, bytes.size());
+    qint64 furthest = 0;
+    const TextDecoder::SourceFactory open = [&](qint64 begin, qint64 end) {
+        furthest = std::max(furthest, end);
+        return std::make_unique<TrickleSource>(bytes.constData() + begin, bytes.constData() + end,
+                                               quint32(begin));
+    };
+    const std::vector<qint64> all = TextDecoder::cutPoints(open, format, bytes.size(), PartBytes);
+    QVERIFY(all.size() > 5);
+    furthest = 0;
+    TextDecoder::CutFinder finder(open, format, bytes.size(), PartBytes);
+    QCOMPARE(finder.reach(3), size_t(3));
+    QVERIFY(!finder.complete());
+    QCOMPARE(finder.points(), std::vector<qint64>(all.begin(), all.begin() + 4));
+    // The reads end in the window after the third part's nominal end.
+    QVERIFY2(furthest <= finder.points()[3] + 64 * 1024, qPrintable(QString::number(furthest)));
+    QCOMPARE(finder.reach(SIZE_MAX), all.size() - 1);
+    QVERIFY(finder.complete());
+    QCOMPARE(finder.points(), all);
 }
 
 void TestTextDecoder::decode_readErrorGivesNothing() {
