@@ -6,9 +6,14 @@
 #   bench/peer_memory.sh [QUILLORY] [RUNS]     (defaults: build/quillory, 3)
 # A reader's peak is read once its window shows and its processor time has
 # stood still for a second (the book is open and its first page drawn).
+# Beside them runs bench_lean_window, from the same build folder: the least a
+# Qt 6 Widgets reader holds (menus, tool bar, the whole text, a page), the
+# floor under the reader's figure.
 # Needs xvfb, xdotool and fbreader.
 set -u
 exe=$(realpath "${1:-build/quillory}")
+lean=$(dirname "$exe")/bench/bench_lean_window
+[ -x "$lean" ] || { echo "no floor program at $lean"; exit 2; }
 runs=${2:-3}
 here=$(cd "$(dirname "$0")/.." && pwd)
 command -v FBReader >/dev/null || { echo "FBReader is not installed (apt-get install fbreader)"; exit 2; }
@@ -43,6 +48,8 @@ peak() { # READER BOOK
   home=$(mktemp -d)
   if [ "$1" = quillory ]; then
     DISPLAY=:$n XDG_DATA_HOME=$home LANG=zh_CN.UTF-8 "$exe" "$2" >/dev/null 2>&1 &
+  elif [ "$1" = lean ]; then
+    DISPLAY=:$n LANG=zh_CN.UTF-8 "$lean" "$2" >/dev/null 2>&1 &
   else
     DISPLAY=:$n HOME=$home LANG=zh_CN.UTF-8 FBReader "$2" >/dev/null 2>&1 &
   fi
@@ -70,7 +77,7 @@ books=(gbk-5mb gbk-50mb utf8-5mb utf8-50mb)
 declare -A all
 for run in $(seq 1 "$runs"); do
   for book in "${books[@]}"; do
-    for reader in quillory FBReader; do
+    for reader in quillory FBReader lean; do
       mb=$(peak $reader "$work/$book.txt")
       echo "run $run $book $reader peak_rss_mb $mb"
       all[$book.$reader]="${all[$book.$reader]:-} $mb"
@@ -81,5 +88,6 @@ median() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR] = $1} END {print v[int((
 for book in "${books[@]}"; do
   q=$(echo "${all[$book.quillory]}" | median)
   f=$(echo "${all[$book.FBReader]}" | median)
-  echo "$book quillory $q FBReader $f below $(awk -v q="$q" -v f="$f" 'BEGIN {print (q < f) ? 1 : 0}')"
+  l=$(echo "${all[$book.lean]}" | median)
+  echo "$book quillory $q FBReader $f below $(awk -v q="$q" -v f="$f" 'BEGIN {print (q < f) ? 1 : 0}') lean_qt_floor $l"
 done
