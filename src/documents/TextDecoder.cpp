@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,8 @@ Encoding detectEncoding(const char* data, qsizetype size) {
 namespace {
 
 constexpr qint64 kChunk = qint64(1) << 20;
+// What a part read from a file takes at a time.
+constexpr qint64 kReadChunk = qint64(64) << 10;
 constexpr qint64 kMinPart = qint64(4) << 20;
 
 // Line feeds that do not follow a carriage return become carriage returns.
@@ -208,7 +211,9 @@ PartStatus readChunks(ByteSource& src, qint64 size, const std::atomic<bool>& aba
             p = rest;
         }
     }
-    std::vector<char> buffer(static_cast<size_t>(std::min(kChunk, size) + 8));
+    // On the stack: a buffer from the heap would stay behind in the arena
+    // of each decoding thread once the thread is gone.
+    std::array<char, kReadChunk + 8> buffer;
     qint64 have = 0; // bytes carried over from the last chunk
     qint64 total = 0;
     for (;;) {
