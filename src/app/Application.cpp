@@ -37,7 +37,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The sizes are those the build put in the resources (quillory-SIZE.png).
     QIcon icon;
     const QDir icons(QStringLiteral(":/icons"));
-    for (const QString& name : icons.entryList({QStringLiteral("quillory-*.png")})) {
+    // Picked by name here: a name filter would load the regular expression
+    // engine for this alone.
+    for (const QString& name : icons.entryList(QDir::Files)) {
+        if (!name.startsWith(QLatin1StringView("quillory-")) ||
+            !name.endsWith(QLatin1StringView(".png")))
+            continue;
         const int size = QStringView(name).mid(9).chopped(4).toInt();
         icon.addFile(icons.filePath(name), QSize(size, size));
     }

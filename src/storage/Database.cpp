@@ -5,7 +5,6 @@
 #include "storage/SqliteLibrary.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <optional>
 #include <sqlite3.h>
 
@@ -154,10 +153,17 @@ DatabaseError Database::failure(const QString& sqlText) const {
     const int code = sql().errcode(db_) & 0xff;
     // A table gone from an otherwise sound file is named to the reader, with
     // the way to repair it, rather than in SQLite's words.
-    static const QRegularExpression missing(QStringLiteral("^no such table: (?:main\\.)?(\\w+)$"));
-    const QRegularExpressionMatch m = missing.match(message);
-    if (m.hasMatch() && Schema::tableNames().contains(m.captured(1)))
-        return DatabaseError(Schema::tableProblemText(m.captured(1)), code);
+    // Read without a regular expression: a failed look-up of an optional
+    // table is an everyday event, and the expression engine would be loaded
+    // for it alone.
+    static constexpr QLatin1StringView NoSuchTable("no such table: ");
+    if (message.startsWith(NoSuchTable)) {
+        QStringView table = QStringView(message).mid(NoSuchTable.size());
+        if (table.startsWith(QLatin1StringView("main.")))
+            table = table.mid(5);
+        if (Schema::tableNames().contains(table.toString()))
+            return DatabaseError(Schema::tableProblemText(table.toString()), code);
+    }
     return DatabaseError(message + QStringLiteral(": ") + sqlText, code);
 }
 
