@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp;
     qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.path()));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Not beside the network library, as the program is.
+    qputenv("QUILLORY_NETWORK_LIBRARY", QUILLORY_NETWORK_LIBRARY_FILE);
     const double sizeMb = argc > 1 ? std::atof(argv[1]) : 20;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
 

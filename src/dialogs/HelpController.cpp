@@ -24,6 +24,11 @@ QString HelpController::unreachableText() {
     return QStringLiteral("无法连接到更新服务器，请稍后再试。");
 }
 
+QString HelpController::noNetworkText() {
+    return QStringLiteral("无法检查更新：本程序的网络程序库（libquillory-network）缺失或已损坏，"
+                          "请重新安装本程序。");
+}
+
 QString HelpController::checkingText() {
     return QStringLiteral("正在检查更新...");
 }
@@ -115,6 +120,9 @@ void HelpController::checkForUpdate() {
         break;
     case UpdateCheck::Outcome::Unreachable:
         MessageBox::error(&window_, unreachableText());
+        break;
+    case UpdateCheck::Outcome::NoNetwork:
+        MessageBox::error(&window_, noNetworkText());
         break;
     case UpdateCheck::Outcome::NewerVersion:
         if (MessageBox::question(&window_, newerVersionText(result.version))) {

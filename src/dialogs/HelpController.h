@@ -23,6 +23,7 @@ public:
     static QString upToDateText();
     static QString newerVersionText(const QString& version);
     static QString unreachableText();
+    static QString noNetworkText();
     // The status line while a check runs.
     static QString checkingText();
     // An address of data.dat that is not opened.

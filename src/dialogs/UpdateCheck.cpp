@@ -1,12 +1,9 @@
 #include "dialogs/UpdateCheck.h"
 
 #include "platform/CodePage.h"
+#include "platform/HttpTransport.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
@@ -53,6 +50,8 @@ QString decode(const QByteArray& bytes) {
 
 UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {}
 
+UpdateCheck::~UpdateCheck() = default;
+
 namespace {
 
 // A version from the page, fit for a message box line.
@@ -79,9 +78,14 @@ QString shownVersion(QString version) {
 UpdateCheck::Result UpdateCheck::run(const QUrl& url) {
     Result result;
     bool abandoned = false;
-    const std::optional<QString> page = fetch(url, &abandoned);
+    bool noNetwork = false;
+    const std::optional<QString> page = fetch(url, &abandoned, &noNetwork);
     if (abandoned) {
         result.outcome = Outcome::Abandoned;
+        return result;
+    }
+    if (noNetwork) {
+        result.outcome = Outcome::NoNetwork;
         return result;
     }
     if (!page) {
@@ -95,45 +99,52 @@ UpdateCheck::Result UpdateCheck::run(const QUrl& url) {
     return result;
 }
 
-std::optional<QString> UpdateCheck::fetch(const QUrl& url, bool* abandoned) {
+std::optional<QString> UpdateCheck::fetch(const QUrl& url, bool* abandoned, bool* noNetwork) {
     // A call made while another waits (from the event loop below) is one
     // the running check answers.
     if (abandoned)
         *abandoned = running_;
+    if (noNetwork)
+        *noNetwork = false;
     if (running_ || !url.isValid() || url.isRelative())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return std::nullopt;
 
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "text/html, */*");
+    HttpRequest request;
+    request.url = url;
+    request.headers = {{"Accept", "text/html, */*"}};
     // Counted from the last data received, not from the start.
-    request.setTransferTimeout(TransferTimeoutMs);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.transferTimeoutMs = TransferTimeoutMs;
+    request.redirects = HttpRequest::Redirects::NoLessSafe;
+    request.maxRedirects = MaxRedirects;
+    request.direct = true;
+    // Buffered no more than this ahead of the reads below.
+    request.readBufferBytes = MaxPageBytes;
 
-    if (!manager_) {
-        manager_ = new QNetworkAccessManager(this);
-        manager_->setProxy(QNetworkProxy::NoProxy);
+    if (!transport_)
+        transport_ = HttpTransport::create();
+    if (!transport_) {
+        if (noNetwork)
+            *noNetwork = true;
+        return std::nullopt;
     }
     running_ = true;
-    QNetworkReply* reply = manager_->get(request);
-    // Qt buffers no more than this ahead of the reads below.
-    reply->setReadBufferSize(MaxPageBytes);
+    const std::unique_ptr<HttpReply> reply = transport_->send(request);
     QByteArray bytes;
     bool cut = false;
     bool late = false;
     QEventLoop loop;
-    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        bytes += reply->read(MaxPageBytes + 1 - bytes.size());
-        if (bytes.size() > MaxPageBytes) {
-            cut = true;
-            loop.quit();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    reply->setHandlers(
+        [&] {
+            bytes += reply->read(MaxPageBytes + 1 - bytes.size());
+            if (bytes.size() > MaxPageBytes) {
+                cut = true;
+                loop.quit();
+            }
+        },
+        [&] { loop.quit(); });
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, [&] {
@@ -145,6 +156,8 @@ std::optional<QString> UpdateCheck::fetch(const QUrl& url, bool* abandoned) {
         loop.exec();
     running_ = false;
     deadline.stop();
+    // What the reply does from here on is no news to anyone.
+    reply->setHandlers(nullptr, nullptr);
 
     std::optional<QString> page;
     if (cut) {
@@ -152,20 +165,17 @@ std::optional<QString> UpdateCheck::fetch(const QUrl& url, bool* abandoned) {
         bytes.truncate(MaxPageBytes);
         const qsizetype end = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
         bytes.truncate(std::max<qsizetype>(end, 0));
-        if (reply->error() == QNetworkReply::NoError &&
-            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2)
+        if (reply->networkError() == 0 && reply->status() / 100 == 2)
             page = UpdateInfo::decode(bytes);
     } else if (!late && !reply->isFinished()) {
         // The loop also ends when the application quits while it waits.
         if (abandoned)
             *abandoned = true;
-    } else if (!late && reply->error() == QNetworkReply::NoError) {
+    } else if (!late && reply->networkError() == 0) {
         bytes += reply->read(MaxPageBytes + 1 - bytes.size());
         if (bytes.size() <= MaxPageBytes)
             page = UpdateInfo::decode(bytes);
     }
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
+    // Going, the reply ends the request if it still runs.
     return page;
 }

@@ -4,9 +4,10 @@
 #include <QString>
 #include <QStringView>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+class HttpTransport;
 
 // The update-information page: plain text, one "name=value" entry a line.
 namespace UpdateInfo {
@@ -57,6 +58,7 @@ public:
                       // redirects, a time-out or the deadline
         Abandoned,    // the wait was ended from outside (the program quits), or
                       // another check was still running
+        NoNetwork,    // the network library is missing or of another build
     };
     struct Result {
         Outcome outcome = Outcome::UpToDate;
@@ -64,6 +66,7 @@ public:
     };
 
     explicit UpdateCheck(QObject* parent = nullptr);
+    ~UpdateCheck() override;
 
     // GETs `url` and reads the page. A newer build without a `version` line
     // has an empty version; a version longer than MaxVersionChars is cut,
@@ -73,8 +76,10 @@ public:
     // The page at `url` as text (its first MaxPageBytes, cut after the last
     // whole line when longer); nothing on any failure, and nothing with
     // `abandoned` set when the wait was ended from outside or another
-    // request is still waiting.
-    std::optional<QString> fetch(const QUrl& url, bool* abandoned = nullptr);
+    // request is still waiting, or with `noNetwork` set when the network
+    // library cannot be loaded.
+    std::optional<QString> fetch(const QUrl& url, bool* abandoned = nullptr,
+                                 bool* noNetwork = nullptr);
 
     // True while Run or Fetch waits for its reply.
     bool isRunning() const { return running_; }
@@ -82,6 +87,6 @@ public:
 private:
     // Made by the first check: the network stack, its proxy lookup and its
     // TLS are loaded only when the reader asks for an update.
-    QNetworkAccessManager* manager_ = nullptr;
+    std::unique_ptr<HttpTransport> transport_;
     bool running_ = false;
 };

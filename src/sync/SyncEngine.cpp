@@ -118,7 +118,8 @@ void SyncEngine::finish(SyncError error, int status) {
     emit finished(done, outcome);
     // A failure to reach the server holds for the rest of the queue too.
     if (error == SyncError::Unreachable || error == SyncError::WrongPassword ||
-        error == SyncError::NotWebDav || error == SyncError::NoPassword) {
+        error == SyncError::NotWebDav || error == SyncError::NoPassword ||
+        error == SyncError::NoNetwork) {
         queue_.clear();
         emit idle();
         return;

@@ -26,6 +26,9 @@ QString readerText(SyncError error, int status) {
         return QStringLiteral("服务器上此书的同步记录已损坏，已移到一旁保留；本机的记录未改变。");
     case SyncError::Conflict:
         return QStringLiteral("同步失败：另一台电脑正在同时同步此书，稍后再试。");
+    case SyncError::NoNetwork:
+        return QStringLiteral("同步失败：本程序的网络程序库（libquillory-network）缺失或已损坏，"
+                              "请重新安装本程序。阅读记录已保存在本机。");
     case SyncError::ServerError:
         return QStringLiteral("同步失败：同步服务器出错（HTTP %1）。").arg(status);
     }

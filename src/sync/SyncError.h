@@ -16,6 +16,7 @@ enum class SyncError {
     Damaged,       // the book's document on the server is no document of ours
     Conflict,      // the document kept changing under us
     ServerError,   // any other answer
+    NoNetwork,     // the network library is missing or of another build
 };
 
 namespace SyncErrors {

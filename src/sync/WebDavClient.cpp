@@ -1,9 +1,8 @@
 #include "sync/WebDavClient.h"
 
-#include <QBuffer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/HttpTransport.h"
+
+#include <QTimer>
 
 WebDavClient::WebDavClient(QObject* parent) : QObject(parent) {}
 
@@ -43,7 +42,7 @@ SyncError WebDavClient::classify(int networkError, int status) {
     default:
         break;
     }
-    if (status == 0 || networkError != QNetworkReply::NoError) {
+    if (status == 0 || networkError != 0) {
         // Without an HTTP answer the server was not reached, or the
         // connection broke.
         if (status == 0)
@@ -90,45 +89,56 @@ void WebDavClient::move(const QString& from, const QString& to, Done done) {
 
 void WebDavClient::send(const QByteArray& verb, const QString& path, const QByteArray& body,
                         const QList<QPair<QByteArray, QByteArray>>& headers, Done done) {
-    QNetworkRequest request(urlFor(path));
-    request.setTransferTimeout(timeoutMs_);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setRawHeader("Authorization", authorization_);
-    for (const auto& header : headers)
-        request.setRawHeader(header.first, header.second);
+    HttpRequest request;
+    request.method = verb;
+    request.url = urlFor(path);
+    request.transferTimeoutMs = timeoutMs_;
+    // No cookies, no cache, no redirects to other hosts: each answer is the
+    // server's own.
+    request.redirects = HttpRequest::Redirects::None;
+    request.headers = {{"Authorization", authorization_}};
+    request.headers += headers;
+    request.body = body;
 
-    auto* data = new QBuffer;
-    data->setData(body);
-    data->open(QIODevice::ReadOnly);
+    if (!network_)
+        network_ = HttpTransport::create();
     if (!network_) {
-        network_ = new QNetworkAccessManager(this);
-        // No cookies, no cache, no redirects to other hosts: each answer is
-        // the server's own.
-        network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        // Without the network library no request goes out: said from the
+        // event loop, as an answer would be.
+        QTimer::singleShot(0, this, [this, aborts = aborts_, done = std::move(done)] {
+            if (aborts != aborts_)
+                return; // ended by abortAll
+            DavResult result;
+            result.error = SyncError::NoNetwork;
+            done(result);
+        });
+        return;
     }
-    QNetworkReply* reply = network_->sendCustomRequest(request, verb, data);
-    data->setParent(reply);
-    replies_.insert(reply);
+    std::unique_ptr<HttpReply> sent = network_->send(request);
+    HttpReply* reply = sent.get();
+    replies_[reply] = std::move(sent);
     // A 401 is an answer to report, not a question to put to the reader.
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
-        if (!replies_.remove(reply))
+    reply->setHandlers(nullptr, [this, reply, done = std::move(done)] {
+        const auto found = replies_.find(reply);
+        if (found == replies_.end())
             return; // aborted by abortAll
-        reply->deleteLater();
+        // Kept until the callback is done with it.
+        const std::unique_ptr<HttpReply> answered = std::move(found->second);
+        replies_.erase(found);
         DavResult result;
-        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.status = reply->status();
         result.body = reply->readAll();
-        result.etag = reply->rawHeader("ETag");
-        result.error = classify(reply->error(), result.status);
-        done(result);
+        result.etag = reply->header("ETag");
+        result.error = classify(reply->networkError(), result.status);
+        const Done call = done;
+        call(result);
     });
 }
 
 void WebDavClient::abortAll() {
-    const QSet<QNetworkReply*> replies = std::exchange(replies_, {});
-    for (QNetworkReply* reply : replies) {
-        reply->abort();
-        reply->deleteLater();
-    }
+    // Taken out first: a reply going ends its request, and no callback
+    // finds it running.
+    auto replies = std::exchange(replies_, {});
+    replies.clear();
+    ++aborts_;
 }

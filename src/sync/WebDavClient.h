@@ -4,12 +4,13 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSet>
 #include <QUrl>
 #include <functional>
+#include <map>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpReply;
+class HttpTransport;
 
 // What one request to the server came back with. `error` says what went
 // wrong in the reader's terms; `status` is the HTTP status (0 without an
@@ -61,8 +62,8 @@ public:
     void abortAll();
     int running() const { return int(replies_.size()); }
 
-    // What an answer means for sync: the error of a network failure, or of
-    // the HTTP status.
+    // What an answer means for sync: the error of a network failure (a
+    // QNetworkReply::NetworkError), or of the HTTP status.
     static SyncError classify(int networkError, int status);
 
 private:
@@ -72,9 +73,13 @@ private:
 
     // Made by the first request: a reader who never syncs never loads the
     // network stack's proxy lookup and TLS.
-    QNetworkAccessManager* network_ = nullptr;
+    std::unique_ptr<HttpTransport> network_;
     QUrl base_;
     QByteArray authorization_;
     int timeoutMs_ = 8000;
-    QSet<QNetworkReply*> replies_;
+    // The requests running, each with the callback its answer goes to.
+    std::map<HttpReply*, std::unique_ptr<HttpReply>> replies_;
+    // How many times abortAll ended the requests: an answer due from before
+    // the last time is not given.
+    int aborts_ = 0;
 };

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -613,6 +614,44 @@ private slots:
         InstanceChannel running;
         QCOMPARE(running.claim(folder, true, QString()), InstanceChannel::Outcome::Listening);
         QVERIFY(QFileInfo(socketFile).exists() && !QFileInfo(socketFile).isFile());
+    }
+
+    void instance_answersQLocalSocketStartsPastASilentOne() {
+        // The socket is where QLocalServer kept it and speaks its bytes, so
+        // starts of either kind meet; a start that connects and never writes
+        // holds up neither the window nor the starts after it.
+        const QString folder = Paths::dataFolder();
+        InstanceChannel running;
+        QCOMPARE(running.claim(folder, true, QString()), InstanceChannel::Outcome::Listening);
+        const QFileInfo socketFile(
+            QDir(QDir::tempPath()).filePath(InstanceChannel::serverName(folder)));
+        QCOMPARE(socketFile.permissions() &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QStringList handed;
+        connect(&running, &InstanceChannel::bookHandedOver, this,
+                [&](const QString& book) { handed << book; });
+
+        QLocalSocket silent;
+        silent.connectToServer(InstanceChannel::serverName(folder));
+        QVERIFY(silent.waitForConnected(5000));
+        for (const QString& book : {QStringLiteral("/书/红楼梦.txt"), QString()}) {
+            QLocalSocket start;
+            start.connectToServer(InstanceChannel::serverName(folder));
+            QVERIFY(start.waitForConnected(5000));
+            QByteArray message;
+            QDataStream out(&message, QIODevice::WriteOnly);
+            out << book;
+            // Split, as a busy socket may deliver it.
+            start.write(message.left(3));
+            start.flush();
+            start.write(message.mid(3));
+            QTRY_COMPARE(handed.size(), 1);
+            QCOMPARE(handed.takeFirst(), book);
+            QTRY_COMPARE(start.bytesAvailable(), qint64(6));
+            QCOMPARE(start.readAll(), QByteArray("taken\n"));
+        }
+        QCOMPARE(silent.state(), QLocalSocket::ConnectedState);
     }
 };
 

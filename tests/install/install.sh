@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built reader into a temporary prefix and checks that it is a
 # desktop application: the program, its skins, the help page, plugins.ini
-# with the EPUB plug-in it names, a valid desktop entry that opens text
-# files, and the icon in every size.
+# with the EPUB plug-in it names, the network library it loads when it goes
+# on line (and does not link), a valid desktop entry that opens text files,
+# and the icon in every size.
 #   install.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: install.sh BUILD_DIR}
@@ -35,6 +36,14 @@ grep -qx '1=plugins/libquillory-epub.so' "$ini" ||
 [ -f "$prefix/lib/quillory/plugins/libquillory-epub.so" ] || fail "no EPUB plug-in"
 [ -f "$prefix/lib/quillory/plugins/libquillory-epub-text.so" ] ||
   fail "no library beside the EPUB plug-in to convert its books"
+# Loaded from lib/quillory/ by an installed reader, from beside the program
+# by a built one; never linked, so a reader that stays off line never loads
+# QtNetwork.
+[ -f "$prefix/lib/quillory/libquillory-network.so" ] || fail "no network library in lib/quillory"
+[ -f "$build/libquillory-network.so" ] || fail "no network library beside the built program"
+if readelf -d "$prefix/bin/quillory" | grep -q 'NEEDED.*libQt6Network'; then
+  fail "bin/quillory links QtNetwork"
+fi
 
 entry="$prefix/share/applications/quillory.desktop"
 [ -f "$entry" ] || fail "no desktop entry"

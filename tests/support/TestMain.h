@@ -20,6 +20,8 @@
             qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
         QTemporaryDir dataHome;                                                                    \
         qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());                                   \
+        if (qEnvironmentVariableIsEmpty("QUILLORY_NETWORK_LIBRARY"))                               \
+            qputenv("QUILLORY_NETWORK_LIBRARY", QUILLORY_NETWORK_LIBRARY_FILE);                    \
         QApplication app(argc, argv);                                                              \
         Fonts::install();                                                                          \
         MessageBox::setScripted(true);                                                             \
