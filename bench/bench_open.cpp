@@ -18,7 +18,8 @@
 // and then read_ms (a plain read of the cached file through a 1 MiB buffer:
 // the floor) and, for the same bytes in memory, iconv_ms (glibc's GB18030 to
 // UTF-16 conversion), decode_ms (the reader's decode) and decode_over_iconv;
-// both conversions make their own buffer within their figure. The processor
+// both conversions make their own buffer within their figure, and each is the
+// best of three runs, taken in turn. The processor
 // times (_cpu_ms) say what the work cost where the machine is busy. Every
 // run's figures are printed, then the medians of N runs (3) and the targets,
 // 1 met, 0 not.
@@ -660,15 +661,26 @@ int childRun(const QString& book, int argc, char** argv) {
     // the bytes are read once before either, to count the lines.
     put("lines", static_cast<double>(std::count(bytes.cbegin(), bytes.cend(), '\n')), "lines");
     // The processor time too: on a busy machine it says what the work cost
-    // where the clock also counts the waits for a core.
-    double iconvCpuMs = 0;
-    const double iconv = iconvMs(bytes, iconvCpuMs);
+    // where the clock also counts the waits for a core. Each conversion runs
+    // three times, in turn with the other, and the best time of each counts:
+    // a moment the machine spends elsewhere falls on one run, not on the
+    // figure.
+    constexpr int Rounds = 3;
+    double iconv = 0, iconvCpuMs = 0, decodeMs = 0, decodeCpuMs = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        double cpu = 0;
+        const double ms = iconvMs(bytes, cpu);
+        iconv = round == 0 ? ms : std::min(iconv, ms);
+        iconvCpuMs = round == 0 ? cpu : std::min(iconvCpuMs, cpu);
+        QString text;
+        const double cpuStart = processorMs();
+        const double decoded = timeMs([&] { text = TextDecoder::decode(bytes); });
+        const double decodedCpu = processorMs() - cpuStart;
+        decodeMs = round == 0 ? decoded : std::min(decodeMs, decoded);
+        decodeCpuMs = round == 0 ? decodedCpu : std::min(decodeCpuMs, decodedCpu);
+    }
     put("iconv_ms", iconv, "ms");
     put("iconv_cpu_ms", iconvCpuMs, "ms");
-    QString text;
-    const double cpuStart = processorMs();
-    const double decodeMs = timeMs([&] { text = TextDecoder::decode(bytes); });
-    const double decodeCpuMs = processorMs() - cpuStart;
     put("decode_cpu_ms", decodeCpuMs, "ms");
     put("decode_ms", decodeMs, "ms");
     put("decode_over_iconv", decodeMs / iconv, "ratio");
