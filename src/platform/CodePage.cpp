@@ -16,6 +16,10 @@
 #include <strings.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace CodePage {
 
 namespace {
@@ -153,6 +157,29 @@ inline bool wholeCodes(uint64_t x, unsigned lastLead) {
     return codeStops(x, lastLead) == 0;
 }
 
+// The same test for sixteen bytes at once, eight codes, where the processor
+// has SSE2 (every x86-64 one).
+#if defined(__SSE2__)
+class WholeCodes16 {
+public:
+    // No test passes without a lead of such codes.
+    explicit WholeCodes16(unsigned lastLead)
+        : usable_(lastLead >= 0x81),
+          // Each byte less 81: a lead at most lastLead - 81, a second byte at
+          // most 7D (81-FE).
+          limit_(_mm_set1_epi16(static_cast<short>(0x7D00 | ((lastLead - 0x81) & 0xFF)))) {}
+    bool operator()(const unsigned char* p) const {
+        const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                       _mm_set1_epi8(static_cast<char>(0x81)));
+        return usable_ && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit_), v)) == 0xFFFF;
+    }
+
+private:
+    bool usable_;
+    __m128i limit_;
+};
+#endif
+
 // Where a character starts at `x`, the bytes of its leading two-byte codes
 // as above, and the bytes < 80 after them, each a character of its own.
 struct WordSteps {
@@ -200,6 +227,16 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
                 // Room for four codes and eight units of ASCII after them.
                 if (outEnd - d < 12)
                     break;
+#if defined(__SSE2__)
+                const WholeCodes16 whole16(lastLead);
+                while (end - p >= wordRoom + 8 && outEnd - d >= 8 && whole16(p)) {
+                    for (int k = 0; k < 8; ++k)
+                        d[k] = static_cast<char16_t>(
+                            t.twoByte[(p[2 * k] - 0x80) * TrailCount + p[2 * k + 1] - TrailFirst]);
+                    d += 8;
+                    p += 16;
+                }
+#endif
                 while (end - p >= wordRoom && outEnd - d >= 4 &&
                        wholeCodes(qFromLittleEndian<uint64_t>(p), lastLead)) {
                     for (int k = 0; k < 4; ++k)
@@ -212,6 +249,11 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
                     break;
             } else {
                 const unsigned char* const from = p;
+#if defined(__SSE2__)
+                const WholeCodes16 whole16(lastLead);
+                while (end - p >= wordRoom + 8 && whole16(p))
+                    p += 16;
+#endif
                 while (end - p >= wordRoom && wholeCodes(qFromLittleEndian<uint64_t>(p), lastLead))
                     p += 8;
                 n += (p - from) / 2;
