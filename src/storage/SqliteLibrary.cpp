@@ -1,5 +1,6 @@
 #include "storage/SqliteLibrary.h"
 
+#include "platform/LibraryFunction.h"
 #include "platform/Paths.h"
 
 #include <QLibrary>
@@ -9,11 +10,6 @@ namespace {
 SqliteLibrary::Api g_api{};
 bool g_loaded = false;
 QLibrary* g_library = nullptr;
-
-template <typename F> bool resolve(QLibrary& lib, const char* name, F& target) {
-    target = reinterpret_cast<F>(lib.resolve(name));
-    return target != nullptr;
-}
 
 } // namespace
 
@@ -36,26 +32,26 @@ bool SqliteLibrary::load(const QString& path) {
         return false;
     }
     Api api{};
-    const bool ok = resolve(*lib, "sqlite3_open_v2", api.open_v2) &&
-                    resolve(*lib, "sqlite3_close_v2", api.close_v2) &&
-                    resolve(*lib, "sqlite3_busy_timeout", api.busy_timeout) &&
-                    resolve(*lib, "sqlite3_errmsg", api.errmsg) &&
-                    resolve(*lib, "sqlite3_errcode", api.errcode) &&
-                    resolve(*lib, "sqlite3_prepare_v2", api.prepare_v2) &&
-                    resolve(*lib, "sqlite3_step", api.step) &&
-                    resolve(*lib, "sqlite3_finalize", api.finalize) &&
-                    resolve(*lib, "sqlite3_bind_text", api.bind_text) &&
-                    resolve(*lib, "sqlite3_bind_int64", api.bind_int64) &&
-                    resolve(*lib, "sqlite3_bind_double", api.bind_double) &&
-                    resolve(*lib, "sqlite3_bind_null", api.bind_null) &&
-                    resolve(*lib, "sqlite3_column_count", api.column_count) &&
-                    resolve(*lib, "sqlite3_column_name", api.column_name) &&
-                    resolve(*lib, "sqlite3_column_type", api.column_type) &&
-                    resolve(*lib, "sqlite3_column_int64", api.column_int64) &&
-                    resolve(*lib, "sqlite3_column_double", api.column_double) &&
-                    resolve(*lib, "sqlite3_column_text", api.column_text) &&
-                    resolve(*lib, "sqlite3_column_bytes", api.column_bytes) &&
-                    resolve(*lib, "sqlite3_last_insert_rowid", api.last_insert_rowid);
+    const bool ok = resolveFunction(*lib, "sqlite3_open_v2", api.open_v2) &&
+                    resolveFunction(*lib, "sqlite3_close_v2", api.close_v2) &&
+                    resolveFunction(*lib, "sqlite3_busy_timeout", api.busy_timeout) &&
+                    resolveFunction(*lib, "sqlite3_errmsg", api.errmsg) &&
+                    resolveFunction(*lib, "sqlite3_errcode", api.errcode) &&
+                    resolveFunction(*lib, "sqlite3_prepare_v2", api.prepare_v2) &&
+                    resolveFunction(*lib, "sqlite3_step", api.step) &&
+                    resolveFunction(*lib, "sqlite3_finalize", api.finalize) &&
+                    resolveFunction(*lib, "sqlite3_bind_text", api.bind_text) &&
+                    resolveFunction(*lib, "sqlite3_bind_int64", api.bind_int64) &&
+                    resolveFunction(*lib, "sqlite3_bind_double", api.bind_double) &&
+                    resolveFunction(*lib, "sqlite3_bind_null", api.bind_null) &&
+                    resolveFunction(*lib, "sqlite3_column_count", api.column_count) &&
+                    resolveFunction(*lib, "sqlite3_column_name", api.column_name) &&
+                    resolveFunction(*lib, "sqlite3_column_type", api.column_type) &&
+                    resolveFunction(*lib, "sqlite3_column_int64", api.column_int64) &&
+                    resolveFunction(*lib, "sqlite3_column_double", api.column_double) &&
+                    resolveFunction(*lib, "sqlite3_column_text", api.column_text) &&
+                    resolveFunction(*lib, "sqlite3_column_bytes", api.column_bytes) &&
+                    resolveFunction(*lib, "sqlite3_last_insert_rowid", api.last_insert_rowid);
     if (!ok) {
         lib->unload();
         delete lib;
