@@ -212,6 +212,11 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
     char16_t* d = out;
     qint64 n = 0;
     Stop stop = Stop::End;
+    const unsigned lastLead = plain.lastHighLead();
+    const qint64 wordRoom = 6 + t.maxLength;
+#if defined(__SSE2__)
+    const WholeCodes16 whole16(lastLead);
+#endif
     while (p < end) {
         // A word of eight bytes at a time, while it starts with two-byte
         // codes of one unit and ASCII: a Chinese text's lines, in words of
@@ -220,15 +225,12 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
         // A word is taken only where each of its codes has the longest
         // code's bytes after it, as the loops below take a code: what is
         // left for the next piece does not depend on the path.
-        const unsigned lastLead = plain.lastHighLead();
-        const qint64 wordRoom = 6 + t.maxLength;
         while (end - p >= wordRoom) {
             if constexpr (Write) {
                 // Room for four codes and eight units of ASCII after them.
                 if (outEnd - d < 12)
                     break;
 #if defined(__SSE2__)
-                const WholeCodes16 whole16(lastLead);
                 while (end - p >= wordRoom + 8 && outEnd - d >= 8 && whole16(p)) {
                     for (int k = 0; k < 8; ++k)
                         d[k] = static_cast<char16_t>(
@@ -250,7 +252,6 @@ Stop decodeByTable(const CodeTables::Table& t, const unsigned char*& s, const un
             } else {
                 const unsigned char* const from = p;
 #if defined(__SSE2__)
-                const WholeCodes16 whole16(lastLead);
                 while (end - p >= wordRoom + 8 && whole16(p))
                     p += 16;
 #endif
