@@ -220,6 +220,12 @@ int connectTo(const QString& path, const QDeadlineTimer& deadline) {
     }
 }
 
+// Where QLocalServer puts a socket of a plain name: readers of either kind
+// find each other there.
+QString socketPath(const QString& name) {
+    return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+}
+
 bool peerIsThisProcess(int socket) {
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -293,10 +299,7 @@ std::optional<InstanceChannel::Outcome> InstanceChannel::handOver(const QString&
                                                                   bool oneInstance,
                                                                   const QString& book,
                                                                   QLockFile& lock) {
-    // Where QLocalServer puts a socket of a plain name: a reader of either
-    // kind finds the other.
-    const QString path = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
-    const Descriptor socket(connectTo(path, QDeadlineTimer(kConnectMs)));
+    const Descriptor socket(connectTo(socketPath(name), QDeadlineTimer(kConnectMs)));
     if (socket.get() < 0)
         return std::nullopt;
     // Someone listens: the lock has done its work, and the answer may take a
@@ -315,7 +318,7 @@ std::optional<InstanceChannel::Outcome> InstanceChannel::handOver(const QString&
 }
 
 bool InstanceChannel::listen(const QString& name) {
-    const QString path = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+    const QString path = socketPath(name);
     // Bound in a folder of its own beside its place, made its owner's
     // alone, then moved there: no one else can ever connect, and a file left
     // at the place is replaced in one step.
