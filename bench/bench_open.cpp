@@ -71,6 +71,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iconv.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -666,18 +667,16 @@ int childRun(const QString& book, int argc, char** argv) {
     // a moment the machine spends elsewhere falls on one run, not on the
     // figure.
     constexpr int Rounds = 3;
-    double iconv = 0, iconvCpuMs = 0, decodeMs = 0, decodeCpuMs = 0;
+    constexpr double Unset = std::numeric_limits<double>::infinity();
+    double iconv = Unset, iconvCpuMs = Unset, decodeMs = Unset, decodeCpuMs = Unset;
     for (int round = 0; round < Rounds; ++round) {
         double cpu = 0;
-        const double ms = iconvMs(bytes, cpu);
-        iconv = round == 0 ? ms : std::min(iconv, ms);
-        iconvCpuMs = round == 0 ? cpu : std::min(iconvCpuMs, cpu);
+        iconv = std::min(iconv, iconvMs(bytes, cpu));
+        iconvCpuMs = std::min(iconvCpuMs, cpu);
         QString text;
         const double cpuStart = processorMs();
-        const double decoded = timeMs([&] { text = TextDecoder::decode(bytes); });
-        const double decodedCpu = processorMs() - cpuStart;
-        decodeMs = round == 0 ? decoded : std::min(decodeMs, decoded);
-        decodeCpuMs = round == 0 ? decodedCpu : std::min(decodeCpuMs, decodedCpu);
+        decodeMs = std::min(decodeMs, timeMs([&] { text = TextDecoder::decode(bytes); }));
+        decodeCpuMs = std::min(decodeCpuMs, processorMs() - cpuStart);
     }
     put("iconv_ms", iconv, "ms");
     put("iconv_cpu_ms", iconvCpuMs, "ms");
