@@ -3,6 +3,8 @@
 #include "documents/EncodingDetector.h"
 #include "platform/MemoryTrim.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <algorithm>
 #include <limits>
@@ -10,10 +12,19 @@
 
 using TextDecoder::PartStatus;
 
+namespace {
+
+// Posted by the first hand-over below the priority of a widget's update
+// request, so that it comes after the paint the hand-over asked for.
+const QEvent::Type ResumeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+constexpr int ResumePriority = Qt::LowEventPriority - 1;
+
+} // namespace
+
 BookDecoder::BookDecoder(QObject* parent) : QObject(parent) {}
 
 BookDecoder::~BookDecoder() {
-    abandon_ = true;
+    abandon();
     if (worker_.joinable())
         worker_.join();
 }
@@ -78,12 +89,36 @@ int BookDecoder::percent() const {
     return static_cast<int>(done * 100 / std::max<qint64>(1, file_.size() - cuts_.front()));
 }
 
+void BookDecoder::abandon() {
+    {
+        const std::lock_guard<std::mutex> lock(holdMutex_);
+        abandon_ = true;
+    }
+    holdChanged_.notify_all();
+}
+
+void BookDecoder::customEvent(QEvent* event) {
+    if (event->type() != ResumeEvent)
+        return QObject::customEvent(event);
+    {
+        const std::lock_guard<std::mutex> lock(holdMutex_);
+        held_ = false;
+    }
+    holdChanged_.notify_all();
+}
+
 QString BookDecoder::takeText() {
     begin_ = end_ = 0;
     return std::move(buffer_);
 }
 
 // ---------------------------------------------------------------- the worker
+
+bool BookDecoder::waitAfterFirstSpan() {
+    std::unique_lock<std::mutex> lock(holdMutex_);
+    holdChanged_.wait(lock, [this] { return !held_ || abandon_; });
+    return !abandon_;
+}
 
 void BookDecoder::work(Job job) {
     using TextDecoder::decodePart;
@@ -175,11 +210,17 @@ void BookDecoder::work(Job job) {
                                           [&](size_t i) { return decode(first + i); });
         if (status != PartStatus::Ok)
             return failWith(status == PartStatus::NotUtf8 ? PartStatus::ReadError : status);
+        {
+            const std::lock_guard<std::mutex> lock(holdMutex_);
+            held_ = true;
+        }
         post([this, buffer = std::move(buffer), cuts, offsets, allCounted, first, last,
               id = format.id]() mutable {
             takeFirstSpan(std::move(buffer), std::move(cuts), std::move(offsets), allCounted, first,
                           last, id);
         });
+        if (!waitAfterFirstSpan())
+            return;
 
         // The length, then the rest, nearest first.
         handedOver = true;
@@ -238,6 +279,7 @@ void BookDecoder::takeFirstSpan(QString buffer, std::vector<qint64> cuts,
     emit spanGrown(true);
     if (length_ >= 0)
         emit lengthCounted(length_);
+    QCoreApplication::postEvent(this, new QEvent(ResumeEvent), ResumePriority);
 }
 
 void BookDecoder::takeCounts(std::vector<qint64> cuts, std::vector<qint64> offsets) {

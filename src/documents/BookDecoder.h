@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,11 @@ struct DecodeOptions {
 // parts not yet handed over. Every hand-over is a queued call to this
 // object's thread, which thus reads a part only after it was written, and
 // never while anything writes it.
+//
+// After the first hand-over the workers wait until the events it caused on
+// this object's thread are done, the paint of the page among them: on a
+// machine of few cores, the rest of the decode would otherwise take the
+// processor from the first page.
 class BookDecoder : public QObject {
     Q_OBJECT
 public:
@@ -85,7 +92,7 @@ public:
     // The text's length, or -1 until every part is counted.
     int length() const { return length_; }
     // Asks the workers to stop, without waiting for them.
-    void abandon() { abandon_ = true; }
+    void abandon();
     // How much of the file is decoded, 0 to 100.
     int percent() const;
     // The whole text, once complete; the decoder holds nothing after.
@@ -103,6 +110,9 @@ signals:
     // held; nothing more follows.
     void failed(DocumentReader::Status status);
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     struct Job {
         TextDecoder::SourceFactory open;
@@ -113,6 +123,9 @@ private:
         Options options;
     };
     void work(Job job);
+    // On a worker, after the first hand-over: waits until the events it
+    // caused are done; false once the decode is abandoned.
+    bool waitAfterFirstSpan();
     // Hand-overs, on this object's thread.
     void takeFirstSpan(QString buffer, std::vector<qint64> cuts, std::vector<qint64> offsets,
                        bool allCounted, size_t first, size_t last, const QString& encoding);
@@ -129,6 +142,9 @@ private:
     QString encoding_;
     std::thread worker_;
     std::atomic<bool> abandon_{false};
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    bool held_ = false; // a worker waits after the first hand-over
 
     QString buffer_;
     std::vector<qint64> cuts_;    // those found: past the position until the length is counted

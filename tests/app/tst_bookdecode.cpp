@@ -112,6 +112,7 @@ private slots:
     void cleanup();
 
     void open_showsTheStoredPageBeforeTheRestIsDecoded();
+    void open_restIsDecodedAfterThePageIsPainted();
     void waiting_commandsThatNeedTheWholeTextRunOnceItIsIn_data();
     void waiting_commandsThatNeedTheWholeTextRunOnceItIsIn();
     void waiting_copyShowsAtOnceFromTheDecodedPage();
@@ -257,6 +258,48 @@ void TestBookDecode::open_showsTheStoredPageBeforeTheRestIsDecoded() {
     QCOMPARE(view->position(), place);
     view->setPosition(place);
     QCOMPARE(view->lineStarts(), firstPage);
+}
+
+// Notes whether the view was painted with a book on it.
+class PagePaints : public QObject {
+public:
+    explicit PagePaints(ReadingView& view) : view_(view) { view.installEventFilter(this); }
+    std::atomic<bool> painted{false};
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && view_.isActive())
+            painted = true;
+        return false;
+    }
+
+private:
+    ReadingView& view_;
+};
+
+void TestBookDecode::open_restIsDecodedAfterThePageIsPainted() {
+    // On a machine of few cores the rest of the decode would take the
+    // processor from the first page.
+    const QByteArray bytes = repeatedExcerpt(QStringLiteral("gbk-simplified/西游记.txt"), 1500000);
+    const QString path = writeBook(QStringLiteral("西游记.txt"), bytes);
+    MainWindow& reader = startReader();
+    ReadingView* view = part<ReadingView>(reader);
+    auto paints = std::make_shared<PagePaints>(*view);
+    // 1: the page was painted before the first part after it; 0: it was not.
+    auto paintedFirst = std::make_shared<std::atomic<int>>(-1);
+    BookDecoder::Options options;
+    options.atOnceBytes = 0;
+    options.partBytes = 8 * 1024;
+    options.beforePart = [paints, paintedFirst](DecodeStage) {
+        int unknown = -1;
+        paintedFirst->compare_exchange_strong(unknown, paints->painted ? 1 : 0);
+    };
+    part<BookSession>(reader)->setDecodeOptions(options);
+
+    QVERIFY(openAndShow(path));
+    QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), 60000);
+    QCOMPARE(paintedFirst->load(), 1);
+    QCOMPARE(view->text(), TextDecoder::decode(bytes));
 }
 
 void TestBookDecode::waiting_commandsThatNeedTheWholeTextRunOnceItIsIn_data() {
