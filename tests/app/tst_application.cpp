@@ -1,9 +1,12 @@
-// The application object: its names, and an error escaping an event handler
-// is shown in the error box while the program goes on.
+// The application object: its names, its style's icons, and an error
+// escaping an event handler is shown in the error box while the program goes
+// on.
 
 #include "app/Application.h"
 #include "platform/FileDialogs.h"
+#include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "support/ReaderFixtures.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,7 +15,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -41,6 +47,56 @@ protected:
 class TestApplication : public QObject {
     Q_OBJECT
 private slots:
+    // First, while nothing else has read a picture: a reader who never
+    // opens one has no use for Qt's image plug-ins, a megabyte and more with
+    // their libraries.
+    void start_windowAndPageShowWithoutImagePlugins() {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("this system does not list a process's mappings");
+        QTemporaryDir folder;
+        const QString book = folder.filePath(QStringLiteral("书.txt"));
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("第一回\n天下大势，分久必合，合久必分。\n").repeated(200).toUtf8());
+        f.close();
+        ReaderData data;
+        MainWindow reader(data, {QStringLiteral("quillory")});
+        QVERIFY(startShown(reader));
+        QVERIFY(part<BookSession>(reader)->openChosen(book));
+        ReadingView* view = part<ReadingView>(reader);
+        QVERIFY(view->isActive());
+        view->repaint();
+        QStringList plugins;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            if (line.contains("/imageformats/"))
+                plugins << QString::fromLocal8Bit(line);
+        }
+        QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(QLatin1Char('\n'))));
+    }
+
+    void icons_thoseOfTheBaseStyleInBothDirections() {
+        const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+        QVERIFY(style);
+        QStyleOption rightToLeft;
+        rightToLeft.direction = Qt::RightToLeft;
+        for (int k = 0; k <= int(QStyle::SP_TabCloseButton); ++k) {
+            const auto icon = static_cast<QStyle::StandardPixmap>(k);
+            for (const QStyleOption* option : {static_cast<const QStyleOption*>(nullptr),
+                                               static_cast<const QStyleOption*>(&rightToLeft)}) {
+                const QIcon ours = style->standardIcon(icon, option);
+                const QIcon base = style->baseStyle()->standardIcon(icon, option);
+                for (int size : {16, 24, 32, 48})
+                    QVERIFY2(ours.pixmap(size).toImage() == base.pixmap(size).toImage(),
+                             qPrintable(
+                                 QStringLiteral("icon %1, size %2%3")
+                                     .arg(k)
+                                     .arg(size)
+                                     .arg(option ? QStringLiteral(", right to left") : QString())));
+            }
+        }
+    }
+
     void notify_errorInHandlerIsReportedAndLoopGoesOn() {
         MessageBox::setScripted(true);
         Thrower thrower;
@@ -126,7 +182,11 @@ private slots:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     Application app(argc, argv);
+    Fonts::install();
+    MessageBox::setScripted(true);
     TestApplication tc;
     return QTest::qExec(&tc, argc, argv);
 }
