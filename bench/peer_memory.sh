@@ -5,7 +5,13 @@
 # moment of the machine falls on both readers; the medians come last.
 #   bench/peer_memory.sh [QUILLORY] [RUNS]     (defaults: build/quillory, 3)
 # A reader's peak is read once its window shows and its processor time has
-# stood still for a second (the book is open and its first page drawn).
+# stood still for a second (the book is open and its first page drawn);
+# beside it, the memory the reader holds privately then (anonymous and
+# shared memory: its heap, its text, the window's image) without the pages
+# of the libraries and fonts it maps, which the page cache shares.
+# The reader runs twice: in its own window (1000x760) and in one of
+# FBReader's size (800x600), which holds fewer characters and a smaller
+# image of the window.
 # Beside them runs bench_lean_window, from the same build folder: the least a
 # Qt 6 Widgets reader holds (menus, tool bar, the whole text, a page), the
 # floor under the reader's figure.
@@ -48,6 +54,8 @@ peak() { # READER BOOK
   home=$(mktemp -d)
   if [ "$1" = quillory ]; then
     DISPLAY=:$n XDG_DATA_HOME=$home LANG=zh_CN.UTF-8 "$exe" "$2" >/dev/null 2>&1 &
+  elif [ "$1" = quillory_800x600 ]; then
+    DISPLAY=:$n XDG_DATA_HOME=$home LANG=zh_CN.UTF-8 "$exe" -geometry 800x600 "$2" >/dev/null 2>&1 &
   elif [ "$1" = lean ]; then
     DISPLAY=:$n LANG=zh_CN.UTF-8 "$lean" "$2" >/dev/null 2>&1 &
   else
@@ -67,27 +75,34 @@ peak() { # READER BOOK
     last=$now
     [ $still -ge 4 ] && break
   done
-  awk '/^VmHWM/ {printf "%.1f\n", $2 / 1024}' "/proc/$app/status"
+  awk '/^VmHWM/ {peak = $2} /^RssAnon|^RssShmem/ {own += $2}
+       END {printf "%.1f %.1f\n", peak / 1024, own / 1024}' "/proc/$app/status"
   kill $app 2>/dev/null; wait $app 2>/dev/null
   kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null
   rm -rf "$home"
 }
 
 books=(gbk-5mb gbk-50mb utf8-5mb utf8-50mb)
-declare -A all
+declare -A all private
 for run in $(seq 1 "$runs"); do
   for book in "${books[@]}"; do
-    for reader in quillory FBReader lean; do
-      mb=$(peak $reader "$work/$book.txt")
-      echo "run $run $book $reader peak_rss_mb $mb"
+    for reader in quillory quillory_800x600 FBReader lean; do
+      read -r mb own < <(peak $reader "$work/$book.txt")
+      echo "run $run $book $reader peak_rss_mb $mb private_mb $own"
       all[$book.$reader]="${all[$book.$reader]:-} $mb"
+      private[$book.$reader]="${private[$book.$reader]:-} $own"
     done
   done
 done
 median() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+m() { echo "${all[$1]}" | median; }
+p() { echo "${private[$1]}" | median; }
+below() { awk -v a="$1" -v b="$2" 'BEGIN {print (a < b) ? 1 : 0}'; }
+echo "medians in MB: peak resident / private"
 for book in "${books[@]}"; do
-  q=$(echo "${all[$book.quillory]}" | median)
-  f=$(echo "${all[$book.FBReader]}" | median)
-  l=$(echo "${all[$book.lean]}" | median)
-  echo "$book quillory $q FBReader $f below $(awk -v q="$q" -v f="$f" 'BEGIN {print (q < f) ? 1 : 0}') lean_qt_floor $l"
+  q=$(m $book.quillory) s=$(m $book.quillory_800x600) f=$(m $book.FBReader)
+  echo "$book quillory $q/$(p $book.quillory) quillory_800x600 $s/$(p $book.quillory_800x600)" \
+    "FBReader $f/$(p $book.FBReader) lean_qt_floor $(m $book.lean)/$(p $book.lean)" \
+    "below $(below "$q" "$f") below_at_800x600 $(below "$s" "$f")" \
+    "private_below $(below "$(p $book.quillory)" "$(p $book.FBReader)")"
 done
