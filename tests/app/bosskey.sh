@@ -21,7 +21,13 @@ trap cleanup EXIT
 [ -n "${n:-}" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$n XDG_DATA_HOME=$data QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 
-fail() { echo "FAIL: $*"; exit 1; }
+# The reader's own output goes with the failure: a sanitizer's report or
+# Qt's last words say why it did not show.
+fail() {
+    echo "FAIL: $*"
+    [ -s "$data/log" ] && sed 's/^/  reader: /' "$data/log" | tail -n 60
+    exit 1
+}
 visible() { [ -n "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null)" ]; }
 # Waits up to 3 s for the reader to be shown (want=1) or hidden (want=0).
 expect() {
