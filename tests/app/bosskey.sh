@@ -6,19 +6,23 @@
 set -u
 exe=${1:?usage: bosskey.sh QUILLORY}
 data=$(mktemp -d)
-fifo=$(mktemp -u); mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 10 n <"$fifo"; rm -f "$fifo"
-app=; other=
+app=; other=; xvfb=
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
     [ -n "$other" ] && kill "$other" 2>/dev/null
-    kill $xvfb 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     rm -rf "$data"
 }
 trap cleanup EXIT
-[ -n "${n:-}" ] || { echo "Xvfb did not start"; exit 1; }
+
+# An X server of its own. It must not reset when its last client leaves: the
+# reader's first connection could come while the server resets after one of
+# xdotool's polls, and be refused.
+fifo=$(mktemp -u); mkfifo "$fifo"
+Xvfb -displayfd 3 -noreset -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >"$data/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -t 10 n <"$fifo"; rm -f "$fifo"
+[ -n "${n:-}" ] || { echo "Xvfb did not start"; cat "$data/xvfb.log"; exit 1; }
 export DISPLAY=:$n XDG_DATA_HOME=$data QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 
 # The reader's own output goes with the failure: a sanitizer's report or
@@ -26,6 +30,7 @@ export DISPLAY=:$n XDG_DATA_HOME=$data QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 fail() {
     echo "FAIL: $*"
     [ -s "$data/log" ] && sed 's/^/  reader: /' "$data/log" | tail -n 60
+    [ -s "$data/xvfb.log" ] && sed 's/^/  Xvfb: /' "$data/xvfb.log" | tail -n 20
     exit 1
 }
 visible() { [ -n "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null)" ]; }
