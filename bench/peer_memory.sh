@@ -48,7 +48,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 peak() { # READER BOOK
   local fifo n home app w last now still=0
   fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 1280x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   local xvfb=$!
   read -r -t 10 n <"$fifo"; rm -f "$fifo"
   home=$(mktemp -d)
