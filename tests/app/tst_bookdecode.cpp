@@ -342,7 +342,6 @@ void TestBookDecode::waiting_commandsThatNeedTheWholeTextRunOnceItIsIn() {
     const QString status = named<QLabel>(reader, QStringLiteral("status"))->text();
     QVERIFY(status.startsWith(QStringLiteral("正在读取全文…")));
     // The share is of the whole file, not of the parts found so far.
-    qWarning("STATUS %s", qPrintable(status));
     QVERIFY2(!status.contains(QStringLiteral("100%")), qPrintable(status));
 
     openGate();
