@@ -223,8 +223,8 @@ void ConversionTest::storedText_positionsMarksAndFindIgnoreTheConversion() {
 
     part<FindBar>(reader)->textBox->setText(QStringLiteral("第150段，他的头发"));
     part<FindController>(reader)->findNext();
-    QCOMPARE(part<ReadingView>(reader)->position(),
-             int(storedText.indexOf(QStringLiteral("第150段"))) + 1);
+    QTRY_COMPARE(part<ReadingView>(reader)->position(),
+                 int(storedText.indexOf(QStringLiteral("第150段"))) + 1);
     QCOMPARE(part<ReadingView>(reader)->conversionMode(), ScriptConversion::ToTraditional);
 }
 

@@ -3,6 +3,7 @@
 // files in a temporary folder, the real MainWindow and its widgets, real fonts.
 // Message boxes and the open dialog are scripted (see support/TestMain.h).
 
+#include "app/InstanceChannel.h"
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
@@ -12,6 +13,7 @@
 #include "navigation/FindController.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
+#include "platform/Paths.h"
 #include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
@@ -21,6 +23,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDataStream>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -28,10 +31,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
@@ -167,6 +172,7 @@ private slots:
 
     // Find and the table of contents
     void find_ctrlFEnterStepsAndAnotherBookSearchesAnew();
+    void find_bookHandedOverDuringTheSearchStaysWhereItOpened();
     void contents_buttonFollowsTheBookAndAddsFreeMarks();
 
     // The painted page
@@ -1065,7 +1071,7 @@ void MainWindowTest::find_ctrlFEnterStepsAndAnotherBookSearchesAnew() {
     part<FindBar>(reader)->textBox->insert(QStringLiteral("第40行"));
     QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
     const int at = part<ReadingView>(reader)->text().indexOf(QStringLiteral("第40行")) + 1;
-    QCOMPARE(part<ReadingView>(reader)->position(), at);
+    QTRY_COMPARE(part<ReadingView>(reader)->position(), at);
     QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("第40行"));
 
     // Another book: the kept match would point into the old text.
@@ -1075,10 +1081,80 @@ void MainWindowTest::find_ctrlFEnterStepsAndAnotherBookSearchesAnew() {
     QVERIFY(part<BookSession>(reader)->openFile(other));
     QCOMPARE(part<FindController>(reader)->finder().count(), 0);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Return);
-    QCOMPARE(part<ReadingView>(reader)->position(), 5);
+    QTRY_COMPARE(part<ReadingView>(reader)->position(), 5);
 
     QTest::keyClick(reader.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(part<FindBar>(reader)->isHidden());
+}
+
+void MainWindowTest::find_bookHandedOverDuringTheSearchStaysWhereItOpened() {
+    // Some six megabytes with a million matches of "a": their search is still
+    // running when the book of another start comes.
+    QString big;
+    for (int i = 0; i < 100000; ++i)
+        big += QStringLiteral("第%1行 a ab abc 甲乙丙 Aa aB 丁戊 abc\n").arg(i);
+    const QString path = writeText(dir(), QStringLiteral("长篇.txt"), big);
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QCOMPARE(reader.initialize(), std::nullopt);
+    reader.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reader));
+    QVERIFY(part<BookSession>(reader)->openChosen(path));
+    ReadingView* view = part<ReadingView>(reader);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isActive() && view->isComplete(), 60000);
+    const QString small =
+        writeText(dir(), QStringLiteral("短篇.txt"),
+                  QStringLiteral("短篇小说的开头，第一行里没有那个字母。\n第二行才有 a 字。\n"));
+
+    // Another start hands its book over as every start does: the message
+    // waits in the channel until the window's event loop reads it.
+    QLocalSocket start;
+    start.connectToServer(InstanceChannel::serverName(Paths::dataFolder()));
+    QVERIFY(start.waitForConnected(5000));
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << small;
+    start.write(message);
+    QVERIFY(start.waitForBytesWritten(5000));
+
+    bool handedOver = false;
+    int openedAt = 0;
+    bool countedBefore = false;
+    connect(part<BookSession>(reader), &BookSession::bookOpened, this, [&] {
+        handedOver = true;
+        openedAt = view->position();
+    });
+    connect(part<FindController>(reader), &FindController::statusChanged, this,
+            [&](const QString& text) {
+                if (!handedOver && text.startsWith(QStringLiteral("共搜索到")))
+                    countedBefore = true;
+            });
+    part<FindBar>(reader)->textBox->setText(QStringLiteral("a"));
+    part<FindController>(reader)->findNext();
+    QTRY_VERIFY_WITH_TIMEOUT(readerData.state.currentFileName.endsWith(QStringLiteral("短篇.txt")),
+                             30000);
+    // The search had not ended when the book came.
+    QVERIFY(!countedBefore);
+
+    // Whatever the first book's search sends arrives, and the new book stays
+    // on the page it opened at.
+    QThreadPool::globalInstance()->waitForDone();
+    bool arrived = false;
+    QMetaObject::invokeMethod(
+        &reader, [&] { arrived = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(arrived);
+    QCOMPARE(openedAt, 1);
+    QCOMPARE(view->position(), openedAt);
+    QCOMPARE(part<FindController>(reader)->finder().count(), 0);
+    const QString status = named<QLabel>(reader, "status")->text();
+    QVERIFY2(!status.startsWith(QStringLiteral("共搜索到")) &&
+                 status != QStringLiteral("正在搜索..."),
+             qPrintable(status));
+
+    // Find Next searches the new book.
+    part<FindController>(reader)->findNext();
+    QTRY_COMPARE(part<FindController>(reader)->finder().count(), 1);
+    QCOMPARE(view->position(), int(view->text().indexOf(u'a')) + 1);
 }
 
 void MainWindowTest::contents_buttonFollowsTheBookAndAddsFreeMarks() {

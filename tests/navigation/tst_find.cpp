@@ -1,5 +1,7 @@
 // Find in text: the pattern layer over CR and CR LF text, the steps from match
-// to match, and the find bar driven through its controller with a real view.
+// to match, and the find bar driven through its controller with a real view,
+// its search on a worker: the steps asked for meanwhile, and a search
+// overtaken by another book or another search text.
 
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <memory>
 
 namespace {
@@ -32,9 +35,22 @@ Found found(const MatchList& matches) {
 const QString FiveChapters =
     QStringLiteral("序\r第一章\r甲乙丙\r第二章\r丁\r第三章\r戊己\r第四章\r庚\r第五章\r");
 
+// What the book or the search text did to a search under way.
+enum class Overtaken { Edited, OtherBook, Closed };
+
+// Lets every search worker end and whatever it sent this thread arrive.
+void drainSearches() {
+    QThreadPool::globalInstance()->waitForDone();
+    bool arrived = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { arrived = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(arrived);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Found)
+Q_DECLARE_METATYPE(Overtaken)
 
 class TestFind : public QObject {
     Q_OBJECT
@@ -55,6 +71,9 @@ private slots:
     void bar_badPatternShowsItsMessageAndKeepsThePage();
     void bar_fromStartIsOneShot();
     void bar_editingOrAnotherBookDropsTheMatches();
+    void bar_stepsAskedWhileSearchingFollowInOrder();
+    void bar_searchOvertakenIsDropped_data();
+    void bar_searchOvertakenIsDropped();
     void bar_commandFollowsTheBook();
 
 private:
@@ -220,7 +239,8 @@ void TestFind::bar_enterStepsAndStatusShowsTheMatch() {
 
     bar_->textBox->insert(QStringLiteral("第.章"));
     QTest::keyClick(bar_->textBox, Qt::Key_Return);
-    QCOMPARE(view_->position(), 3);
+    QCOMPARE(status.last().first().toString(), QStringLiteral("正在搜索..."));
+    QTRY_COMPARE(view_->position(), 3);
     QCOMPARE(status.at(status.size() - 2).first().toString(), QStringLiteral("共搜索到5处"));
     QCOMPARE(status.last().first().toString(), QStringLiteral("第一章"));
 
@@ -238,7 +258,7 @@ void TestFind::bar_enterStepsAndStatusShowsTheMatch() {
 void TestFind::bar_notFoundTellsTheReaderAndSearchesAgainNextTime() {
     bar_->textBox->setText(QStringLiteral("没有"));
     find_->findNext();
-    QCOMPARE(MessageBox::shown().size(), 1);
+    QTRY_COMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Information);
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("没有找到搜索的内容！"));
     QCOMPARE(view_->position(), 1);
@@ -247,7 +267,7 @@ void TestFind::bar_notFoundTellsTheReaderAndSearchesAgainNextTime() {
     // The book changed under the same search text: the next step searches.
     view_->setText(QStringLiteral("甲\r没有\r"));
     find_->findNext();
-    QCOMPARE(view_->position(), 3);
+    QTRY_COMPARE(view_->position(), 3);
     QCOMPARE(MessageBox::shown().size(), 1);
 }
 
@@ -268,7 +288,7 @@ void TestFind::bar_fromStartIsOneShot() {
     bar_->textBox->setText(QStringLiteral("第.章"));
     bar_->fromStartBox->setChecked(true);
     find_->findNext();
-    QCOMPARE(view_->position(), 3);
+    QTRY_COMPARE(view_->position(), 3);
     QVERIFY(!bar_->fromStartBox->isChecked());
     find_->findNext();
     QCOMPARE(view_->position(), 11);
@@ -277,11 +297,11 @@ void TestFind::bar_fromStartIsOneShot() {
 void TestFind::bar_editingOrAnotherBookDropsTheMatches() {
     bar_->textBox->setText(QStringLiteral("第.章"));
     find_->findNext();
-    QCOMPARE(find_->finder().count(), 5);
+    QTRY_COMPARE(find_->finder().count(), 5);
     bar_->textBox->setText(QStringLiteral("第五章"));
     QCOMPARE(find_->finder().count(), 0);
     find_->findNext();
-    QCOMPARE(view_->position(), 30);
+    QTRY_COMPARE(view_->position(), 30);
     QCOMPARE(find_->finder().count(), 1);
 
     // Another book: the kept offsets would point into the old text.
@@ -290,7 +310,71 @@ void TestFind::bar_editingOrAnotherBookDropsTheMatches() {
     QCOMPARE(find_->finder().count(), 0);
     view_->setPosition(1);
     find_->findNext();
-    QCOMPARE(view_->position(), 5);
+    QTRY_COMPARE(view_->position(), 5);
+}
+
+void TestFind::bar_stepsAskedWhileSearchingFollowInOrder() {
+    QSignalSpy status(find_.get(), &FindController::statusChanged);
+    bar_->textBox->setText(QStringLiteral("第.章"));
+    find_->findNext();
+    QVERIFY(find_->searching());
+    // Asked before the matches are in: each waits its turn, none searches.
+    find_->findNext();
+    find_->findNext();
+    find_->findPrevious();
+    QTRY_VERIFY(!find_->searching());
+    QCOMPARE(view_->position(), 11);
+    QStringList said;
+    for (const QList<QVariant>& emitted : status)
+        said << emitted.first().toString();
+    // A step back names no match.
+    QCOMPARE(said, QStringList({QStringLiteral("正在搜索..."), QStringLiteral("共搜索到5处"),
+                                QStringLiteral("第一章"), QStringLiteral("第二章"),
+                                QStringLiteral("第三章")}));
+}
+
+void TestFind::bar_searchOvertakenIsDropped_data() {
+    QTest::addColumn<Overtaken>("change");
+    QTest::newRow("search text edited") << Overtaken::Edited;
+    QTest::newRow("another book") << Overtaken::OtherBook;
+    QTest::newRow("book closed") << Overtaken::Closed;
+}
+
+void TestFind::bar_searchOvertakenIsDropped() {
+    QFETCH(Overtaken, change);
+    QSignalSpy status(find_.get(), &FindController::statusChanged);
+    bar_->textBox->setText(QStringLiteral("第.章"));
+    find_->findNext();
+    QVERIFY(find_->searching());
+    // The matches of the search cannot have come: this thread has not
+    // looked at its events since.
+    switch (change) {
+    case Overtaken::Edited:
+        bar_->textBox->setText(QStringLiteral("第五章"));
+        break;
+    case Overtaken::OtherBook:
+        view_->setText(QStringLiteral("甲乙丙丁第五章"));
+        find_->bookOpened();
+        break;
+    case Overtaken::Closed:
+        view_->setText(QString());
+        find_->bookClosed();
+        break;
+    }
+    QVERIFY(!find_->searching());
+    drainSearches();
+    // Nothing of the dropped search shows: the page stays, no count, no box,
+    // and the status line no longer says it searches.
+    QCOMPARE(view_->position(), 1);
+    QCOMPARE(find_->finder().count(), 0);
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(status.last().first().toString(), QString());
+    if (change == Overtaken::Closed)
+        return;
+    // The next step searches what is there now.
+    find_->findNext();
+    QTRY_COMPARE(find_->finder().count(), 1);
+    QCOMPARE(view_->position(), int(view_->text().indexOf(QStringLiteral("第五章"))) + 1);
 }
 
 void TestFind::bar_commandFollowsTheBook() {
