@@ -14,6 +14,14 @@
 HelpController::HelpController(Database& db, QWidget& window, QObject* parent)
     : QObject(parent), db_(db), window_(window) {
     aboutBox_ = new AboutDialog(&window_);
+    connect(&check_, &UpdateCheck::finished, this, &HelpController::showUpdateResult);
+}
+
+HelpController::~HelpController() {
+    // A check cut short by the window going reports nothing: its cursor goes
+    // here.
+    if (check_.isRunning())
+        QApplication::restoreOverrideCursor();
 }
 
 QString HelpController::upToDateText() {
@@ -105,16 +113,16 @@ void HelpController::showHelpPage() {
 }
 
 void HelpController::checkForUpdate() {
-    if (check_.isRunning())
+    if (!check_.start(QUrl(addresses_.updateInfoUrl.trimmed())))
         return;
     emit statusChanged(checkingText());
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const UpdateCheck::Result result = check_.run(QUrl(addresses_.updateInfoUrl.trimmed()));
+}
+
+void HelpController::showUpdateResult(const UpdateCheck::Result& result) {
     QApplication::restoreOverrideCursor();
     emit statusChanged(QString());
     switch (result.outcome) {
-    case UpdateCheck::Outcome::Abandoned:
-        return;
     case UpdateCheck::Outcome::UpToDate:
         MessageBox::information(&window_, upToDateText());
         break;

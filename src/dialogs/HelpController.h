@@ -19,6 +19,7 @@ public:
     // `window` is the main window, owner of the about box and the message
     // boxes. The about box is made here, once, and lives as long as `window`.
     HelpController(Database& db, QWidget& window, QObject* parent = nullptr);
+    ~HelpController() override;
 
     static QString upToDateText();
     static QString newerVersionText(const QString& version);
@@ -51,7 +52,9 @@ public slots:
     // is reported.
     void showHelpPage();
     // Asks the update page whether a newer build exists and, when it does,
-    // offers its download page. A click while a check runs does nothing.
+    // offers its download page. Returns at once: the answer is shown when
+    // it comes, and the window goes on meanwhile. A click while a check runs
+    // does nothing.
     void checkForUpdate();
     void showAbout();
 
@@ -63,6 +66,8 @@ signals:
     void statusChanged(const QString& text);
 
 private:
+    void showUpdateResult(const UpdateCheck::Result& result);
+
     Database& db_;
     QWidget& window_;
     WebAddresses addresses_;

@@ -3,10 +3,9 @@
 #include "platform/CodePage.h"
 #include "platform/HttpTransport.h"
 
-#include <QEventLoop>
 #include <QStringDecoder>
-#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace UpdateInfo {
 
@@ -48,7 +47,10 @@ QString decode(const QByteArray& bytes) {
 
 } // namespace UpdateInfo
 
-UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {}
+UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] { conclude(Ending::Late); });
+}
 
 UpdateCheck::~UpdateCheck() = default;
 
@@ -75,19 +77,8 @@ QString shownVersion(QString version) {
 
 } // namespace
 
-UpdateCheck::Result UpdateCheck::run(const QUrl& url) {
+UpdateCheck::Result UpdateCheck::resultOf(const std::optional<QString>& page) {
     Result result;
-    bool abandoned = false;
-    bool noNetwork = false;
-    const std::optional<QString> page = fetch(url, &abandoned, &noNetwork);
-    if (abandoned) {
-        result.outcome = Outcome::Abandoned;
-        return result;
-    }
-    if (noNetwork) {
-        result.outcome = Outcome::NoNetwork;
-        return result;
-    }
     if (!page) {
         result.outcome = Outcome::Unreachable;
         return result;
@@ -99,18 +90,15 @@ UpdateCheck::Result UpdateCheck::run(const QUrl& url) {
     return result;
 }
 
-std::optional<QString> UpdateCheck::fetch(const QUrl& url, bool* abandoned, bool* noNetwork) {
-    // A call made while another waits (from the event loop below) is one
-    // the running check answers.
-    if (abandoned)
-        *abandoned = running_;
-    if (noNetwork)
-        *noNetwork = false;
-    if (running_ || !url.isValid() || url.isRelative())
-        return std::nullopt;
+bool UpdateCheck::start(const QUrl& url) {
+    if (isRunning())
+        return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
+    if (!url.isValid() || url.isRelative() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        concludeLater(resultOf(std::nullopt));
+        return true;
+    }
 
     HttpRequest request;
     request.url = url;
@@ -126,56 +114,75 @@ std::optional<QString> UpdateCheck::fetch(const QUrl& url, bool* abandoned, bool
     if (!transport_)
         transport_ = HttpTransport::create();
     if (!transport_) {
-        if (noNetwork)
-            *noNetwork = true;
-        return std::nullopt;
+        Result result;
+        result.outcome = Outcome::NoNetwork;
+        concludeLater(result);
+        return true;
     }
-    running_ = true;
-    const std::unique_ptr<HttpReply> reply = transport_->send(request);
-    QByteArray bytes;
-    bool cut = false;
-    bool late = false;
-    QEventLoop loop;
-    reply->setHandlers(
-        [&] {
-            bytes += reply->read(MaxPageBytes + 1 - bytes.size());
-            if (bytes.size() > MaxPageBytes) {
-                cut = true;
-                loop.quit();
-            }
+    state_ = State::Receiving;
+    ++requests_;
+    bytes_.clear();
+    reply_ = transport_->send(request);
+    reply_->setHandlers([this] { readMore(); }, [this] { conclude(Ending::Finished); });
+    deadline_.start(DeadlineMs);
+    // A request that failed on the spot may have ended already; its end is
+    // taken from the event loop all the same, unless that request is over.
+    if (reply_->isFinished())
+        QMetaObject::invokeMethod(
+            this,
+            [this, request = requests_] {
+                if (request == requests_)
+                    conclude(Ending::Finished);
+            },
+            Qt::QueuedConnection);
+    return true;
+}
+
+void UpdateCheck::readMore() {
+    bytes_ += reply_->read(MaxPageBytes + 1 - bytes_.size());
+    if (bytes_.size() > MaxPageBytes)
+        conclude(Ending::Cut);
+}
+
+void UpdateCheck::concludeLater(const Result& result) {
+    state_ = State::Concluding;
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            state_ = State::Idle;
+            emit finished(result);
         },
-        [&] { loop.quit(); });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, [&] {
-        late = true;
-        loop.quit();
-    });
-    deadline.start(DeadlineMs);
-    if (!reply->isFinished())
-        loop.exec();
-    running_ = false;
-    deadline.stop();
-    // What the reply does from here on is no news to anyone.
+        Qt::QueuedConnection);
+}
+
+void UpdateCheck::conclude(Ending ending) {
+    // A late call (the deadline and the end in one pass of the event loop)
+    // finds the check over.
+    if (state_ != State::Receiving)
+        return;
+    state_ = State::Idle;
+    deadline_.stop();
+    // The reply is kept until its answer is read; what it does from here on
+    // is no news to anyone.
+    std::unique_ptr<HttpReply> reply = std::move(reply_);
     reply->setHandlers(nullptr, nullptr);
+    QByteArray bytes = std::exchange(bytes_, QByteArray());
 
     std::optional<QString> page;
-    if (cut) {
+    if (ending == Ending::Cut) {
         // A page longer than an update page ever is: its whole lines count.
         bytes.truncate(MaxPageBytes);
         const qsizetype end = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
         bytes.truncate(std::max<qsizetype>(end, 0));
         if (reply->networkError() == 0 && reply->status() / 100 == 2)
             page = UpdateInfo::decode(bytes);
-    } else if (!late && !reply->isFinished()) {
-        // The loop also ends when the application quits while it waits.
-        if (abandoned)
-            *abandoned = true;
-    } else if (!late && reply->networkError() == 0) {
+    } else if (ending == Ending::Finished && reply->networkError() == 0) {
         bytes += reply->read(MaxPageBytes + 1 - bytes.size());
         if (bytes.size() <= MaxPageBytes)
             page = UpdateInfo::decode(bytes);
     }
-    // Going, the reply ends the request if it still runs.
-    return page;
+    // Going, the reply ends the request if it still runs: nothing more is
+    // read while the reader looks at the result.
+    reply.reset();
+    emit finished(resultOf(page));
 }

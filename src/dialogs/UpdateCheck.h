@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringView>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
 
+class HttpReply;
 class HttpTransport;
 
 // The update-information page: plain text, one "name=value" entry a line.
@@ -31,11 +33,11 @@ QString decode(const QByteArray& bytes);
 
 } // namespace UpdateInfo
 
-// One check of the update-information page. The request runs while a local
-// event loop waits for it, so the window keeps painting and taking input;
-// the caller is back when the reply is in, has failed, or the deadline has
-// passed. Nothing the server sends is trusted: at most MaxPageBytes are
-// read, redirects are few, and the whole check ends by its deadline.
+// One check of the update-information page, asynchronous: start() sends the
+// request and returns; the reply's handlers and a deadline drive the check
+// from the event loop, and its result comes as finished(). Nothing the
+// server sends is trusted: at most MaxPageBytes are read, redirects are
+// few, and the whole check ends by its deadline.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +58,6 @@ public:
         NewerVersion, // a newer build is published; `version` names it
         Unreachable,  // no page: no connection, an HTTP error, too many
                       // redirects, a time-out or the deadline
-        Abandoned,    // the wait was ended from outside (the program quits), or
-                      // another check was still running
         NoNetwork,    // the network library is missing or of another build
     };
     struct Result {
@@ -66,27 +66,55 @@ public:
     };
 
     explicit UpdateCheck(QObject* parent = nullptr);
+    // A check still running ends here, its request with it, and reports
+    // nothing.
     ~UpdateCheck() override;
 
-    // GETs `url` and reads the page. A newer build without a `version` line
-    // has an empty version; a version longer than MaxVersionChars is cut,
-    // and characters that are no text (controls, line separators) become
-    // blanks.
-    Result run(const QUrl& url);
-    // The page at `url` as text (its first MaxPageBytes, cut after the last
-    // whole line when longer); nothing on any failure, and nothing with
-    // `abandoned` set when the wait was ended from outside or another
-    // request is still waiting, or with `noNetwork` set when the network
-    // library cannot be loaded.
-    std::optional<QString> fetch(const QUrl& url, bool* abandoned = nullptr,
-                                 bool* noNetwork = nullptr);
+    // GETs `url` and reads the page; the result follows as finished(),
+    // always from the event loop, never within this call. False, and
+    // nothing follows, while another check runs: one check at a time.
+    bool start(const QUrl& url);
+    // True from start() until finished() is emitted.
+    bool isRunning() const { return state_ != State::Idle; }
 
-    // True while Run or Fetch waits for its reply.
-    bool isRunning() const { return running_; }
+    // The result for a page read (nothing: the page could not be had). A
+    // newer build without a `version` line has an empty version; a version
+    // longer than MaxVersionChars is cut, and characters that are no text
+    // (controls, line separators) become blanks.
+    static Result resultOf(const std::optional<QString>& page);
+
+signals:
+    void finished(const UpdateCheck::Result& result);
 
 private:
+    // Where a check stands. Receiving: the request is out and the page comes
+    // in; Concluding: the check ended before anything was sent (an address
+    // that is no web address, no network library), its result on its way
+    // through the event loop.
+    enum class State { Idle, Receiving, Concluding };
+    // How the reply ended.
+    enum class Ending {
+        Finished, // the request ended: answer, failure or time-out
+        Cut,      // more than MaxPageBytes came
+        Late,     // the deadline passed first
+    };
+
+    void readMore();
+    // Ends the check: the page out of what was read, the request dropped.
+    void conclude(Ending ending);
+    // Reports `result` from the event loop.
+    void concludeLater(const Result& result);
+
     // Made by the first check: the network stack, its proxy lookup and its
     // TLS are loaded only when the reader asks for an update.
     std::unique_ptr<HttpTransport> transport_;
-    bool running_ = false;
+    // The request under way; declared after the transport that made it, so
+    // that it goes first.
+    std::unique_ptr<HttpReply> reply_;
+    QByteArray bytes_;
+    QTimer deadline_;
+    State state_ = State::Idle;
+    // Counts the requests sent: a call due for one finds whether it is the
+    // one still running.
+    int requests_ = 0;
 };

@@ -178,6 +178,16 @@ struct Fixture {
         controller = std::make_unique<HelpController>(temp.db, window);
         controller->loadAddresses();
     }
+
+    // Runs an update check to its end, as the reader waits for its message;
+    // false when the call waited for the answer, or the answer never came.
+    bool checkForUpdate() {
+        QSignalSpy finished(controller.get(), &HelpController::updateCheckFinished);
+        controller->checkForUpdate();
+        if (!controller->checking() || !finished.isEmpty())
+            return false;
+        return finished.wait(4 * UpdateCheck::DeadlineMs);
+    }
 };
 
 const QString kDownload = QStringLiteral("https://quillory.org/download.php");
@@ -311,7 +321,7 @@ void HelpTest::check_answerOfTheServer() {
     Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()}});
     MessageBox::setNextAnswer(yes);
 
-    f.controller->checkForUpdate();
+    QVERIFY(f.checkForUpdate());
 
     QCOMPARE(server.requests(), 1);
     QVERIFY(server.lastRequest().startsWith("GET /reader/version.txt HTTP/1.1\r\n"));
@@ -336,7 +346,7 @@ void HelpTest::check_noServerIsUnreachableAtOnce() {
     Fixture f({{QStringLiteral("UpdateInfoUrl"), deadAddress()}});
     QElapsedTimer clock;
     clock.start();
-    f.controller->checkForUpdate();
+    QVERIFY(f.checkForUpdate());
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, HelpController::unreachableText());
@@ -348,7 +358,7 @@ void HelpTest::check_stallingServerIsUnreachableAfterTheTimeOut() {
     Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()}});
     QElapsedTimer clock;
     clock.start();
-    f.controller->checkForUpdate();
+    QVERIFY(f.checkForUpdate());
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(elapsed >= 900 && elapsed < 3000, qPrintable(QString::number(elapsed)));
     QCOMPARE(server.requests(), 1);
@@ -401,7 +411,7 @@ void HelpTest::check_hostileServer() {
 
     QElapsedTimer clock;
     clock.start();
-    f.controller->checkForUpdate();
+    QVERIFY(f.checkForUpdate());
     QVERIFY2(clock.elapsed() < UpdateCheck::DeadlineMs + 2000,
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(server.requests() >= 1 && server.requests() <= requests,
@@ -430,7 +440,7 @@ void HelpTest::check_downloadPageOpensOnlyWebAddresses() {
     Fixture f({{QStringLiteral("UpdateInfoUrl"), server.url()},
                {QStringLiteral("DownloadPageUrl"), download}});
     MessageBox::setNextAnswer(true);
-    f.controller->checkForUpdate();
+    QVERIFY(f.checkForUpdate());
     if (opened) {
         QCOMPARE(UrlOpener::opened(), QList<QUrl>{QUrl(download)});
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -480,7 +490,7 @@ void HelpTest::check_windowPaintsAndASecondClickDoesNothing() {
         };
         page.update();
     };
-    f.controller->checkForUpdate();
+    QVERIFY(f.checkForUpdate());
 
     QVERIFY(paintsDuring > paintsBefore);
     QVERIFY(checkingDuring);

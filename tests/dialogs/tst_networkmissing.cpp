@@ -34,7 +34,7 @@ private slots:
         for (int attempt = 0; attempt < 2; ++attempt) {
             MessageBox::clearShown();
             help.checkForUpdate();
-            QCOMPARE(MessageBox::shown().size(), 1);
+            QTRY_COMPARE(MessageBox::shown().size(), 1);
             QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
             QCOMPARE(MessageBox::shown().first().text, HelpController::noNetworkText());
         }
