@@ -305,6 +305,10 @@ void Lifecycle::setClosingBySignal() {
 }
 
 void Lifecycle::storeAtClose(const QRect& normalBounds) {
+    // A later start opens its book itself from now on: this window takes no
+    // more books, though the program may run on a moment after it has gone.
+    delete instance_;
+    instance_ = nullptr;
     for (;;) {
         const QStringList failures = storeEverything(normalBounds);
         if (failures.isEmpty())

@@ -36,7 +36,8 @@ public:
     std::optional<int> start(const QStringList& arguments,
                              FirstBook firstBook = FirstBook::WithinStart);
     // Closes the open book and stores the settings, with the window's bounds
-    // in its normal (not maximised, not full-screen) state.
+    // in its normal (not maximised, not full-screen) state. Later starts no
+    // longer hand their books to this one.
     // What failed is reported: in a box at a normal close, on stderr at a
     // close by a termination signal, which must never wait for anyone.
     void storeAtClose(const QRect& normalBounds);
@@ -88,7 +89,7 @@ private:
     MarksController& marks_;
     ProgressController& progress_;
     bool closingBySignal_ = false;
-    InstanceChannel* instance_;
+    InstanceChannel* instance_; // null once the close has begun
     // The command line's book, while it waits for the window's first paint.
     std::optional<QString> firstBook_;
     // data.dat was made by this start: the first window takes a size of its

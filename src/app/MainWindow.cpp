@@ -197,6 +197,7 @@ void MainWindow::createControllers() {
     settings_->setSync(sync_.get());
     connect(lifecycle_.get(), &Lifecycle::settingsLoaded, sync_.get(),
             &SyncController::loadSettings);
+    connect(sync_.get(), &SyncController::finishedAtClose, this, &MainWindow::readyToQuit);
 }
 
 void MainWindow::closeBySignal() {
@@ -443,15 +444,32 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Once is enough: a termination signal or the tray's exit while sync
+    // ends only shortens its time.
+    if (closed_) {
+        event->accept();
+        return;
+    }
     // The bounds the window has when it is neither maximised nor full screen;
     // those are what the next start shows.
     const QRect normalBounds = normalGeometry();
     if (isFullScreen() || isMaximized())
         showNormal();
     lifecycle_->storeAtClose(normalBounds);
-    sync_->finishAtClose();
+    closed_ = true;
     event->accept();
     emit closed();
+    // The last changes go to the sync server while the window is gone; the
+    // program ends when they are sent or their time is up.
+    sync_->finishAtClose();
+}
+
+void MainWindow::setVisible(bool visible) {
+    // Closed, the window stays closed, whatever asks for it (the tray icon,
+    // the boss key) in the moments the program still runs.
+    if (visible && closed_)
+        return;
+    QMainWindow::setVisible(visible);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

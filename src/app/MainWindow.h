@@ -67,9 +67,15 @@ public:
     // instead of boxes.
     void closeBySignal();
 
+    // Never shows the window again once it has closed.
+    void setVisible(bool visible) override;
+
 signals:
-    // The window has closed and stored everything: the program may end.
+    // The window has closed and stored everything. Sync may still be
+    // sending the last changes.
     void closed();
+    // What the close left running has ended: the program may end.
+    void readyToQuit();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +103,8 @@ private:
     QStringList arguments_;
     QWidget* clientArea_ = nullptr;
     NavigationFilter* navigation_ = nullptr;
+    // The close has run: everything is stored, and the window stays hidden.
+    bool closed_ = false;
 
     // Controllers, in the order they are made: each may refer to those
     // before it. They are children of the window, so tests find them by type,

@@ -26,10 +26,11 @@ int main(int argc, char** argv) {
     if (const std::optional<int> exitCode = reader.initialize(true))
         return *exitCode;
 
-    // Closing the main window ends the program, whatever else is open; a
-    // logout, kill or Ctrl+C closes it the normal way, so nothing is lost.
+    // Closing the main window ends the program, whatever else is open, once
+    // sync has sent the last changes or given up; a logout, kill or Ctrl+C
+    // closes it the normal way, so nothing is lost.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&reader, &MainWindow::closed, &app, &QCoreApplication::quit,
+    QObject::connect(&reader, &MainWindow::readyToQuit, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // Whatever the close meets (a lock held elsewhere, a slow disk), the
     // program ends within seconds of the signal.

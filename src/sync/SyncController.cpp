@@ -8,7 +8,6 @@
 #include "sync/BookFingerprint.h"
 #include "view/ReadingView.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
 SyncController::SyncController(ReadingState& state, Database& db, ReadingView& view,
@@ -17,6 +16,8 @@ SyncController::SyncController(ReadingState& state, Database& db, ReadingView& v
       engine_(db, this), password_(this) {
     connect(&engine_, &SyncEngine::applied, this, &SyncController::applied);
     connect(&engine_, &SyncEngine::finished, this, &SyncController::finished);
+    closeGrace_.setSingleShot(true);
+    connect(&closeGrace_, &QTimer::timeout, this, &SyncController::endClose);
 }
 
 QString SyncController::plainHttpText() {
@@ -209,12 +210,27 @@ void SyncController::finished(const SyncEngine::Job& job, const SyncEngine::Outc
         emit syncNowFinished(text.isEmpty() ? doneText() : text);
 }
 
+void SyncController::setClosingBySignal() {
+    closingBySignal_ = true;
+    if (closeGrace_.isActive() && closeGrace_.remainingTime() > SignalGraceMs)
+        closeGrace_.start(SignalGraceMs);
+}
+
 void SyncController::finishAtClose() {
-    if (!engine_.busy())
+    if (closeGrace_.isActive())
         return;
-    QEventLoop wait;
-    connect(&engine_, &SyncEngine::idle, &wait, &QEventLoop::quit);
-    QTimer::singleShot(closingBySignal_ ? 900 : 3000, &wait, &QEventLoop::quit);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!engine_.busy()) {
+        emit finishedAtClose();
+        return;
+    }
+    connect(&engine_, &SyncEngine::idle, this, &SyncController::endClose);
+    closeGrace_.start(closingBySignal_ ? SignalGraceMs : CloseGraceMs);
+}
+
+void SyncController::endClose() {
+    disconnect(&engine_, &SyncEngine::idle, this, &SyncController::endClose);
+    closeGrace_.stop();
+    // Stopping leaves the books not sent marked as waiting.
     engine_.stop();
+    emit finishedAtClose();
 }

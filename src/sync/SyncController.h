@@ -6,6 +6,7 @@
 #include "sync/SyncSettings.h"
 
 #include <QObject>
+#include <QTimer>
 #include <optional>
 
 class BookSession;
@@ -18,8 +19,9 @@ struct ReadingState;
 // goes to a position read later elsewhere), its changes go up at the
 // thirty-second position store, when it closes and at exit. The network
 // never holds up the page: everything runs on the event loop while the
-// reader reads, and the exit waits for it a few seconds at most (under a
-// second when a termination signal ends the program).
+// reader reads. Nor does it hold up the close: the window goes at once, and
+// the program ends once the last changes are sent or a few seconds have
+// passed (under a second after a termination signal).
 class SyncController : public QObject {
     Q_OBJECT
 public:
@@ -35,12 +37,18 @@ public:
     SyncEngine& engine() { return engine_; }
     SyncPassword& password() { return password_; }
 
-    // The exit comes by a termination signal: the wait at close is short.
-    void setClosingBySignal() { closingBySignal_ = true; }
-    // Gives what is still being sent its last moments (3 s, or 0.9 s after
-    // a termination signal), then drops it; what was not sent waits in
-    // data.dat for the next run.
+    // The exit comes by a termination signal: the time left at close is
+    // short, also when the close already runs.
+    void setClosingBySignal();
+    // Gives what is still being sent its last moments (CloseGraceMs, or
+    // SignalGraceMs after a termination signal) on the event loop, without
+    // waiting for it here, then drops it; what was not sent waits in
+    // data.dat for the next run. finishedAtClose follows, at once when
+    // nothing is being sent.
     void finishAtClose();
+
+    static constexpr int CloseGraceMs = 3000;
+    static constexpr int SignalGraceMs = 900;
 
     static QString movedText() { return QStringLiteral("已同步到另一台电脑的阅读位置"); }
     static QString plainHttpText();
@@ -60,6 +68,8 @@ public slots:
 signals:
     void statusChanged(const QString& text);
     void syncNowFinished(const QString& result);
+    // The sync at close has ended: sent, failed or given up.
+    void finishedAtClose();
 
 private:
     // Runs `then` once the password is known; says so when there is none.
@@ -69,6 +79,8 @@ private:
     void reportPlainHttpOnce();
     void applied(const SyncEngine::Job& job, const SyncDocument& before, const SyncDocument& after);
     void finished(const SyncEngine::Job& job, const SyncEngine::Outcome& outcome);
+    // The end of the close's last moments: the engine idle or their time up.
+    void endClose();
 
     ReadingState& state_;
     Database& db_;
@@ -82,5 +94,6 @@ private:
     std::optional<LocalRecord::Book> openBook_;
     QString bookText_; // the open book's text, kept for mark excerpts at close
     bool closingBySignal_ = false;
+    QTimer closeGrace_;
     bool plainHttpSaid_ = false;
 };

@@ -2,6 +2,7 @@
 // with the same novel at different paths, and Debian's Apache httpd with
 // mod_dav on 127.0.0.1 as their server.
 
+#include "app/InstanceChannel.h"
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "dialogs/SettingsController.h"
@@ -24,7 +25,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -68,7 +71,8 @@ private slots:
     void cleanup() { server_.reset(); }
 
     void closedOnOneMachineOpensAtTheSameCharacterOnTheOther();
-    void openingAndSignalExitNeverWaitForTheServer();
+    void openingAndClosingNeverWaitForTheServer_data();
+    void openingAndClosingNeverWaitForTheServer();
     void settingsDialogSyncsNowAndKeepsThePasswordOut();
 
 private:
@@ -128,7 +132,14 @@ void TestSyncFlow::closedOnOneMachineOpensAtTheSameCharacterOnTheOther() {
     }
 }
 
-void TestSyncFlow::openingAndSignalExitNeverWaitForTheServer() {
+void TestSyncFlow::openingAndClosingNeverWaitForTheServer_data() {
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("closed by the reader") << false;
+    QTest::newRow("termination signal") << true;
+}
+
+void TestSyncFlow::openingAndClosingNeverWaitForTheServer() {
+    QFETCH(bool, bySignal);
     // A server that takes every request and never answers.
     CannedHttpServer silent(CannedHttpServer::kNever);
     Machine machine(QStringLiteral("红楼梦.txt"));
@@ -136,6 +147,7 @@ void TestSyncFlow::openingAndSignalExitNeverWaitForTheServer() {
     ReaderData data;
     MainWindow reader(data, {QStringLiteral("quillory")});
     QVERIFY(!reader.initialize());
+    reader.show();
     auto* sync = part<SyncController>(reader);
     QVERIFY(sync->applySettings(settingsFor(silent.url()), QString()).isEmpty());
 
@@ -149,14 +161,34 @@ void TestSyncFlow::openingAndSignalExitNeverWaitForTheServer() {
     QVERIFY(sync->engine().busy());
 
     part<ReadingView>(reader)->setPosition(5000);
+    QSignalSpy closed(&reader, &MainWindow::closed);
+    QSignalSpy readyToQuit(&reader, &MainWindow::readyToQuit);
     clock.restart();
-    reader.closeBySignal();
-    qInfo("open %lld ms, exit by signal with the server silent %lld ms", openMs, clock.elapsed());
-    // Nothing waits any longer, and nothing is lost: the position is in
-    // data.dat, its document marked to go up at the next run.
-    QVERIFY(!sync->engine().busy());
+    if (bySignal)
+        reader.closeBySignal();
+    else
+        reader.close();
+    qInfo("open %lld ms, close with the server silent %lld ms", openMs, clock.elapsed());
+    // The window has gone, everything stored, while the server still holds
+    // the request: the close waited for nothing. Nor does anything bring
+    // the window back while sync has its last moments, and a later start
+    // meets no one to hand its book to.
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(sync->engine().busy());
+    QVERIFY(readyToQuit.isEmpty());
+    QVERIFY(reader.isHidden());
+    reader.show();
+    QVERIFY(reader.isHidden());
+    QLocalSocket later;
+    later.connectToServer(InstanceChannel::serverName(Paths::dataFolder()));
+    QVERIFY(!later.waitForConnected(5000));
     const QList<Row> marks = query(QStringLiteral("select position from markinfo where number=0"));
     QCOMPARE(marks.first().integer(QStringLiteral("position")), 5000);
+
+    // The program may end once sync's time is up, and nothing is lost: the
+    // book's document is marked to go up at the next run.
+    QTRY_COMPARE_WITH_TIMEOUT(readyToQuit.count(), 1, 60000);
+    QVERIFY(!sync->engine().busy());
     Database db;
     checked(db.open(dataFile()));
     QCOMPARE(checked(LocalRecord::pendingBooks(db)).size(), 1);
