@@ -2,8 +2,8 @@
 
 #include "documents/BookRecords.h"
 #include "documents/DocumentReader.h"
-#include "documents/EncodingDetector.h"
 #include "documents/FileNames.h"
+#include "documents/OpeningMessages.h"
 #include "navigation/MarkStore.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
@@ -16,10 +16,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
+
+using OpeningMessages::changedFileText;
+using OpeningMessages::notAFileText;
+using OpeningMessages::openedText;
+using OpeningMessages::openFailedText;
+using OpeningMessages::pluginResultText;
+using OpeningMessages::readErrorText;
+using OpeningMessages::tooLargeText;
+using OpeningMessages::unconvertedText;
 
 namespace {
 
@@ -64,37 +72,6 @@ void BookSession::turnBackgroundPictureOff() {
     if (SettingsStore::storePictureBackground(db_, state_.settingsRowId, false).ok() &&
         state_.settings.fileId >= 0)
         static_cast<void>(BookRecords::storePictureBackground(db_, state_.settings.fileId, false));
-}
-
-QString BookSession::readErrorText() {
-    return QStringLiteral("读取文件出错，请确定你有读取此文件的权限，或者该文件正被其它程序使用！");
-}
-
-QString BookSession::notAFileText(const QString& fileName) {
-    return QStringLiteral("“%1”不是普通文件（而是管道、设备或套接字），无法作为书籍打开！")
-        .arg(QDir::toNativeSeparators(fileName));
-}
-
-QString BookSession::unconvertedText() {
-    return QStringLiteral("读取文件出错，此文件已损坏，或者不是插件能够读取的格式！");
-}
-
-QString BookSession::openFailedText(const QString& cause) {
-    return QStringLiteral("无法打开此书：%1").arg(cause);
-}
-
-QString BookSession::changedFileText() {
-    return QStringLiteral("此文件在上次阅读后已改变，已从开头打开；书签都还在。");
-}
-
-QString BookSession::pluginResultText(const QString& plugin, const QString& converted) {
-    return QStringLiteral("格式插件“%1”出错：它转换出的文件“%2”不存在或不是普通文件，"
-                          "无法打开此书。请更新或删除这个插件。")
-        .arg(QFileInfo(plugin).fileName(), QDir::toNativeSeparators(converted));
-}
-
-QString BookSession::tooLargeText() {
-    return QStringLiteral("文件过大，无法打开！只能打开小于2GB、且内存容得下的文本文件。");
 }
 
 // ---------------------------------------------------------------- the look
@@ -288,11 +265,6 @@ void BookSession::announceOpenBook() {
             BookRecords::storeLastOpened(db_, state_.settingsRowId, state_.currentFileName));
     if (state_.settings.autoFullScreen)
         emit fullScreenRequested();
-}
-
-QString BookSession::openedText(const QString& name, const QString& encoding) {
-    return QStringLiteral("打开文件") + FileNames::filePart(name) +
-           QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding));
 }
 
 QString BookSession::decodingText() const {

@@ -89,18 +89,6 @@ public:
     QString chosenEncoding() const { return chosenEncoding_; }
     bool isBookOpen() const;
 
-    static QString readErrorText();
-    static QString notAFileText(const QString& fileName);
-    static QString tooLargeText();
-    // When the book's record cannot be read or made.
-    static QString openFailedText(const QString& cause);
-    // The status line when the stored place lies past the end of the file.
-    static QString changedFileText();
-    // A file of a plug-in's format that no plug-in converted.
-    static QString unconvertedText();
-    // A plug-in (its library file) returned a name that is no regular file.
-    static QString pluginResultText(const QString& plugin, const QString& converted);
-
 public slots:
     // The open command: the open dialog, again after every failure, until a
     // file opens or the dialog is cancelled.
@@ -168,7 +156,6 @@ private:
     // Empties the view and forgets the open book without storing anything.
     void dropOpenBook();
     QString decodingText() const;
-    static QString openedText(const QString& name, const QString& encoding);
     void retryPendingStores();
     void reportStoreFailure(const DatabaseError& e);
 

@@ -12,6 +12,7 @@
 #include "dialogs/CopyDialog.h"
 #include "documents/BookDecoder.h"
 #include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "documents/SavedText.h"
 #include "documents/TextDecoder.h"
 #include "navigation/ContentsDialog.h"
@@ -526,7 +527,7 @@ void TestBookDecode::open_fileCutShortWhileDecodedClosesTheBookWithAMessage() {
     MessageBox::clearShown();
     openGate();
     QTRY_VERIFY_WITH_TIMEOUT(!MessageBox::shown().isEmpty(), 60000);
-    QCOMPARE(MessageBox::shown().last().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().last().text, OpeningMessages::readErrorText());
     ReadingView* view = part<ReadingView>(*reader_);
     QVERIFY(!view->isActive());
     QVERIFY(data_->state.currentFileName.isEmpty());

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
@@ -334,7 +335,7 @@ void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
-    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
     QVERIFY(readerData.state.chosenFileName.isEmpty());
     QVERIFY(readerData.state.currentFileName.isEmpty());
     QVERIFY(!part<ReadingView>(reader)->isActive());
@@ -380,7 +381,7 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
 
     if (expectedFirstLine.isEmpty()) {
         QCOMPARE(MessageBox::shown().size(), 1);
-        QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+        QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
         QVERIFY(!part<ReadingView>(reader)->isActive());
         QVERIFY(readerData.state.currentFileName.isEmpty());
         return;
@@ -411,7 +412,7 @@ void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
     QCOMPARE(OpenFileDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
-    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
     QVERIFY(part<ReadingView>(reader)->isActive());
     QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("好书")));
     QCOMPARE(readerData.state.currentFileName, good);
@@ -469,7 +470,7 @@ void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
 
     QCOMPARE(OpenFileDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
     QVERIFY(!part<ReadingView>(reader)->isActive());
     QVERIFY(readerData.state.currentFileName.isEmpty());
     QVERIFY(readerData.state.chosenFileName.isEmpty());

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "library/CatalogueWindow.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -150,7 +151,7 @@ void ReliabilityTest::notRegularFiles_areRefusedByKind() {
     QVERIFY(!part<ReadingView>(reader)->isActive());
     QVERIFY(readerData.state.chosenFileName.isEmpty());
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, BookSession::notAFileText(path));
+    QCOMPARE(MessageBox::shown().first().text, OpeningMessages::notAFileText(path));
     reader.close();
 }
 
@@ -272,7 +273,7 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     QCOMPARE(history->data().toString(), first);
     history->trigger();
     QCOMPARE(MessageBox::shown().size(), 2);
-    QCOMPARE(MessageBox::shown().last().text, BookSession::openFailedText(locked));
+    QCOMPARE(MessageBox::shown().last().text, OpeningMessages::openFailedText(locked));
     QCOMPARE(readerData.state.currentFileName, second);
     QCOMPARE(part<ReadingView>(reader)->position(), position);
 

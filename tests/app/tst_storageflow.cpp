@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
 #include "platform/Paths.h"
@@ -605,7 +606,7 @@ void TestStorageFlow::open_failedFileLeavesNoLastOpenedName() {
             QCOMPARE(part<BookSession>(run.reader)->historyNames().value(0), gone);
             historyAction(run.reader, 0)->trigger();
         }
-        QVERIFY(asked(BookSession::readErrorText()));
+        QVERIFY(asked(OpeningMessages::readErrorText()));
         QVERIFY(run.readerData.state.chosenFileName.isEmpty());
         run.reader.close();
     }
@@ -613,7 +614,7 @@ void TestStorageFlow::open_failedFileLeavesNoLastOpenedName() {
     MessageBox::clearShown();
     Run next;
     QVERIFY(!asked(kResume));
-    QVERIFY(!asked(BookSession::readErrorText()));
+    QVERIFY(!asked(OpeningMessages::readErrorText()));
 }
 
 void TestStorageFlow::exit_storesIntoTheRowTheSettingsCameFrom_data() {

@@ -4,6 +4,7 @@
 #include "documents/BookRecords.h"
 #include "documents/BookSession.h"
 #include "documents/EncodingController.h"
+#include "documents/OpeningMessages.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 #include "storage/Database.h"
@@ -101,7 +102,7 @@ void TestBookSession::open_failureLeavesNoBookAndNoChosenName() {
     QSignalSpy closed(s_.session.get(), &BookSession::bookClosed);
 
     QVERIFY(!s_.session->openChosen(files_.filePath(QStringLiteral("不在.txt"))));
-    QCOMPARE(MessageBox::shown().last().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().last().text, OpeningMessages::readErrorText());
     QCOMPARE(closed.size(), 1); // the book open before is closed all the same
     QVERIFY(s_.state.chosenFileName.isEmpty());
     QVERIFY(s_.state.currentFileName.isEmpty());
@@ -256,7 +257,7 @@ void TestBookSession::open_fileShorterThanTheStoredPlaceKeepsEveryMark() {
     QVERIFY(s_.session->openChosen(book));
     QCOMPARE(s_.view->position(), 1);
     QVERIFY(MessageBox::shown().isEmpty()); // not taken for finished
-    QCOMPARE(status.last().first().toString(), BookSession::changedFileText());
+    QCOMPARE(status.last().first().toString(), OpeningMessages::changedFileText());
     s_.session->closeBook();
     const auto placeOf = [&](int number) {
         return checked(temp_.db.select(
