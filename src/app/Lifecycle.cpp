@@ -116,7 +116,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
     if (instance_->claim(Paths::dataFolder(), state_.settings.singleInstance, book) ==
         InstanceChannel::Outcome::HandedOver)
         return 0;
-    if (const DbResult<> history = books_.loadHistory(); !history.ok())
+    if (const DbResult<> history = books_.historyMenu().load(); !history.ok())
         problems << problem(QStringLiteral("historyinfo"), history.error());
     emit settingsLoaded();
     if (const DbResult<> values = SettingsStore::loadNameValues(db_, state_.settings); !values.ok())

@@ -14,6 +14,7 @@
 #include "documents/BookSession.h"
 #include "documents/ConversionController.h"
 #include "documents/EncodingController.h"
+#include "documents/HistoryMenu.h"
 #include "library/CatalogueController.h"
 #include "library/CatalogueWindow.h"
 #include "navigation/ContentsController.h"
@@ -209,10 +210,10 @@ void MainWindow::connectCommands() {
     // Opening and closing books.
     connect(openAction_, &QAction::triggered, books_.get(), &BookSession::openWithDialog);
     connect(openButton_, &QToolButton::clicked, openAction_, &QAction::trigger);
+    HistoryMenu* history = &books_->historyMenu();
     for (QAction* item : historyActions_)
-        connect(item, &QAction::triggered, books_.get(),
-                [this, item] { books_->openHistoryItem(item); });
-    connect(clearHistoryAction_, &QAction::triggered, books_.get(), &BookSession::clearHistory);
+        connect(item, &QAction::triggered, history, [history, item] { history->openItem(item); });
+    connect(clearHistoryAction_, &QAction::triggered, history, &HistoryMenu::clear);
     connect(closeBookAction_, &QAction::triggered, books_.get(), &BookSession::closeBookByCommand);
 
     // What follows a book's opening and closing.

@@ -48,7 +48,9 @@ bool sameFile(const QString& a, const QString& b) {
 BookSession::BookSession(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
                          OpenFileDialog& openDialog, const HistoryActions& history, QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window),
-      openDialog_(openDialog), history_(history) {
+      openDialog_(openDialog), closeBookAction_(history.closeBook),
+      historyMenu_(db, window, history.entries, this) {
+    connect(&historyMenu_, &HistoryMenu::openRequested, this, &BookSession::openChosen);
     positionTimer_.setInterval(kPositionStoreMs);
     connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
     connect(&view_, &ReadingView::backgroundPictureUnreadable, this,
@@ -217,7 +219,7 @@ bool BookSession::openFile(const QString& requestedFile) {
     pageShown_ = false;
     placeAsked_ = storedPlace.value().value_or(1);
     storedPosition_ = placeAsked_;
-    history_.closeBook->setEnabled(true);
+    closeBookAction_->setEnabled(true);
 
     if (!decoder->isComplete()) {
         // The page shows once the text around the reading position is
@@ -391,7 +393,7 @@ int BookSession::closeBook() {
         // A length not counted yet leaves the stored one.
         book.length = decoder_ && decoder_->length() < 0 ? -1 : view_.length();
         book.name = name;
-        book.previousHistory = historyNames().value(0);
+        book.previousHistory = historyMenu_.names().value(0);
         // The view is emptied all the same; the record waits for the next
         // store.
         if (!storeClosedBook(book))
@@ -405,10 +407,10 @@ int BookSession::closeBook() {
     view_.setAutoTurning(false);
     state_.currentFileName.clear();
     state_.settings.fileId = -1;
-    history_.closeBook->setEnabled(false);
+    closeBookAction_->setEnabled(false);
     emit bookClosed();
     // A history that cannot be read keeps the items the menu shows.
-    static_cast<void>(loadHistory());
+    static_cast<void>(historyMenu_.load());
     return 1;
 }
 
@@ -425,7 +427,7 @@ void BookSession::dropOpenBook() {
     // Nor is it the file to offer again at the next start.
     state_.chosenFileName.clear();
     state_.settings.fileId = -1;
-    history_.closeBook->setEnabled(false);
+    closeBookAction_->setEnabled(false);
     emit bookClosed();
 }
 
@@ -476,7 +478,7 @@ void BookSession::forgetOpenBook() {
         static_cast<void>(
             db_.execute(QStringLiteral("delete from historyinfo where 文件名=?"), {name}));
         dropOpenBook();
-        static_cast<void>(loadHistory());
+        static_cast<void>(historyMenu_.load());
     }
     const QString quotedId = QStringLiteral("\"%1\";").arg(id);
     for (const QString& table : {QStringLiteral("markinfo"), QStringLiteral("fileinfo")})
@@ -534,55 +536,4 @@ void BookSession::retryPendingStores() {
 void BookSession::reportStoreFailure(const DatabaseError& e) {
     storeError_ = e.readerText();
     emit storeFailed(QStringLiteral("阅读进度未能保存，稍后将重试（%1）").arg(storeError_));
-}
-
-// ---------------------------------------------------------------- history
-
-QStringList BookSession::historyNames() const {
-    QStringList names;
-    for (QAction* item : history_.entries) {
-        const QString name = item->data().toString();
-        if (!name.isEmpty())
-            names << name;
-    }
-    return names;
-}
-
-DbResult<> BookSession::loadHistory() {
-    const DbResult<QStringList> names = BookRecords::loadHistory(db_);
-    if (!names.ok())
-        return names.error();
-    showHistory(names.value());
-    return {};
-}
-
-void BookSession::showHistory(const QStringList& names) {
-    for (int tag = 1; tag <= 5; ++tag) {
-        QAction* item = history_.entries[static_cast<size_t>(tag - 1)];
-        const QString name = names.value(tag - 1);
-        item->setData(name);
-        if (!name.isEmpty()) {
-            // "&" in a file name is shown, not taken as an accelerator.
-            item->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
-            item->setEnabled(true);
-            item->setVisible(true);
-        } else {
-            item->setText(QStringLiteral("--无记录--"));
-            item->setEnabled(false);
-            item->setVisible(tag == 1);
-        }
-    }
-}
-
-void BookSession::openHistoryItem(QAction* item) {
-    openChosen(item->data().toString());
-}
-
-void BookSession::clearHistory() {
-    if (const DbResult<> cleared = BookRecords::clearHistory(db_); !cleared.ok()) {
-        MessageBox::error(
-            &window_, QStringLiteral("无法清除历史记录：%1。").arg(cleared.error().readerText()));
-        return;
-    }
-    showHistory({});
 }

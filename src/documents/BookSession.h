@@ -2,6 +2,7 @@
 
 #include "documents/BookDecoder.h"
 #include "documents/BookRecords.h"
+#include "documents/HistoryMenu.h"
 #include "documents/PluginHost.h"
 
 #include <QObject>
@@ -21,9 +22,9 @@ struct Sets;
 
 // The open book: opening a file into the view and binding it to its record
 // in data.dat, closing it again with its reading position, look and history
-// entry stored, and the history menu of recently closed books. While a book
-// is open its reading position is also stored every thirty seconds when it
-// has moved, so that a run that ends without closing (a lost display, a
+// entry stored, and refilling the history menu (HistoryMenu) then. While a
+// book is open its reading position is also stored every thirty seconds when
+// it has moved, so that a run that ends without closing (a lost display, a
 // power cut, kill -9) loses at most that much.
 class BookSession : public QObject {
     Q_OBJECT
@@ -66,11 +67,8 @@ public:
     // argument (unless it is an option), or else, after asking, the book open
     // when the last run ended.
     void openFirstBook(const QString& firstArgument);
-    // Refills the history menu from the database and trims the history.
-    // When it cannot be read, the menu keeps what it shows.
-    DbResult<> loadHistory();
-    // The file names the history menu shows, most recent first.
-    QStringList historyNames() const;
+    // The history menu, which the session refills when a book closes.
+    HistoryMenu& historyMenu() { return historyMenu_; }
 
     // Finds the format plug-ins and puts their patterns in front of the
     // open dialog's filter. Run once, at start-up.
@@ -96,8 +94,6 @@ public slots:
     // Makes `fileName` the chosen file and opens it (dropped files, the
     // command line, the resume question).
     bool openChosen(const QString& fileName);
-    void openHistoryItem(QAction* item);
-    void clearHistory();
     // "关闭文件": closes the book, and the exit then stores no last-opened file.
     void closeBookByCommand();
     // Reads the open book again in `encoding` (an id; empty detects it) at
@@ -131,8 +127,6 @@ private:
     BookLook lookFromSettings() const;
     void applyBookLook(const BookLook& look);
     DbResult<> storePosition();
-    // The history menu's items for `names`, most recent first.
-    void showHistory(const QStringList& names);
     void turnBackgroundPictureOff();
     // A closed book's record, stored when the book closes.
     struct ClosedBook {
@@ -164,7 +158,8 @@ private:
     ReadingView& view_;
     QWidget& window_;
     OpenFileDialog& openDialog_;
-    HistoryActions history_;
+    QAction* closeBookAction_;
+    HistoryMenu historyMenu_;
     PluginHost plugins_;
     QTimer positionTimer_;
     QString encoding_;

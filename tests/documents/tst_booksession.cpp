@@ -110,7 +110,7 @@ void TestBookSession::open_failureLeavesNoBookAndNoChosenName() {
     QVERIFY(!s_.history.closeBook->isEnabled());
     // Closing again stores nothing under the failed name.
     QCOMPARE(s_.session->closeBook(), 0);
-    QCOMPARE(s_.session->historyNames(), QStringList{book});
+    QCOMPARE(s_.session->historyMenu().names(), QStringList{book});
 }
 
 void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntilAutomatic() {
