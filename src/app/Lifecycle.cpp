@@ -4,6 +4,7 @@
 #include "app/PluginPlaces.h"
 #include "documents/BookSession.h"
 #include "documents/FileNames.h"
+#include "documents/PositionStore.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
@@ -279,7 +280,7 @@ void Lifecycle::readSettings(QStringList& problems) {
     }
     view_.setActive(false);
     view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
-    books_.setFrequentPositionStore(state_.settings.autoSaveMark);
+    books_.positionStore().setFrequent(state_.settings.autoSaveMark);
     window_.setWindowTitle(window.caption);
     // Never larger than the desktop: a stored size from another machine (or
     // an edited file) could not be shown and would overflow its geometry.
@@ -327,8 +328,8 @@ QString Lifecycle::storeFailedText(const QString& cause) {
 QStringList Lifecycle::storeEverything(const QRect& normalBounds) {
     QStringList failures;
     books_.closeBook();
-    if (!books_.lastStoreError().isEmpty())
-        failures << books_.lastStoreError();
+    if (!books_.positionStore().lastStoreError().isEmpty())
+        failures << books_.positionStore().lastStoreError();
     // Start-up ended before data.dat was opened: there is nothing to store
     // into. A connection closed since (a failed rebuild) opens again.
     if (db_.path().isEmpty())

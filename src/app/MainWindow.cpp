@@ -15,6 +15,7 @@
 #include "documents/ConversionController.h"
 #include "documents/EncodingController.h"
 #include "documents/HistoryMenu.h"
+#include "documents/PositionStore.h"
 #include "library/CatalogueController.h"
 #include "library/CatalogueWindow.h"
 #include "navigation/ContentsController.h"
@@ -219,7 +220,7 @@ void MainWindow::connectCommands() {
     // What follows a book's opening and closing.
     connect(books_.get(), &BookSession::statusChanged, progress_.get(),
             &ProgressController::setStatus);
-    connect(books_.get(), &BookSession::storeFailed, progress_.get(),
+    connect(&books_->positionStore(), &PositionStore::storeFailed, progress_.get(),
             [this](const QString& text) { progress_->setStatus(text, true); });
     connect(books_.get(), &BookSession::statusResetRequested, progress_.get(),
             &ProgressController::showNextStatusMessage);
@@ -243,7 +244,7 @@ void MainWindow::connectCommands() {
             &WindowController::enterFullScreen);
     // Sync follows the book: after it opens, at the position store, after it closes.
     connect(books_.get(), &BookSession::bookOpened, sync_.get(), &SyncController::bookOpened);
-    connect(&books_->positionTimer(), &QTimer::timeout, sync_.get(),
+    connect(&books_->positionStore().timer(), &QTimer::timeout, sync_.get(),
             &SyncController::positionStored);
     connect(books_.get(), &BookSession::bookClosed, sync_.get(), &SyncController::bookClosed);
     connect(sync_.get(), &SyncController::statusChanged, progress_.get(),
@@ -353,7 +354,7 @@ void MainWindow::connectCommands() {
     connect(settings_.get(), &SettingsController::applied, this, [this] {
         const Sets& s = state_.settings;
         windowManager_->setMemoryTrimming(s.memoryTrimming);
-        books_->setFrequentPositionStore(s.autoSaveMark);
+        books_->positionStore().setFrequent(s.autoSaveMark);
         if (!s.showScrollBar)
             edgeScrollBar_->hide();
     });

@@ -31,11 +31,6 @@ using OpeningMessages::unconvertedText;
 
 namespace {
 
-// How often a moved reading position is written while a book is open; more
-// often when the settings ask to save it often.
-constexpr int kPositionStoreMs = 30000;
-constexpr int kFrequentPositionStoreMs = 10000;
-
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a);
     const QFileInfo fb(b);
@@ -49,20 +44,14 @@ BookSession::BookSession(ReadingState& state, Database& db, ReadingView& view, Q
                          OpenFileDialog& openDialog, const HistoryActions& history, QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window),
       openDialog_(openDialog), closeBookAction_(history.closeBook),
-      historyMenu_(db, window, history.entries, this) {
+      historyMenu_(db, window, history.entries, this), positions_(state, db, view, this) {
     connect(&historyMenu_, &HistoryMenu::openRequested, this, &BookSession::openChosen);
-    positionTimer_.setInterval(kPositionStoreMs);
-    connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
     connect(&view_, &ReadingView::backgroundPictureUnreadable, this,
             &BookSession::turnBackgroundPictureOff);
     // A move or command that waits for the rest of the text says how far
     // the decode is.
     connect(&view_, &ReadingView::waitingForText, this,
             [this] { emit statusChanged(decodingText(), true); });
-}
-
-void BookSession::setFrequentPositionStore(bool on) {
-    positionTimer_.setInterval(on ? kFrequentPositionStoreMs : kPositionStoreMs);
 }
 
 void BookSession::turnBackgroundPictureOff() {
@@ -218,7 +207,7 @@ bool BookSession::openFile(const QString& requestedFile) {
     placePastTheEnd_.reset();
     pageShown_ = false;
     placeAsked_ = storedPlace.value().value_or(1);
-    storedPosition_ = placeAsked_;
+    positions_.setStoredPosition(placeAsked_);
     closeBookAction_->setEnabled(true);
 
     if (!decoder->isComplete()) {
@@ -248,7 +237,7 @@ bool BookSession::openFile(const QString& requestedFile) {
         placePastTheEnd_ = placeAsked_;
     else
         view_.setPosition(placeAsked_);
-    storedPosition_ = view_.position();
+    positions_.setStoredPosition(view_.position());
     announceOpenBook();
     if (placePastTheEnd_)
         emit statusChanged(changedFileText(), false);
@@ -260,7 +249,7 @@ bool BookSession::openFile(const QString& requestedFile) {
 void BookSession::announceOpenBook() {
     pageShown_ = true;
     emit bookOpened();
-    positionTimer_.start();
+    positions_.follow();
     // When this fails, the exit stores the name with the settings.
     if (window_.isVisible())
         static_cast<void>(
@@ -285,7 +274,7 @@ void BookSession::showDecodedSpan(bool newBuffer) {
         view_.setPosition(placePastTheEnd_ ? 1 : placeAsked_);
         if (!pageShown_) {
             view_.setActive(true);
-            storedPosition_ = view_.position();
+            positions_.setStoredPosition(view_.position());
             announceOpenBook();
         }
     }
@@ -371,21 +360,21 @@ void BookSession::openWithDialog() {
 }
 
 int BookSession::closeBook() {
-    retryPendingStores();
+    positions_.retryPendingStores();
     const QString name = state_.bookName();
     if (name.isEmpty())
         return 0;
-    positionTimer_.stop();
+    positions_.stopFollowing();
     // Only a book that was opened has a record to store and belongs in the
     // history.
     if (state_.settings.fileId >= 0) {
-        ClosedBook book;
+        PositionStore::ClosedBook book;
         book.fileId = state_.settings.fileId;
         // Until the reader moves, the place past the end is kept: the file
         // may be whole again next time (a download still running). A page
         // that never showed leaves the stored place.
         book.position = !pageShown_ ? placeAsked_
-                        : placePastTheEnd_ && view_.position() == storedPosition_
+                        : placePastTheEnd_ && view_.position() == positions_.storedPosition()
                             ? *placePastTheEnd_
                             : view_.position();
         placePastTheEnd_.reset();
@@ -396,8 +385,7 @@ int BookSession::closeBook() {
         book.previousHistory = historyMenu_.names().value(0);
         // The view is emptied all the same; the record waits for the next
         // store.
-        if (!storeClosedBook(book))
-            pending_.push_back(book);
+        positions_.storeClosedBook(book);
     }
     view_.setActive(false);
     view_.setText(QString());
@@ -415,7 +403,7 @@ int BookSession::closeBook() {
 }
 
 void BookSession::dropOpenBook() {
-    positionTimer_.stop();
+    positions_.stopFollowing();
     view_.setActive(false);
     view_.setText(QString());
     stopDecoding();
@@ -485,55 +473,4 @@ void BookSession::forgetOpenBook() {
         static_cast<void>(
             db_.execute(QStringLiteral("Delete from %1 where id=").arg(table) + quotedId));
     static_cast<void>(Schema::compact(db_));
-}
-
-// ---------------------------------------------------------------- reading position
-
-DbResult<> BookSession::storePosition() {
-    const DbResult<> stored =
-        MarkStore::writeMark(db_, state_.settings.fileId, MarkSlot::Position, view_.position());
-    if (stored.ok())
-        storedPosition_ = view_.position();
-    return stored;
-}
-
-void BookSession::storePositionIfChanged() {
-    retryPendingStores();
-    if (!state_.bookOpen() || state_.settings.fileId < 0 || !pageShown_ ||
-        view_.position() == storedPosition_)
-        return;
-    const DbResult<> stored = storePosition();
-    if (!stored.ok()) {
-        // The next tick, and closing the book, try again.
-        reportStoreFailure(stored.error());
-        return;
-    }
-    storeError_.clear();
-}
-
-bool BookSession::storeClosedBook(const ClosedBook& book) {
-    DbResult<> stored = MarkStore::writeMark(db_, book.fileId, MarkSlot::Position, book.position);
-    if (stored.ok())
-        stored = BookRecords::storeLook(db_, book.fileId, book.look, book.length);
-    if (stored.ok())
-        stored = BookRecords::addToHistory(db_, book.name, book.previousHistory);
-    if (!stored.ok()) {
-        reportStoreFailure(stored.error());
-        return false;
-    }
-    storeError_.clear();
-    return true;
-}
-
-void BookSession::retryPendingStores() {
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        if (!storeClosedBook(*it))
-            return; // the rest wait with it
-        it = pending_.erase(it);
-    }
-}
-
-void BookSession::reportStoreFailure(const DatabaseError& e) {
-    storeError_ = e.readerText();
-    emit storeFailed(QStringLiteral("阅读进度未能保存，稍后将重试（%1）").arg(storeError_));
 }

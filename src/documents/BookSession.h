@@ -4,13 +4,12 @@
 #include "documents/BookRecords.h"
 #include "documents/HistoryMenu.h"
 #include "documents/PluginHost.h"
+#include "documents/PositionStore.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <array>
 #include <optional>
-#include <vector>
 
 class Database;
 class QAction;
@@ -22,10 +21,8 @@ struct Sets;
 
 // The open book: opening a file into the view and binding it to its record
 // in data.dat, closing it again with its reading position, look and history
-// entry stored, and refilling the history menu (HistoryMenu) then. While a
-// book is open its reading position is also stored every thirty seconds when
-// it has moved, so that a run that ends without closing (a lost display, a
-// power cut, kill -9) loses at most that much.
+// entry stored (PositionStore), and refilling the history menu (HistoryMenu)
+// then.
 class BookSession : public QObject {
     Q_OBJECT
 public:
@@ -56,13 +53,9 @@ public:
     // Whether the open book is still being decoded.
     bool isDecoding() const { return decoder_ != nullptr; }
     // Stores and closes the open book; 1 when a book was closed. A store
-    // that fails is reported (storeFailed) and kept to be tried again at the
-    // next store, before anything else is stored.
+    // that fails is reported (PositionStore::storeFailed) and kept to be
+    // tried again at the next store, before anything else is stored.
     int closeBook();
-    // What the last failed store said; empty when the last store went well.
-    QString lastStoreError() const { return storeError_; }
-    // Closed books whose position and look still wait to be stored.
-    int pendingStores() const { return int(pending_.size()); }
     // The book a run starts with: the file named by the command line's first
     // argument (unless it is an option), or else, after asking, the book open
     // when the last run ended.
@@ -76,11 +69,9 @@ public:
     // The plug-ins files are offered to before they are read.
     const PluginHost& plugins() const { return plugins_; }
 
-    QTimer& positionTimer() { return positionTimer_; }
-    // The position store ticks every 10 s instead of every 30 s (the
-    // settings' 自动保存书签). Its timer is the only one that stores the
-    // reading position while a book is open.
-    void setFrequentPositionStore(bool on);
+    // What stores the open book's reading position while it is read, and
+    // closed books.
+    PositionStore& positionStore() { return positions_; }
     // The id (EncodingDetector) of the encoding the open book was read in,
     // and the one the reader chose for it (empty: detected).
     QString encoding() const { return encoding_; }
@@ -99,8 +90,6 @@ public slots:
     // Reads the open book again in `encoding` (an id; empty detects it) at
     // the same position, and remembers the choice for the book.
     void reopenInEncoding(const QString& encoding);
-    // Stores the reading position when it moved since it was last stored.
-    void storePositionIfChanged();
     // Forgets the finished book: its history entry, record and marks are
     // deleted and the view is emptied, nothing of it stored; then data.dat
     // is compacted. Each delete's error is ignored.
@@ -120,24 +109,11 @@ signals:
     void bookClosed();
     // The settings ask for full screen whenever a book opens.
     void fullScreenRequested();
-    // A store into data.dat failed; it is tried again at the next store.
-    void storeFailed(const QString& message);
 
 private:
     BookLook lookFromSettings() const;
     void applyBookLook(const BookLook& look);
-    DbResult<> storePosition();
     void turnBackgroundPictureOff();
-    // A closed book's record, stored when the book closes.
-    struct ClosedBook {
-        int fileId = -1;
-        int position = 1;
-        BookLook look;
-        int length = 0;
-        QString name;
-        QString previousHistory;
-    };
-    bool storeClosedBook(const ClosedBook& book);
     // The page of a book decoded in the background: the first hand-over
     // shows it, later ones let it move further.
     void showDecodedSpan(bool newBuffer);
@@ -150,8 +126,6 @@ private:
     // Empties the view and forgets the open book without storing anything.
     void dropOpenBook();
     QString decodingText() const;
-    void retryPendingStores();
-    void reportStoreFailure(const DatabaseError& e);
 
     ReadingState& state_;
     Database& db_;
@@ -161,10 +135,9 @@ private:
     QAction* closeBookAction_;
     HistoryMenu historyMenu_;
     PluginHost plugins_;
-    QTimer positionTimer_;
+    PositionStore positions_;
     QString encoding_;
     QString chosenEncoding_;
-    int storedPosition_ = 0; // the reading position data.dat holds for the book
     BookDecoder::Options decodeOptions_;
     // The decode of the open book while it runs in the background; a child,
     // so that a decode stopped late still goes with the session.
@@ -174,6 +147,4 @@ private:
     int decodingPercent_ = -1; // last shown on the status line
     // The stored place of a book whose file is now shorter than it.
     std::optional<int> placePastTheEnd_;
-    std::vector<ClosedBook> pending_;
-    QString storeError_;
 };

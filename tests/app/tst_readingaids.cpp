@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
+#include "documents/PositionStore.h"
 #include "navigation/MarksController.h"
 #include "navigation/MarksWindow.h"
 #include "navigation/ProgressController.h"
@@ -517,11 +518,11 @@ void ReadingAidsTest::autoMark_timerWritesReadingPosition() {
     part<ReadingView>(reader)->setPosition(321);
     QVERIFY(storedMarks(id, 0) != QList<int>{321});
 
-    part<BookSession>(reader)->storePositionIfChanged();
+    part<PositionStore>(reader)->storePositionIfChanged();
     QCOMPARE(storedMarks(id, 0), QList<int>{321});
 
     part<ReadingView>(reader)->setPosition(654);
-    part<BookSession>(reader)->storePositionIfChanged();
+    part<PositionStore>(reader)->storePositionIfChanged();
     QCOMPARE(storedMarks(id, 0), QList<int>{654});
 }
 
@@ -547,7 +548,7 @@ void ReadingAidsTest::autoMark_settingStoresPositionMoreOften() {
     QVERIFY(startShown(reader));
     QCOMPARE(readerData.state.settings.autoSaveMark, autoSave);
     // One timer stores the position: more often when the setting asks.
-    QTimer& store = part<BookSession>(reader)->positionTimer();
+    QTimer& store = part<PositionStore>(reader)->timer();
     QVERIFY(store.isActive());
     QCOMPARE(store.interval(), autoSave ? 10000 : 30000);
 }

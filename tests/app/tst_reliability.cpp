@@ -7,6 +7,7 @@
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
 #include "documents/OpeningMessages.h"
+#include "documents/PositionStore.h"
 #include "library/CatalogueWindow.h"
 #include "navigation/MarksController.h"
 #include "navigation/ProgressController.h"
@@ -187,7 +188,7 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     readerData.database.setBusyTimeout(50);
-    QSignalSpy failed(part<BookSession>(reader), &BookSession::storeFailed);
+    QSignalSpy failed(part<PositionStore>(reader), &PositionStore::storeFailed);
     QVERIFY(openBook(reader, book));
     part<ReadingView>(reader)->nextPage();
     part<ReadingView>(reader)->nextPage();
@@ -199,13 +200,13 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     QVERIFY(other->execute(QStringLiteral("begin exclusive")).ok());
     action(reader, "N3")->trigger();
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(part<BookSession>(reader)->pendingStores(), 1);
+    QCOMPARE(part<PositionStore>(reader)->pendingStores(), 1);
     QCOMPARE(named<QLabel>(reader, "status")->text(), failed.first().first().toString());
 
     // Once the lock is gone the next store carries the closed book too.
     QVERIFY(other->execute(QStringLiteral("rollback")).ok());
-    part<BookSession>(reader)->storePositionIfChanged();
-    QCOMPARE(part<BookSession>(reader)->pendingStores(), 0);
+    part<PositionStore>(reader)->storePositionIfChanged();
+    QCOMPARE(part<PositionStore>(reader)->pendingStores(), 0);
     QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
                  .first()
                  .integer(QStringLiteral("position")),
@@ -219,8 +220,8 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     const int later = part<ReadingView>(reader)->position();
     QVERIFY(other->execute(QStringLiteral("begin exclusive")).ok());
     MessageBox::clearShown();
-    QObject::connect(part<BookSession>(reader), &BookSession::storeFailed,
-                     part<BookSession>(reader),
+    QObject::connect(part<PositionStore>(reader), &PositionStore::storeFailed,
+                     part<PositionStore>(reader),
                      [&] { checked(other->execute(QStringLiteral("rollback"))); });
     MessageBox::setNextAnswer(true);
     reader.close();

@@ -167,30 +167,31 @@ void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntil
 
 void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
     const QString book = writeText(files_, QStringLiteral("书.txt"), paragraphs(300));
-    QVERIFY(!s_.session->positionTimer().isActive());
+    PositionStore& store = s_.session->positionStore();
+    QVERIFY(!store.timer().isActive());
     QVERIFY(s_.session->openChosen(book));
-    QVERIFY(s_.session->positionTimer().isActive());
-    QCOMPARE(s_.session->positionTimer().interval(), 30000);
+    QVERIFY(store.timer().isActive());
+    QCOMPARE(store.timer().interval(), 30000);
     QCOMPARE(storedPosition(), -1);
 
     // Not moved since it was opened: nothing is written.
-    s_.session->storePositionIfChanged();
+    store.storePositionIfChanged();
     QCOMPARE(storedPosition(), -1);
 
     s_.view->nextPage();
     s_.view->nextPage();
     const int page = s_.view->position();
     QVERIFY(page > 1);
-    s_.session->storePositionIfChanged();
+    store.storePositionIfChanged();
     QCOMPARE(storedPosition(), page); // seen by another connection, as after kill -9
 
     // Written only when it moved again since.
     QVERIFY(temp_.db.execute(QStringLiteral("update markinfo set position=7 where number=0")).ok());
-    s_.session->storePositionIfChanged();
+    store.storePositionIfChanged();
     QCOMPARE(storedPosition(), 7);
 
     s_.session->closeBook();
-    QVERIFY(!s_.session->positionTimer().isActive());
+    QVERIFY(!store.timer().isActive());
 }
 
 void TestBookSession::look_goneOrUnreadablePicture_data() {
