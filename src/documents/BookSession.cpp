@@ -44,14 +44,16 @@ BookSession::BookSession(ReadingState& state, Database& db, ReadingView& view, Q
                          OpenFileDialog& openDialog, const HistoryActions& history, QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window),
       openDialog_(openDialog), closeBookAction_(history.closeBook),
-      historyMenu_(db, window, history.entries, this), positions_(state, db, view, this) {
+      historyMenu_(db, window, history.entries, this), positions_(state, db, view, this),
+      decode_(view, this) {
     connect(&historyMenu_, &HistoryMenu::openRequested, this, &BookSession::openChosen);
     connect(&view_, &ReadingView::backgroundPictureUnreadable, this,
             &BookSession::turnBackgroundPictureOff);
-    // A move or command that waits for the rest of the text says how far
-    // the decode is.
-    connect(&view_, &ReadingView::waitingForText, this,
-            [this] { emit statusChanged(decodingText(), true); });
+    connect(&decode_, &BackgroundDecode::statusChanged, this, &BookSession::statusChanged);
+    connect(&decode_, &BackgroundDecode::textReplaced, this, &BookSession::showDecodedPage);
+    connect(&decode_, &BackgroundDecode::lengthCounted, this, &BookSession::bookTextShown);
+    connect(&decode_, &BackgroundDecode::completed, this, &BookSession::decodeCompleted);
+    connect(&decode_, &BackgroundDecode::failed, this, &BookSession::decodeFailed);
 }
 
 void BookSession::turnBackgroundPictureOff() {
@@ -213,17 +215,7 @@ bool BookSession::openFile(const QString& requestedFile) {
     if (!decoder->isComplete()) {
         // The page shows once the text around the reading position is
         // decoded; the rest follows in the background.
-        decoder_ = decoder.release();
-        decoder_->setParent(this);
-        decodingPercent_ = -1;
-        connect(decoder_, &BookDecoder::spanGrown, this, &BookSession::showDecodedSpan);
-        connect(decoder_, &BookDecoder::lengthCounted, this, [this](int length) {
-            view_.showDecoded(decoder_->units(), decoder_->begin(), decoder_->end(), length);
-            emit bookTextShown(length);
-        });
-        connect(decoder_, &BookDecoder::completed, this, &BookSession::decodeCompleted);
-        connect(decoder_, &BookDecoder::failed, this, &BookSession::decodeFailed);
-        decoder_->start(placeAsked_, decodeOptions_);
+        decode_.start(std::move(decoder), placeAsked_, decodeOptions_);
         return true;
     }
 
@@ -258,39 +250,22 @@ void BookSession::announceOpenBook() {
         emit fullScreenRequested();
 }
 
-QString BookSession::decodingText() const {
-    return QStringLiteral("正在读取全文…（%1%）").arg(decoder_ ? decoder_->percent() : 0);
-}
-
-void BookSession::showDecodedSpan(bool newBuffer) {
-    view_.showDecoded(decoder_->units(), decoder_->begin(), decoder_->end(), decoder_->length());
-    if (newBuffer) {
-        // The first hand-over, or a new one after the file proved to be in
-        // another encoding than it first looked: the page at the reading
-        // position.
-        encoding_ = decoder_->encoding();
-        if (decoder_->length() >= 0 && placeAsked_ > decoder_->length())
-            placePastTheEnd_ = placeAsked_;
-        view_.setPosition(placePastTheEnd_ ? 1 : placeAsked_);
-        if (!pageShown_) {
-            view_.setActive(true);
-            positions_.setStoredPosition(view_.position());
-            announceOpenBook();
-        }
-    }
-    const int percent = decoder_->percent();
-    if (percent != decodingPercent_) {
-        decodingPercent_ = percent;
-        emit statusChanged(decodingText(), false);
+void BookSession::showDecodedPage(const QString& encoding, int length) {
+    // The first hand-over, or a new one after the file proved to be in
+    // another encoding than it first looked: the page at the reading
+    // position.
+    encoding_ = encoding;
+    if (length >= 0 && placeAsked_ > length)
+        placePastTheEnd_ = placeAsked_;
+    view_.setPosition(placePastTheEnd_ ? 1 : placeAsked_);
+    if (!pageShown_) {
+        view_.setActive(true);
+        positions_.setStoredPosition(view_.position());
+        announceOpenBook();
     }
 }
 
 void BookSession::decodeCompleted() {
-    BookDecoder* decoder = decoder_;
-    decoder_ = nullptr;
-    decoder->disconnect(this);
-    view_.finishDecoding(decoder->takeText());
-    decoder->deleteLater();
     // The record was made, or last stored, without the length now counted.
     // Should this fail, closing the book stores it again.
     static_cast<void>(BookRecords::storeLength(db_, state_.settings.fileId, view_.length()));
@@ -305,16 +280,6 @@ void BookSession::decodeFailed(DocumentReader::Status status) {
     dropOpenBook();
     MessageBox::error(&window_, status == DocumentReader::Status::TooLarge ? tooLargeText()
                                                                            : readErrorText());
-}
-
-void BookSession::stopDecoding() {
-    if (!decoder_)
-        return;
-    // The view lets go of the buffer before the decoder goes with it.
-    decoder_->disconnect(this);
-    decoder_->abandon();
-    decoder_->deleteLater();
-    decoder_ = nullptr;
 }
 
 void BookSession::discoverPlugins(const PluginHost::Places& places) {
@@ -380,7 +345,7 @@ int BookSession::closeBook() {
         placePastTheEnd_.reset();
         book.look = lookFromSettings();
         // A length not counted yet leaves the stored one.
-        book.length = decoder_ && decoder_->length() < 0 ? -1 : view_.length();
+        book.length = decode_.isCounting() ? -1 : view_.length();
         book.name = name;
         book.previousHistory = historyMenu_.names().value(0);
         // The view is emptied all the same; the record waits for the next
@@ -389,7 +354,7 @@ int BookSession::closeBook() {
     }
     view_.setActive(false);
     view_.setText(QString());
-    stopDecoding();
+    decode_.stop();
     pageShown_ = false;
     view_.setPosition(1);
     view_.setAutoTurning(false);
@@ -406,7 +371,7 @@ void BookSession::dropOpenBook() {
     positions_.stopFollowing();
     view_.setActive(false);
     view_.setText(QString());
-    stopDecoding();
+    decode_.stop();
     pageShown_ = false;
     placePastTheEnd_.reset();
     view_.setPosition(1);
@@ -417,15 +382,6 @@ void BookSession::dropOpenBook() {
     state_.settings.fileId = -1;
     closeBookAction_->setEnabled(false);
     emit bookClosed();
-}
-
-BookSession::~BookSession() {
-    // The view outlives the session: it must not keep reading a buffer
-    // that goes with the decoder.
-    if (decoder_) {
-        view_.setText(QString());
-        decoder_->abandon();
-    }
 }
 
 bool BookSession::isBookOpen() const {

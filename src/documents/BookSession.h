@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/BackgroundDecode.h"
 #include "documents/BookDecoder.h"
 #include "documents/BookRecords.h"
 #include "documents/HistoryMenu.h"
@@ -19,10 +20,10 @@ class ReadingView;
 struct ReadingState;
 struct Sets;
 
-// The open book: opening a file into the view and binding it to its record
-// in data.dat, closing it again with its reading position, look and history
-// entry stored (PositionStore), and refilling the history menu (HistoryMenu)
-// then.
+// The open book: opening a file into the view (a large one goes on being
+// decoded in the background: BackgroundDecode) and binding it to its record
+// in data.dat; closing it again with its reading position, look and history
+// entry stored (PositionStore) and the history menu refilled (HistoryMenu).
 class BookSession : public QObject {
     Q_OBJECT
 public:
@@ -39,8 +40,6 @@ public:
                 OpenFileDialog& openDialog, const HistoryActions& history,
                 QObject* parent = nullptr);
 
-    ~BookSession() override;
-
     // Opens a file and shows it; false when it could not be read. The book
     // that was open before is closed in every case. The book is kept under
     // the chosen file name, which the caller has set. A book larger than one
@@ -51,7 +50,7 @@ public:
     // How books are cut and decoded; tests and benchmarks choose.
     void setDecodeOptions(const BookDecoder::Options& options) { decodeOptions_ = options; }
     // Whether the open book is still being decoded.
-    bool isDecoding() const { return decoder_ != nullptr; }
+    bool isDecoding() const { return decode_.isRunning(); }
     // Stores and closes the open book; 1 when a book was closed. A store
     // that fails is reported (PositionStore::storeFailed) and kept to be
     // tried again at the next store, before anything else is stored.
@@ -114,18 +113,15 @@ private:
     BookLook lookFromSettings() const;
     void applyBookLook(const BookLook& look);
     void turnBackgroundPictureOff();
-    // The page of a book decoded in the background: the first hand-over
-    // shows it, later ones let it move further.
-    void showDecodedSpan(bool newBuffer);
+    // The page of a book decoded in the background, once the view holds a
+    // new text (BackgroundDecode::textReplaced).
+    void showDecodedPage(const QString& encoding, int length);
     void decodeCompleted();
     void decodeFailed(DocumentReader::Status status);
     // What follows once the page shows at the reading position.
     void announceOpenBook();
-    // The decode of the open book stops; the view must no longer show it.
-    void stopDecoding();
     // Empties the view and forgets the open book without storing anything.
     void dropOpenBook();
-    QString decodingText() const;
 
     ReadingState& state_;
     Database& db_;
@@ -139,12 +135,9 @@ private:
     QString encoding_;
     QString chosenEncoding_;
     BookDecoder::Options decodeOptions_;
-    // The decode of the open book while it runs in the background; a child,
-    // so that a decode stopped late still goes with the session.
-    BookDecoder* decoder_ = nullptr;
-    int placeAsked_ = 1;       // the reading position the decode started at
-    bool pageShown_ = false;   // the open book's page shows
-    int decodingPercent_ = -1; // last shown on the status line
+    BackgroundDecode decode_;
+    int placeAsked_ = 1;     // the reading position the decode started at
+    bool pageShown_ = false; // the open book's page shows
     // The stored place of a book whose file is now shorter than it.
     std::optional<int> placePastTheEnd_;
 };
