@@ -324,11 +324,11 @@ void BookSession::openWithDialog() {
     }
 }
 
-int BookSession::closeBook() {
+BookSession::CloseResult BookSession::closeBook() {
     positions_.retryPendingStores();
     const QString name = state_.bookName();
     if (name.isEmpty())
-        return 0;
+        return CloseResult::NothingOpen;
     positions_.stopFollowing();
     // Only a book that was opened has a record to store and belongs in the
     // history.
@@ -364,7 +364,7 @@ int BookSession::closeBook() {
     emit bookClosed();
     // A history that cannot be read keeps the items the menu shows.
     static_cast<void>(historyMenu_.load());
-    return 1;
+    return CloseResult::Closed;
 }
 
 void BookSession::dropOpenBook() {

@@ -51,10 +51,13 @@ public:
     void setDecodeOptions(const BookDecoder::Options& options) { decodeOptions_ = options; }
     // Whether the open book is still being decoded.
     bool isDecoding() const { return decode_.isRunning(); }
-    // Stores and closes the open book; 1 when a book was closed. A store
-    // that fails is reported (PositionStore::storeFailed) and kept to be
-    // tried again at the next store, before anything else is stored.
-    int closeBook();
+    // What closeBook did: found no book open, or closed the open one.
+    enum class CloseResult { NothingOpen, Closed };
+    Q_ENUM(CloseResult)
+    // Stores and closes the open book. A store that fails is reported
+    // (PositionStore::storeFailed) and kept to be tried again at the next
+    // store, before anything else is stored; the book is closed all the same.
+    CloseResult closeBook();
     // The book a run starts with: the file named by the command line's first
     // argument (unless it is an option), or else, after asking, the book open
     // when the last run ended.

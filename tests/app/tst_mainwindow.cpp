@@ -549,7 +549,7 @@ void MainWindowTest::progress_closeBookResetsBars() {
     mainBar->setValue(500);
     process2->setText(QStringLiteral("500/%1").arg(part<ReadingView>(reader)->length()));
 
-    QCOMPARE(part<BookSession>(reader)->closeBook(), 1);
+    QCOMPARE(part<BookSession>(reader)->closeBook(), BookSession::CloseResult::Closed);
 
     QCOMPARE(process1->minimum(), 1);
     QCOMPARE(process1->maximum(), 2);
@@ -1037,7 +1037,7 @@ void MainWindowTest::paint_noTextWithoutBook() {
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     if (openThenClose) {
         QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
-        QCOMPARE(part<BookSession>(reader)->closeBook(), 1);
+        QCOMPARE(part<BookSession>(reader)->closeBook(), BookSession::CloseResult::Closed);
     } else {
         QCOMPARE(reader.initialize(), std::nullopt);
         reader.show();

@@ -79,7 +79,7 @@ void TestBookSession::open_restoresThePositionAfterTheTextIsShown() {
     const QString book = writeText(files_, QStringLiteral("书.txt"), paragraphs(300));
     QVERIFY(s_.session->openChosen(book));
     s_.view->setPosition(4321);
-    QCOMPARE(s_.session->closeBook(), 1);
+    QCOMPARE(s_.session->closeBook(), BookSession::CloseResult::Closed);
     QCOMPARE(s_.view->length(), 1);
 
     QStringList order;
@@ -109,7 +109,7 @@ void TestBookSession::open_failureLeavesNoBookAndNoChosenName() {
     QCOMPARE(s_.state.settings.fileId, -1);
     QVERIFY(!s_.history.closeBook->isEnabled());
     // Closing again stores nothing under the failed name.
-    QCOMPARE(s_.session->closeBook(), 0);
+    QCOMPARE(s_.session->closeBook(), BookSession::CloseResult::NothingOpen);
     QCOMPARE(s_.session->historyMenu().names(), QStringList{book});
 }
 
