@@ -55,7 +55,6 @@
 #include "documents/ScriptConverter.h"
 #include "documents/TextDecoder.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryTrim.h"
 #include "platform/MessageBox.h"

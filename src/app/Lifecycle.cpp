@@ -6,7 +6,8 @@
 #include "documents/FileNames.h"
 #include "documents/PositionStore.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
+#include "navigation/PointerHider.h"
+#include "navigation/StatusMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -44,10 +45,10 @@ QString problem(const QString& table, const DatabaseError& e) {
 } // namespace
 
 Lifecycle::Lifecycle(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
-                     BookSession& books, MarksController& marks, ProgressController& progress,
-                     QObject* parent)
+                     BookSession& books, MarksController& marks, StatusMessages& status,
+                     PointerHider& pointer, QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window), books_(books),
-      marks_(marks), progress_(progress), instance_(new InstanceChannel(this)) {
+      marks_(marks), status_(status), pointer_(pointer), instance_(new InstanceChannel(this)) {
     connect(instance_, &InstanceChannel::bookHandedOver, this, &Lifecycle::bookHandedOver);
 }
 
@@ -132,7 +133,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
     if (!problems.isEmpty())
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
     books_.discoverPlugins(PluginPlaces::forProgram());
-    progress_.setStatus(QStringLiteral("程序启动完成！"));
+    status_.setStatus(QStringLiteral("程序启动完成！"));
 
     if (firstBook == FirstBook::AfterFirstPaint) {
         firstBook_ = line.file;
@@ -141,7 +142,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
         books_.openFirstBook(line.file);
     }
     // The idle-pointer clock starts with the window.
-    progress_.setLastMouseMove(progress_.now());
+    pointer_.setLastMouseMove(pointer_.now());
 
     // Place the window in the middle of the desktop when it first shows,
     // keeping the stored size.

@@ -12,7 +12,6 @@
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
 #include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"

@@ -10,7 +10,6 @@
 #include "documents/PositionStore.h"
 #include "library/CatalogueWindow.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"

@@ -10,7 +10,6 @@
 #include "documents/HistoryMenu.h"
 #include "documents/OpeningMessages.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
