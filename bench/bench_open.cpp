@@ -51,10 +51,10 @@
 #include "documents/ConversionController.h"
 #include "documents/DocumentReader.h"
 #include "documents/EncodingDetector.h"
+#include "documents/PositionStore.h"
 #include "documents/ScriptConverter.h"
 #include "documents/TextDecoder.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
 #include "platform/Fonts.h"
 #include "platform/MemoryTrim.h"
 #include "platform/MessageBox.h"
@@ -413,7 +413,7 @@ int detailedRun(int argc, char** argv) {
         for (int i = 0; i < Stores; ++i) {
             view->nextPage();
             const double ms =
-                timeMs([&] { reader.findChild<BookSession*>()->storePositionIfChanged(); });
+                timeMs([&] { reader.findChild<PositionStore*>()->storePositionIfChanged(); });
             total += ms;
             worst = std::max(worst, ms);
         }

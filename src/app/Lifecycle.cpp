@@ -4,8 +4,10 @@
 #include "app/PluginPlaces.h"
 #include "documents/BookSession.h"
 #include "documents/FileNames.h"
+#include "documents/PositionStore.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
+#include "navigation/PointerHider.h"
+#include "navigation/StatusMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -43,10 +45,10 @@ QString problem(const QString& table, const DatabaseError& e) {
 } // namespace
 
 Lifecycle::Lifecycle(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
-                     BookSession& books, MarksController& marks, ProgressController& progress,
-                     QObject* parent)
+                     BookSession& books, MarksController& marks, StatusMessages& status,
+                     PointerHider& pointer, QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window), books_(books),
-      marks_(marks), progress_(progress), instance_(new InstanceChannel(this)) {
+      marks_(marks), status_(status), pointer_(pointer), instance_(new InstanceChannel(this)) {
     connect(instance_, &InstanceChannel::bookHandedOver, this, &Lifecycle::bookHandedOver);
 }
 
@@ -116,7 +118,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
     if (instance_->claim(Paths::dataFolder(), state_.settings.singleInstance, book) ==
         InstanceChannel::Outcome::HandedOver)
         return 0;
-    if (const DbResult<> history = books_.loadHistory(); !history.ok())
+    if (const DbResult<> history = books_.historyMenu().load(); !history.ok())
         problems << problem(QStringLiteral("historyinfo"), history.error());
     emit settingsLoaded();
     if (const DbResult<> values = SettingsStore::loadNameValues(db_, state_.settings); !values.ok())
@@ -131,7 +133,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
     if (!problems.isEmpty())
         MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
     books_.discoverPlugins(PluginPlaces::forProgram());
-    progress_.setStatus(QStringLiteral("程序启动完成！"));
+    status_.setStatus(QStringLiteral("程序启动完成！"));
 
     if (firstBook == FirstBook::AfterFirstPaint) {
         firstBook_ = line.file;
@@ -140,7 +142,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
         books_.openFirstBook(line.file);
     }
     // The idle-pointer clock starts with the window.
-    progress_.setLastMouseMove(progress_.now());
+    pointer_.setLastMouseMove(pointer_.now());
 
     // Place the window in the middle of the desktop when it first shows,
     // keeping the stored size.
@@ -279,7 +281,7 @@ void Lifecycle::readSettings(QStringList& problems) {
     }
     view_.setActive(false);
     view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
-    books_.setFrequentPositionStore(state_.settings.autoSaveMark);
+    books_.positionStore().setFrequent(state_.settings.autoSaveMark);
     window_.setWindowTitle(window.caption);
     // Never larger than the desktop: a stored size from another machine (or
     // an edited file) could not be shown and would overflow its geometry.
@@ -331,8 +333,8 @@ QString Lifecycle::storeFailedText(const QString& cause) {
 QStringList Lifecycle::storeEverything(const QRect& normalBounds) {
     QStringList failures;
     books_.closeBook();
-    if (!books_.lastStoreError().isEmpty())
-        failures << books_.lastStoreError();
+    if (!books_.positionStore().lastStoreError().isEmpty())
+        failures << books_.positionStore().lastStoreError();
     // Start-up ended before data.dat was opened: there is nothing to store
     // into. A connection closed since (a failed rebuild) opens again.
     if (db_.path().isEmpty())

@@ -10,10 +10,11 @@ class BookSession;
 class InstanceChannel;
 class Database;
 class MarksController;
-class ProgressController;
+class PointerHider;
 class QRect;
 class QWidget;
 class ReadingView;
+class StatusMessages;
 struct ReadingState;
 
 // The reader's start and end: the command line, data.dat opened or made,
@@ -23,8 +24,8 @@ class Lifecycle : public QObject {
     Q_OBJECT
 public:
     Lifecycle(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
-              BookSession& books, MarksController& marks, ProgressController& progress,
-              QObject* parent = nullptr);
+              BookSession& books, MarksController& marks, StatusMessages& status,
+              PointerHider& pointer, QObject* parent = nullptr);
 
     // When the first book (the command line's, or the last one, after
     // asking) opens: within start, or once the window has first been
@@ -87,7 +88,8 @@ private:
     QWidget& window_;
     BookSession& books_;
     MarksController& marks_;
-    ProgressController& progress_;
+    StatusMessages& status_;
+    PointerHider& pointer_;
     bool closingBySignal_ = false;
     InstanceChannel* instance_; // null once the close has begun
     // The command line's book, while it waits for the window's first paint.

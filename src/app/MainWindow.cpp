@@ -14,14 +14,20 @@
 #include "documents/BookSession.h"
 #include "documents/ConversionController.h"
 #include "documents/EncodingController.h"
+#include "documents/HistoryMenu.h"
+#include "documents/PositionStore.h"
 #include "library/CatalogueController.h"
 #include "library/CatalogueWindow.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
+#include "navigation/JumpBox.h"
 #include "navigation/MarksController.h"
 #include "navigation/MarksWindow.h"
-#include "navigation/ProgressController.h"
+#include "navigation/PointerHider.h"
+#include "navigation/ProgressBars.h"
+#include "navigation/ReadingClock.h"
+#include "navigation/StatusMessages.h"
 #include "platform/EspeakVoice.h"
 #include "platform/ShortcutTable.h"
 #include "platform/Version.h"
@@ -107,20 +113,27 @@ void MainWindow::createControllers() {
     markActions.mark = markAction_;
     marks_ = std::make_unique<MarksController>(state_, database_, *view_, *this, *marksWindow_,
                                                markActions, this);
-    ProgressController::Widgets statusWidgets;
-    statusWidgets.status = statusLabel_;
-    statusWidgets.progressBar = progressBar_;
-    statusWidgets.positionLabel = positionLabel_;
-    statusWidgets.jumpBox = jumpBox_;
-    statusWidgets.edgeScrollBar = edgeScrollBar_;
-    progress_ = std::make_unique<ProgressController>(state_, *view_, *this, statusWidgets, this);
+    readingClock_ = std::make_unique<ReadingClock>(state_, *this, this);
+    statusLine_ =
+        std::make_unique<StatusMessages>(state_, *this, *readingClock_, *statusLabel_, this);
+    ProgressBars::Widgets barWidgets;
+    barWidgets.progressBar = progressBar_;
+    barWidgets.positionLabel = positionLabel_;
+    barWidgets.edgeScrollBar = edgeScrollBar_;
+    progressBars_ = std::make_unique<ProgressBars>(state_, *view_, *this, barWidgets, this);
+    JumpBox::Widgets jumpWidgets;
+    jumpWidgets.jumpBox = jumpBox_;
+    jumpWidgets.positionLabel = positionLabel_;
+    jumpWidgets.progressBar = progressBar_;
+    jump_ = std::make_unique<JumpBox>(*view_, *progressBars_, jumpWidgets, this);
+    pointerHider_ = std::make_unique<PointerHider>(*view_, *this, this);
     turning_ = std::make_unique<TurningController>(*view_, this);
     WindowController::Parts windowParts;
     windowParts.window = this;
     windowParts.toolBar = toolBar_;
     windowParts.statusBar = statusBar();
     windowParts.view = view_;
-    windowParts.readingClock = &progress_->clockTimer();
+    windowParts.readingClock = &readingClock_->timer();
     windowParts.marksWindow = marksWindow_;
     windowParts.catalogue = catalogueWindow_;
     windowParts.fullScreen = fullScreenAction_;
@@ -135,7 +148,7 @@ void MainWindow::createControllers() {
                                                          *conversionMenu_->menuAction(), this);
     upkeep_ = std::make_unique<DatabaseUpkeep>(database_, *this, this);
     lifecycle_ = std::make_unique<Lifecycle>(state_, database_, *view_, *this, *books_, *marks_,
-                                             *progress_, this);
+                                             *statusLine_, *pointerHider_, this);
     skins_ = std::make_unique<SkinController>(state_, *view_, *this, *changeSkinAction_,
                                               *defaultSkinAction_, this);
     connect(lifecycle_.get(), &Lifecycle::settingsLoaded, skins_.get(),
@@ -210,26 +223,25 @@ void MainWindow::connectCommands() {
     // Opening and closing books.
     connect(openAction_, &QAction::triggered, books_.get(), &BookSession::openWithDialog);
     connect(openButton_, &QToolButton::clicked, openAction_, &QAction::trigger);
+    HistoryMenu* history = &books_->historyMenu();
     for (QAction* item : historyActions_)
-        connect(item, &QAction::triggered, books_.get(),
-                [this, item] { books_->openHistoryItem(item); });
-    connect(clearHistoryAction_, &QAction::triggered, books_.get(), &BookSession::clearHistory);
+        connect(item, &QAction::triggered, history, [history, item] { history->openItem(item); });
+    connect(clearHistoryAction_, &QAction::triggered, history, &HistoryMenu::clear);
     connect(closeBookAction_, &QAction::triggered, books_.get(), &BookSession::closeBookByCommand);
 
     // What follows a book's opening and closing.
-    connect(books_.get(), &BookSession::statusChanged, progress_.get(),
-            &ProgressController::setStatus);
-    connect(books_.get(), &BookSession::storeFailed, progress_.get(),
-            [this](const QString& text) { progress_->setStatus(text, true); });
-    connect(books_.get(), &BookSession::statusResetRequested, progress_.get(),
-            &ProgressController::showNextStatusMessage);
-    connect(books_.get(), &BookSession::bookTextShown, progress_.get(),
-            &ProgressController::spanBook);
+    connect(books_.get(), &BookSession::statusChanged, statusLine_.get(),
+            &StatusMessages::setStatus);
+    connect(&books_->positionStore(), &PositionStore::storeFailed, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text, true); });
+    connect(books_.get(), &BookSession::statusResetRequested, statusLine_.get(),
+            &StatusMessages::showNextStatusMessage);
+    connect(books_.get(), &BookSession::bookTextShown, progressBars_.get(),
+            &ProgressBars::spanBook);
     connect(books_.get(), &BookSession::bookOpened, marks_.get(), &MarksController::bookOpened);
     connect(books_.get(), &BookSession::bookOpened, contentsButton_,
             [this] { contentsButton_->setEnabled(true); });
-    connect(books_.get(), &BookSession::bookClosed, progress_.get(),
-            &ProgressController::resetBars);
+    connect(books_.get(), &BookSession::bookClosed, progressBars_.get(), &ProgressBars::resetBars);
     connect(books_.get(), &BookSession::bookClosed, marks_.get(), &MarksController::bookClosed);
     connect(books_.get(), &BookSession::bookClosed, contentsButton_,
             [this] { contentsButton_->setEnabled(false); });
@@ -243,11 +255,11 @@ void MainWindow::connectCommands() {
             &WindowController::enterFullScreen);
     // Sync follows the book: after it opens, at the position store, after it closes.
     connect(books_.get(), &BookSession::bookOpened, sync_.get(), &SyncController::bookOpened);
-    connect(&books_->positionTimer(), &QTimer::timeout, sync_.get(),
+    connect(&books_->positionStore().timer(), &QTimer::timeout, sync_.get(),
             &SyncController::positionStored);
     connect(books_.get(), &BookSession::bookClosed, sync_.get(), &SyncController::bookClosed);
-    connect(sync_.get(), &SyncController::statusChanged, progress_.get(),
-            [this](const QString& text) { progress_->setStatus(text, true); });
+    connect(sync_.get(), &SyncController::statusChanged, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text, true); });
 
     // Marks.
     for (int tag = 1; tag <= 5; ++tag) {
@@ -261,20 +273,20 @@ void MainWindow::connectCommands() {
     connect(marksWindowButton_, &QToolButton::clicked, marks_.get(),
             &MarksController::toggleMarksWindow);
     connect(contextMenu_, &QMenu::aboutToShow, marks_.get(), &MarksController::updateCommands);
-    connect(marks_.get(), &MarksController::statusChanged, progress_.get(),
-            [this](const QString& text) { progress_->setStatus(text); });
+    connect(marks_.get(), &MarksController::statusChanged, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text); });
 
     // Find and the table of contents.
     connect(findAction_, &QAction::triggered, find_.get(), &FindController::toggleFindBar);
     connect(contextMenu_, &QMenu::aboutToShow, find_.get(), &FindController::updateCommand);
-    connect(find_.get(), &FindController::statusChanged, progress_.get(),
-            [this](const QString& text) { progress_->setStatus(text); });
+    connect(find_.get(), &FindController::statusChanged, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text); });
     connect(contentsButton_, &QToolButton::clicked, contents_.get(),
             &ContentsController::showDialog);
-    connect(contents_.get(), &ContentsController::statusChanged, progress_.get(),
-            [this](const QString& text) { progress_->setStatus(text, true); });
-    connect(contents_.get(), &ContentsController::statusRefreshRequested, progress_.get(),
-            &ProgressController::showNextStatusMessage);
+    connect(contents_.get(), &ContentsController::statusChanged, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text, true); });
+    connect(contents_.get(), &ContentsController::statusRefreshRequested, statusLine_.get(),
+            &StatusMessages::showNextStatusMessage);
 
     // The catalogue.
     connect(catalogueAction_, &QAction::triggered, catalogue_.get(),
@@ -282,8 +294,8 @@ void MainWindow::connectCommands() {
     connect(catalogueButton_, &QToolButton::clicked, catalogueAction_, &QAction::trigger);
     connect(catalogue_.get(), &CatalogueController::openBookRequested, books_.get(),
             &BookSession::openChosen);
-    connect(catalogue_.get(), &CatalogueController::statusResetRequested, progress_.get(),
-            &ProgressController::showNextStatusMessage);
+    connect(catalogue_.get(), &CatalogueController::statusResetRequested, statusLine_.get(),
+            &StatusMessages::showNextStatusMessage);
 
     // Copy and save-as.
     connect(copyAction_, &QAction::triggered, copy_.get(), &CopyController::showCopyDialog);
@@ -325,15 +337,25 @@ void MainWindow::connectCommands() {
     connect(voiceSettingsAction_, &QAction::triggered, voiceSets_.get(),
             [this] { voiceSets_->openVoiceSettings(this); });
     connect(contextMenu_, &QMenu::aboutToShow, speech_.get(), &SpeechController::updateCommands);
-    connect(speech_.get(), &SpeechController::noticeRaised, progress_.get(),
-            &ProgressController::showNotice);
-    connect(speech_.get(), &SpeechController::statusChanged, progress_.get(),
-            [this](const QString& text) { progress_->setStatus(text, true); });
+    connect(speech_.get(), &SpeechController::noticeRaised, statusLine_.get(),
+            &StatusMessages::showNotice);
+    connect(speech_.get(), &SpeechController::statusChanged, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text, true); });
     connect(books_.get(), &BookSession::bookClosed, speech_.get(), &SpeechController::stop);
     connect(speech_.get(), &SpeechController::forgetBookRequested, books_.get(),
             &BookSession::forgetOpenBook);
     connect(speech_.get(), &SpeechController::openBookRequested, books_.get(),
             &BookSession::openWithDialog);
+
+    // The status bar: each second of the reading clock keeps the clock's
+    // messages current and may hide an idle pointer; the jump box says why
+    // it cannot open yet.
+    connect(readingClock_.get(), &ReadingClock::ticked, statusLine_.get(),
+            &StatusMessages::followClock);
+    connect(readingClock_.get(), &ReadingClock::ticked, pointerHider_.get(),
+            &PointerHider::hideIfIdle);
+    connect(jump_.get(), &JumpBox::statusChanged, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text, true); });
 
     // The window.
     connect(fullScreenAction_, &QAction::triggered, windowManager_.get(),
@@ -353,7 +375,7 @@ void MainWindow::connectCommands() {
     connect(settings_.get(), &SettingsController::applied, this, [this] {
         const Sets& s = state_.settings;
         windowManager_->setMemoryTrimming(s.memoryTrimming);
-        books_->setFrequentPositionStore(s.autoSaveMark);
+        books_->positionStore().setFrequent(s.autoSaveMark);
         if (!s.showScrollBar)
             edgeScrollBar_->hide();
     });
@@ -363,14 +385,14 @@ void MainWindow::connectCommands() {
             &VoiceSetsController::openVoiceSettings);
     connect(shortcuts_.get(), &ShortcutController::bossKeyPressed, windowManager_.get(),
             &WindowController::toggleByBossKey);
-    connect(shortcuts_.get(), &ShortcutController::status, progress_.get(),
-            [this](const QString& text) { progress_->setStatus(text, true); });
+    connect(shortcuts_.get(), &ShortcutController::status, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text, true); });
     // Help, the update check and the about box.
     connect(helpButton_, &QToolButton::clicked, helpButton_, &QToolButton::showMenu);
     connect(helpPageAction_, &QAction::triggered, help_.get(), &HelpController::showHelpPage);
     connect(checkUpdateAction_, &QAction::triggered, help_.get(), &HelpController::checkForUpdate);
-    connect(help_.get(), &HelpController::statusChanged, progress_.get(),
-            [this](const QString& text) { progress_->setStatus(text, true); });
+    connect(help_.get(), &HelpController::statusChanged, statusLine_.get(),
+            [this](const QString& text) { statusLine_->setStatus(text, true); });
     connect(aboutAction_, &QAction::triggered, help_.get(), &HelpController::showAbout);
 
     // The program.
@@ -426,7 +448,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
-    progress_->hideJumpBox();
+    jump_->hide();
     QMainWindow::mousePressEvent(event);
 }
 

@@ -2,8 +2,8 @@
 
 #include "documents/BookRecords.h"
 #include "documents/DocumentReader.h"
-#include "documents/EncodingDetector.h"
 #include "documents/FileNames.h"
+#include "documents/OpeningMessages.h"
 #include "navigation/MarkStore.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
@@ -16,17 +16,20 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
-namespace {
+using OpeningMessages::changedFileText;
+using OpeningMessages::notAFileText;
+using OpeningMessages::openedText;
+using OpeningMessages::openFailedText;
+using OpeningMessages::pluginResultText;
+using OpeningMessages::readErrorText;
+using OpeningMessages::tooLargeText;
+using OpeningMessages::unconvertedText;
 
-// How often a moved reading position is written while a book is open; more
-// often when the settings ask to save it often.
-constexpr int kPositionStoreMs = 30000;
-constexpr int kFrequentPositionStoreMs = 10000;
+namespace {
 
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a);
@@ -40,19 +43,17 @@ bool sameFile(const QString& a, const QString& b) {
 BookSession::BookSession(ReadingState& state, Database& db, ReadingView& view, QWidget& window,
                          OpenFileDialog& openDialog, const HistoryActions& history, QObject* parent)
     : QObject(parent), state_(state), db_(db), view_(view), window_(window),
-      openDialog_(openDialog), history_(history) {
-    positionTimer_.setInterval(kPositionStoreMs);
-    connect(&positionTimer_, &QTimer::timeout, this, &BookSession::storePositionIfChanged);
+      openDialog_(openDialog), closeBookAction_(history.closeBook),
+      historyMenu_(db, window, history.entries, this), positions_(state, db, view, this),
+      decode_(view, this) {
+    connect(&historyMenu_, &HistoryMenu::openRequested, this, &BookSession::openChosen);
     connect(&view_, &ReadingView::backgroundPictureUnreadable, this,
             &BookSession::turnBackgroundPictureOff);
-    // A move or command that waits for the rest of the text says how far
-    // the decode is.
-    connect(&view_, &ReadingView::waitingForText, this,
-            [this] { emit statusChanged(decodingText(), true); });
-}
-
-void BookSession::setFrequentPositionStore(bool on) {
-    positionTimer_.setInterval(on ? kFrequentPositionStoreMs : kPositionStoreMs);
+    connect(&decode_, &BackgroundDecode::statusChanged, this, &BookSession::statusChanged);
+    connect(&decode_, &BackgroundDecode::textReplaced, this, &BookSession::showDecodedPage);
+    connect(&decode_, &BackgroundDecode::lengthCounted, this, &BookSession::bookTextShown);
+    connect(&decode_, &BackgroundDecode::completed, this, &BookSession::decodeCompleted);
+    connect(&decode_, &BackgroundDecode::failed, this, &BookSession::decodeFailed);
 }
 
 void BookSession::turnBackgroundPictureOff() {
@@ -64,37 +65,6 @@ void BookSession::turnBackgroundPictureOff() {
     if (SettingsStore::storePictureBackground(db_, state_.settingsRowId, false).ok() &&
         state_.settings.fileId >= 0)
         static_cast<void>(BookRecords::storePictureBackground(db_, state_.settings.fileId, false));
-}
-
-QString BookSession::readErrorText() {
-    return QStringLiteral("读取文件出错，请确定你有读取此文件的权限，或者该文件正被其它程序使用！");
-}
-
-QString BookSession::notAFileText(const QString& fileName) {
-    return QStringLiteral("“%1”不是普通文件（而是管道、设备或套接字），无法作为书籍打开！")
-        .arg(QDir::toNativeSeparators(fileName));
-}
-
-QString BookSession::unconvertedText() {
-    return QStringLiteral("读取文件出错，此文件已损坏，或者不是插件能够读取的格式！");
-}
-
-QString BookSession::openFailedText(const QString& cause) {
-    return QStringLiteral("无法打开此书：%1").arg(cause);
-}
-
-QString BookSession::changedFileText() {
-    return QStringLiteral("此文件在上次阅读后已改变，已从开头打开；书签都还在。");
-}
-
-QString BookSession::pluginResultText(const QString& plugin, const QString& converted) {
-    return QStringLiteral("格式插件“%1”出错：它转换出的文件“%2”不存在或不是普通文件，"
-                          "无法打开此书。请更新或删除这个插件。")
-        .arg(QFileInfo(plugin).fileName(), QDir::toNativeSeparators(converted));
-}
-
-QString BookSession::tooLargeText() {
-    return QStringLiteral("文件过大，无法打开！只能打开小于2GB、且内存容得下的文本文件。");
 }
 
 // ---------------------------------------------------------------- the look
@@ -239,23 +209,13 @@ bool BookSession::openFile(const QString& requestedFile) {
     placePastTheEnd_.reset();
     pageShown_ = false;
     placeAsked_ = storedPlace.value().value_or(1);
-    storedPosition_ = placeAsked_;
-    history_.closeBook->setEnabled(true);
+    positions_.setStoredPosition(placeAsked_);
+    closeBookAction_->setEnabled(true);
 
     if (!decoder->isComplete()) {
         // The page shows once the text around the reading position is
         // decoded; the rest follows in the background.
-        decoder_ = decoder.release();
-        decoder_->setParent(this);
-        decodingPercent_ = -1;
-        connect(decoder_, &BookDecoder::spanGrown, this, &BookSession::showDecodedSpan);
-        connect(decoder_, &BookDecoder::lengthCounted, this, [this](int length) {
-            view_.showDecoded(decoder_->units(), decoder_->begin(), decoder_->end(), length);
-            emit bookTextShown(length);
-        });
-        connect(decoder_, &BookDecoder::completed, this, &BookSession::decodeCompleted);
-        connect(decoder_, &BookDecoder::failed, this, &BookSession::decodeFailed);
-        decoder_->start(placeAsked_, decodeOptions_);
+        decode_.start(std::move(decoder), placeAsked_, decodeOptions_);
         return true;
     }
 
@@ -269,7 +229,7 @@ bool BookSession::openFile(const QString& requestedFile) {
         placePastTheEnd_ = placeAsked_;
     else
         view_.setPosition(placeAsked_);
-    storedPosition_ = view_.position();
+    positions_.setStoredPosition(view_.position());
     announceOpenBook();
     if (placePastTheEnd_)
         emit statusChanged(changedFileText(), false);
@@ -281,7 +241,7 @@ bool BookSession::openFile(const QString& requestedFile) {
 void BookSession::announceOpenBook() {
     pageShown_ = true;
     emit bookOpened();
-    positionTimer_.start();
+    positions_.follow();
     // When this fails, the exit stores the name with the settings.
     if (window_.isVisible())
         static_cast<void>(
@@ -290,44 +250,22 @@ void BookSession::announceOpenBook() {
         emit fullScreenRequested();
 }
 
-QString BookSession::openedText(const QString& name, const QString& encoding) {
-    return QStringLiteral("打开文件") + FileNames::filePart(name) +
-           QStringLiteral("成功！（%1）").arg(EncodingDetector::displayName(encoding));
-}
-
-QString BookSession::decodingText() const {
-    return QStringLiteral("正在读取全文…（%1%）").arg(decoder_ ? decoder_->percent() : 0);
-}
-
-void BookSession::showDecodedSpan(bool newBuffer) {
-    view_.showDecoded(decoder_->units(), decoder_->begin(), decoder_->end(), decoder_->length());
-    if (newBuffer) {
-        // The first hand-over, or a new one after the file proved to be in
-        // another encoding than it first looked: the page at the reading
-        // position.
-        encoding_ = decoder_->encoding();
-        if (decoder_->length() >= 0 && placeAsked_ > decoder_->length())
-            placePastTheEnd_ = placeAsked_;
-        view_.setPosition(placePastTheEnd_ ? 1 : placeAsked_);
-        if (!pageShown_) {
-            view_.setActive(true);
-            storedPosition_ = view_.position();
-            announceOpenBook();
-        }
-    }
-    const int percent = decoder_->percent();
-    if (percent != decodingPercent_) {
-        decodingPercent_ = percent;
-        emit statusChanged(decodingText(), false);
+void BookSession::showDecodedPage(const QString& encoding, int length) {
+    // The first hand-over, or a new one after the file proved to be in
+    // another encoding than it first looked: the page at the reading
+    // position.
+    encoding_ = encoding;
+    if (length >= 0 && placeAsked_ > length)
+        placePastTheEnd_ = placeAsked_;
+    view_.setPosition(placePastTheEnd_ ? 1 : placeAsked_);
+    if (!pageShown_) {
+        view_.setActive(true);
+        positions_.setStoredPosition(view_.position());
+        announceOpenBook();
     }
 }
 
 void BookSession::decodeCompleted() {
-    BookDecoder* decoder = decoder_;
-    decoder_ = nullptr;
-    decoder->disconnect(this);
-    view_.finishDecoding(decoder->takeText());
-    decoder->deleteLater();
     // The record was made, or last stored, without the length now counted.
     // Should this fail, closing the book stores it again.
     static_cast<void>(BookRecords::storeLength(db_, state_.settings.fileId, view_.length()));
@@ -342,16 +280,6 @@ void BookSession::decodeFailed(DocumentReader::Status status) {
     dropOpenBook();
     MessageBox::error(&window_, status == DocumentReader::Status::TooLarge ? tooLargeText()
                                                                            : readErrorText());
-}
-
-void BookSession::stopDecoding() {
-    if (!decoder_)
-        return;
-    // The view lets go of the buffer before the decoder goes with it.
-    decoder_->disconnect(this);
-    decoder_->abandon();
-    decoder_->deleteLater();
-    decoder_ = nullptr;
 }
 
 void BookSession::discoverPlugins(const PluginHost::Places& places) {
@@ -396,55 +324,54 @@ void BookSession::openWithDialog() {
     }
 }
 
-int BookSession::closeBook() {
-    retryPendingStores();
+BookSession::CloseResult BookSession::closeBook() {
+    positions_.retryPendingStores();
     const QString name = state_.bookName();
     if (name.isEmpty())
-        return 0;
-    positionTimer_.stop();
+        return CloseResult::NothingOpen;
+    positions_.stopFollowing();
     // Only a book that was opened has a record to store and belongs in the
     // history.
     if (state_.settings.fileId >= 0) {
-        ClosedBook book;
+        PositionStore::ClosedBook book;
         book.fileId = state_.settings.fileId;
         // Until the reader moves, the place past the end is kept: the file
         // may be whole again next time (a download still running). A page
         // that never showed leaves the stored place.
         book.position = !pageShown_ ? placeAsked_
-                        : placePastTheEnd_ && view_.position() == storedPosition_
+                        : placePastTheEnd_ && view_.position() == positions_.storedPosition()
                             ? *placePastTheEnd_
                             : view_.position();
         placePastTheEnd_.reset();
         book.look = lookFromSettings();
         // A length not counted yet leaves the stored one.
-        book.length = decoder_ && decoder_->length() < 0 ? -1 : view_.length();
+        book.length = decode_.isCounting() ? -1 : view_.length();
         book.name = name;
-        book.previousHistory = historyNames().value(0);
+        book.previousHistory = historyMenu_.names().value(0);
         // The view is emptied all the same; the record waits for the next
         // store.
-        if (!storeClosedBook(book))
-            pending_.push_back(book);
+        positions_.storeClosedBook(book);
     }
     view_.setActive(false);
     view_.setText(QString());
-    stopDecoding();
+    decode_.stop();
     pageShown_ = false;
     view_.setPosition(1);
     view_.setAutoTurning(false);
     state_.currentFileName.clear();
     state_.settings.fileId = -1;
-    history_.closeBook->setEnabled(false);
+    closeBookAction_->setEnabled(false);
     emit bookClosed();
     // A history that cannot be read keeps the items the menu shows.
-    static_cast<void>(loadHistory());
-    return 1;
+    static_cast<void>(historyMenu_.load());
+    return CloseResult::Closed;
 }
 
 void BookSession::dropOpenBook() {
-    positionTimer_.stop();
+    positions_.stopFollowing();
     view_.setActive(false);
     view_.setText(QString());
-    stopDecoding();
+    decode_.stop();
     pageShown_ = false;
     placePastTheEnd_.reset();
     view_.setPosition(1);
@@ -453,17 +380,8 @@ void BookSession::dropOpenBook() {
     // Nor is it the file to offer again at the next start.
     state_.chosenFileName.clear();
     state_.settings.fileId = -1;
-    history_.closeBook->setEnabled(false);
+    closeBookAction_->setEnabled(false);
     emit bookClosed();
-}
-
-BookSession::~BookSession() {
-    // The view outlives the session: it must not keep reading a buffer
-    // that goes with the decoder.
-    if (decoder_) {
-        view_.setText(QString());
-        decoder_->abandon();
-    }
 }
 
 bool BookSession::isBookOpen() const {
@@ -504,113 +422,11 @@ void BookSession::forgetOpenBook() {
         static_cast<void>(
             db_.execute(QStringLiteral("delete from historyinfo where 文件名=?"), {name}));
         dropOpenBook();
-        static_cast<void>(loadHistory());
+        static_cast<void>(historyMenu_.load());
     }
     const QString quotedId = QStringLiteral("\"%1\";").arg(id);
     for (const QString& table : {QStringLiteral("markinfo"), QStringLiteral("fileinfo")})
         static_cast<void>(
             db_.execute(QStringLiteral("Delete from %1 where id=").arg(table) + quotedId));
     static_cast<void>(Schema::compact(db_));
-}
-
-// ---------------------------------------------------------------- reading position
-
-DbResult<> BookSession::storePosition() {
-    const DbResult<> stored =
-        MarkStore::writeMark(db_, state_.settings.fileId, MarkSlot::Position, view_.position());
-    if (stored.ok())
-        storedPosition_ = view_.position();
-    return stored;
-}
-
-void BookSession::storePositionIfChanged() {
-    retryPendingStores();
-    if (!state_.bookOpen() || state_.settings.fileId < 0 || !pageShown_ ||
-        view_.position() == storedPosition_)
-        return;
-    const DbResult<> stored = storePosition();
-    if (!stored.ok()) {
-        // The next tick, and closing the book, try again.
-        reportStoreFailure(stored.error());
-        return;
-    }
-    storeError_.clear();
-}
-
-bool BookSession::storeClosedBook(const ClosedBook& book) {
-    DbResult<> stored = MarkStore::writeMark(db_, book.fileId, MarkSlot::Position, book.position);
-    if (stored.ok())
-        stored = BookRecords::storeLook(db_, book.fileId, book.look, book.length);
-    if (stored.ok())
-        stored = BookRecords::addToHistory(db_, book.name, book.previousHistory);
-    if (!stored.ok()) {
-        reportStoreFailure(stored.error());
-        return false;
-    }
-    storeError_.clear();
-    return true;
-}
-
-void BookSession::retryPendingStores() {
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        if (!storeClosedBook(*it))
-            return; // the rest wait with it
-        it = pending_.erase(it);
-    }
-}
-
-void BookSession::reportStoreFailure(const DatabaseError& e) {
-    storeError_ = e.readerText();
-    emit storeFailed(QStringLiteral("阅读进度未能保存，稍后将重试（%1）").arg(storeError_));
-}
-
-// ---------------------------------------------------------------- history
-
-QStringList BookSession::historyNames() const {
-    QStringList names;
-    for (QAction* item : history_.entries) {
-        const QString name = item->data().toString();
-        if (!name.isEmpty())
-            names << name;
-    }
-    return names;
-}
-
-DbResult<> BookSession::loadHistory() {
-    const DbResult<QStringList> names = BookRecords::loadHistory(db_);
-    if (!names.ok())
-        return names.error();
-    showHistory(names.value());
-    return {};
-}
-
-void BookSession::showHistory(const QStringList& names) {
-    for (int tag = 1; tag <= 5; ++tag) {
-        QAction* item = history_.entries[static_cast<size_t>(tag - 1)];
-        const QString name = names.value(tag - 1);
-        item->setData(name);
-        if (!name.isEmpty()) {
-            // "&" in a file name is shown, not taken as an accelerator.
-            item->setText(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
-            item->setEnabled(true);
-            item->setVisible(true);
-        } else {
-            item->setText(QStringLiteral("--无记录--"));
-            item->setEnabled(false);
-            item->setVisible(tag == 1);
-        }
-    }
-}
-
-void BookSession::openHistoryItem(QAction* item) {
-    openChosen(item->data().toString());
-}
-
-void BookSession::clearHistory() {
-    if (const DbResult<> cleared = BookRecords::clearHistory(db_); !cleared.ok()) {
-        MessageBox::error(
-            &window_, QStringLiteral("无法清除历史记录：%1。").arg(cleared.error().readerText()));
-        return;
-    }
-    showHistory({});
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "documents/BackgroundDecode.h"
 #include "documents/BookDecoder.h"
 #include "documents/BookRecords.h"
+#include "documents/HistoryMenu.h"
 #include "documents/PluginHost.h"
+#include "documents/PositionStore.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <array>
 #include <optional>
-#include <vector>
 
 class Database;
 class QAction;
@@ -19,12 +20,10 @@ class ReadingView;
 struct ReadingState;
 struct Sets;
 
-// The open book: opening a file into the view and binding it to its record
-// in data.dat, closing it again with its reading position, look and history
-// entry stored, and the history menu of recently closed books. While a book
-// is open its reading position is also stored every thirty seconds when it
-// has moved, so that a run that ends without closing (a lost display, a
-// power cut, kill -9) loses at most that much.
+// The open book: opening a file into the view (a large one goes on being
+// decoded in the background: BackgroundDecode) and binding it to its record
+// in data.dat; closing it again with its reading position, look and history
+// entry stored (PositionStore) and the history menu refilled (HistoryMenu).
 class BookSession : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +40,6 @@ public:
                 OpenFileDialog& openDialog, const HistoryActions& history,
                 QObject* parent = nullptr);
 
-    ~BookSession() override;
-
     // Opens a file and shows it; false when it could not be read. The book
     // that was open before is closed in every case. The book is kept under
     // the chosen file name, which the caller has set. A book larger than one
@@ -53,24 +50,20 @@ public:
     // How books are cut and decoded; tests and benchmarks choose.
     void setDecodeOptions(const BookDecoder::Options& options) { decodeOptions_ = options; }
     // Whether the open book is still being decoded.
-    bool isDecoding() const { return decoder_ != nullptr; }
-    // Stores and closes the open book; 1 when a book was closed. A store
-    // that fails is reported (storeFailed) and kept to be tried again at the
-    // next store, before anything else is stored.
-    int closeBook();
-    // What the last failed store said; empty when the last store went well.
-    QString lastStoreError() const { return storeError_; }
-    // Closed books whose position and look still wait to be stored.
-    int pendingStores() const { return int(pending_.size()); }
+    bool isDecoding() const { return decode_.isRunning(); }
+    // What closeBook did: found no book open, or closed the open one.
+    enum class CloseResult { NothingOpen, Closed };
+    Q_ENUM(CloseResult)
+    // Stores and closes the open book. A store that fails is reported
+    // (PositionStore::storeFailed) and kept to be tried again at the next
+    // store, before anything else is stored; the book is closed all the same.
+    CloseResult closeBook();
     // The book a run starts with: the file named by the command line's first
     // argument (unless it is an option), or else, after asking, the book open
     // when the last run ended.
     void openFirstBook(const QString& firstArgument);
-    // Refills the history menu from the database and trims the history.
-    // When it cannot be read, the menu keeps what it shows.
-    DbResult<> loadHistory();
-    // The file names the history menu shows, most recent first.
-    QStringList historyNames() const;
+    // The history menu, which the session refills when a book closes.
+    HistoryMenu& historyMenu() { return historyMenu_; }
 
     // Finds the format plug-ins and puts their patterns in front of the
     // open dialog's filter. Run once, at start-up.
@@ -78,28 +71,14 @@ public:
     // The plug-ins files are offered to before they are read.
     const PluginHost& plugins() const { return plugins_; }
 
-    QTimer& positionTimer() { return positionTimer_; }
-    // The position store ticks every 10 s instead of every 30 s (the
-    // settings' 自动保存书签). Its timer is the only one that stores the
-    // reading position while a book is open.
-    void setFrequentPositionStore(bool on);
+    // What stores the open book's reading position while it is read, and
+    // closed books.
+    PositionStore& positionStore() { return positions_; }
     // The id (EncodingDetector) of the encoding the open book was read in,
     // and the one the reader chose for it (empty: detected).
     QString encoding() const { return encoding_; }
     QString chosenEncoding() const { return chosenEncoding_; }
     bool isBookOpen() const;
-
-    static QString readErrorText();
-    static QString notAFileText(const QString& fileName);
-    static QString tooLargeText();
-    // When the book's record cannot be read or made.
-    static QString openFailedText(const QString& cause);
-    // The status line when the stored place lies past the end of the file.
-    static QString changedFileText();
-    // A file of a plug-in's format that no plug-in converted.
-    static QString unconvertedText();
-    // A plug-in (its library file) returned a name that is no regular file.
-    static QString pluginResultText(const QString& plugin, const QString& converted);
 
 public slots:
     // The open command: the open dialog, again after every failure, until a
@@ -108,15 +87,11 @@ public slots:
     // Makes `fileName` the chosen file and opens it (dropped files, the
     // command line, the resume question).
     bool openChosen(const QString& fileName);
-    void openHistoryItem(QAction* item);
-    void clearHistory();
     // "关闭文件": closes the book, and the exit then stores no last-opened file.
     void closeBookByCommand();
     // Reads the open book again in `encoding` (an id; empty detects it) at
     // the same position, and remembers the choice for the book.
     void reopenInEncoding(const QString& encoding);
-    // Stores the reading position when it moved since it was last stored.
-    void storePositionIfChanged();
     // Forgets the finished book: its history entry, record and marks are
     // deleted and the view is emptied, nothing of it stored; then data.dat
     // is compacted. Each delete's error is ignored.
@@ -136,62 +111,36 @@ signals:
     void bookClosed();
     // The settings ask for full screen whenever a book opens.
     void fullScreenRequested();
-    // A store into data.dat failed; it is tried again at the next store.
-    void storeFailed(const QString& message);
 
 private:
     BookLook lookFromSettings() const;
     void applyBookLook(const BookLook& look);
-    DbResult<> storePosition();
-    // The history menu's items for `names`, most recent first.
-    void showHistory(const QStringList& names);
     void turnBackgroundPictureOff();
-    // A closed book's record, stored when the book closes.
-    struct ClosedBook {
-        int fileId = -1;
-        int position = 1;
-        BookLook look;
-        int length = 0;
-        QString name;
-        QString previousHistory;
-    };
-    bool storeClosedBook(const ClosedBook& book);
-    // The page of a book decoded in the background: the first hand-over
-    // shows it, later ones let it move further.
-    void showDecodedSpan(bool newBuffer);
+    // The page of a book decoded in the background, once the view holds a
+    // new text (BackgroundDecode::textReplaced).
+    void showDecodedPage(const QString& encoding, int length);
     void decodeCompleted();
     void decodeFailed(DocumentReader::Status status);
     // What follows once the page shows at the reading position.
     void announceOpenBook();
-    // The decode of the open book stops; the view must no longer show it.
-    void stopDecoding();
     // Empties the view and forgets the open book without storing anything.
     void dropOpenBook();
-    QString decodingText() const;
-    static QString openedText(const QString& name, const QString& encoding);
-    void retryPendingStores();
-    void reportStoreFailure(const DatabaseError& e);
 
     ReadingState& state_;
     Database& db_;
     ReadingView& view_;
     QWidget& window_;
     OpenFileDialog& openDialog_;
-    HistoryActions history_;
+    QAction* closeBookAction_;
+    HistoryMenu historyMenu_;
     PluginHost plugins_;
-    QTimer positionTimer_;
+    PositionStore positions_;
     QString encoding_;
     QString chosenEncoding_;
-    int storedPosition_ = 0; // the reading position data.dat holds for the book
     BookDecoder::Options decodeOptions_;
-    // The decode of the open book while it runs in the background; a child,
-    // so that a decode stopped late still goes with the session.
-    BookDecoder* decoder_ = nullptr;
-    int placeAsked_ = 1;       // the reading position the decode started at
-    bool pageShown_ = false;   // the open book's page shows
-    int decodingPercent_ = -1; // last shown on the status line
+    BackgroundDecode decode_;
+    int placeAsked_ = 1;     // the reading position the decode started at
+    bool pageShown_ = false; // the open book's page shows
     // The stored place of a book whose file is now shorter than it.
     std::optional<int> placePastTheEnd_;
-    std::vector<ClosedBook> pending_;
-    QString storeError_;
 };

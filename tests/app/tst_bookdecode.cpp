@@ -12,11 +12,13 @@
 #include "dialogs/CopyDialog.h"
 #include "documents/BookDecoder.h"
 #include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "documents/SavedText.h"
 #include "documents/TextDecoder.h"
 #include "navigation/ContentsDialog.h"
+#include "navigation/JumpBox.h"
 #include "navigation/MarkStore.h"
-#include "navigation/ProgressController.h"
+#include "navigation/ProgressBars.h"
 #include "navigation/StatusLine.h"
 #include "platform/CodePage.h"
 #include "platform/FileDialogs.h"
@@ -388,7 +390,7 @@ void TestBookDecode::waiting_progressAndJumpBoxWaitForTheLength() {
     ReadingView* view = part<ReadingView>(reader);
     QLabel* label = named<QLabel>(reader, QStringLiteral("process2"));
     QScrollBar* bar = named<QScrollBar>(reader, QStringLiteral("process1"));
-    QCOMPARE(label->text(), ProgressController::countingText());
+    QCOMPARE(label->text(), ProgressBars::countingText());
     QVERIFY(!bar->isEnabled());
     // The share decoded is of the whole text, not of the parts found so far
     // (the span from the start is all that is decoded).
@@ -400,7 +402,7 @@ void TestBookDecode::waiting_progressAndJumpBoxWaitForTheLength() {
     QVERIFY(decoded < whole.size());
     QVERIFY2(std::abs(shown.captured(1).toInt() - int(decoded * 100 / whole.size())) <= 5,
              qPrintable(decoding));
-    part<ProgressController>(reader)->showJumpBox();
+    part<JumpBox>(reader)->show();
     QVERIFY(named<QLineEdit>(reader, QStringLiteral("bsSkinEdit1"))->isHidden());
     QVERIFY(named<QLabel>(reader, QStringLiteral("status"))
                 ->text()
@@ -526,7 +528,7 @@ void TestBookDecode::open_fileCutShortWhileDecodedClosesTheBookWithAMessage() {
     MessageBox::clearShown();
     openGate();
     QTRY_VERIFY_WITH_TIMEOUT(!MessageBox::shown().isEmpty(), 60000);
-    QCOMPARE(MessageBox::shown().last().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().last().text, OpeningMessages::readErrorText());
     ReadingView* view = part<ReadingView>(*reader_);
     QVERIFY(!view->isActive());
     QVERIFY(data_->state.currentFileName.isEmpty());

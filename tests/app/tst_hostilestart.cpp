@@ -7,7 +7,7 @@
 #include "app/Lifecycle.h"
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
-#include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "platform/NativeNames.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(!part<ReadingView>(run.reader)->isActive());
         QCOMPARE(MessageBox::shown().size(), 1);
         const QString text = MessageBox::shown().first().text;
-        QCOMPARE(text, BookSession::openFailedText(Schema::tableProblemText(table)));
+        QCOMPARE(text, OpeningMessages::openFailedText(Schema::tableProblemText(table)));
         QVERIFY(text.contains(caption));
         QVERIFY(text.contains(QStringLiteral("重建数据库")));
     }

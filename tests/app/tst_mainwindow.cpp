@@ -8,11 +8,11 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "navigation/ContentsController.h"
 #include "navigation/FindBar.h"
 #include "navigation/FindController.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
 #include "platform/Paths.h"
 #include "storage/SettingsRecord.h"
 #include "support/AppFixtures.h"
@@ -340,7 +340,7 @@ void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
-    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
     QVERIFY(readerData.state.chosenFileName.isEmpty());
     QVERIFY(readerData.state.currentFileName.isEmpty());
     QVERIFY(!part<ReadingView>(reader)->isActive());
@@ -386,7 +386,7 @@ void MainWindowTest::fileNames_openedByExactCaseAndKeptAsOnDisk() {
 
     if (expectedFirstLine.isEmpty()) {
         QCOMPARE(MessageBox::shown().size(), 1);
-        QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+        QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
         QVERIFY(!part<ReadingView>(reader)->isActive());
         QVERIFY(readerData.state.currentFileName.isEmpty());
         return;
@@ -417,7 +417,7 @@ void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
     QCOMPARE(OpenFileDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
-    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
     QVERIFY(part<ReadingView>(reader)->isActive());
     QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("好书")));
     QCOMPARE(readerData.state.currentFileName, good);
@@ -475,7 +475,7 @@ void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
 
     QCOMPARE(OpenFileDialog::executedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
     QVERIFY(!part<ReadingView>(reader)->isActive());
     QVERIFY(readerData.state.currentFileName.isEmpty());
     QVERIFY(readerData.state.chosenFileName.isEmpty());
@@ -554,7 +554,7 @@ void MainWindowTest::progress_closeBookResetsBars() {
     mainBar->setValue(500);
     process2->setText(QStringLiteral("500/%1").arg(part<ReadingView>(reader)->length()));
 
-    QCOMPARE(part<BookSession>(reader)->closeBook(), 1);
+    QCOMPARE(part<BookSession>(reader)->closeBook(), BookSession::CloseResult::Closed);
 
     QCOMPARE(process1->minimum(), 1);
     QCOMPARE(process1->maximum(), 2);
@@ -1042,7 +1042,7 @@ void MainWindowTest::paint_noTextWithoutBook() {
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     if (openThenClose) {
         QVERIFY(openShown(reader, longBook(QStringLiteral("开篇"))));
-        QCOMPARE(part<BookSession>(reader)->closeBook(), 1);
+        QCOMPARE(part<BookSession>(reader)->closeBook(), BookSession::CloseResult::Closed);
     } else {
         QCOMPARE(reader.initialize(), std::nullopt);
         reader.show();

@@ -11,9 +11,12 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
+#include "documents/PositionStore.h"
 #include "navigation/MarksController.h"
 #include "navigation/MarksWindow.h"
-#include "navigation/ProgressController.h"
+#include "navigation/PointerHider.h"
+#include "navigation/ReadingClock.h"
+#include "navigation/StatusMessages.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -517,11 +520,11 @@ void ReadingAidsTest::autoMark_timerWritesReadingPosition() {
     part<ReadingView>(reader)->setPosition(321);
     QVERIFY(storedMarks(id, 0) != QList<int>{321});
 
-    part<BookSession>(reader)->storePositionIfChanged();
+    part<PositionStore>(reader)->storePositionIfChanged();
     QCOMPARE(storedMarks(id, 0), QList<int>{321});
 
     part<ReadingView>(reader)->setPosition(654);
-    part<BookSession>(reader)->storePositionIfChanged();
+    part<PositionStore>(reader)->storePositionIfChanged();
     QCOMPARE(storedMarks(id, 0), QList<int>{654});
 }
 
@@ -547,7 +550,7 @@ void ReadingAidsTest::autoMark_settingStoresPositionMoreOften() {
     QVERIFY(startShown(reader));
     QCOMPARE(readerData.state.settings.autoSaveMark, autoSave);
     // One timer stores the position: more often when the setting asks.
-    QTimer& store = part<BookSession>(reader)->positionTimer();
+    QTimer& store = part<PositionStore>(reader)->timer();
     QVERIFY(store.isActive());
     QCOMPARE(store.interval(), autoSave ? 10000 : 30000);
 }
@@ -877,40 +880,40 @@ void ReadingAidsTest::status_rotatesAndClickShowsNext() {
     ReaderData readerData;
     MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
-    part<ProgressController>(reader)->setRotatingMessage(0);
-    part<ProgressController>(reader)->setReadingSeconds(42);
+    part<StatusMessages>(reader)->setRotatingMessage(0);
+    part<ReadingClock>(reader)->setReadingSeconds(42);
 
-    part<ProgressController>(reader)->showNextStatusMessage();
+    part<StatusMessages>(reader)->showNextStatusMessage();
     QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("羽页软件工作室出品"));
-    part<ProgressController>(reader)->showNextStatusMessage();
+    part<StatusMessages>(reader)->showNextStatusMessage();
     // H:mm:ss, and nothing after it.
     QVERIFY2(QRegularExpression(QStringLiteral("^现在时间：\\d{1,2}:\\d\\d:\\d\\d$"))
                  .match(named<QLabel>(reader, "status")->text())
                  .hasMatch(),
              qPrintable(named<QLabel>(reader, "status")->text()));
-    part<ProgressController>(reader)->showNextStatusMessage();
+    part<StatusMessages>(reader)->showNextStatusMessage();
     QCOMPARE(named<QLabel>(reader, "status")->text(),
              QStringLiteral("目前已经阅读时间：0小时0分42秒"));
     // The reading time runs on while it is shown.
-    part<ProgressController>(reader)->tickReadingClock();
+    part<ReadingClock>(reader)->tick();
     QCOMPARE(named<QLabel>(reader, "status")->text(),
              QStringLiteral("目前已经阅读时间：0小时0分43秒"));
     // The file's name; its full path in the hint.
-    part<ProgressController>(reader)->showNextStatusMessage();
+    part<StatusMessages>(reader)->showNextStatusMessage();
     QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("当前文件：状态.txt"));
     QCOMPARE(named<QLabel>(reader, "status")->toolTip(), path);
-    part<ProgressController>(reader)->showNextStatusMessage();
+    part<StatusMessages>(reader)->showNextStatusMessage();
     QCOMPARE(named<QLabel>(reader, "status")->text(),
              QStringLiteral("欢迎使用") + reader.windowTitle() + QStringLiteral("！"));
     QCOMPARE(named<QLabel>(reader, "status")->toolTip(), named<QLabel>(reader, "status")->text());
 
     QTest::mouseClick(named<QLabel>(reader, "status"), Qt::LeftButton);
     QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("羽页软件工作室出品"));
-    QCOMPARE(part<ProgressController>(reader)->rotatingMessage(), 1);
+    QCOMPARE(part<StatusMessages>(reader)->rotatingMessage(), 1);
 
     // The path goes with the file's message when another message replaces it.
-    part<ProgressController>(reader)->setRotatingMessage(3);
-    part<ProgressController>(reader)->showNextStatusMessage();
+    part<StatusMessages>(reader)->setRotatingMessage(3);
+    part<StatusMessages>(reader)->showNextStatusMessage();
     QCOMPARE(named<QLabel>(reader, "status")->toolTip(), path);
     press(reader, Qt::Key_1);
     QCOMPARE(named<QLabel>(reader, "status")->text(), QStringLiteral("保存书签1成功！"));
@@ -934,18 +937,18 @@ void ReadingAidsTest::clock_remindsEveryAwokeHours() {
     MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     readerData.state.settings.reminderHours = awokeHour;
-    part<ProgressController>(reader)->setReadingSeconds(0);
+    part<ReadingClock>(reader)->setReadingSeconds(0);
 
     // Four hours of one-second ticks; note the tick each box came at.
     QList<qint64> at;
     for (int second = 1; second <= 4 * 3600; ++second) {
         const auto before = MessageBox::shown().size();
-        part<ProgressController>(reader)->tickReadingClock();
+        part<ReadingClock>(reader)->tick();
         if (MessageBox::shown().size() != before)
-            at << part<ProgressController>(reader)->readingSeconds();
+            at << part<ReadingClock>(reader)->readingSeconds();
     }
 
-    QCOMPARE(part<ProgressController>(reader)->readingSeconds(), qint64(4 * 3600));
+    QCOMPARE(part<ReadingClock>(reader)->readingSeconds(), qint64(4 * 3600));
     QList<qint64> expectedAt;
     for (int hours : hoursReminded)
         expectedAt << qint64(hours) * 3600;
@@ -1276,39 +1279,39 @@ void ReadingAidsTest::fullScreen_idleCursorHiddenUntilMouseMoves() {
     MainWindow reader(readerData, argsFor(path));
     QVERIFY(startShown(reader));
     qint64 now = 10000;
-    part<ProgressController>(reader)->setClock([&now] { return now; });
-    part<ProgressController>(reader)->setLastMouseMove(now);
+    part<PointerHider>(reader)->setClock([&now] { return now; });
+    part<PointerHider>(reader)->setLastMouseMove(now);
 
     // Not in full screen: never hidden.
     now += 60000;
-    part<ProgressController>(reader)->tickReadingClock();
-    QVERIFY(!part<ProgressController>(reader)->cursorHidden());
+    part<ReadingClock>(reader)->tick();
+    QVERIFY(!part<PointerHider>(reader)->cursorHidden());
 
     reader.showFullScreen();
     reader.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&reader));
     if (!reader.isFullScreen())
         QSKIP("the platform does not put the window in full screen");
-    part<ProgressController>(reader)->setLastMouseMove(now);
+    part<PointerHider>(reader)->setLastMouseMove(now);
     now += 3000;
-    part<ProgressController>(reader)->tickReadingClock();
-    QVERIFY(!part<ProgressController>(reader)->cursorHidden()); // exactly 3 s is not yet idle
+    part<ReadingClock>(reader)->tick();
+    QVERIFY(!part<PointerHider>(reader)->cursorHidden()); // exactly 3 s is not yet idle
 
     now += 1;
-    part<ProgressController>(reader)->tickReadingClock();
-    QVERIFY(part<ProgressController>(reader)->cursorHidden());
+    part<ReadingClock>(reader)->tick();
+    QVERIFY(part<PointerHider>(reader)->cursorHidden());
     QVERIFY(QGuiApplication::overrideCursor());
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
 
     now += 500;
     moveOverView(reader, part<ReadingView>(reader)->rect().center());
-    QVERIFY(!part<ProgressController>(reader)->cursorHidden());
+    QVERIFY(!part<PointerHider>(reader)->cursorHidden());
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(part<ProgressController>(reader)->lastMouseMove(), now);
+    QCOMPARE(part<PointerHider>(reader)->lastMouseMove(), now);
     // The move starts a new idle period.
     now += 2000;
-    part<ProgressController>(reader)->tickReadingClock();
-    QVERIFY(!part<ProgressController>(reader)->cursorHidden());
+    part<ReadingClock>(reader)->tick();
+    QVERIFY(!part<PointerHider>(reader)->cursorHidden());
 }
 
 QUILLORY_TEST_MAIN(ReadingAidsTest)

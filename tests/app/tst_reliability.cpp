@@ -6,9 +6,10 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
+#include "documents/PositionStore.h"
 #include "library/CatalogueWindow.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
@@ -150,7 +151,7 @@ void ReliabilityTest::notRegularFiles_areRefusedByKind() {
     QVERIFY(!part<ReadingView>(reader)->isActive());
     QVERIFY(readerData.state.chosenFileName.isEmpty());
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().first().text, BookSession::notAFileText(path));
+    QCOMPARE(MessageBox::shown().first().text, OpeningMessages::notAFileText(path));
     reader.close();
 }
 
@@ -186,7 +187,7 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     readerData.database.setBusyTimeout(50);
-    QSignalSpy failed(part<BookSession>(reader), &BookSession::storeFailed);
+    QSignalSpy failed(part<PositionStore>(reader), &PositionStore::storeFailed);
     QVERIFY(openBook(reader, book));
     part<ReadingView>(reader)->nextPage();
     part<ReadingView>(reader)->nextPage();
@@ -198,13 +199,13 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     QVERIFY(other->execute(QStringLiteral("begin exclusive")).ok());
     action(reader, "N3")->trigger();
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(part<BookSession>(reader)->pendingStores(), 1);
+    QCOMPARE(part<PositionStore>(reader)->pendingStores(), 1);
     QCOMPARE(named<QLabel>(reader, "status")->text(), failed.first().first().toString());
 
     // Once the lock is gone the next store carries the closed book too.
     QVERIFY(other->execute(QStringLiteral("rollback")).ok());
-    part<BookSession>(reader)->storePositionIfChanged();
-    QCOMPARE(part<BookSession>(reader)->pendingStores(), 0);
+    part<PositionStore>(reader)->storePositionIfChanged();
+    QCOMPARE(part<PositionStore>(reader)->pendingStores(), 0);
     QCOMPARE(query(QStringLiteral("select position from markinfo where number=0"))
                  .first()
                  .integer(QStringLiteral("position")),
@@ -218,8 +219,8 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     const int later = part<ReadingView>(reader)->position();
     QVERIFY(other->execute(QStringLiteral("begin exclusive")).ok());
     MessageBox::clearShown();
-    QObject::connect(part<BookSession>(reader), &BookSession::storeFailed,
-                     part<BookSession>(reader),
+    QObject::connect(part<PositionStore>(reader), &PositionStore::storeFailed,
+                     part<PositionStore>(reader),
                      [&] { checked(other->execute(QStringLiteral("rollback"))); });
     MessageBox::setNextAnswer(true);
     reader.close();
@@ -272,7 +273,7 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     QCOMPARE(history->data().toString(), first);
     history->trigger();
     QCOMPARE(MessageBox::shown().size(), 2);
-    QCOMPARE(MessageBox::shown().last().text, BookSession::openFailedText(locked));
+    QCOMPARE(MessageBox::shown().last().text, OpeningMessages::openFailedText(locked));
     QCOMPARE(readerData.state.currentFileName, second);
     QCOMPARE(part<ReadingView>(reader)->position(), position);
 

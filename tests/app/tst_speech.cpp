@@ -5,7 +5,8 @@
 
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
-#include "navigation/ProgressController.h"
+#include "navigation/ReadingClock.h"
+#include "navigation/StatusMessages.h"
 #include "platform/MessageBox.h"
 #include "support/AppFixtures.h"
 #include "support/FakeVoice.h"
@@ -216,17 +217,17 @@ void TestSpeech::notice_staysUntilTheNextCommandsStatus() {
     QCOMPARE(status->text(), notice);
 
     // The rotating messages and the reading clock leave it alone.
-    ProgressController* progress = part<ProgressController>(reader);
+    StatusMessages* statusLine = part<StatusMessages>(reader);
     for (int tick = 0; tick < 6; ++tick) {
-        progress->showNextStatusMessage();
-        progress->tickReadingClock();
+        statusLine->showNextStatusMessage();
+        part<ReadingClock>(reader)->tick();
     }
     QCOMPARE(status->text(), notice);
 
     // The next command says its own.
     saveBookmarkAction(reader, 0)->trigger();
     QCOMPARE(status->text(), QStringLiteral("保存书签1成功！"));
-    progress->showNextStatusMessage();
+    statusLine->showNextStatusMessage();
     QVERIFY(status->text() != QStringLiteral("保存书签1成功！"));
 }
 

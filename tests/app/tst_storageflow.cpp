@@ -7,8 +7,9 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
+#include "documents/HistoryMenu.h"
+#include "documents/OpeningMessages.h"
 #include "navigation/MarksController.h"
-#include "navigation/ProgressController.h"
 #include "platform/Paths.h"
 #include "storage/Database.h"
 #include "storage/Schema.h"
@@ -260,7 +261,7 @@ void TestStorageFlow::startup_missingTableIsReportedNotFatal() {
     // The rebuild from the menu repairs the file.
     MessageBox::setNextAnswer(true);
     action(run.reader, "RebuildDatabase")->trigger();
-    QVERIFY(part<BookSession>(run.reader)->loadHistory().ok());
+    QVERIFY(part<HistoryMenu>(run.reader)->load().ok());
     QCOMPARE(historyAction(run.reader, 0)->text(), QStringLiteral("--无记录--"));
 }
 
@@ -326,14 +327,14 @@ void TestStorageFlow::history_sevenBooksLeaveFive() {
     }
     part<BookSession>(run.reader)->closeBookByCommand();
     QCOMPARE(count(QStringLiteral("historyinfo")), 5);
-    QCOMPARE(part<BookSession>(run.reader)->historyNames(),
+    QCOMPARE(part<HistoryMenu>(run.reader)->names(),
              (QStringList{names[6], names[5], names[4], names[3], names[2]}));
     QVERIFY(historyAction(run.reader, 0)->isEnabled());
 
     // Opening from the history menu, then clearing it.
-    part<BookSession>(run.reader)->openHistoryItem(historyAction(run.reader, 2));
+    part<HistoryMenu>(run.reader)->openItem(historyAction(run.reader, 2));
     QCOMPARE(run.readerData.state.currentFileName, names[4]);
-    part<BookSession>(run.reader)->clearHistory();
+    part<HistoryMenu>(run.reader)->clear();
     QCOMPARE(count(QStringLiteral("historyinfo")), 0);
     QCOMPARE(historyAction(run.reader, 0)->text(), QStringLiteral("--无记录--"));
     QVERIFY(!historyAction(run.reader, 0)->isEnabled());
@@ -602,10 +603,10 @@ void TestStorageFlow::open_failedFileLeavesNoLastOpenedName() {
         Run run({QStringLiteral("quillory"), way == QLatin1String("history") ? good : gone});
         run.reader.show();
         if (way == QLatin1String("history")) {
-            QCOMPARE(part<BookSession>(run.reader)->historyNames().value(0), gone);
+            QCOMPARE(part<HistoryMenu>(run.reader)->names().value(0), gone);
             historyAction(run.reader, 0)->trigger();
         }
-        QVERIFY(asked(BookSession::readErrorText()));
+        QVERIFY(asked(OpeningMessages::readErrorText()));
         QVERIFY(run.readerData.state.chosenFileName.isEmpty());
         run.reader.close();
     }
@@ -613,7 +614,7 @@ void TestStorageFlow::open_failedFileLeavesNoLastOpenedName() {
     MessageBox::clearShown();
     Run next;
     QVERIFY(!asked(kResume));
-    QVERIFY(!asked(BookSession::readErrorText()));
+    QVERIFY(!asked(OpeningMessages::readErrorText()));
 }
 
 void TestStorageFlow::exit_storesIntoTheRowTheSettingsCameFrom_data() {

@@ -6,6 +6,7 @@
 #include "app/ReaderData.h"
 #include "app/WindowController.h"
 #include "navigation/MarksWindow.h"
+#include "navigation/ReadingClock.h"
 #include "support/AppFixtures.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
@@ -205,16 +206,16 @@ void WindowTest::minimisePausesOnlyWhatRanAndRestoreResumesIt() {
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
     part<ReadingView>(reader)->setAutoTurning(turning);
     if (clock)
-        part<ProgressController>(reader)->clockTimer().start();
+        part<ReadingClock>(reader)->timer().start();
 
     reader.setWindowState(Qt::WindowMinimized);
     QVERIFY(!part<ReadingView>(reader)->autoTurning());
-    QVERIFY(!part<ProgressController>(reader)->clockTimer().isActive());
+    QVERIFY(!part<ReadingClock>(reader)->timer().isActive());
     QCOMPARE(part<WindowController>(reader)->turningPausedByMinimise(), turning);
 
     reader.setWindowState(Qt::WindowNoState);
     QCOMPARE(part<ReadingView>(reader)->autoTurning(), turning);
-    QCOMPARE(part<ProgressController>(reader)->clockTimer().isActive(), clock);
+    QCOMPARE(part<ReadingClock>(reader)->timer().isActive(), clock);
     QVERIFY(!part<WindowController>(reader)->turningPausedByMinimise());
     QVERIFY(!part<WindowController>(reader)->clockPausedByMinimise());
 }

@@ -11,6 +11,7 @@
 #include "dialogs/ShortcutDialog.h"
 #include "dialogs/VoiceDialog.h"
 #include "dialogs/VoiceSetsController.h"
+#include "documents/PositionStore.h"
 #include "navigation/MarksController.h"
 #include "platform/MessageBox.h"
 #include "platform/ShortcutValue.h"
@@ -322,14 +323,14 @@ void PreferencesTest::apply_reachesTimersMarginsAndThePage() {
     dialog->marginRight->setValue(40);
     dialog->applyButton->click();
     QVERIFY(part<WindowController>(*reader_)->memoryTimer().isActive());
-    QCOMPARE(part<BookSession>(*reader_)->positionTimer().interval(), 10000);
+    QCOMPARE(part<PositionStore>(*reader_)->timer().interval(), 10000);
     QCOMPARE(part<ReadingView>(*reader_)->margins().right(), 40);
     QCOMPARE(painted.count(), 0);
     dialog->memoryTrimming->setChecked(false);
     dialog->autoSaveMark->setChecked(false);
     dialog->okButton->click();
     QVERIFY(!part<WindowController>(*reader_)->memoryTimer().isActive());
-    QCOMPARE(part<BookSession>(*reader_)->positionTimer().interval(), 30000);
+    QCOMPARE(part<PositionStore>(*reader_)->timer().interval(), 30000);
 
     // With a book the page is laid out anew with the new spacing.
     QVERIFY(openBook(*reader_, writeText(dir_, QStringLiteral("book.txt"), bookText())));

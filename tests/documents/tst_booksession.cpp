@@ -4,6 +4,7 @@
 #include "documents/BookRecords.h"
 #include "documents/BookSession.h"
 #include "documents/EncodingController.h"
+#include "documents/OpeningMessages.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
 #include "storage/Database.h"
@@ -78,7 +79,7 @@ void TestBookSession::open_restoresThePositionAfterTheTextIsShown() {
     const QString book = writeText(files_, QStringLiteral("书.txt"), paragraphs(300));
     QVERIFY(s_.session->openChosen(book));
     s_.view->setPosition(4321);
-    QCOMPARE(s_.session->closeBook(), 1);
+    QCOMPARE(s_.session->closeBook(), BookSession::CloseResult::Closed);
     QCOMPARE(s_.view->length(), 1);
 
     QStringList order;
@@ -101,15 +102,15 @@ void TestBookSession::open_failureLeavesNoBookAndNoChosenName() {
     QSignalSpy closed(s_.session.get(), &BookSession::bookClosed);
 
     QVERIFY(!s_.session->openChosen(files_.filePath(QStringLiteral("不在.txt"))));
-    QCOMPARE(MessageBox::shown().last().text, BookSession::readErrorText());
+    QCOMPARE(MessageBox::shown().last().text, OpeningMessages::readErrorText());
     QCOMPARE(closed.size(), 1); // the book open before is closed all the same
     QVERIFY(s_.state.chosenFileName.isEmpty());
     QVERIFY(s_.state.currentFileName.isEmpty());
     QCOMPARE(s_.state.settings.fileId, -1);
     QVERIFY(!s_.history.closeBook->isEnabled());
     // Closing again stores nothing under the failed name.
-    QCOMPARE(s_.session->closeBook(), 0);
-    QCOMPARE(s_.session->historyNames(), QStringList{book});
+    QCOMPARE(s_.session->closeBook(), BookSession::CloseResult::NothingOpen);
+    QCOMPARE(s_.session->historyMenu().names(), QStringList{book});
 }
 
 void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntilAutomatic() {
@@ -166,30 +167,31 @@ void TestBookSession::encoding_chosenOneRereadsAtThePositionAndIsRememberedUntil
 
 void TestBookSession::position_storedEveryThirtySecondsWhenItMoved() {
     const QString book = writeText(files_, QStringLiteral("书.txt"), paragraphs(300));
-    QVERIFY(!s_.session->positionTimer().isActive());
+    PositionStore& store = s_.session->positionStore();
+    QVERIFY(!store.timer().isActive());
     QVERIFY(s_.session->openChosen(book));
-    QVERIFY(s_.session->positionTimer().isActive());
-    QCOMPARE(s_.session->positionTimer().interval(), 30000);
+    QVERIFY(store.timer().isActive());
+    QCOMPARE(store.timer().interval(), 30000);
     QCOMPARE(storedPosition(), -1);
 
     // Not moved since it was opened: nothing is written.
-    s_.session->storePositionIfChanged();
+    store.storePositionIfChanged();
     QCOMPARE(storedPosition(), -1);
 
     s_.view->nextPage();
     s_.view->nextPage();
     const int page = s_.view->position();
     QVERIFY(page > 1);
-    s_.session->storePositionIfChanged();
+    store.storePositionIfChanged();
     QCOMPARE(storedPosition(), page); // seen by another connection, as after kill -9
 
     // Written only when it moved again since.
     QVERIFY(temp_.db.execute(QStringLiteral("update markinfo set position=7 where number=0")).ok());
-    s_.session->storePositionIfChanged();
+    store.storePositionIfChanged();
     QCOMPARE(storedPosition(), 7);
 
     s_.session->closeBook();
-    QVERIFY(!s_.session->positionTimer().isActive());
+    QVERIFY(!store.timer().isActive());
 }
 
 void TestBookSession::look_goneOrUnreadablePicture_data() {
@@ -256,7 +258,7 @@ void TestBookSession::open_fileShorterThanTheStoredPlaceKeepsEveryMark() {
     QVERIFY(s_.session->openChosen(book));
     QCOMPARE(s_.view->position(), 1);
     QVERIFY(MessageBox::shown().isEmpty()); // not taken for finished
-    QCOMPARE(status.last().first().toString(), BookSession::changedFileText());
+    QCOMPARE(status.last().first().toString(), OpeningMessages::changedFileText());
     s_.session->closeBook();
     const auto placeOf = [&](int number) {
         return checked(temp_.db.select(

@@ -2,7 +2,7 @@
 // head and tail matching, and a converted file read into the view and then
 // deleted. The plug-ins are the real libraries of tests/plugins/.
 
-#include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "documents/PluginHost.h"
 #include "platform/CodePage.h"
 #include "platform/FileDialogs.h"
@@ -262,7 +262,7 @@ void TestPluginHost::open_fileOfAPluginFormatNotConvertedIsNotShown() {
     const QString book = writeText(dir_, QStringLiteral("damaged.UMD"), QStringLiteral("乱码"));
     QVERIFY(!s_.session->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_umd")});
-    QCOMPARE(MessageBox::shown().last().text, BookSession::unconvertedText());
+    QCOMPARE(MessageBox::shown().last().text, OpeningMessages::unconvertedText());
     QVERIFY(!s_.state.bookOpen());
 }
 
@@ -290,7 +290,7 @@ void TestPluginHost::open_pluginReturningNoRegularFileIsNamed() {
     qunsetenv("QUILLORY_TEST_PLUGIN_RESULT");
     QCOMPARE(MessageBox::shown().size(), 1);
     const QString text = MessageBox::shown().last().text;
-    QCOMPARE(text, BookSession::pluginResultText(library(QStringLiteral("tp_named")), path));
+    QCOMPARE(text, OpeningMessages::pluginResultText(library(QStringLiteral("tp_named")), path));
     QVERIFY(text.contains(library(QStringLiteral("tp_named"))));
     QVERIFY(!text.contains(QStringLiteral("书.named")));
     QVERIFY(!s_.state.bookOpen());

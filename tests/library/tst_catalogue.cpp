@@ -356,7 +356,7 @@ void TestCatalogue::delete_nextNewBookInheritsNothing() {
                          {oldId})
                 .ok());
     session_->closeBook();
-    QCOMPARE(session_->historyNames(), QStringList{old});
+    QCOMPARE(session_->historyMenu().names(), QStringList{old});
     controller_->loadList();
     selectLine(*catalogue_->bookList, 1);
     MessageBox::setNextAnswer(true);

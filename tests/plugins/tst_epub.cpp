@@ -1,7 +1,7 @@
 // The EPUB plug-in as the reader uses it: listed in plugins.ini, offered a
 // file, its text read into the view. The books are made here with libzip.
 
-#include "documents/BookSession.h"
+#include "documents/OpeningMessages.h"
 #include "platform/CodePage.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
@@ -364,7 +364,7 @@ void TestEpub::open_corruptBookGivesTheReadError() {
     writeZip(book, entries);
 
     QVERIFY(!s_.session->openChosen(book));
-    QCOMPARE(MessageBox::shown().last().text, BookSession::unconvertedText());
+    QCOMPARE(MessageBox::shown().last().text, OpeningMessages::unconvertedText());
     QVERIFY(!s_.state.bookOpen());
     QVERIFY(s_.state.chosenFileName.isEmpty());
 }

@@ -5,7 +5,8 @@
 #include "app/MainWindow.h"
 #include "app/ReaderData.h"
 #include "documents/BookSession.h"
-#include "navigation/ProgressController.h"
+#include "navigation/ReadingClock.h"
+#include "navigation/StatusMessages.h"
 #include "support/WindowParts.h"
 #include "view/ReadingView.h"
 
@@ -35,9 +36,8 @@ inline bool startShown(MainWindow& reader) {
         return false;
     // The timers of the status line tick on their own; the tests call
     // their handlers instead.
-    ProgressController* progress = part<ProgressController>(reader);
-    progress->statusTimer().stop();
-    progress->clockTimer().stop();
+    part<StatusMessages>(reader)->rotationTimer().stop();
+    part<ReadingClock>(reader)->timer().stop();
     QCoreApplication::processEvents();
     return true;
 }
