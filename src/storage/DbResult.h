@@ -7,6 +7,11 @@
 #include <utility>
 #include <variant>
 
+// Stops the program with `error`'s text on stderr: the value of a result
+// that failed was asked for, a fault in the caller that no build lets pass
+// (reading on would use a value that is not there).
+[[noreturn]] Q_DECL_COLD_FUNCTION void stopAtValueOfFailure(const DatabaseError& error);
+
 // What a statement on data.dat, or a store made of statements, gives back:
 // its value, or the DatabaseError that stopped it. Nothing in the storage
 // layer throws. The command that asked looks at ok(); on a failure it tells
@@ -27,19 +32,20 @@ public:
 
     bool ok() const { return state_.index() == 0; }
 
-    // The value; only for a result that is ok().
+    // The value; only for a result that is ok(). Asked of a failed one, it
+    // stops the program, naming the error.
     const T& value() const& {
-        Q_ASSERT(ok());
+        checkValue();
         return *std::get_if<0>(&state_);
     }
     T& value() & {
-        Q_ASSERT(ok());
+        checkValue();
         return *std::get_if<0>(&state_);
     }
     // By value, so that `for (x : db.select(...).value())` keeps what it
     // walks through alive.
     T value() && {
-        Q_ASSERT(ok());
+        checkValue();
         return std::move(*std::get_if<0>(&state_));
     }
     // The value, or `fallback` when the work failed.
@@ -52,6 +58,12 @@ public:
     }
 
 private:
+    // One test and a branch not taken on success; the stop is out of line.
+    void checkValue() const {
+        if (Q_UNLIKELY(!ok()))
+            stopAtValueOfFailure(*std::get_if<1>(&state_));
+    }
+
     std::variant<T, DatabaseError> state_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -35,6 +36,8 @@ private slots:
     void errors_saidInTheReadersWords();
     void replaced_fileMovedOverIsOpenedAnew();
     void library_missingPathDoesNotLoad();
+    void value_ofAFailedResultStopsTheProgram_data();
+    void value_ofAFailedResultStopsTheProgram();
 
 private:
     TempDatabase temp_;
@@ -261,6 +264,28 @@ void TestDatabase::replaced_fileMovedOverIsOpenedAnew() {
 void TestDatabase::library_missingPathDoesNotLoad() {
     QVERIFY(!SqliteLibrary::load(dir_.filePath(QStringLiteral("no-sqlite.so"))));
     QVERIFY(SqliteLibrary::isLoaded()); // the one loaded before stays usable
+}
+
+void TestDatabase::value_ofAFailedResultStopsTheProgram_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("const reference") << "const";
+    QTest::newRow("reference") << "reference";
+    QTest::newRow("temporary") << "temporary";
+}
+
+void TestDatabase::value_ofAFailedResultStopsTheProgram() {
+    QFETCH(QString, how);
+    // In a program of its own, which the failure ends.
+    QProcess child;
+    // Where a journal runs, Qt would write the message there.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(QUILLORY_VALUE_OF_FAILURE_PROGRAM), {how});
+    QVERIFY2(child.waitForFinished(30000), "the program did not end");
+    const QString said = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(said.contains(QStringLiteral("disk I/O error (code 10)")), qPrintable(said));
 }
 
 QUILLORY_TEST_MAIN(TestDatabase)
