@@ -50,8 +50,9 @@ class WindowController;
 // bar, menus, view and status bar, creates one controller per subsystem and
 // connects them; what each command does lives in its controller.
 //
-// Widgets and actions carry their form names as object names (tests and
-// style sheets find them by those); the members are named for what they are.
+// A widget's or action's object name is its member's name without the
+// underscore (settingsButton_ is "settingsButton"), set where it is built:
+// tests and style sheets find it by that.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -1099,7 +1099,7 @@ void MainWindowTest::contents_buttonFollowsTheBookAndAddsFreeMarks() {
                                                  "order by position"));
     QCOMPARE(rows.size(), 2);
 
-    action(reader, "N3")->trigger();
+    action(reader, "closeBookAction")->trigger();
     QVERIFY(!named<QToolButton>(reader, "MenuButton")->isEnabled());
     QVERIFY(!action(reader, "Find1")->isEnabled());
 }

@@ -416,10 +416,10 @@ void TestSkins::chooser_listsSkinsByTheirNames() {
     QVERIFY(!reader.initialize().has_value());
     auto* skins = part<SkinController>(reader);
     skins->setFolders({QStringLiteral(QUILLORY_SKINS_DIR)});
-    choose(*action(reader, "N4"), *skins, night);
+    choose(*action(reader, "changeSkinAction"), *skins, night);
 
     // Named as the skins name themselves, the one in use selected.
-    action(reader, "N4")->trigger();
+    action(reader, "changeSkinAction")->trigger();
     SkinDialog* chooser = skins->chooser();
     QVERIFY(chooser);
     QCOMPARE(chooser->windowTitle(), QStringLiteral("选择皮肤"));
@@ -474,12 +474,12 @@ void TestSkins::mainWindow_skinItemsOpenThePopupMenu() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     const QList<QAction*> items = named<QMenu>(reader, "MainPop")->actions();
-    const qsizetype at = items.indexOf(action(reader, "N4"));
+    const qsizetype at = items.indexOf(action(reader, "changeSkinAction"));
     QVERIFY(at >= 0 && at + 2 < items.size());
-    QCOMPARE(items.at(at)->objectName(), QStringLiteral("N4"));
+    QCOMPARE(items.at(at)->objectName(), QStringLiteral("changeSkinAction"));
     QCOMPARE(items.at(at)->text(), QStringLiteral("更换皮肤(&P)..."));
-    QCOMPARE(items.at(at + 1), action(reader, "N5"));
-    QCOMPARE(items.at(at + 1)->objectName(), QStringLiteral("N5"));
+    QCOMPARE(items.at(at + 1), action(reader, "defaultSkinAction"));
+    QCOMPARE(items.at(at + 1)->objectName(), QStringLiteral("defaultSkinAction"));
     QCOMPARE(items.at(at + 1)->text(), QStringLiteral("恢复默认皮肤"));
     QVERIFY(items.at(at + 2)->isSeparator());
 }
@@ -490,9 +490,9 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         ReaderData readerData;
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
-        QVERIFY(!action(reader, "N5")->isVisible());
+        QVERIFY(!action(reader, "defaultSkinAction")->isVisible());
         part<SkinController>(reader)->setFolders({QStringLiteral(QUILLORY_SKINS_DIR)});
-        choose(*action(reader, "N4"), *part<SkinController>(reader), contrast);
+        choose(*action(reader, "changeSkinAction"), *part<SkinController>(reader), contrast);
         reader.close();
     }
     QCOMPARE(
@@ -504,10 +504,10 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
         QCOMPARE(qApp->styleSheet(), fileText(contrast));
-        QVERIFY(action(reader, "N5")->isVisible());
+        QVERIFY(action(reader, "defaultSkinAction")->isVisible());
         reader.show();
         QCOMPARE(part<ReadingView>(reader)->skinPageColor().rgb(), QColor(Qt::black).rgb());
-        action(reader, "N5")->trigger();
+        action(reader, "defaultSkinAction")->trigger();
         reader.close();
     }
     QCOMPARE(
@@ -518,7 +518,7 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
         QVERIFY(qApp->styleSheet().isEmpty());
-        QVERIFY(!action(reader, "N5")->isVisible());
+        QVERIFY(!action(reader, "defaultSkinAction")->isVisible());
     }
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -536,7 +536,7 @@ void TestSkins::mainWindow_missingStoredSkinFallsBackToBuiltInLook() {
     QVERIFY(!reader.initialize().has_value());
     QVERIFY(qApp->styleSheet().isEmpty());
     QCOMPARE(readerData.state.settings.skinFile, QStringLiteral("0"));
-    QVERIFY(!action(reader, "N5")->isVisible());
+    QVERIFY(!action(reader, "defaultSkinAction")->isVisible());
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.endsWith(QStringLiteral("已改用默认皮肤。")));
 }

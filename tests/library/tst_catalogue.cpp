@@ -758,7 +758,7 @@ void TestCatalogue::reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens() {
     reader.move(500, 120);
     QCoreApplication::processEvents();
 
-    named<QToolButton>(reader, "bsSkinSpeedButton4")->click();
+    named<QToolButton>(reader, "catalogueButton")->click();
     CatalogueWindow* window = part<CatalogueWindow>(reader);
     QVERIFY(window->isVisible());
     QCOMPARE(window->frameGeometry().right() + 1, reader.frameGeometry().left());
