@@ -7,6 +7,9 @@
 #include "app/SkinController.h"
 #include "app/SkinDialog.h"
 #include "app/SkinFile.h"
+#include "app/SkinSelectors.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/ShortcutDialog.h"
 #include "storage/ReadingState.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
@@ -128,6 +131,9 @@ private slots:
     void describe_nameAndDescriptionFromOpeningComment();
     void shippedSkins_styleEveryKindOfWindow_data();
     void shippedSkins_styleEveryKindOfWindow();
+    void oldNames_becomeThePresentNames_data();
+    void oldNames_becomeThePresentNames();
+    void oldNames_styleTheWidgetsThatHadThem();
 
     // The controller.
     void change_appliesChosenSkinAndColoursThePage();
@@ -313,6 +319,69 @@ void TestSkins::shippedSkins_styleEveryKindOfWindow() {
     qApp->setStyleSheet(loaded.sheet);
     const QRgb skinned = dominantColour(*makeWindow(window));
     QVERIFY2(skinned != builtIn, qPrintable(QColor(skinned).name()));
+}
+
+void TestSkins::oldNames_becomeThePresentNames_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("one widget") << "#bsSkinSpeedButton2 { color: red; }"
+                                << "#settingsButton { color: red; }";
+    QTest::newRow("with its type and state")
+        << "QToolButton#bsSkinSpeedButton2:hover, QLabel { border: none; }"
+        << "QToolButton#settingsButton:hover, QLabel { border: none; }";
+    QTest::newRow("a name several dialogs used")
+        << "#bsSkinButton3 { color: red; }"
+        << "ContentsDialog #deleteButton, SettingsDialog #okButton, "
+           "ShortcutDialog #cancelButton { color: red; }";
+    QTest::newRow("after an ancestor the sheet names")
+        << "QDialog #bsSkinButton4,\n#bsSkinEdit1 { color: red; }"
+        << "QDialog #cancelButton,\n#jumpBox { color: red; }";
+    QTest::newRow("a comment before it") << "/* 设置, 退出 */\n#bsSkinSpeedButton2 {}"
+                                         << "/* 设置, 退出 */\n#settingsButton {}";
+    const QString untouched =
+        QStringLiteral("/* #bsSkinEdit1 */ QLabel { qproperty-text: \"#bsSkinEdit1\"; }\n"
+                       "#bsSkinEdit10, #Read { color: #b59c72; }");
+    QTest::newRow("declarations, comments, longer names") << untouched << untouched;
+}
+
+void TestSkins::oldNames_becomeThePresentNames() {
+    QFETCH(QString, sheet);
+    QFETCH(QString, renamed);
+    QCOMPARE(SkinSelectors::withCurrentNames(sheet), renamed);
+    // Read from a file, the skin comes with the present names.
+    const SkinFile::Loaded loaded = SkinFile::read(write("old.qss", sheet.toUtf8()));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.problem));
+    QCOMPARE(loaded.sheet, renamed);
+}
+
+// A skin written for the old names styles the same widgets: the settings
+// button, and of the buttons that shared a name only those that had it.
+void TestSkins::oldNames_styleTheWidgetsThatHadThem() {
+    const SkinFile::Loaded loaded =
+        SkinFile::read(write("old.qss", "#bsSkinSpeedButton2 { color: #010203; }\n"
+                                        "QPushButton#bsSkinButton3 { color: #010203; }"));
+    QVERIFY(loaded.ok());
+    QVERIFY(SkinFile::applyToApplication(loaded.sheet));
+    const QColor skinned(0x01, 0x02, 0x03);
+
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QWidget* settingsButton = named(reader, "settingsButton");
+    settingsButton->ensurePolished();
+    QCOMPARE(settingsButton->palette().color(QPalette::ButtonText), skinned);
+
+    SettingsDialog settings(Sets{});
+    ShortcutDialog shortcuts(ShortcutTable::defaultValues(), false);
+    const QList<std::pair<QPushButton*, bool>> buttons = {
+        {settings.okButton, true},
+        {settings.cancelButton, false},
+        {shortcuts.cancelButton, true},
+        {shortcuts.okButton, false},
+    };
+    for (const auto& [button, hadTheName] : buttons) {
+        button->ensurePolished();
+        QCOMPARE(button->palette().color(QPalette::ButtonText) == skinned, hadTheName);
+    }
 }
 
 // ---------------------------------------------------------------- the controller
