@@ -178,7 +178,8 @@ void MainWindow::buildActions() {
     aboutAction_ = namedAction(this, QStringLiteral("About"), QStringLiteral("关于..."));
 
     openDialog_.title = QStringLiteral("打开文件");
-    openDialog_.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
+    openDialog_.filters = {{QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+                           {QStringLiteral("所有文件(*.*)"), {QStringLiteral("*")}}};
 }
 
 void MainWindow::buildMenus() {

@@ -65,12 +65,21 @@ QString SettingsDialog::intervalCaption(TurningMode mode) {
                                         : QStringLiteral("时间间隔(秒)：");
 }
 
-QString SettingsDialog::pictureFilter() {
-    return QStringLiteral(
-        "All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*."
-        "wmf|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*."
-        "jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
-        "Metafiles (*.wmf)|*.wmf");
+QList<FileFilter> SettingsDialog::pictureFilters() {
+    const auto one = [](const char* caption, const char* pattern) {
+        return FileFilter{QString::fromUtf8(caption), {QString::fromUtf8(pattern)}};
+    };
+    return {{QStringLiteral("All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"),
+             {QStringLiteral("*.gif"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+              QStringLiteral("*.bmp"), QStringLiteral("*.ico"), QStringLiteral("*.emf"),
+              QStringLiteral("*.wmf")}},
+            one("GIF Image (*.gif)", "*.gif"),
+            one("JPEG Image File (*.jpg)", "*.jpg"),
+            one("JPEG Image File (*.jpeg)", "*.jpeg"),
+            one("Bitmaps (*.bmp)", "*.bmp"),
+            one("Icons (*.ico)", "*.ico"),
+            one("Enhanced Metafiles (*.emf)", "*.emf"),
+            one("Metafiles (*.wmf)", "*.wmf")};
 }
 
 SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(parent) {
@@ -219,7 +228,7 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     pictureDialog.title = QStringLiteral("选择背景图片");
-    pictureDialog.filter = pictureFilter();
+    pictureDialog.filters = pictureFilters();
 
     connect(fontButton, &QPushButton::clicked, this, &SettingsDialog::chooseFont);
     connect(textColorButton, &QPushButton::clicked, this, &SettingsDialog::chooseTextColor);
@@ -373,6 +382,6 @@ void SettingsDialog::choosePicture() {
     pictureDialog.initialFolder.clear();
     if (current.isEmpty() || !QFileInfo(current).dir().exists())
         pictureDialog.initialFolder = QCoreApplication::applicationDirPath();
-    if (pictureDialog.execute(this))
+    if (pictureDialog.choose(this))
         pictureFile->setText(pictureDialog.fileName);
 }

@@ -182,16 +182,16 @@ void PluginHost::discover(const Places& places) {
     }
 }
 
-QString PluginHost::filter(const QString& designFilter) const {
-    QString all = QStringLiteral("所有支持的格式|*.txt");
-    QString entries = designFilter;
+QList<FileFilter> PluginHost::filters(const QList<FileFilter>& design) const {
+    FileFilter all{QStringLiteral("所有支持的格式"), {QStringLiteral("*.txt")}};
+    QList<FileFilter> entries = design;
     for (const QString& entry : tailExt_) {
         const QString k = keyword(entry);
-        entries = k.mid(1) + QStringLiteral("文件(*") + k + QStringLiteral(")|*") + k +
-                  QLatin1Char('|') + entries;
-        all += QStringLiteral(";*") + k;
+        entries.prepend({k.mid(1) + QStringLiteral("文件(*") + k + u')', {u'*' + k}});
+        all.patterns << u'*' + k;
     }
-    return all + QLatin1Char('|') + entries;
+    entries.prepend(all);
+    return entries;
 }
 
 QString PluginHost::offer(const QString& fileName, Outcome* outcome) const {

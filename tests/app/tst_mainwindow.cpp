@@ -240,7 +240,7 @@ void MainWindowTest::commandLine_otherOptionsAreIgnored() {
     QVERIFY(MessageBox::shown().isEmpty());
     QVERIFY(!part<ReadingView>(reader)->isActive());
     QVERIFY(readerData.state.currentFileName.isEmpty());
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
 }
 
 void MainWindowTest::startUp_openDialogOffersAllSupportedFormatsFirst() {
@@ -249,8 +249,12 @@ void MainWindowTest::startUp_openDialogOffersAllSupportedFormatsFirst() {
     MainWindow reader(readerData, argsFor(QString()));
     QCOMPARE(reader.initialize(), std::nullopt);
     action(reader, "OpenFile1")->trigger();
-    QCOMPARE(OpenFileDialog::lastFilter(),
-             QStringLiteral("所有支持的格式|*.txt|文本文件(*.txt)|*.txt|所有文件(*.*)|*"));
+    const QList<FileFilter> offered = {
+        {QStringLiteral("所有支持的格式"), {QStringLiteral("*.txt")}},
+        {QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+        {QStringLiteral("所有文件(*.*)"), {QStringLiteral("*")}},
+    };
+    QCOMPARE(OpenFileDialog::lastFilters(), offered);
 }
 
 void MainWindowTest::startUp_windowPaintsBeforeTheBookIsRead() {
@@ -324,7 +328,7 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
     QCOMPARE(readerData.state.chosenFileName, path);
     QCOMPARE(named<QLabel>(reader, "status")->text(),
              QStringLiteral("打开文件") + fileName + QStringLiteral("成功！（UTF-8）"));
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
 }
 
 void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
@@ -408,7 +412,7 @@ void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
     OpenFileDialog::setNextFileName(good); // must stay unused
     action(reader, "OpenFile1")->trigger();
 
-    QCOMPARE(OpenFileDialog::executedCount(), 2);
+    QCOMPARE(OpenFileDialog::askedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
     QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
@@ -430,7 +434,7 @@ void MainWindowTest::openDialog_cancelKeepsOpenBook() {
     OpenFileDialog::setNextFileName(QString()); // cancel
     part<BookSession>(reader)->openWithDialog();
 
-    QCOMPARE(OpenFileDialog::executedCount(), 1);
+    QCOMPARE(OpenFileDialog::askedCount(), 1);
     QVERIFY(MessageBox::shown().isEmpty());
     QVERIFY(part<ReadingView>(reader)->isActive());
     QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("首卷")));
@@ -467,7 +471,7 @@ void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
     OpenFileDialog::setNextFileName(bad); // then the queue is empty: cancel
     part<BookSession>(reader)->openWithDialog();
 
-    QCOMPARE(OpenFileDialog::executedCount(), 2);
+    QCOMPARE(OpenFileDialog::askedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, BookSession::readErrorText());
     QVERIFY(!part<ReadingView>(reader)->isActive());
@@ -585,7 +589,7 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     QVERIFY(part<ReadingView>(reader)->isActive());
     QCOMPARE(readerData.state.currentFileName, urls.first().toLocalFile());
     QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("甲书")));
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
 }
 
 // ---------------------------------------------------------------- the tool bar
@@ -610,7 +614,7 @@ void MainWindowTest::toolBar_spaceNeverClicksAButton() {
         QTest::keyClick(reader.windowHandle(), Qt::Key_Tab);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Space);
 
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
     const QWidget* focus = QApplication::focusWidget();
     QVERIFY2(!qobject_cast<const QToolButton*>(focus),
              qPrintable(focus ? focus->objectName() : QString()));
@@ -748,7 +752,7 @@ void MainWindowTest::navigation_readerKeysTurnPages() {
 
     QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
     QCOMPARE(view.position(), expected);
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
 }
 
 void MainWindowTest::navigation_keyBoundToActionIsLeftToIt_data() {

@@ -468,7 +468,7 @@ void TestSkins::change_cancelChangesNothing() {
     QVERIFY(s.skins.chooser());
     // The file dialog cancelled (nothing queued) leaves the chooser open.
     s.skins.chooser()->otherButton->click();
-    QCOMPARE(OpenFileDialog::executedCount(), 1);
+    QCOMPARE(OpenFileDialog::askedCount(), 1);
     QVERIFY(s.skins.chooser()->isVisible());
     s.skins.chooser()->cancelButton->click();
     QTRY_VERIFY(!s.skins.chooser());
