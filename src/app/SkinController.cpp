@@ -75,7 +75,7 @@ bool SkinController::applyFile(const QString& path, const QString& outcome) {
         problem = SkinFile::refusedText();
     if (problem.isEmpty())
         return true;
-    MessageBox::error(&window_, QStringLiteral("无法使用皮肤文件 %1：\r%2\r%3")
+    MessageBox::error(&window_, QStringLiteral("无法使用皮肤文件 %1：\n%2\n%3")
                                     .arg(QDir::toNativeSeparators(path), problem, outcome));
     return false;
 }

@@ -51,7 +51,7 @@ void CopyController::showCopyDialog() {
 }
 
 QString CopyController::replaceQuestion(const QString& fileName) {
-    return QStringLiteral("“%1”已经存在。\r要用这本书替换它吗？原来的内容将会丢失。")
+    return QStringLiteral("“%1”已经存在。\n要用这本书替换它吗？原来的内容将会丢失。")
         .arg(QDir::toNativeSeparators(fileName));
 }
 

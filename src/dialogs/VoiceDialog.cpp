@@ -119,10 +119,10 @@ void VoiceDialog::showChosenVoice() {
     voiceInfo->clear();
     if (voiceList->currentIndex() < 0)
         return;
-    // The description's lines end in LF CR. They stand as far apart as the
-    // font sets its lines while they fit the panel; more lines move closer,
-    // at most to the font's size, where the CJK glyphs begin to touch.
-    voiceInfo->setPlainText(reading_.voiceInformation().remove(QLatin1Char('\r')));
+    // The description's lines stand as far apart as the font sets its lines
+    // while they fit the panel; more lines move closer, at most to the
+    // font's size, where the CJK glyphs begin to touch.
+    voiceInfo->setPlainText(reading_.voiceInformation());
     const int lines = std::max(1, voiceInfo->document()->blockCount());
     // The panel's layout sizes the box only as the dialog shows.
     voiceInfo->parentWidget()->layout()->activate();

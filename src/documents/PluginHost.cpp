@@ -138,7 +138,10 @@ QString tryPlugin(const QString& libraryFile, const QString& fileName,
             outcome->plugin = libraryFile;
             outcome->refusal.clear();
         } else if (outcome->refusal.isEmpty()) {
-            const QString refusal = callText(library, "ReadExtFileError").left(kMaxRefusal);
+            QString refusal = callText(library, "ReadExtFileError").left(kMaxRefusal);
+            // Plug-ins written for Windows break lines with CR LF, or a lone
+            // CR; the reader's texts use LF.
+            refusal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
             if (!refusal.trimmed().isEmpty()) {
                 outcome->plugin = libraryFile;
                 outcome->refusal = refusal;

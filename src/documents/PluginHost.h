@@ -39,7 +39,8 @@ public:
 
     // What an offer found beside the converted file's name: the library of
     // the plug-in that returned it, and, when none did, why a plug-in
-    // refused the file (its ReadExtFileError), empty when none said.
+    // refused the file (its ReadExtFileError, lines broken with LF), empty
+    // when none said.
     struct Outcome {
         QString plugin;
         QString refusal;

@@ -222,7 +222,7 @@ void MainWindowTest::commandLine_helpShowsUsageAndExits() {
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Information);
     QCOMPARE(MessageBox::shown().first().text, Lifecycle::usageText());
     QCOMPARE(Lifecycle::usageText(),
-             QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件"));
+             QStringLiteral("参数说明：\n-h:显示本信息\n-r:重建数据库\n<filename>:打开此文件"));
     QVERIFY(!part<ReadingView>(reader)->isActive());
 }
 

@@ -63,6 +63,7 @@ private slots:
     void open_pluginReturningTheChosenFileDoesNotDeleteIt();
     void open_unclaimedFileIsReadAsItIs();
     void open_fileOfAPluginFormatNotConvertedIsNotShown();
+    void open_refusalIsShownWithItsLineBreaks();
     void open_pluginReturningNoRegularFileIsNamed_data();
     void open_pluginReturningNoRegularFileIsNamed();
     void discover_hugeCountAndManyKeysInOnePass();
@@ -268,6 +269,16 @@ void TestPluginHost::open_fileOfAPluginFormatNotConvertedIsNotShown() {
     QVERIFY(!s_.session->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_umd")});
     QCOMPARE(MessageBox::shown().last().text, BookSession::unconvertedText());
+    QVERIFY(!s_.state.bookOpen());
+}
+
+void TestPluginHost::open_refusalIsShownWithItsLineBreaks() {
+    discover({QStringLiteral("tp_refuses")});
+    const QString book = writeText(dir_, QStringLiteral("书.lock"), QStringLiteral("乱码"));
+    QVERIFY(!s_.session->openChosen(book));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().last().text,
+             QStringLiteral("此书已加密，无法转换。\n请换一个文件。\n谢谢！"));
     QVERIFY(!s_.state.bookOpen());
 }
 
