@@ -89,7 +89,8 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void createControllers();
-    // The rebindable shortcuts as data.dat holds them.
+    // Connects each action and button to the controller slot that carries it
+    // out, and the controllers' signals to the parts that follow them.
     void connectCommands();
     void placePage();
 

@@ -1,5 +1,6 @@
 // The widgets, actions and menus of the main window: what it shows and
-// where; the wiring of what they do lives in MainForm.cpp.
+// where; the wiring of what they do lives in MainWindow.cpp
+// (connectCommands).
 
 #include "app/MainWindow.h"
 #include "navigation/FindBar.h"
