@@ -35,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.discover(places);
     FUZZ_CHECK(host.headExtensions().isEmpty());
     FUZZ_CHECK(host.tailExtensions().isEmpty());
-    const QString design = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
-    FUZZ_CHECK(host.filter(design).endsWith(design));
+    const QList<FileFilter> design = {
+        {QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+        {QStringLiteral("所有文件(*.*)"), {QStringLiteral("*.*")}}};
+    const QList<FileFilter> offered = host.filters(design);
+    FUZZ_CHECK(offered.mid(offered.size() - design.size()) == design);
     return 0;
 }

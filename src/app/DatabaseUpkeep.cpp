@@ -9,7 +9,7 @@ DatabaseUpkeep::DatabaseUpkeep(Database& db, QWidget& window, QObject* parent)
 
 QString DatabaseUpkeep::rebuildQuestionText() {
     return QStringLiteral("重建数据库将删除全部书籍记录、阅读位置、书签和历史记录，且无法恢复。"
-                          "\r确定要重建数据库吗？");
+                          "\n确定要重建数据库吗？");
 }
 
 void DatabaseUpkeep::rebuild() {
@@ -25,13 +25,13 @@ void DatabaseUpkeep::rebuild() {
     else
         MessageBox::error(&window_, detail.isEmpty()
                                         ? QStringLiteral("重建数据库失败！")
-                                        : QStringLiteral("重建数据库失败！\r") + detail);
+                                        : QStringLiteral("重建数据库失败！\n") + detail);
 }
 
 void DatabaseUpkeep::compact() {
     if (const DbResult<> compacted = Schema::compact(db_); !compacted.ok()) {
         MessageBox::error(&window_,
-                          QStringLiteral("压缩数据库失败！\r") + compacted.error().readerText());
+                          QStringLiteral("压缩数据库失败！\n") + compacted.error().readerText());
         return;
     }
     MessageBox::information(&window_, QStringLiteral("压缩数据库完成！"));

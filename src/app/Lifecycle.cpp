@@ -53,7 +53,7 @@ Lifecycle::Lifecycle(ReadingState& state, Database& db, ReadingView& view, QWidg
 }
 
 QString Lifecycle::usageText() {
-    return QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件");
+    return QStringLiteral("参数说明：\n-h:显示本信息\n-r:重建数据库\n<filename>:打开此文件");
 }
 
 QString Lifecycle::driverMissingText() {
@@ -131,7 +131,7 @@ std::optional<int> Lifecycle::start(const QStringList& arguments, FirstBook firs
     // systeminfo2 holds the margins and more of the page's look.
     view_.applySettings(state_.settings, ReadingView::PictureLoad::IfPresent);
     if (!problems.isEmpty())
-        MessageBox::error(&window_, problems.join(QStringLiteral("\r\r")));
+        MessageBox::error(&window_, problems.join(QStringLiteral("\n\n")));
     books_.discoverPlugins(PluginPlaces::forProgram());
     status_.setStatus(QStringLiteral("程序启动完成！"));
 
@@ -189,7 +189,7 @@ std::optional<int> Lifecycle::openDatabase(const QString& first) {
         if (!damaged) {
             MessageBox::error(
                 &window_,
-                QStringLiteral("无法打开或创建数据库文件 %1：\r%2").arg(path, e.readerText()));
+                QStringLiteral("无法打开或创建数据库文件 %1：\n%2").arg(path, e.readerText()));
             return 1;
         }
         return replaceDamaged(path);
@@ -249,7 +249,7 @@ std::optional<int> Lifecycle::replaceDamaged(const QString& path) {
             QDir().rename(extra, aside + QLatin1String(suffix));
     }
     if (const DbResult<> opened = openOrCreate(path); !opened.ok()) {
-        MessageBox::error(&window_, QStringLiteral("无法打开或创建数据库文件 %1：\r%2")
+        MessageBox::error(&window_, QStringLiteral("无法打开或创建数据库文件 %1：\n%2")
                                         .arg(path, opened.error().readerText()));
         return 1;
     }
@@ -257,7 +257,7 @@ std::optional<int> Lifecycle::replaceDamaged(const QString& path) {
 }
 
 QString Lifecycle::damagedText(const QString& path, const QString& aside) {
-    return QStringLiteral("数据库文件 %1 已损坏，无法读取。\r\r"
+    return QStringLiteral("数据库文件 %1 已损坏，无法读取。\n\n"
                           "是否将它改名为 %2 保留下来，并新建一个数据库？"
                           "（新数据库中没有原来的设置、书签和历史记录。）")
         .arg(path, QFileInfo(aside).fileName());
@@ -325,7 +325,7 @@ void Lifecycle::storeAtClose(const QRect& normalBounds) {
 }
 
 QString Lifecycle::storeFailedText(const QString& cause) {
-    return QStringLiteral("阅读位置和设置未能保存：%1。\r"
+    return QStringLiteral("阅读位置和设置未能保存：%1。\n"
                           "请排除问题后点“重试”；点“放弃”将丢失这次的阅读位置。")
         .arg(cause);
 }

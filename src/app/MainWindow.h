@@ -54,8 +54,9 @@ class WindowController;
 // bar, menus, view and status bar, creates one controller per subsystem and
 // connects them; what each command does lives in its controller.
 //
-// Widgets and actions carry their form names as object names (tests and
-// style sheets find them by those); the members are named for what they are.
+// A widget's or action's object name is its member's name without the
+// underscore (settingsButton_ is "settingsButton"), set where it is built:
+// tests and style sheets find it by that.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -98,7 +99,8 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void createControllers();
-    // The rebindable shortcuts as data.dat holds them.
+    // Connects each action and button to the controller slot that carries it
+    // out, and the controllers' signals to the parts that follow them.
     void connectCommands();
     void placePage();
 

@@ -1,5 +1,6 @@
 // The widgets, actions and menus of the main window: what it shows and
-// where; the wiring of what they do lives in MainForm.cpp.
+// where; the wiring of what they do lives in MainWindow.cpp
+// (connectCommands).
 
 #include "app/MainWindow.h"
 #include "navigation/FindBar.h"
@@ -79,8 +80,10 @@ void MainWindow::buildActions() {
         historyActions_[tag - 1] =
             namedAction(this, QStringLiteral("H%1").arg(tag), QStringLiteral("--无记录--"));
     }
-    clearHistoryAction_ = namedAction(this, QStringLiteral("N2"), QStringLiteral("清空历史记录"));
-    closeBookAction_ = namedAction(this, QStringLiteral("N3"), QStringLiteral("关闭文件"));
+    clearHistoryAction_ =
+        namedAction(this, QStringLiteral("clearHistoryAction"), QStringLiteral("清空历史记录"));
+    closeBookAction_ =
+        namedAction(this, QStringLiteral("closeBookAction"), QStringLiteral("关闭文件"));
     closeBookAction_->setEnabled(false);
 
     for (int tag = 1; tag <= 5; ++tag) {
@@ -91,8 +94,8 @@ void MainWindow::buildActions() {
         addAction(save);
         saveBookmarkActions_[tag - 1] = save;
 
-        QAction* open =
-            namedAction(this, QStringLiteral("R%11").arg(tag), QStringLiteral("书签&%1").arg(tag));
+        QAction* open = namedAction(this, QStringLiteral("openBookmarkAction%1").arg(tag),
+                                    QStringLiteral("书签&%1").arg(tag));
         open->setEnabled(false);
         openBookmarkActions_[tag - 1] = open;
     }
@@ -111,7 +114,8 @@ void MainWindow::buildActions() {
     toTraditionalAction_ =
         namedAction(this, QStringLiteral("G2"), QStringLiteral("简体转繁体(&G)"));
     toSimplifiedAction_ = namedAction(this, QStringLiteral("B1"), QStringLiteral("繁体转简体(&B)"));
-    asStoredAction_ = namedAction(this, QStringLiteral("N17"), QStringLiteral("恢复原样(&N)"));
+    asStoredAction_ =
+        namedAction(this, QStringLiteral("asStoredAction"), QStringLiteral("恢复原样(&N)"));
 
     autoTurnAction_ =
         namedAction(this, QStringLiteral("AutoCrossPage1"), QStringLiteral("自动翻页"));
@@ -130,7 +134,7 @@ void MainWindow::buildActions() {
         namedAction(this, QStringLiteral("ArchDatabase"), QStringLiteral("压缩数据库(&A)"));
     saveAsAction_ =
         namedAction(this, QStringLiteral("Saveas"), QStringLiteral("文件另存为(&S)..."));
-    exitAction_ = namedAction(this, QStringLiteral("N8"), QStringLiteral("退出(&X)"));
+    exitAction_ = namedAction(this, QStringLiteral("exitAction"), QStringLiteral("退出(&X)"));
     fullScreenAction_ =
         namedAction(this, QStringLiteral("FullScreen1"), QStringLiteral("全屏(&Q)"));
     // F11 as well, whatever the binding: the key every Linux desktop program
@@ -142,8 +146,10 @@ void MainWindow::buildActions() {
         namedAction(this, QStringLiteral("ExitFullScreen"), QStringLiteral("退出全屏"));
     exitFullScreenAction_->setShortcut(QKeySequence(Qt::Key_Escape));
     addActions({fullScreenAction_, exitFullScreenAction_});
-    changeSkinAction_ = namedAction(this, QStringLiteral("N4"), QStringLiteral("更换皮肤(&P)..."));
-    defaultSkinAction_ = namedAction(this, QStringLiteral("N5"), QStringLiteral("恢复默认皮肤"));
+    changeSkinAction_ =
+        namedAction(this, QStringLiteral("changeSkinAction"), QStringLiteral("更换皮肤(&P)..."));
+    defaultSkinAction_ =
+        namedAction(this, QStringLiteral("defaultSkinAction"), QStringLiteral("恢复默认皮肤"));
     catalogueAction_ =
         namedAction(this, QStringLiteral("FileManager1"), QStringLiteral("书籍管理(&M)..."));
     settingsAction_ = namedAction(this, QStringLiteral("S1"), QStringLiteral("设置(&S)..."));
@@ -152,7 +158,7 @@ void MainWindow::buildActions() {
     stopSpeakingAction_ =
         namedAction(this, QStringLiteral("VoiceStop1"), QStringLiteral("结束(&O)"));
     voiceSettingsAction_ =
-        namedAction(this, QStringLiteral("N14"), QStringLiteral("语音设置(&S)..."));
+        namedAction(this, QStringLiteral("voiceSettingsAction"), QStringLiteral("语音设置(&S)..."));
     fasterVoiceAction_ =
         namedAction(this, QStringLiteral("VoiceSpeedAdd"), QStringLiteral("语音速度+"));
     slowerVoiceAction_ =
@@ -173,7 +179,8 @@ void MainWindow::buildActions() {
     aboutAction_ = namedAction(this, QStringLiteral("About"), QStringLiteral("关于..."));
 
     openDialog_.title = QStringLiteral("打开文件");
-    openDialog_.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
+    openDialog_.filters = {{QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+                           {QStringLiteral("所有文件(*.*)"), {QStringLiteral("*")}}};
 }
 
 void MainWindow::buildMenus() {
@@ -202,7 +209,7 @@ void MainWindow::buildMenus() {
     contextMenu_->addActions({changeSkinAction_, defaultSkinAction_});
     contextMenu_->addSeparator();
     voiceMenu_ = contextMenu_->addMenu(QStringLiteral("语音(&V)"));
-    voiceMenu_->setObjectName(QStringLiteral("N9"));
+    voiceMenu_->setObjectName(QStringLiteral("voiceMenu"));
     voiceMenu_->addAction(speakAction_);
     voiceMenu_->addAction(stopSpeakingAction_);
     voiceMenu_->addSeparator();
@@ -241,12 +248,12 @@ void MainWindow::buildToolBar() {
     toolBar_->toggleViewAction()->setVisible(false);
     toolBar_->installEventFilter(this);
 
-    openButton_ = addButton(toolBar_, "bsSkinMenuSpeedButton1", QStringLiteral("打开文件"),
-                            QStyle::SP_DialogOpenButton);
+    openButton_ =
+        addButton(toolBar_, "openButton", QStringLiteral("打开文件"), QStyle::SP_DialogOpenButton);
     openButton_->setToolTip(QStringLiteral("打开一个文件"));
     openButton_->setMenu(historyMenu_);
     openButton_->setPopupMode(QToolButton::MenuButtonPopup);
-    catalogueButton_ = addButton(toolBar_, "bsSkinSpeedButton4", QStringLiteral("书籍管理"),
+    catalogueButton_ = addButton(toolBar_, "catalogueButton", QStringLiteral("书籍管理"),
                                  QStyle::SP_FileDialogDetailedView);
     catalogueButton_->setToolTip(QStringLiteral("打开书籍管理"));
     toolBar_->addSeparator();
@@ -267,20 +274,20 @@ void MainWindow::buildToolBar() {
     contentsButton_->setToolTip(QStringLiteral("从文件中提取目录"));
     // Out of the way, so that the heading gone to is the page's first line.
     connect(contentsButton_, &QToolButton::clicked, toolBar_, &QWidget::hide);
-    marksWindowButton_ = addButton(toolBar_, "bsSkinSpeedButton1", QStringLiteral("标记窗口"),
+    marksWindowButton_ = addButton(toolBar_, "marksWindowButton", QStringLiteral("标记窗口"),
                                    QStyle::SP_FileDialogContentsView);
     marksWindowButton_->setToolTip(QStringLiteral("显示标记窗口"));
-    settingsButton_ = addButton(toolBar_, "bsSkinSpeedButton2", QStringLiteral("设置"),
+    settingsButton_ = addButton(toolBar_, "settingsButton", QStringLiteral("设置"),
                                 QStyle::SP_FileDialogInfoView);
     settingsButton_->setToolTip(QStringLiteral("参数设置"));
     toolBar_->addSeparator();
-    helpButton_ = addButton(toolBar_, "bsSkinMenuSpeedButton2", QStringLiteral("帮助"),
-                            QStyle::SP_DialogHelpButton);
+    helpButton_ =
+        addButton(toolBar_, "helpButton", QStringLiteral("帮助"), QStyle::SP_DialogHelpButton);
     helpButton_->setToolTip(QStringLiteral("帮助"));
     helpButton_->setMenu(helpMenu_);
     helpButton_->setPopupMode(QToolButton::MenuButtonPopup);
-    exitButton_ = addButton(toolBar_, "bsSkinSpeedButton3", QStringLiteral("退出"),
-                            QStyle::SP_DialogCloseButton);
+    exitButton_ =
+        addButton(toolBar_, "exitButton", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     exitButton_->setIcon(exitIcon());
     exitButton_->setToolTip(QStringLiteral("退出程序"));
     // The main window watches the pointer entering the buttons (eventFilter).
@@ -324,7 +331,7 @@ void MainWindow::buildClientArea() {
 
 void MainWindow::buildStatusBar() {
     auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("bsSkinStatusBar1"));
+    bar->setObjectName(QStringLiteral("statusBar"));
     bar->setFixedHeight(21);
     bar->setSizeGripEnabled(false);
     setStatusBar(bar);
@@ -345,7 +352,7 @@ void MainWindow::buildStatusBar() {
     positionLabel_->setAlignment(Qt::AlignCenter);
     positionLabel_->setToolTip(QStringLiteral("显示当前字数以及总字数"));
     jumpBox_ = new QLineEdit(bar);
-    jumpBox_->setObjectName(QStringLiteral("bsSkinEdit1"));
+    jumpBox_->setObjectName(QStringLiteral("jumpBox"));
     jumpBox_->setAlignment(Qt::AlignCenter);
     jumpBox_->hide();
 

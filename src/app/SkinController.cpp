@@ -15,7 +15,7 @@ SkinController::SkinController(ReadingState& state, ReadingView& view, QWidget& 
                                QAction& changeSkin, QAction& defaultSkin, QObject* parent)
     : QObject(parent), state_(state), view_(view), window_(window), defaultSkin_(defaultSkin) {
     dialog_.title = QStringLiteral("选择皮肤文件");
-    dialog_.filter = QStringLiteral("皮肤文件 (*.qss)|*.qss");
+    dialog_.filters = {{QStringLiteral("皮肤文件 (*.qss)"), {QStringLiteral("*.qss")}}};
     dialog_.typeNames.insert(QStringLiteral("qss"), QStringLiteral("皮肤"));
     folders_ = SkinFile::folders(Paths::executableFolder());
     connect(&changeSkin, &QAction::triggered, this, &SkinController::changeSkin);
@@ -50,7 +50,7 @@ void SkinController::changeSkin() {
 
 void SkinController::chooseOtherFile() {
     dialog_.initialFolder = folders_.isEmpty() ? QString() : folders_.first();
-    if (chooser_ && dialog_.execute(chooser_))
+    if (chooser_ && dialog_.choose(chooser_))
         chooser_->choose(dialog_.fileName);
 }
 
@@ -75,7 +75,7 @@ bool SkinController::applyFile(const QString& path, const QString& outcome) {
         problem = SkinFile::refusedText();
     if (problem.isEmpty())
         return true;
-    MessageBox::error(&window_, QStringLiteral("无法使用皮肤文件 %1：\r%2\r%3")
+    MessageBox::error(&window_, QStringLiteral("无法使用皮肤文件 %1：\n%2\n%3")
                                     .arg(QDir::toNativeSeparators(path), problem, outcome));
     return false;
 }

@@ -1,5 +1,6 @@
 #include "app/SkinFile.h"
 
+#include "app/SkinSelectors.h"
 #include "platform/CodePage.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ Loaded read(const QString& path) {
         loaded.problem = fault;
         return loaded;
     }
-    loaded.sheet = sheet;
+    loaded.sheet = SkinSelectors::withCurrentNames(sheet);
     return loaded;
 }
 

@@ -39,7 +39,9 @@ constexpr qint64 MaxBytes = 1024 * 1024;
 
 // Reads the file at `path` (UTF-8, or GB18030 when it is not valid UTF-8)
 // and checks it: a regular file of at most MaxBytes, not empty, no syntax
-// fault found by syntaxProblem.
+// fault found by syntaxProblem. Widgets it selects by the names they had in
+// earlier versions are selected by their present names
+// (SkinSelectors::withCurrentNames).
 Loaded read(const QString& path);
 
 // Faults that keep a text from being a style sheet: a comment or a quoted

@@ -38,9 +38,9 @@ WindowController::WindowController(const Parts& parts, QObject* parent)
     trayMenu_->setObjectName(QStringLiteral("Traypop"));
     showHideAction_ = trayMenu_->addAction(QStringLiteral("隐藏(&H)"));
     showHideAction_->setObjectName(QStringLiteral("ShowHide"));
-    trayMenu_->addSeparator()->setObjectName(QStringLiteral("N10"));
+    trayMenu_->addSeparator()->setObjectName(QStringLiteral("trayMenuSeparator"));
     trayExitAction_ = trayMenu_->addAction(QStringLiteral("退出(&X)"));
-    trayExitAction_->setObjectName(QStringLiteral("N11"));
+    trayExitAction_->setObjectName(QStringLiteral("trayExitAction"));
     connect(trayMenu_, &QMenu::aboutToShow, this, &WindowController::updateShowHideCaption);
     connect(showHideAction_, &QAction::triggered, this, &WindowController::showHide);
     connect(trayExitAction_, &QAction::triggered, p_.window, &QWidget::close);

@@ -61,11 +61,11 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     comments->setFixedWidth(300);
 
     const QStringList links = linkAddresses();
-    emailLink = linkLabel(this, "bsSkinLinkLabel1", QStringLiteral("电子邮件："), links.at(0),
+    emailLink = linkLabel(this, "emailLink", QStringLiteral("电子邮件："), links.at(0),
                           QStringLiteral("support@quillory.org"));
-    chatLink = linkLabel(this, "bsSkinLinkLabel2", QStringLiteral("在线交流："), links.at(1),
+    chatLink = linkLabel(this, "chatLink", QStringLiteral("在线交流："), links.at(1),
                          QStringLiteral("quillory.org/chat"));
-    webSiteLink = linkLabel(this, "bsSkinLinkLabel3", QStringLiteral("主页："), links.at(2),
+    webSiteLink = linkLabel(this, "webSiteLink", QStringLiteral("主页："), links.at(2),
                             QStringLiteral("quillory.org"));
 
     okButton = new QPushButton(QStringLiteral("确定"), this);

@@ -15,7 +15,7 @@ CopyController::CopyController(ReadingState& state, ReadingView& view, QWidget& 
     : QObject(parent), state_(state), view_(view), window_(window), copyAction_(copyAction),
       saveAsAction_(saveAsAction) {
     saveDialog_.title = QStringLiteral("文件另存为");
-    saveDialog_.filter = QStringLiteral("文本文件（GB18030 编码）|*.txt");
+    saveDialog_.filters = {{QStringLiteral("文本文件（GB18030 编码）"), {QStringLiteral("*.txt")}}};
     updateCommands();
 }
 
@@ -51,7 +51,7 @@ void CopyController::showCopyDialog() {
 }
 
 QString CopyController::replaceQuestion(const QString& fileName) {
-    return QStringLiteral("“%1”已经存在。\r要用这本书替换它吗？原来的内容将会丢失。")
+    return QStringLiteral("“%1”已经存在。\n要用这本书替换它吗？原来的内容将会丢失。")
         .arg(QDir::toNativeSeparators(fileName));
 }
 
@@ -76,7 +76,7 @@ void CopyController::saveAs() {
         suggestedFor_ = state_.bookName();
         saveDialog_.fileName = suggestedName(suggestedFor_);
     }
-    if (!saveDialog_.execute(&window_))
+    if (!saveDialog_.choose(&window_))
         return;
     // One click must not overwrite another book.
     if (QFileInfo::exists(saveDialog_.fileName) &&

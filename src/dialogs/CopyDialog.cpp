@@ -44,7 +44,7 @@ CopyDialog::CopyDialog(const QString& excerpt, QWidget* parent) : QDialog(parent
     memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("Memo"));
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->verticalScrollBar()->setObjectName(QStringLiteral("bsSkinScrollBar1"));
+    memo->verticalScrollBar()->setObjectName(QStringLiteral("memoScrollBar"));
     QFont memoFont(QStringLiteral("Arial"));
     memoFont.setPixelSize(14);
     memo->setFont(memoFont);
@@ -53,9 +53,9 @@ CopyDialog::CopyDialog(const QString& excerpt, QWidget* parent) : QDialog(parent
     memo->setPalette(memoPalette);
 
     auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("bsSkinPanel1"));
+    panel->setObjectName(QStringLiteral("buttonPanel"));
     copyAndCloseButton = new QPushButton(QStringLiteral("复制选中部分并关闭"), panel);
-    copyAndCloseButton->setObjectName(QStringLiteral("bsSkinButton1"));
+    copyAndCloseButton->setObjectName(QStringLiteral("copyAndCloseButton"));
     copyAndCloseButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("取消"), panel);
     cancelButton->setObjectName(QStringLiteral("Cancel"));

@@ -65,21 +65,30 @@ QString SettingsDialog::intervalCaption(TurningMode mode) {
                                         : QStringLiteral("时间间隔(秒)：");
 }
 
-QString SettingsDialog::pictureFilter() {
-    return QStringLiteral(
-        "All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*."
-        "wmf|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*."
-        "jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
-        "Metafiles (*.wmf)|*.wmf");
+QList<FileFilter> SettingsDialog::pictureFilters() {
+    const auto one = [](const char* caption, const char* pattern) {
+        return FileFilter{QString::fromUtf8(caption), {QString::fromUtf8(pattern)}};
+    };
+    return {{QStringLiteral("All (*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"),
+             {QStringLiteral("*.gif"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+              QStringLiteral("*.bmp"), QStringLiteral("*.ico"), QStringLiteral("*.emf"),
+              QStringLiteral("*.wmf")}},
+            one("GIF Image (*.gif)", "*.gif"),
+            one("JPEG Image File (*.jpg)", "*.jpg"),
+            one("JPEG Image File (*.jpeg)", "*.jpeg"),
+            one("Bitmaps (*.bmp)", "*.bmp"),
+            one("Icons (*.ico)", "*.ico"),
+            one("Enhanced Metafiles (*.emf)", "*.emf"),
+            one("Metafiles (*.wmf)", "*.wmf")};
 }
 
 SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Tsetting"));
+    setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("设置"));
 
     // Font and background.
-    auto* look = named(new QGroupBox(QStringLiteral("字体及背景设置"), this), "bsSkinGroupBox1");
-    fontButton = named(new QPushButton(QStringLiteral("设置字体"), look), "bsSkinButton1");
+    auto* look = named(new QGroupBox(QStringLiteral("字体及背景设置"), this), "lookGroup");
+    fontButton = named(new QPushButton(QStringLiteral("设置字体"), look), "fontButton");
     textColorButton = named(new QPushButton(QStringLiteral("字体颜色"), look), "FontColor");
     colorBackground = named(new QRadioButton(QStringLiteral("背景颜色"), look), "b1");
     pictureBackground = named(new QRadioButton(QStringLiteral("背景图片"), look), "b2");
@@ -103,7 +112,7 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     lookGrid->addWidget(pictureMode, 3, 1);
 
     // Switches, spacings, the reminder.
-    auto* other = named(new QGroupBox(QStringLiteral("其它设置"), this), "bsSkinGroupBox3");
+    auto* other = named(new QGroupBox(QStringLiteral("其它设置"), this), "otherGroup");
     memoryTrimming = named(new QCheckBox(QStringLiteral("自动清理内存"), other), "s1");
     autoFullScreen = named(new QCheckBox(QStringLiteral("自动全屏"), other), "s2");
     autoSaveMark = named(new QCheckBox(QStringLiteral("自动保存书签"), other), "s3");
@@ -132,27 +141,29 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     otherGrid->addWidget(oneFont, 2, 1);
     otherGrid->addWidget(punctuationRules, 3, 0);
     auto* numbers = new QFormLayout;
-    numbers->addRow(named(new QLabel(QStringLiteral("行距："), other), "bsSkinLabel3"), rowSpacing);
-    numbers->addRow(named(new QLabel(QStringLiteral("列宽："), other), "bsSkinLabel4"),
+    numbers->addRow(named(new QLabel(QStringLiteral("行距："), other), "rowSpacingCaption"),
+                    rowSpacing);
+    numbers->addRow(named(new QLabel(QStringLiteral("列宽："), other), "columnSpacingCaption"),
                     columnSpacing);
-    numbers->addRow(named(new QLabel(QStringLiteral("提醒时间："), other), "bsSkinStdLabel1"),
+    numbers->addRow(named(new QLabel(QStringLiteral("提醒时间："), other), "reminderHoursCaption"),
                     reminderHours);
     otherGrid->addLayout(numbers, 4, 0, 1, 2);
 
     // Automatic turning.
-    auto* turning = named(new QGroupBox(QStringLiteral("自动翻页设置"), this), "bsSkinGroupBox2");
+    auto* turning = named(new QGroupBox(QStringLiteral("自动翻页设置"), this), "turningGroup");
     turningType = named(new QComboBox(turning), "fylx");
     turningType->addItems(
         {QStringLiteral("按行翻页"), QStringLiteral("按页翻页"), QStringLiteral("按像素翻页")});
     intervalLabel = named(new QLabel(intervalCaption(TurningMode::ByLine), turning), "sjtitle");
     turningInterval = spin(turning, "fysj", 0, 1000, 3);
     auto* turningForm = new QFormLayout(turning);
-    turningForm->addRow(named(new QLabel(QStringLiteral("翻页类型："), turning), "bsSkinLabel1"),
-                        turningType);
+    turningForm->addRow(
+        named(new QLabel(QStringLiteral("翻页类型："), turning), "turningTypeCaption"),
+        turningType);
     turningForm->addRow(intervalLabel, turningInterval);
 
     // Margins.
-    auto* margins = named(new QGroupBox(QStringLiteral("边距设置"), this), "bsSkinGroupBox4");
+    auto* margins = named(new QGroupBox(QStringLiteral("边距设置"), this), "marginsGroup");
     marginLeft = spin(margins, "Mleft", 0, 1000, 3);
     marginRight = spin(margins, "Mright", 0, 1000, 3);
     marginTop = spin(margins, "Mtop", 0, 1000, 3);
@@ -184,10 +195,10 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     typesettingColumn->addWidget(rejoinLines);
 
     voiceButton = named(new QPushButton(QStringLiteral("语音设置"), this), "VoiceSet");
-    shortcutsButton = named(new QPushButton(QStringLiteral("快捷键设置"), this), "bsSkinButton5");
-    applyButton = named(new QPushButton(QStringLiteral("应用"), this), "bsSkinButton2");
-    okButton = named(new QPushButton(QStringLiteral("确定"), this), "bsSkinButton3");
-    cancelButton = named(new QPushButton(QStringLiteral("取消"), this), "bsSkinButton4");
+    shortcutsButton = named(new QPushButton(QStringLiteral("快捷键设置"), this), "shortcutsButton");
+    applyButton = named(new QPushButton(QStringLiteral("应用"), this), "applyButton");
+    okButton = named(new QPushButton(QStringLiteral("确定"), this), "okButton");
+    cancelButton = named(new QPushButton(QStringLiteral("取消"), this), "cancelButton");
     for (QPushButton* b : {voiceButton, shortcutsButton, applyButton, cancelButton})
         b->setAutoDefault(false);
     okButton->setDefault(true);
@@ -217,7 +228,7 @@ SettingsDialog::SettingsDialog(const Sets& settings, QWidget* parent) : QDialog(
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     pictureDialog.title = QStringLiteral("选择背景图片");
-    pictureDialog.filter = pictureFilter();
+    pictureDialog.filters = pictureFilters();
 
     connect(fontButton, &QPushButton::clicked, this, &SettingsDialog::chooseFont);
     connect(textColorButton, &QPushButton::clicked, this, &SettingsDialog::chooseTextColor);
@@ -371,6 +382,6 @@ void SettingsDialog::choosePicture() {
     pictureDialog.initialFolder.clear();
     if (current.isEmpty() || !QFileInfo(current).dir().exists())
         pictureDialog.initialFolder = QCoreApplication::applicationDirPath();
-    if (pictureDialog.execute(this))
+    if (pictureDialog.choose(this))
         pictureFile->setText(pictureDialog.fileName);
 }

@@ -29,8 +29,8 @@ public:
     // the caption of its unit.
     static int defaultInterval(TurningMode mode);
     static QString intervalCaption(TurningMode mode);
-    // The picture chooser's filter.
-    static QString pictureFilter();
+    // The picture chooser's types.
+    static QList<FileFilter> pictureFilters();
 
     // Every field the dialog shows, from its controls, into `settings`; the
     // others stay.

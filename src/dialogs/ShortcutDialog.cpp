@@ -23,7 +23,7 @@ ShortcutDialog::ShortcutDialog(const ShortcutTable::Values& live, bool globalKey
                    Qt::WindowTitleHint);
 
     auto* listBox = new QGroupBox(QStringLiteral("快捷键列表"), this);
-    listBox->setObjectName(QStringLiteral("bsSkinGroupBox1"));
+    listBox->setObjectName(QStringLiteral("listGroup"));
     list = new QListWidget(listBox);
     list->setObjectName(QStringLiteral("ListBox1"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -39,7 +39,7 @@ ShortcutDialog::ShortcutDialog(const ShortcutTable::Values& live, bool globalKey
     listLayout->addWidget(list);
 
     auto* editBox = new QGroupBox(QStringLiteral("设置"), this);
-    editBox->setObjectName(QStringLiteral("bsSkinGroupBox2"));
+    editBox->setObjectName(QStringLiteral("editGroup"));
     keyEdit = new QKeySequenceEdit(editBox);
     keyEdit->setObjectName(QStringLiteral("HotKey1"));
     keyEdit->setClearButtonEnabled(true);
@@ -49,7 +49,7 @@ ShortcutDialog::ShortcutDialog(const ShortcutTable::Values& live, bool globalKey
     if (auto* line = keyEdit->findChild<QLineEdit*>())
         line->installEventFilter(this);
     setButton = new QPushButton(QStringLiteral("设置"), editBox);
-    setButton->setObjectName(QStringLiteral("bsSkinButton1"));
+    setButton->setObjectName(QStringLiteral("setButton"));
     setButton->setAutoDefault(false);
     auto* editLayout = new QHBoxLayout(editBox);
     editLayout->addWidget(keyEdit, 1);
@@ -60,9 +60,9 @@ ShortcutDialog::ShortcutDialog(const ShortcutTable::Values& live, bool globalKey
     keyMenu = new QMenu(this);
     keyMenu->setObjectName(QStringLiteral("PopupMenu1"));
     QAction* space = keyMenu->addAction(QStringLiteral("空格"));
-    space->setObjectName(QStringLiteral("N1"));
+    space->setObjectName(QStringLiteral("spaceAction"));
     QAction* enter = keyMenu->addAction(QStringLiteral("回车"));
-    enter->setObjectName(QStringLiteral("N2"));
+    enter->setObjectName(QStringLiteral("enterAction"));
     connect(space, &QAction::triggered, this, [this] { setEditorValue(0x20); });
     connect(enter, &QAction::triggered, this, [this] { setEditorValue(0x0D); });
     QList<QWidget*> editorParts{keyEdit};
@@ -75,10 +75,10 @@ ShortcutDialog::ShortcutDialog(const ShortcutTable::Values& live, bool globalKey
     }
 
     okButton = new QPushButton(QStringLiteral("确定"), this);
-    okButton->setObjectName(QStringLiteral("bsSkinButton2"));
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setAutoDefault(false);
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
-    cancelButton->setObjectName(QStringLiteral("bsSkinButton3"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

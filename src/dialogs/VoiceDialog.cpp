@@ -42,13 +42,12 @@ VoiceDialog::VoiceDialog(ReadAloud& reading, Sets& settings, const QString& down
     setFont(formFont);
     setFixedSize(327, 262);
 
-    engineBox =
-        placed(new QGroupBox(QStringLiteral("语音引擎"), this), "bsSkinGroupBox1", 8, 8, 313, 55);
+    engineBox = placed(new QGroupBox(QStringLiteral("语音引擎"), this), "engineBox", 8, 8, 313, 55);
     voiceList = placed(new QComboBox(this), "VoiceList", 10, 32, 309, 25);
     voiceList->setEditable(false);
     voiceList->raise();
 
-    auto* infoPanel = placed(new QFrame(this), "bsSkinPanel1", 8, 64, 311, 87);
+    auto* infoPanel = placed(new QFrame(this), "infoPanel", 8, 64, 311, 87);
     infoPanel->setFrameShape(QFrame::Box);
     voiceInfo = new QTextEdit(infoPanel);
     voiceInfo->setObjectName(QStringLiteral("VoiceInfo"));
@@ -65,11 +64,11 @@ VoiceDialog::VoiceDialog(ReadAloud& reading, Sets& settings, const QString& down
     infoLayout->setContentsMargins(2, 1, 2, 1);
     infoLayout->addWidget(voiceInfo);
 
-    placed(new QLabel(QStringLiteral("音速(-10~10)："), this), "bsSkinStdLabel1", 8, 157, 153, 33)
+    placed(new QLabel(QStringLiteral("音速(-10~10)："), this), "rateCaption", 8, 157, 153, 33)
         ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     rateBox = placed(new QSpinBox(this), "rateset", 88, 160, 65, 20);
     rateBox->setRange(-10, 10);
-    placed(new QLabel(QStringLiteral("音量(0~100)："), this), "bsSkinStdLabel2", 166, 157, 153, 33)
+    placed(new QLabel(QStringLiteral("音量(0~100)："), this), "volumeCaption", 166, 157, 153, 33)
         ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     volumeBox = placed(new QSpinBox(this), "volset", 248, 160, 65, 20);
     volumeBox->setRange(0, 100);
@@ -120,10 +119,10 @@ void VoiceDialog::showChosenVoice() {
     voiceInfo->clear();
     if (voiceList->currentIndex() < 0)
         return;
-    // The description's lines end in LF CR. They stand as far apart as the
-    // font sets its lines while they fit the panel; more lines move closer,
-    // at most to the font's size, where the CJK glyphs begin to touch.
-    voiceInfo->setPlainText(reading_.voiceInformation().remove(QLatin1Char('\r')));
+    // The description's lines stand as far apart as the font sets its lines
+    // while they fit the panel; more lines move closer, at most to the
+    // font's size, where the CJK glyphs begin to touch.
+    voiceInfo->setPlainText(reading_.voiceInformation());
     const int lines = std::max(1, voiceInfo->document()->blockCount());
     // The panel's layout sizes the box only as the dialog shows.
     voiceInfo->parentWidget()->layout()->activate();

@@ -284,7 +284,7 @@ void BookSession::decodeFailed(DocumentReader::Status status) {
 
 void BookSession::discoverPlugins(const PluginHost::Places& places) {
     plugins_.discover(places);
-    openDialog_.filter = plugins_.filter(openDialog_.filter);
+    openDialog_.filters = plugins_.filters(openDialog_.filters);
 }
 
 bool BookSession::openChosen(const QString& fileName) {
@@ -314,7 +314,7 @@ void BookSession::openWithDialog() {
         openDialog_.fileName = state_.chosenFileName;
     for (;;) {
         emit statusChanged(QStringLiteral("正在打开文件..."), false);
-        if (!openDialog_.execute(&window_)) {
+        if (!openDialog_.choose(&window_)) {
             emit statusResetRequested();
             state_.chosenFileName = state_.currentFileName;
             return;

@@ -138,7 +138,10 @@ QString tryPlugin(const QString& libraryFile, const QString& fileName,
             outcome->plugin = libraryFile;
             outcome->refusal.clear();
         } else if (outcome->refusal.isEmpty()) {
-            const QString refusal = callText(library, "ReadExtFileError").left(kMaxRefusal);
+            QString refusal = callText(library, "ReadExtFileError").left(kMaxRefusal);
+            // Plug-ins written for Windows break lines with CR LF, or a lone
+            // CR; the reader's texts use LF.
+            refusal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
             if (!refusal.trimmed().isEmpty()) {
                 outcome->plugin = libraryFile;
                 outcome->refusal = refusal;
@@ -182,16 +185,16 @@ void PluginHost::discover(const Places& places) {
     }
 }
 
-QString PluginHost::filter(const QString& designFilter) const {
-    QString all = QStringLiteral("所有支持的格式|*.txt");
-    QString entries = designFilter;
+QList<FileFilter> PluginHost::filters(const QList<FileFilter>& design) const {
+    FileFilter all{QStringLiteral("所有支持的格式"), {QStringLiteral("*.txt")}};
+    QList<FileFilter> entries = design;
     for (const QString& entry : tailExt_) {
         const QString k = keyword(entry);
-        entries = k.mid(1) + QStringLiteral("文件(*") + k + QStringLiteral(")|*") + k +
-                  QLatin1Char('|') + entries;
-        all += QStringLiteral(";*") + k;
+        entries.prepend({k.mid(1) + QStringLiteral("文件(*") + k + u')', {u'*' + k}});
+        all.patterns << u'*' + k;
     }
-    return all + QLatin1Char('|') + entries;
+    entries.prepend(all);
+    return entries;
 }
 
 QString PluginHost::offer(const QString& fileName, Outcome* outcome) const {

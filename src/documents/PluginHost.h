@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/FileFilter.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,14 +32,15 @@ public:
     const QStringList& headExtensions() const { return headExt_; }
     const QStringList& tailExtensions() const { return tailExt_; }
 
-    // The open dialog's filter ("caption|patterns|..."): the entry for all
-    // supported formats, one entry per tail plug-in in the reverse order of
-    // plugins.ini, then `designFilter`.
-    QString filter(const QString& designFilter) const;
+    // The open dialog's types: the entry for all supported formats, one
+    // entry per tail plug-in in the reverse order of plugins.ini, then
+    // `design`.
+    QList<FileFilter> filters(const QList<FileFilter>& design) const;
 
     // What an offer found beside the converted file's name: the library of
     // the plug-in that returned it, and, when none did, why a plug-in
-    // refused the file (its ReadExtFileError), empty when none said.
+    // refused the file (its ReadExtFileError, lines broken with LF), empty
+    // when none said.
     struct Outcome {
         QString plugin;
         QString refusal;

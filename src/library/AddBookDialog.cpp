@@ -46,13 +46,13 @@ AddBookDialog::AddBookDialog(Database& db, QWidget* parent)
     cancelButton->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(namedLabel(this, "bsSkinStdLabel1", QStringLiteral("文件名：")), 0, 0);
+    grid->addWidget(namedLabel(this, "fileNameCaption", QStringLiteral("文件名：")), 0, 0);
     grid->addWidget(fileNameEdit, 0, 1, 1, 3);
-    grid->addWidget(namedLabel(this, "bsSkinStdLabel2", QStringLiteral("作者：")), 1, 0);
+    grid->addWidget(namedLabel(this, "authorCaption", QStringLiteral("作者：")), 1, 0);
     grid->addWidget(authorEdit, 1, 1);
     grid->addWidget(namedLabel(this, "Label1", QStringLiteral("小说类型：")), 1, 2);
     grid->addWidget(genreList, 1, 3);
-    grid->addWidget(namedLabel(this, "bsSkinStdLabel3", QStringLiteral("字数：")), 2, 0);
+    grid->addWidget(namedLabel(this, "wordCountCaption", QStringLiteral("字数：")), 2, 0);
     grid->addWidget(wordCountLabel, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -105,14 +105,14 @@ QString BookScan::folderName(const QString& folder) {
 
 QString BookScan::newFilesQuestion(const QString& folder, const QStringList& names) {
     return QStringLiteral("目录：") + folder + QStringLiteral(" 新增了") +
-           QString::number(names.size()) + QStringLiteral("个文件\r\n") +
-           names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n是否添加这些文件？");
+           QString::number(names.size()) + QStringLiteral("个文件\n") + names.join(u'\n') +
+           QStringLiteral("\n\n是否添加这些文件？");
 }
 
 QString BookScan::watchQuestion(const QString& folder) {
-    return QStringLiteral("是否监视这个目录？\r\n") + folder;
+    return QStringLiteral("是否监视这个目录？\n") + folder;
 }
 
 QString BookScan::missingFolderQuestion() {
-    return QStringLiteral("文件夹不存在！\r\n\u3000\u3000是否取消监视目录功能？");
+    return QStringLiteral("文件夹不存在！\n\u3000\u3000是否取消监视目录功能？");
 }

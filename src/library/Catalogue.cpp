@@ -142,14 +142,14 @@ QString progressText(int position, int size) {
 }
 
 QString hintText(const FileInfo& book, int position) {
-    const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("文件名：") + book.filename + crlf + QStringLiteral("作者：") +
-           book.author + crlf + QStringLiteral("小说类型：") + inttotype(book.booktype) + crlf +
-           QStringLiteral("字数：") + num(book.size) + crlf + progressText(position, book.size);
+    const QChar lf = u'\n';
+    return QStringLiteral("文件名：") + book.filename + lf + QStringLiteral("作者：") +
+           book.author + lf + QStringLiteral("小说类型：") + inttotype(book.booktype) + lf +
+           QStringLiteral("字数：") + num(book.size) + lf + progressText(position, book.size);
 }
 
 QString deleteQuestion(const FileInfo& book) {
-    return QStringLiteral("是否删除这条记录？\r\n") + book.filename;
+    return QStringLiteral("是否删除这条记录？\n") + book.filename;
 }
 
 DbResult<> deleteBook(Database& db, int id) {

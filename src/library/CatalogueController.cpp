@@ -220,7 +220,7 @@ void CatalogueController::addOneFile() {
         openDialog_.fileName = state_.currentFileName;
     else if (!state_.chosenFileName.isEmpty())
         openDialog_.fileName = state_.chosenFileName;
-    if (!openDialog_.execute(&window_)) {
+    if (!openDialog_.choose(&window_)) {
         emit statusResetRequested();
         openDialog_.fileName = state_.currentFileName;
         return;
@@ -246,7 +246,7 @@ void CatalogueController::addOneFile() {
 }
 
 void CatalogueController::addFolder() {
-    if (!folderDialog_.execute(&window_))
+    if (!folderDialog_.choose(&window_))
         return;
     const QString folder = BookScan::folderName(folderDialog_.folder);
     if (!QFileInfo(folder).isDir()) {

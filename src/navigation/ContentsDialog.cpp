@@ -129,7 +129,7 @@ ContentsDialog::ContentsDialog(ReadingView& view, QWidget* parent)
     resize(440, 520);
 
     auto* keyGroup = new QGroupBox(QStringLiteral("关键字"), this);
-    keyGroup->setObjectName(QStringLiteral("bsSkinRadioGroup1"));
+    keyGroup->setObjectName(QStringLiteral("keyGroup"));
     patternChoice = new QComboBox(keyGroup);
     patternChoice->setObjectName(QStringLiteral("patternChoice"));
     const QList<Pattern> patterns = builtInPatterns();
@@ -178,12 +178,12 @@ ContentsDialog::ContentsDialog(ReadingView& view, QWidget* parent)
     goOnClickBox = new QCheckBox(QStringLiteral("单击时转到章节处"), this);
     goOnClickBox->setObjectName(QStringLiteral("clickandgo"));
     deleteButton = new QPushButton(QStringLiteral("删除选中项"), this);
-    deleteButton->setObjectName(QStringLiteral("bsSkinButton3"));
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
     deleteButton->setEnabled(false);
     addButton = new QPushButton(QStringLiteral("添加"), this);
-    addButton->setObjectName(QStringLiteral("bsSkinButton1"));
+    addButton->setObjectName(QStringLiteral("addButton"));
     closeButton = new QPushButton(QStringLiteral("关闭"), this);
-    closeButton->setObjectName(QStringLiteral("bsSkinButton2"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setAutoDefault(false);
     addButton->setAutoDefault(false);
     deleteButton->setAutoDefault(false);

@@ -12,7 +12,7 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(35);
 
     closeButton = new QToolButton(this);
-    closeButton->setObjectName(QStringLiteral("bsSkinButton1"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setText(QStringLiteral("X"));
     closeButton->setToolTip(QStringLiteral("关闭查找栏"));
     closeButton->setAutoRaise(true);

@@ -56,12 +56,12 @@ MarksWindow::MarksWindow(QWidget* parent)
     layout->addWidget(countLabel);
 
     contextMenu = new QMenu(this);
-    contextMenu->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
+    contextMenu->setObjectName(QStringLiteral("contextMenu"));
     deleteMarkAction = contextMenu->addAction(QStringLiteral("删除记录"));
-    deleteMarkAction->setObjectName(QStringLiteral("N1"));
+    deleteMarkAction->setObjectName(QStringLiteral("deleteMarkAction"));
     deleteMarkAction->setData(kTagDeleteOne);
     deleteAllMarksAction = contextMenu->addAction(QStringLiteral("删除全部记录"));
-    deleteAllMarksAction->setObjectName(QStringLiteral("N2"));
+    deleteAllMarksAction->setObjectName(QStringLiteral("deleteAllMarksAction"));
     deleteAllMarksAction->setData(kTagDeleteAll);
 
     // One click shows the mark's position and goes there.

@@ -12,8 +12,8 @@ namespace {
 struct Script {
     bool on = false;
     QList<QString> names;
-    int executed = 0;
-    QString lastFilter;
+    int asked = 0;
+    QList<FileFilter> lastFilters;
 };
 Script& script() {
     static Script s;
@@ -39,7 +39,7 @@ bool takeScripted(Script& s, QString& fileName) {
 void resetScript(Script& s, bool scripted) {
     s.on = scripted;
     s.names.clear();
-    s.executed = 0;
+    s.asked = 0;
 }
 
 // The dialog's files with the type column naming some suffixes itself.
@@ -65,16 +65,6 @@ private:
     QHash<QString, QString> names_;
 };
 
-QString toQtFilter(const QString& filter) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-    }
-    return entries.join(QLatin1String(";;"));
-}
 // Qt's own dialog gives the size, type and date columns of its detail view
 // fixed widths, which cut Chinese type names ("纯…档"): they fit their
 // contents, and the name column takes the rest.
@@ -88,10 +78,10 @@ void fitColumns(QFileDialog& dialog) {
 }
 } // namespace
 
-bool OpenFileDialog::execute(QWidget* parent) {
-    ++script().executed;
+bool OpenFileDialog::choose(QWidget* parent) {
+    ++script().asked;
     if (script().on) {
-        script().lastFilter = filter;
+        script().lastFilters = filters;
         return takeScripted(script(), fileName);
     }
     const std::unique_ptr<QFileDialog> dialog = createDialog(parent);
@@ -105,7 +95,7 @@ std::unique_ptr<QFileDialog> OpenFileDialog::createDialog(QWidget* parent) const
     QString dir = initialFolder;
     if (dir.isEmpty() && !fileName.isEmpty())
         dir = QFileInfo(fileName).absolutePath();
-    auto dialog = std::make_unique<QFileDialog>(parent, title, dir, qtFilter());
+    auto dialog = std::make_unique<QFileDialog>(parent, title, dir, qtFilter(filters));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     // The filter's captions read as written, without Qt adding the patterns.
@@ -124,25 +114,21 @@ void OpenFileDialog::setNextFileName(const QString& name) {
     script().names.append(name);
 }
 
-int OpenFileDialog::executedCount() {
-    return script().executed;
+int OpenFileDialog::askedCount() {
+    return script().asked;
 }
 
-QString OpenFileDialog::lastFilter() {
-    return script().lastFilter;
+QList<FileFilter> OpenFileDialog::lastFilters() {
+    return script().lastFilters;
 }
 
-QString OpenFileDialog::qtFilter() const {
-    return toQtFilter(filter);
-}
-
-bool SaveFileDialog::execute(QWidget* parent) {
-    ++saveScript().executed;
+bool SaveFileDialog::choose(QWidget* parent) {
+    ++saveScript().asked;
     if (saveScript().on)
         return takeScripted(saveScript(), fileName);
     // Given a file's path, the dialog opens in its folder with its name
     // filled in.
-    QFileDialog dialog(parent, title, fileName, qtFilter());
+    QFileDialog dialog(parent, title, fileName, qtFilter(filters));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
     fitColumns(dialog);
@@ -160,10 +146,6 @@ void SaveFileDialog::setNextFileName(const QString& name) {
     saveScript().names.append(name);
 }
 
-int SaveFileDialog::executedCount() {
-    return saveScript().executed;
-}
-
-QString SaveFileDialog::qtFilter() const {
-    return toQtFilter(filter);
+int SaveFileDialog::askedCount() {
+    return saveScript().asked;
 }

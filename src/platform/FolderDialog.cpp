@@ -7,7 +7,7 @@ namespace {
 struct Script {
     bool on = false;
     QList<QString> folders;
-    int executed = 0;
+    int asked = 0;
 };
 Script& script() {
     static Script s;
@@ -15,9 +15,9 @@ Script& script() {
 }
 } // namespace
 
-bool FolderDialog::execute(QWidget* parent) {
+bool FolderDialog::choose(QWidget* parent) {
     Script& s = script();
-    ++s.executed;
+    ++s.asked;
     if (s.on) {
         if (s.folders.isEmpty())
             return false;
@@ -37,13 +37,13 @@ bool FolderDialog::execute(QWidget* parent) {
 void FolderDialog::setScripted(bool scripted) {
     script().on = scripted;
     script().folders.clear();
-    script().executed = 0;
+    script().asked = 0;
 }
 
 void FolderDialog::setNextDirectory(const QString& folder) {
     script().folders.append(folder);
 }
 
-int FolderDialog::executedCount() {
-    return script().executed;
+int FolderDialog::askedCount() {
+    return script().asked;
 }

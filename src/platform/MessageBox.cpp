@@ -162,16 +162,12 @@ bool MessageBox::show(Kind kind, QWidget* parent, const QString& text, const QSt
     if (!qApp)
         return false;
 
-    // Texts may use a lone carriage return as their line break.
-    QString body = text;
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (body.count(QLatin1Char('\n')) >= kMaxPlainLines)
-        return showScrolling(kind, parent, title, body, defaultButton);
+    if (text.count(QLatin1Char('\n')) >= kMaxPlainLines)
+        return showScrolling(kind, parent, title, text, defaultButton);
 
     QMessageBox box(parent);
     box.setWindowTitle(title);
-    box.setText(body);
+    box.setText(text);
     box.setTextFormat(Qt::PlainText);
     switch (kind) {
     case Kind::Error:

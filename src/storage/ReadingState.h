@@ -6,10 +6,12 @@
 #include <QList>
 #include <QString>
 
-// What the reader knows during a run: the settings record, which row of
-// data.dat it came from, and the open book. The main window owns the one
-// instance and hands it by reference to every part that reads or changes it;
-// nobody keeps a copy.
+// What the reader knows during a run: the settings record and the row of
+// data.dat it came from, the key bindings in force, and the chosen and the
+// open book. There is one instance, made by main() before the main window
+// (in ReaderData) so that it outlives every part of the window; the window
+// hands it by reference to every part that reads or changes it, and nobody
+// keeps a copy.
 struct ReadingState {
     Sets settings;
     // The eighteen key bindings in force (id n at index n-1), read from

@@ -56,7 +56,7 @@ QString tableProblemText(const QString& table, const QString& detail) {
                                   "可用右键菜单“其它功能”中的“重建数据库”修复。")
                        .arg(caption, table);
     if (!detail.isEmpty())
-        text += QLatin1Char('\r') + detail;
+        text += QLatin1Char('\n') + detail;
     return text;
 }
 

@@ -107,7 +107,7 @@ void ReadAloud::setVoiceIndex(int index) {
     }
     const VoiceToken& token = voices.at(index);
     voice_->setVoice(token);
-    const QString end = QStringLiteral("\n\r");
+    const QChar end = u'\n';
     voiceInformation_ = QStringLiteral("名称: ") + token.attribute(QStringLiteral("Name")) + end +
                         QStringLiteral("厂商: ") + token.attribute(QStringLiteral("Vendor")) + end +
                         QStringLiteral("性别: ") + token.attribute(QStringLiteral("Gender")) + end +

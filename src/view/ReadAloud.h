@@ -37,8 +37,8 @@ public:
     // none, so the voice's default is used.
     int voiceIndex();
     void setVoiceIndex(int index);
-    // Name, vendor, gender and language of the selected voice, each line
-    // ended by LF CR, then the key to the language identifiers.
+    // Name, vendor, gender and language of the selected voice, one to a
+    // line (LF between them).
     QString voiceInformation();
     // -10..10, given to the voice at the next Speak.
     int voiceRate() const { return voiceRate_; }

@@ -140,7 +140,8 @@ private slots:
     void chinese_openDialogButtonsAndFilterAsWritten() {
         OpenFileDialog chooser;
         chooser.title = QStringLiteral("打开文件");
-        chooser.filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*");
+        chooser.filters = {{QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+                           {QStringLiteral("所有文件(*.*)"), {QStringLiteral("*")}}};
         const std::unique_ptr<QFileDialog> dialog = chooser.createDialog(nullptr);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("打开文件"));

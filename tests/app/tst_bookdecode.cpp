@@ -403,7 +403,7 @@ void TestBookDecode::waiting_progressAndJumpBoxWaitForTheLength() {
     QVERIFY2(std::abs(shown.captured(1).toInt() - int(decoded * 100 / whole.size())) <= 5,
              qPrintable(decoding));
     part<JumpBox>(reader)->show();
-    QVERIFY(named<QLineEdit>(reader, QStringLiteral("bsSkinEdit1"))->isHidden());
+    QVERIFY(named<QLineEdit>(reader, QStringLiteral("jumpBox"))->isHidden());
     QVERIFY(named<QLabel>(reader, QStringLiteral("status"))
                 ->text()
                 .startsWith(QStringLiteral("正在读取全文…")));
@@ -532,7 +532,7 @@ void TestBookDecode::open_fileCutShortWhileDecodedClosesTheBookWithAMessage() {
     ReadingView* view = part<ReadingView>(*reader_);
     QVERIFY(!view->isActive());
     QVERIFY(data_->state.currentFileName.isEmpty());
-    QVERIFY(!action(*reader_, QStringLiteral("N3"))->isEnabled());
+    QVERIFY(!action(*reader_, QStringLiteral("closeBookAction"))->isEnabled());
 }
 
 QUILLORY_TEST_MAIN(TestBookDecode)

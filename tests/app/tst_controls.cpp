@@ -71,7 +71,7 @@ void TestControls::cleanup() {
 }
 
 ShortcutDialog* TestControls::openShortcuts(MainWindow& reader) {
-    named<QToolButton>(reader, QStringLiteral("bsSkinSpeedButton2"))->click();
+    named<QToolButton>(reader, QStringLiteral("settingsButton"))->click();
     SettingsDialog* settings = part<SettingsController>(reader)->dialog();
     if (!settings)
         return nullptr;
@@ -223,7 +223,7 @@ void TestControls::marks_oneClickGoesToTheMarkInAWindowThatFits() {
     QVERIFY(marked.at(1) > 10000);
     view->setPosition(1);
 
-    named<QToolButton>(reader, QStringLiteral("bsSkinSpeedButton1"))->click();
+    named<QToolButton>(reader, QStringLiteral("marksWindowButton"))->click();
     auto* marks = part<MarksWindow>(reader);
     QVERIFY(QTest::qWaitForWindowExposed(marks));
     QListWidget* list = marks->markList;
@@ -248,7 +248,7 @@ void TestControls::fontDialog_startsOnTheFontInUseAndOkKeepsIt() {
     // A data.dat from Windows names 宋体, which is drawn in a family of this
     // system's.
     readerData.state.settings.font.name = QStringLiteral("宋体");
-    named<QToolButton>(reader, QStringLiteral("bsSkinSpeedButton2"))->click();
+    named<QToolButton>(reader, QStringLiteral("settingsButton"))->click();
     SettingsDialog* settings = part<SettingsController>(reader)->dialog();
     QVERIFY(settings);
     const QFont before = settings->chosenFont();

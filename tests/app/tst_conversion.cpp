@@ -32,7 +32,7 @@ QAction* command(const MainWindow& reader, int mode) {
     case 2:
         return action(reader, "B1");
     default:
-        return action(reader, "N17");
+        return action(reader, "asStoredAction");
     }
 }
 
@@ -93,7 +93,7 @@ void ConversionTest::menu_submenuBeforeFindEnabledWithABook() {
     QCOMPARE(sub.at(1)->objectName(), QStringLiteral("B1"));
     QCOMPARE(sub.at(1)->text(), QStringLiteral("繁体转简体(&B)"));
     QVERIFY(sub.at(2)->isSeparator());
-    QCOMPARE(sub.at(3)->objectName(), QStringLiteral("N17"));
+    QCOMPARE(sub.at(3)->objectName(), QStringLiteral("asStoredAction"));
     QCOMPARE(sub.at(3)->text(), QStringLiteral("恢复原样(&N)"));
 
     emit named<QMenu>(reader, "MainPop")->aboutToShow();
@@ -163,7 +163,7 @@ void ConversionTest::asStored_showsTheStoredPageAtTheSamePlace() {
         QCOMPARE(part<ReadingView>(reader)->position(), pos);
         if (mode == 1)
             QVERIFY(page(reader) != stored);
-        action(reader, "N17")->trigger();
+        action(reader, "asStoredAction")->trigger();
         QCOMPARE(part<ReadingView>(reader)->conversionMode(), ScriptConversion::None);
         QCOMPARE(part<ReadingView>(reader)->position(), pos);
         QCOMPARE(page(reader), stored);

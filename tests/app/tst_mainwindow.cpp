@@ -228,7 +228,7 @@ void MainWindowTest::commandLine_helpShowsUsageAndExits() {
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Information);
     QCOMPARE(MessageBox::shown().first().text, Lifecycle::usageText());
     QCOMPARE(Lifecycle::usageText(),
-             QStringLiteral("参数说明：\r-h:显示本信息\r-r:重建数据库\r<filename>:打开此文件"));
+             QStringLiteral("参数说明：\n-h:显示本信息\n-r:重建数据库\n<filename>:打开此文件"));
     QVERIFY(!part<ReadingView>(reader)->isActive());
 }
 
@@ -246,7 +246,7 @@ void MainWindowTest::commandLine_otherOptionsAreIgnored() {
     QVERIFY(MessageBox::shown().isEmpty());
     QVERIFY(!part<ReadingView>(reader)->isActive());
     QVERIFY(readerData.state.currentFileName.isEmpty());
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
 }
 
 void MainWindowTest::startUp_openDialogOffersAllSupportedFormatsFirst() {
@@ -255,8 +255,12 @@ void MainWindowTest::startUp_openDialogOffersAllSupportedFormatsFirst() {
     MainWindow reader(readerData, argsFor(QString()));
     QCOMPARE(reader.initialize(), std::nullopt);
     action(reader, "OpenFile1")->trigger();
-    QCOMPARE(OpenFileDialog::lastFilter(),
-             QStringLiteral("所有支持的格式|*.txt|文本文件(*.txt)|*.txt|所有文件(*.*)|*"));
+    const QList<FileFilter> offered = {
+        {QStringLiteral("所有支持的格式"), {QStringLiteral("*.txt")}},
+        {QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+        {QStringLiteral("所有文件(*.*)"), {QStringLiteral("*")}},
+    };
+    QCOMPARE(OpenFileDialog::lastFilters(), offered);
 }
 
 void MainWindowTest::startUp_windowPaintsBeforeTheBookIsRead() {
@@ -330,7 +334,7 @@ void MainWindowTest::commandLine_blankSurroundedNameOpensTrimmedName() {
     QCOMPARE(readerData.state.chosenFileName, path);
     QCOMPARE(named<QLabel>(reader, "status")->text(),
              QStringLiteral("打开文件") + fileName + QStringLiteral("成功！（UTF-8）"));
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
 }
 
 void MainWindowTest::commandLine_missingFileShowsReadErrorAndClearsName() {
@@ -414,7 +418,7 @@ void MainWindowTest::openDialog_retriesAfterFailureUntilAFileOpens() {
     OpenFileDialog::setNextFileName(good); // must stay unused
     action(reader, "OpenFile1")->trigger();
 
-    QCOMPARE(OpenFileDialog::executedCount(), 2);
+    QCOMPARE(OpenFileDialog::askedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
     QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
@@ -436,7 +440,7 @@ void MainWindowTest::openDialog_cancelKeepsOpenBook() {
     OpenFileDialog::setNextFileName(QString()); // cancel
     part<BookSession>(reader)->openWithDialog();
 
-    QCOMPARE(OpenFileDialog::executedCount(), 1);
+    QCOMPARE(OpenFileDialog::askedCount(), 1);
     QVERIFY(MessageBox::shown().isEmpty());
     QVERIFY(part<ReadingView>(reader)->isActive());
     QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("首卷")));
@@ -473,7 +477,7 @@ void MainWindowTest::openDialog_unreadableChoiceClosesEarlierBook() {
     OpenFileDialog::setNextFileName(bad); // then the queue is empty: cancel
     part<BookSession>(reader)->openWithDialog();
 
-    QCOMPARE(OpenFileDialog::executedCount(), 2);
+    QCOMPARE(OpenFileDialog::askedCount(), 2);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, OpeningMessages::readErrorText());
     QVERIFY(!part<ReadingView>(reader)->isActive());
@@ -591,7 +595,7 @@ void MainWindowTest::drop_onlyFirstOfSeveralFilesOpens() {
     QVERIFY(part<ReadingView>(reader)->isActive());
     QCOMPARE(readerData.state.currentFileName, urls.first().toLocalFile());
     QVERIFY(part<ReadingView>(reader)->text().startsWith(QStringLiteral("甲书")));
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
 }
 
 // ---------------------------------------------------------------- the tool bar
@@ -616,7 +620,7 @@ void MainWindowTest::toolBar_spaceNeverClicksAButton() {
         QTest::keyClick(reader.windowHandle(), Qt::Key_Tab);
     QTest::keyClick(reader.windowHandle(), Qt::Key_Space);
 
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
     const QWidget* focus = QApplication::focusWidget();
     QVERIFY2(!qobject_cast<const QToolButton*>(focus),
              qPrintable(focus ? focus->objectName() : QString()));
@@ -754,7 +758,7 @@ void MainWindowTest::navigation_readerKeysTurnPages() {
 
     QTest::keyClick(reader.windowHandle(), Qt::Key(key), modifiers);
     QCOMPARE(view.position(), expected);
-    QCOMPARE(OpenFileDialog::executedCount(), 0);
+    QCOMPARE(OpenFileDialog::askedCount(), 0);
 }
 
 void MainWindowTest::navigation_keyBoundToActionIsLeftToIt_data() {
@@ -1175,7 +1179,7 @@ void MainWindowTest::contents_buttonFollowsTheBookAndAddsFreeMarks() {
                                                  "order by position"));
     QCOMPARE(rows.size(), 2);
 
-    action(reader, "N3")->trigger();
+    action(reader, "closeBookAction")->trigger();
     QVERIFY(!named<QToolButton>(reader, "MenuButton")->isEnabled());
     QVERIFY(!action(reader, "Find1")->isEnabled());
 }

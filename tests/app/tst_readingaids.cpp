@@ -383,7 +383,7 @@ void ReadingAidsTest::marks_deletingALineRemovesEveryMarkAtItsPosition() {
     press(reader, Qt::Key_B);
     QCOMPARE(storedMarks(id, 6), (QList<int>{60, 60, 120}));
 
-    QTest::mouseClick(named<QToolButton>(reader, "bsSkinSpeedButton1"), Qt::LeftButton);
+    QTest::mouseClick(named<QToolButton>(reader, "marksWindowButton"), Qt::LeftButton);
     MarksWindow* marks = part<MarksWindow>(reader);
     QVERIFY(marks->isVisible());
     QCOMPARE(marks->markList->count(), 3);
@@ -487,7 +487,7 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
         part<ReadingView>(reader)->setPosition(pos);
         press(reader, Qt::Key_B);
     }
-    QTest::mouseClick(named<QToolButton>(reader, "bsSkinSpeedButton1"), Qt::LeftButton);
+    QTest::mouseClick(named<QToolButton>(reader, "marksWindowButton"), Qt::LeftButton);
     QListWidget* list = part<MarksWindow>(reader)->markList;
     QCOMPARE(list->count(), 2);
     QVERIFY(list->item(0)->text().startsWith(QStringLiteral("甲1行")));
@@ -505,7 +505,7 @@ void ReadingAidsTest::marks_windowFollowsTheOpenBook() {
     QVERIFY(list->item(1)->text().startsWith(QStringLiteral("乙1行")));
 
     // The button hides the window again.
-    QTest::mouseClick(named<QToolButton>(reader, "bsSkinSpeedButton1"), Qt::LeftButton);
+    QTest::mouseClick(named<QToolButton>(reader, "marksWindowButton"), Qt::LeftButton);
     QVERIFY(!part<MarksWindow>(reader)->isVisible());
 }
 
@@ -751,7 +751,7 @@ void ReadingAidsTest::jumpBox_keys() {
     part<ReadingView>(reader)->setPosition(250);
 
     QTest::mouseClick(named<QLabel>(reader, "process2"), Qt::LeftButton);
-    QLineEdit* box = named<QLineEdit>(reader, "bsSkinEdit1");
+    QLineEdit* box = named<QLineEdit>(reader, "jumpBox");
     QVERIFY(box->isVisible());
     QCOMPARE(box->geometry(), named<QLabel>(reader, "process2")->geometry()); // over the label
     QCOMPARE(box->text(), QStringLiteral("250"));
@@ -774,9 +774,9 @@ bool openJumpBox(MainWindow& reader) {
         return false;
     part<ReadingView>(reader)->setPosition(250);
     QTest::mouseClick(named<QLabel>(reader, "process2"), Qt::LeftButton);
-    return named<QLineEdit>(reader, "bsSkinEdit1")->isVisible() &&
-           named<QLineEdit>(reader, "bsSkinEdit1")->hasFocus() &&
-           named<QLineEdit>(reader, "bsSkinEdit1")->selectedText() == QLatin1String("250");
+    return named<QLineEdit>(reader, "jumpBox")->isVisible() &&
+           named<QLineEdit>(reader, "jumpBox")->hasFocus() &&
+           named<QLineEdit>(reader, "jumpBox")->selectedText() == QLatin1String("250");
 }
 
 void ReadingAidsTest::jumpBox_enteredTextKeepsDigits_data() {
@@ -805,7 +805,7 @@ void ReadingAidsTest::jumpBox_enteredTextKeepsDigits() {
     ReaderData readerData;
     MainWindow reader(readerData, argsFor(path));
     QVERIFY(openJumpBox(reader));
-    QLineEdit* box = named<QLineEdit>(reader, "bsSkinEdit1");
+    QLineEdit* box = named<QLineEdit>(reader, "jumpBox");
 
     if (pasted) {
         QGuiApplication::clipboard()->setText(entered);
@@ -845,7 +845,7 @@ void ReadingAidsTest::jumpBox_movingKeysStayInTheBox() {
     ReaderData readerData;
     MainWindow reader(readerData, argsFor(path));
     QVERIFY(openJumpBox(reader));
-    QLineEdit* box = named<QLineEdit>(reader, "bsSkinEdit1");
+    QLineEdit* box = named<QLineEdit>(reader, "jumpBox");
 
     // Through the window, where the page's keys are caught.
     press(reader, Qt::Key(key), Qt::NoModifier);
@@ -863,7 +863,7 @@ void ReadingAidsTest::jumpBox_ctrlASelectsAll() {
     ReaderData readerData;
     MainWindow reader(readerData, argsFor(path));
     QVERIFY(openJumpBox(reader));
-    QLineEdit* box = named<QLineEdit>(reader, "bsSkinEdit1");
+    QLineEdit* box = named<QLineEdit>(reader, "jumpBox");
     box->setCursorPosition(1);
     QVERIFY(!box->hasSelectedText());
 

@@ -49,8 +49,8 @@ void RealPointerTest::initTestCase() {
 void RealPointerTest::toolButtonForgetsTheHoverWhenItsMenuCloses_data() {
     QTest::addColumn<QString>("button");
     QTest::newRow("读取书签") << QStringLiteral("oms");
-    QTest::newRow("打开文件") << QStringLiteral("bsSkinMenuSpeedButton1");
-    QTest::newRow("帮助") << QStringLiteral("bsSkinMenuSpeedButton2");
+    QTest::newRow("打开文件") << QStringLiteral("openButton");
+    QTest::newRow("帮助") << QStringLiteral("helpButton");
 }
 
 void RealPointerTest::toolButtonForgetsTheHoverWhenItsMenuCloses() {

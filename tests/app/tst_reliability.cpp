@@ -197,7 +197,7 @@ void ReliabilityTest::failedStores_areReportedAndTriedAgain() {
     auto other = std::make_unique<Database>();
     QVERIFY(other->open(dataFile()).ok());
     QVERIFY(other->execute(QStringLiteral("begin exclusive")).ok());
-    action(reader, "N3")->trigger();
+    action(reader, "closeBookAction")->trigger();
     QCOMPARE(failed.count(), 1);
     QCOMPARE(part<PositionStore>(reader)->pendingStores(), 1);
     QCOMPARE(named<QLabel>(reader, "status")->text(), failed.first().first().toString());
@@ -283,7 +283,7 @@ void ReliabilityTest::lockedDatabase_commandsSayWhyAndChangeNothing() {
     QCOMPARE(part<ReadingView>(reader)->position(), position);
 
     // Clearing the history: the menu keeps its entries.
-    action(reader, "N2")->trigger();
+    action(reader, "clearHistoryAction")->trigger();
     QCOMPARE(MessageBox::shown().last().text, QStringLiteral("无法清除历史记录：%1。").arg(locked));
     QCOMPARE(history->data().toString(), first);
 

@@ -7,6 +7,9 @@
 #include "app/SkinController.h"
 #include "app/SkinDialog.h"
 #include "app/SkinFile.h"
+#include "app/SkinSelectors.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/ShortcutDialog.h"
 #include "storage/ReadingState.h"
 #include "support/AppFixtures.h"
 #include "support/TestMain.h"
@@ -128,6 +131,9 @@ private slots:
     void describe_nameAndDescriptionFromOpeningComment();
     void shippedSkins_styleEveryKindOfWindow_data();
     void shippedSkins_styleEveryKindOfWindow();
+    void oldNames_becomeThePresentNames_data();
+    void oldNames_becomeThePresentNames();
+    void oldNames_styleTheWidgetsThatHadThem();
 
     // The controller.
     void change_appliesChosenSkinAndColoursThePage();
@@ -315,6 +321,69 @@ void TestSkins::shippedSkins_styleEveryKindOfWindow() {
     QVERIFY2(skinned != builtIn, qPrintable(QColor(skinned).name()));
 }
 
+void TestSkins::oldNames_becomeThePresentNames_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("one widget") << "#bsSkinSpeedButton2 { color: red; }"
+                                << "#settingsButton { color: red; }";
+    QTest::newRow("with its type and state")
+        << "QToolButton#bsSkinSpeedButton2:hover, QLabel { border: none; }"
+        << "QToolButton#settingsButton:hover, QLabel { border: none; }";
+    QTest::newRow("a name several dialogs used")
+        << "#bsSkinButton3 { color: red; }"
+        << "ContentsDialog #deleteButton, SettingsDialog #okButton, "
+           "ShortcutDialog #cancelButton { color: red; }";
+    QTest::newRow("after an ancestor the sheet names")
+        << "QDialog #bsSkinButton4,\n#bsSkinEdit1 { color: red; }"
+        << "QDialog #cancelButton,\n#jumpBox { color: red; }";
+    QTest::newRow("a comment before it") << "/* 设置, 退出 */\n#bsSkinSpeedButton2 {}"
+                                         << "/* 设置, 退出 */\n#settingsButton {}";
+    const QString untouched =
+        QStringLiteral("/* #bsSkinEdit1 */ QLabel { qproperty-text: \"#bsSkinEdit1\"; }\n"
+                       "#bsSkinEdit10, #Read { color: #b59c72; }");
+    QTest::newRow("declarations, comments, longer names") << untouched << untouched;
+}
+
+void TestSkins::oldNames_becomeThePresentNames() {
+    QFETCH(QString, sheet);
+    QFETCH(QString, renamed);
+    QCOMPARE(SkinSelectors::withCurrentNames(sheet), renamed);
+    // Read from a file, the skin comes with the present names.
+    const SkinFile::Loaded loaded = SkinFile::read(write("old.qss", sheet.toUtf8()));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.problem));
+    QCOMPARE(loaded.sheet, renamed);
+}
+
+// A skin written for the old names styles the same widgets: the settings
+// button, and of the buttons that shared a name only those that had it.
+void TestSkins::oldNames_styleTheWidgetsThatHadThem() {
+    const SkinFile::Loaded loaded =
+        SkinFile::read(write("old.qss", "#bsSkinSpeedButton2 { color: #010203; }\n"
+                                        "QPushButton#bsSkinButton3 { color: #010203; }"));
+    QVERIFY(loaded.ok());
+    QVERIFY(SkinFile::applyToApplication(loaded.sheet));
+    const QColor skinned(0x01, 0x02, 0x03);
+
+    ReaderData readerData;
+    MainWindow reader(readerData, {QStringLiteral("quillory")});
+    QWidget* settingsButton = named(reader, "settingsButton");
+    settingsButton->ensurePolished();
+    QCOMPARE(settingsButton->palette().color(QPalette::ButtonText), skinned);
+
+    SettingsDialog settings(Sets{});
+    ShortcutDialog shortcuts(ShortcutTable::defaultValues(), false);
+    const QList<std::pair<QPushButton*, bool>> buttons = {
+        {settings.okButton, true},
+        {settings.cancelButton, false},
+        {shortcuts.cancelButton, true},
+        {shortcuts.okButton, false},
+    };
+    for (const auto& [button, hadTheName] : buttons) {
+        button->ensurePolished();
+        QCOMPARE(button->palette().color(QPalette::ButtonText) == skinned, hadTheName);
+    }
+}
+
 // ---------------------------------------------------------------- the controller
 
 namespace {
@@ -399,7 +468,7 @@ void TestSkins::change_cancelChangesNothing() {
     QVERIFY(s.skins.chooser());
     // The file dialog cancelled (nothing queued) leaves the chooser open.
     s.skins.chooser()->otherButton->click();
-    QCOMPARE(OpenFileDialog::executedCount(), 1);
+    QCOMPARE(OpenFileDialog::askedCount(), 1);
     QVERIFY(s.skins.chooser()->isVisible());
     s.skins.chooser()->cancelButton->click();
     QTRY_VERIFY(!s.skins.chooser());
@@ -416,10 +485,10 @@ void TestSkins::chooser_listsSkinsByTheirNames() {
     QVERIFY(!reader.initialize().has_value());
     auto* skins = part<SkinController>(reader);
     skins->setFolders({QStringLiteral(QUILLORY_SKINS_DIR)});
-    choose(*action(reader, "N4"), *skins, night);
+    choose(*action(reader, "changeSkinAction"), *skins, night);
 
     // Named as the skins name themselves, the one in use selected.
-    action(reader, "N4")->trigger();
+    action(reader, "changeSkinAction")->trigger();
     SkinDialog* chooser = skins->chooser();
     QVERIFY(chooser);
     QCOMPARE(chooser->windowTitle(), QStringLiteral("选择皮肤"));
@@ -474,12 +543,12 @@ void TestSkins::mainWindow_skinItemsOpenThePopupMenu() {
     ReaderData readerData;
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     const QList<QAction*> items = named<QMenu>(reader, "MainPop")->actions();
-    const qsizetype at = items.indexOf(action(reader, "N4"));
+    const qsizetype at = items.indexOf(action(reader, "changeSkinAction"));
     QVERIFY(at >= 0 && at + 2 < items.size());
-    QCOMPARE(items.at(at)->objectName(), QStringLiteral("N4"));
+    QCOMPARE(items.at(at)->objectName(), QStringLiteral("changeSkinAction"));
     QCOMPARE(items.at(at)->text(), QStringLiteral("更换皮肤(&P)..."));
-    QCOMPARE(items.at(at + 1), action(reader, "N5"));
-    QCOMPARE(items.at(at + 1)->objectName(), QStringLiteral("N5"));
+    QCOMPARE(items.at(at + 1), action(reader, "defaultSkinAction"));
+    QCOMPARE(items.at(at + 1)->objectName(), QStringLiteral("defaultSkinAction"));
     QCOMPARE(items.at(at + 1)->text(), QStringLiteral("恢复默认皮肤"));
     QVERIFY(items.at(at + 2)->isSeparator());
 }
@@ -490,9 +559,9 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         ReaderData readerData;
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
-        QVERIFY(!action(reader, "N5")->isVisible());
+        QVERIFY(!action(reader, "defaultSkinAction")->isVisible());
         part<SkinController>(reader)->setFolders({QStringLiteral(QUILLORY_SKINS_DIR)});
-        choose(*action(reader, "N4"), *part<SkinController>(reader), contrast);
+        choose(*action(reader, "changeSkinAction"), *part<SkinController>(reader), contrast);
         reader.close();
     }
     QCOMPARE(
@@ -504,10 +573,10 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
         QCOMPARE(qApp->styleSheet(), fileText(contrast));
-        QVERIFY(action(reader, "N5")->isVisible());
+        QVERIFY(action(reader, "defaultSkinAction")->isVisible());
         reader.show();
         QCOMPARE(part<ReadingView>(reader)->skinPageColor().rgb(), QColor(Qt::black).rgb());
-        action(reader, "N5")->trigger();
+        action(reader, "defaultSkinAction")->trigger();
         reader.close();
     }
     QCOMPARE(
@@ -518,7 +587,7 @@ void TestSkins::mainWindow_skinIsStoredAndAppliedAtNextStart() {
         MainWindow reader(readerData, {QStringLiteral("quillory")});
         QVERIFY(!reader.initialize().has_value());
         QVERIFY(qApp->styleSheet().isEmpty());
-        QVERIFY(!action(reader, "N5")->isVisible());
+        QVERIFY(!action(reader, "defaultSkinAction")->isVisible());
     }
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -536,7 +605,7 @@ void TestSkins::mainWindow_missingStoredSkinFallsBackToBuiltInLook() {
     QVERIFY(!reader.initialize().has_value());
     QVERIFY(qApp->styleSheet().isEmpty());
     QCOMPARE(readerData.state.settings.skinFile, QStringLiteral("0"));
-    QVERIFY(!action(reader, "N5")->isVisible());
+    QVERIFY(!action(reader, "defaultSkinAction")->isVisible());
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY(MessageBox::shown().first().text.endsWith(QStringLiteral("已改用默认皮肤。")));
 }

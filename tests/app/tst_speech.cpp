@@ -102,7 +102,7 @@ void TestSpeech::endOfBook_questionsAfterReadingToTheEnd() {
         QVERIFY(!readerData.state.bookOpen());
         QCOMPARE(readerData.state.settings.fileId, -1);
         QVERIFY(!part<ReadingView>(reader)->isActive());
-        QVERIFY(!action(reader, "N3")->isEnabled());
+        QVERIFY(!action(reader, "closeBookAction")->isEnabled());
         QVERIFY(!named<QToolButton>(reader, "MenuButton")->isEnabled());
         // The other book is untouched.
         QCOMPARE(query(QStringLiteral("select id from fileinfo")).size(), 1);
@@ -150,7 +150,7 @@ void TestSpeech::closeBook_stopsReading() {
 
     action(reader, "VoiceSpeak1")->trigger();
     QVERIFY(part<ReadAloud>(reader)->reading());
-    action(reader, "N3")->trigger();
+    action(reader, "closeBookAction")->trigger();
     QVERIFY(!part<ReadAloud>(reader)->reading());
     QVERIFY(!voice.finishUtterance());
     QCOMPARE(voice.spoken.size(), 1);
@@ -162,7 +162,7 @@ void TestSpeech::commands_captionsAndEnablingByTheChosenFile() {
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QCOMPARE(action(reader, "VoiceSpeak1")->text(), QStringLiteral("开始(&B)"));
     QCOMPARE(action(reader, "VoiceStop1")->text(), QStringLiteral("结束(&O)"));
-    QCOMPARE(named<QMenu>(reader, "N9")->title(), QStringLiteral("语音(&V)"));
+    QCOMPARE(named<QMenu>(reader, "voiceMenu")->title(), QStringLiteral("语音(&V)"));
     QVERIFY(startShown(reader));
     // Ctrl+P and Ctrl+S, as the stored bindings give them.
     QCOMPARE(action(reader, "VoiceSpeak1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -171,14 +171,14 @@ void TestSpeech::commands_captionsAndEnablingByTheChosenFile() {
     emit named<QMenu>(reader, "MainPop")->aboutToShow();
     QVERIFY(!action(reader, "VoiceSpeak1")->isEnabled());
     QVERIFY(!action(reader, "VoiceStop1")->isEnabled());
-    QVERIFY(!named<QMenu>(reader, "N9")->menuAction()->isEnabled());
+    QVERIFY(!named<QMenu>(reader, "voiceMenu")->menuAction()->isEnabled());
     emit named<QMenu>(reader, "MainPop")->aboutToHide();
 
     QVERIFY(openBook(reader, writeText(*tmp_, QStringLiteral("书.txt"), QStringLiteral("一。\r"))));
     emit named<QMenu>(reader, "MainPop")->aboutToShow();
     QVERIFY(action(reader, "VoiceSpeak1")->isEnabled());
     QVERIFY(action(reader, "VoiceStop1")->isEnabled());
-    QVERIFY(named<QMenu>(reader, "N9")->menuAction()->isEnabled());
+    QVERIFY(named<QMenu>(reader, "voiceMenu")->menuAction()->isEnabled());
     emit named<QMenu>(reader, "MainPop")->aboutToHide();
 }
 

@@ -348,7 +348,7 @@ void TestStorageFlow::history_closeFileThenExitAsksNothingNextTime() {
         Run run({QStringLiteral("quillory"), book});
         run.reader.show();
         part<BookSession>(run.reader)->closeBookByCommand();
-        QVERIFY(!action(run.reader, "N3")->isEnabled());
+        QVERIFY(!action(run.reader, "closeBookAction")->isEnabled());
         run.reader.close();
     }
     MessageBox::clearShown();

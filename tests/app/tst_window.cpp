@@ -332,9 +332,9 @@ void WindowTest::popupNamesTheFullScreenCommandForTheState() {
         order << (item->isSeparator() ? QStringLiteral("-")
                   : item->menu()      ? item->menu()->objectName()
                                       : item->objectName());
-    QCOMPARE(order, (QStringList{"FullScreen1", "FileManager1", "N4", "N5", "-", "N9", "G1",
-                                 "EncodingMenu", "-", "Find1", "Copy1", "Markit1", "-", "O2", "S1",
-                                 "N8"}));
+    QCOMPARE(order, (QStringList{"FullScreen1", "FileManager1", "changeSkinAction",
+                                 "defaultSkinAction", "-", "voiceMenu", "G1", "EncodingMenu", "-",
+                                 "Find1", "Copy1", "Markit1", "-", "O2", "S1", "exitAction"}));
     emit named<QMenu>(reader, "MainPop")->aboutToShow();
     QCOMPARE(action(reader, "FullScreen1")->text(), QStringLiteral("全屏(&F)"));
     action(reader, "FullScreen1")->trigger();
@@ -359,7 +359,7 @@ void WindowTest::pageLeavesRoomForTheMarksWindowOverIt() {
     MainWindow reader(readerData, {QStringLiteral("quillory")});
     QVERIFY(startShown(reader));
     QVERIFY(openBook(reader, writeText(dir_, QStringLiteral("书.txt"), QStringLiteral("正文\n"))));
-    auto* marksButton = named<QToolButton>(reader, "bsSkinSpeedButton1");
+    auto* marksButton = named<QToolButton>(reader, "marksWindowButton");
     auto* marks = part<MarksWindow>(reader);
     auto* view = part<ReadingView>(reader);
     // Where the page and the marks window begin and end on the screen.

@@ -54,8 +54,8 @@ void WindowManagerTest::initTestCase() {
 
 void WindowManagerTest::sideWindowFrameMeetsTheMainWindowsFrame_data() {
     QTest::addColumn<QString>("button");
-    QTest::newRow("标记窗口") << QStringLiteral("bsSkinSpeedButton1");
-    QTest::newRow("书籍管理") << QStringLiteral("bsSkinSpeedButton4");
+    QTest::newRow("标记窗口") << QStringLiteral("marksWindowButton");
+    QTest::newRow("书籍管理") << QStringLiteral("catalogueButton");
 }
 
 void WindowManagerTest::sideWindowFrameMeetsTheMainWindowsFrame() {
@@ -75,7 +75,7 @@ void WindowManagerTest::sideWindowFrameMeetsTheMainWindowsFrame() {
     QTRY_COMPARE(reader.frameGeometry().topLeft(), QPoint(screen.left() + 400, screen.top() + 60));
 
     named<QToolButton>(reader, button)->click();
-    QWidget* side = button == QLatin1String("bsSkinSpeedButton1")
+    QWidget* side = button == QLatin1String("marksWindowButton")
                         ? static_cast<QWidget*>(part<MarksWindow>(reader))
                         : part<CatalogueWindow>(reader);
     QTRY_VERIFY(side->isVisible());

@@ -456,7 +456,7 @@ void CopyTest::window_commandsFollowTheBookAndCtrlCOpensTheDialog() {
     dialog->cancelButton->click();
     QTRY_VERIFY(!dialog);
 
-    action(reader, "N3")->trigger();
+    action(reader, "closeBookAction")->trigger();
     QVERIFY(!action(reader, "Copy1")->isEnabled());
     QVERIFY(!action(reader, "Saveas")->isEnabled());
 }

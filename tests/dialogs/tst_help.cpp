@@ -581,8 +581,9 @@ void HelpTest::about_boxShowsTheProgramAndItsLinks() {
 
     // Each link opens its own address.
     const QList<QLabel*> links = {box->emailLink, box->chatLink, box->webSiteLink};
+    const QStringList names = {"emailLink", "chatLink", "webSiteLink"};
     for (int i = 0; i < links.size(); ++i) {
-        QCOMPARE(links[i]->objectName(), QStringLiteral("bsSkinLinkLabel%1").arg(i + 1));
+        QCOMPARE(links[i]->objectName(), names[i]);
         const QString text = links[i]->text();
         const qsizetype href = text.indexOf(QStringLiteral("href=\"")) + 6;
         emit links[i]->linkActivated(text.mid(href, text.indexOf(u'"', href) - href));
@@ -649,7 +650,7 @@ void HelpTest::window_menuAndF1FromAnywhere() {
         menuShown = named<QMenu>(reader, "HelpList")->isVisible();
         named<QMenu>(reader, "HelpList")->close();
     });
-    named<QToolButton>(reader, "bsSkinMenuSpeedButton2")->click();
+    named<QToolButton>(reader, "helpButton")->click();
     QVERIFY(menuShown);
 }
 

@@ -108,7 +108,7 @@ void PreferencesTest::cleanup() {
 }
 
 SettingsDialog* PreferencesTest::openSettings() {
-    named<QToolButton>(*reader_, "bsSkinSpeedButton2")->click();
+    named<QToolButton>(*reader_, "settingsButton")->click();
     return part<SettingsController>(*reader_)->dialog();
 }
 

@@ -72,7 +72,7 @@ bool TestVoiceSets::open(Opened& o, FakeVoice& voice) {
         text += QStringLiteral("第%1段。\r").arg(i);
     if (!openBook(o.reader, writeText(*tmp_, QStringLiteral("书.txt"), text)))
         return false;
-    action(o.reader, "N14")->trigger();
+    action(o.reader, "voiceSettingsAction")->trigger();
     o.dialog = part<VoiceSetsController>(o.reader)->dialog();
     return o.dialog && o.dialog->isVisible();
 }
@@ -90,7 +90,7 @@ void TestVoiceSets::open_stopsReadingAndShowsTheStoredChoice() {
     action(o.reader, "VoiceSpeak1")->trigger();
     QVERIFY(part<ReadAloud>(o.reader)->reading());
 
-    action(o.reader, "N14")->trigger();
+    action(o.reader, "voiceSettingsAction")->trigger();
     QPointer<VoiceDialog> dialog = part<VoiceSetsController>(o.reader)->dialog();
     QVERIFY(dialog);
     QVERIFY(!part<ReadAloud>(o.reader)->reading());

@@ -24,7 +24,10 @@
 
 namespace {
 
-const QString kDesignFilter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
+const QList<FileFilter> kDesignFilters = {
+    {QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+    {QStringLiteral("所有文件(*.*)"), {QStringLiteral("*.*")}},
+};
 
 QString library(const QString& variant) {
     return QStringLiteral("lib%1.so").arg(variant);
@@ -60,6 +63,7 @@ private slots:
     void open_pluginReturningTheChosenFileDoesNotDeleteIt();
     void open_unclaimedFileIsReadAsItIs();
     void open_fileOfAPluginFormatNotConvertedIsNotShown();
+    void open_refusalIsShownWithItsLineBreaks();
     void open_pluginReturningNoRegularFileIsNamed_data();
     void open_pluginReturningNoRegularFileIsNamed();
     void discover_hugeCountAndManyKeysInOnePass();
@@ -87,7 +91,7 @@ void TestPluginHost::init() {
     QFile::remove(dir_.filePath(QStringLiteral("plugins.ini")));
     temp_.reset();
     MessageBox::clearShown();
-    s_.build(temp_.db, kDesignFilter);
+    s_.build(temp_.db, kDesignFilters);
 }
 
 void TestPluginHost::cleanup() {
@@ -125,12 +129,17 @@ void TestPluginHost::discover_listsAndFilter_data() {
     QTest::addColumn<bool>("gb18030");
     QTest::addColumn<QStringList>("head");
     QTest::addColumn<QStringList>("tail");
-    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<FileFilter>>("filters");
 
     const QString dir = QStringLiteral(QUILLORY_TEST_PLUGIN_DIR "/");
+    const auto supported = [](const QStringList& patterns) {
+        return FileFilter{QStringLiteral("所有支持的格式"), patterns};
+    };
+    const FileFilter pdf{QStringLiteral("pdf文件(*.pdf)"), {QStringLiteral("*.pdf")}};
+    const FileFilter umd{QStringLiteral("umd文件(*.umd)"), {QStringLiteral("*.umd")}};
     QTest::newRow("no plugins.ini")
         << QStringList{QString()} << false << QStringList() << QStringList()
-        << QStringLiteral("所有支持的格式|*.txt|文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
+        << QList<FileFilter>{supported({"*.txt"})} + kDesignFilters;
     QTest::newRow("tail plug-ins in reverse order, head ones not in the filter")
         << QStringList{library(QStringLiteral("tp_umd")), library(QStringLiteral("tp_head_none")),
                        library(QStringLiteral("tp_pdf"))}
@@ -138,13 +147,11 @@ void TestPluginHost::discover_listsAndFilter_data() {
         << QStringList{QStringLiteral("/=") + dir + library(QStringLiteral("tp_head_none"))}
         << QStringList{QStringLiteral(".umd=") + dir + library(QStringLiteral("tp_umd")),
                        QStringLiteral(".pdf=") + dir + library(QStringLiteral("tp_pdf"))}
-        << QStringLiteral("所有支持的格式|*.txt;*.umd;*.pdf|pdf文件(*.pdf)|*.pdf|umd文件(*.umd)|*."
-                          "umd|文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
+        << QList<FileFilter>{supported({"*.txt", "*.umd", "*.pdf"}), pdf, umd} + kDesignFilters;
     QTest::newRow("plugins.ini in GB18030")
         << QStringList{library(QStringLiteral("tp_umd"))} << true << QStringList()
         << QStringList{QStringLiteral(".umd=") + dir + library(QStringLiteral("tp_umd"))}
-        << QStringLiteral("所有支持的格式|*.txt;*.umd|umd文件(*.umd)|*.umd|文本文件(*.txt)|*.txt|"
-                          "所有文件(*.*)|*.*");
+        << QList<FileFilter>{supported({"*.txt", "*.umd"}), umd} + kDesignFilters;
     // Skipped: an absolute path and a path that climbs out of the folders
     // with "..", both naming a real plug-in; a missing file, a file that is no library, another
     // kind of plug-in, a plug-in without UrlKeyWord.
@@ -158,8 +165,7 @@ void TestPluginHost::discover_listsAndFilter_data() {
                        library(QStringLiteral("tp_pdf"))}
         << false << QStringList()
         << QStringList{QStringLiteral(".pdf=") + dir + library(QStringLiteral("tp_pdf"))}
-        << QStringLiteral("所有支持的格式|*.txt;*.pdf|pdf文件(*.pdf)|*.pdf|文本文件(*.txt)|*.txt|"
-                          "所有文件(*.*)|*.*");
+        << QList<FileFilter>{supported({"*.txt", "*.pdf"}), pdf} + kDesignFilters;
 }
 
 void TestPluginHost::discover_listsAndFilter() {
@@ -169,11 +175,11 @@ void TestPluginHost::discover_listsAndFilter() {
         writeIni(places().iniFile, names, gb18030);
     QFETCH(QStringList, head);
     QFETCH(QStringList, tail);
-    QFETCH(QString, filter);
+    QFETCH(QList<FileFilter>, filters);
     s_.session->discoverPlugins(places());
     QCOMPARE(s_.session->plugins().headExtensions(), head);
     QCOMPARE(s_.session->plugins().tailExtensions(), tail);
-    QCOMPARE(s_.dialog.filter, filter);
+    QCOMPARE(s_.dialog.filters, filters);
 }
 
 void TestPluginHost::offer_triesMatchingPluginsInOrder_data() {
@@ -263,6 +269,16 @@ void TestPluginHost::open_fileOfAPluginFormatNotConvertedIsNotShown() {
     QVERIFY(!s_.session->openChosen(book));
     QCOMPARE(tried(), QStringList{QStringLiteral("tp_umd")});
     QCOMPARE(MessageBox::shown().last().text, OpeningMessages::unconvertedText());
+    QVERIFY(!s_.state.bookOpen());
+}
+
+void TestPluginHost::open_refusalIsShownWithItsLineBreaks() {
+    discover({QStringLiteral("tp_refuses")});
+    const QString book = writeText(dir_, QStringLiteral("书.lock"), QStringLiteral("乱码"));
+    QVERIFY(!s_.session->openChosen(book));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().last().text,
+             QStringLiteral("此书已加密，无法转换。\n请换一个文件。\n谢谢！"));
     QVERIFY(!s_.state.bookOpen());
 }
 

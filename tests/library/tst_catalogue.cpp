@@ -276,8 +276,8 @@ void TestCatalogue::hint_detailsAndProgress() {
     catalogue_->show();
     QVERIFY(QTest::qWaitForWindowExposed(catalogue_));
     const QString hint =
-        QStringLiteral("文件名：/书/长篇.txt\r\n作者：作者甲\r\n小说类型：都市言情\r\n字数：") +
-        QString::number(size) + QStringLiteral("\r\n") + progress;
+        QStringLiteral("文件名：/书/长篇.txt\n作者：作者甲\n小说类型：都市言情\n字数：") +
+        QString::number(size) + QStringLiteral("\n") + progress;
 
     // The pointer resting on the line shows it, before any click.
     hoverLine(*catalogue_->bookList, 1);
@@ -332,7 +332,7 @@ void TestCatalogue::delete_askedFirstAndTheLastOfAGenreLeavesTheHeader() {
     selectLine(*catalogue_->bookList, 1);
     MessageBox::setNextAnswer(false);
     catalogue_->deleteButton->click();
-    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("是否删除这条记录？\r\n/书/唯一.txt"));
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("是否删除这条记录？\n/书/唯一.txt"));
     QCOMPARE(catalogue_->bookList->count(), 2);
 
     MessageBox::setNextAnswer(true);
@@ -599,7 +599,7 @@ void TestCatalogue::addFolder_addsAtOnceAndAsksToWatchEveryTime() {
     MessageBox::setNextAnswer(true);
     catalogue_->addFolderAction->trigger();
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("是否监视这个目录？\r\n") + folder);
+    QCOMPARE(MessageBox::shown().last().text, QStringLiteral("是否监视这个目录？\n") + folder);
     QCOMPARE(state_.settings.watchedFolder, folder);
     QCOMPARE(catalogue_->bookList->count(), 3);
     QCOMPARE(checked(temp_.db.select(QStringLiteral("select * from fileinfo"))).size(), 2);
@@ -655,7 +655,7 @@ void TestCatalogue::addFolder_missingFolderOffersToStopWatching() {
         MessageBox::setNextAnswer(yes);
         catalogue_->addFolderAction->trigger();
         QCOMPARE(MessageBox::shown().last().text,
-                 QStringLiteral("文件夹不存在！\r\n　　是否取消监视目录功能？"));
+                 QStringLiteral("文件夹不存在！\n　　是否取消监视目录功能？"));
         QCOMPARE(state_.settings.watchedFolder,
                  yes ? QStringLiteral(" ") : files_->path() + QLatin1Char('/'));
     }
@@ -701,8 +701,8 @@ void TestCatalogue::startupScan_offersNewFilesUntilAccepted() {
 
     state_.settings.watchedFolder = folder;
     const QString question =
-        QStringLiteral("目录：") + folder + QStringLiteral(" 新增了2个文件\r\n") + folder +
-        QStringLiteral("a.txt\r\n") + folder + QStringLiteral("c.chm\r\n\r\n是否添加这些文件？");
+        QStringLiteral("目录：") + folder + QStringLiteral(" 新增了2个文件\n") + folder +
+        QStringLiteral("a.txt\n") + folder + QStringLiteral("c.chm\n\n是否添加这些文件？");
     // No adds nothing, and the next start asks the same again.
     for (const bool yes : {false, false, true}) {
         MessageBox::setNextAnswer(yes);
@@ -758,7 +758,7 @@ void TestCatalogue::reader_buttonShowsTheCatalogueDockedAndDoubleClickOpens() {
     reader.move(500, 120);
     QCoreApplication::processEvents();
 
-    named<QToolButton>(reader, "bsSkinSpeedButton4")->click();
+    named<QToolButton>(reader, "catalogueButton")->click();
     CatalogueWindow* window = part<CatalogueWindow>(reader);
     QVERIFY(window->isVisible());
     QCOMPARE(window->frameGeometry().right() + 1, reader.frameGeometry().left());

@@ -275,18 +275,18 @@ void TestMarksWindow::deleteCommands_data() {
 
     const QString one = QStringLiteral("你确定要删除选定的记录吗？");
     const QString all = QStringLiteral("你确定要删除全部记录吗？");
-    QTest::newRow("N1 yes") << "N1" << 1 << true << one << 1 << false
-                            << QStringLiteral("共标记2个");
-    QTest::newRow("N1 yes, last line")
-        << "N1" << 2 << true << one << 2 << false << QStringLiteral("共标记2个");
-    QTest::newRow("N1 no") << "N1" << 1 << false << one << -1 << false
-                           << QStringLiteral("共标记3个");
-    QTest::newRow("N1 yes, nothing selected")
-        << "N1" << -1 << true << one << -1 << false << QStringLiteral("共标记3个");
-    QTest::newRow("N2 yes") << "N2" << 1 << true << all << -1 << true
-                            << QStringLiteral("共标记0个");
-    QTest::newRow("N2 no") << "N2" << -1 << false << all << -1 << false
-                           << QStringLiteral("共标记3个");
+    QTest::newRow("delete one, yes")
+        << "deleteMarkAction" << 1 << true << one << 1 << false << QStringLiteral("共标记2个");
+    QTest::newRow("delete one, yes, last line")
+        << "deleteMarkAction" << 2 << true << one << 2 << false << QStringLiteral("共标记2个");
+    QTest::newRow("delete one, no")
+        << "deleteMarkAction" << 1 << false << one << -1 << false << QStringLiteral("共标记3个");
+    QTest::newRow("delete one, yes, nothing selected")
+        << "deleteMarkAction" << -1 << true << one << -1 << false << QStringLiteral("共标记3个");
+    QTest::newRow("delete all, yes")
+        << "deleteAllMarksAction" << 1 << true << all << -1 << true << QStringLiteral("共标记0个");
+    QTest::newRow("delete all, no") << "deleteAllMarksAction" << -1 << false << all << -1 << false
+                                    << QStringLiteral("共标记3个");
 }
 
 void TestMarksWindow::deleteCommands() {
@@ -320,7 +320,9 @@ void TestMarksWindow::deleteCommands() {
     QVERIFY(form.countLabel->text().contains(QStringLiteral("此标记位置")));
 
     MessageBox::setNextAnswer(answer);
-    (action == QLatin1String("N1") ? form.deleteMarkAction : form.deleteAllMarksAction)->trigger();
+    QAction* command = form.findChild<QAction*>(action);
+    QVERIFY(command);
+    command->trigger();
 
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().at(0).kind, MessageBox::Kind::Question);

@@ -144,7 +144,7 @@ void BossKeyTest::mainWindow_hidesAndComesBackAndFollowsTheDialog() {
     QTRY_VERIFY(!reader.isMinimized());
 
     // Rebound in the dialog: Ctrl+Q does nothing any more.
-    named<QToolButton>(reader, "bsSkinSpeedButton2")->click();
+    named<QToolButton>(reader, "settingsButton")->click();
     SettingsDialog* settings = part<SettingsController>(reader)->dialog();
     QVERIFY(settings);
     settings->shortcutsButton->click();

@@ -70,19 +70,21 @@ void TestPlatform::messageBox_scriptedAnswersInOrderThenNo() {
 
 void TestPlatform::openDialog_filterAndScriptedAnswers() {
     OpenFileDialog dialog;
-    dialog.filter = QStringLiteral("文本文件(*.txt)|*.txt|网页(*.htm;*.html)|*.htm;*.html");
-    QCOMPARE(dialog.qtFilter(),
+    dialog.filters = {{QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+                      {QStringLiteral("网页(*.htm;*.html)"),
+                       {QStringLiteral("*.htm"), QStringLiteral("*.html")}}};
+    QCOMPARE(qtFilter(dialog.filters),
              QStringLiteral("文本文件(*.txt) (*.txt);;网页(*.htm;*.html) (*.htm *.html)"));
 
     OpenFileDialog::setScripted(true);
     OpenFileDialog::setNextFileName(QStringLiteral("/books/a.txt"));
     OpenFileDialog::setNextFileName(QString());
-    QVERIFY(dialog.execute(nullptr));
+    QVERIFY(dialog.choose(nullptr));
     QCOMPARE(dialog.fileName, QStringLiteral("/books/a.txt"));
-    QVERIFY(!dialog.execute(nullptr)); // a null answer cancels
-    QVERIFY(!dialog.execute(nullptr)); // and so does an empty queue
+    QVERIFY(!dialog.choose(nullptr)); // a null answer cancels
+    QVERIFY(!dialog.choose(nullptr)); // and so does an empty queue
     QCOMPARE(dialog.fileName, QStringLiteral("/books/a.txt"));
-    QCOMPARE(OpenFileDialog::executedCount(), 3);
+    QCOMPARE(OpenFileDialog::askedCount(), 3);
 }
 
 void TestPlatform::saveDialog_scriptedAnswersAreItsOwn() {
@@ -91,14 +93,14 @@ void TestPlatform::saveDialog_scriptedAnswersAreItsOwn() {
     OpenFileDialog::setScripted(true);
     SaveFileDialog::setScripted(true);
     OpenFileDialog::setNextFileName(QStringLiteral("/books/opened.txt"));
-    QVERIFY(!save.execute(nullptr)); // the open dialog's answer is not the save's
+    QVERIFY(!save.choose(nullptr)); // the open dialog's answer is not the save's
     SaveFileDialog::setNextFileName(QStringLiteral("/books/saved.txt"));
-    QVERIFY(open.execute(nullptr));
+    QVERIFY(open.choose(nullptr));
     QCOMPARE(open.fileName, QStringLiteral("/books/opened.txt"));
-    QVERIFY(save.execute(nullptr));
+    QVERIFY(save.choose(nullptr));
     QCOMPARE(save.fileName, QStringLiteral("/books/saved.txt"));
-    QCOMPARE(SaveFileDialog::executedCount(), 2);
-    QCOMPARE(OpenFileDialog::executedCount(), 1);
+    QCOMPARE(SaveFileDialog::askedCount(), 2);
+    QCOMPARE(OpenFileDialog::askedCount(), 1);
 }
 
 QUILLORY_TEST_MAIN(TestPlatform)

@@ -93,4 +93,12 @@ QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFile(const char16_t* fileName) {
     return returned.c_str();
 }
 
+#ifdef TP_REFUSES
+// Why it converts nothing, its lines broken the Windows way and with a lone
+// carriage return.
+QUILLORY_PLUGIN_EXPORT const char16_t* ReadExtFileError(int) {
+    return u"此书已加密，无法转换。\r\n请换一个文件。\r谢谢！";
+}
+#endif
+
 } // extern "C"

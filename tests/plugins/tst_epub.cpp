@@ -144,7 +144,8 @@ void TestEpub::initTestCase() {
 void TestEpub::init() {
     temp_.reset();
     MessageBox::clearShown();
-    s_.build(temp_.db, QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*"));
+    s_.build(temp_.db, {{QStringLiteral("文本文件(*.txt)"), {QStringLiteral("*.txt")}},
+                        {QStringLiteral("所有文件(*.*)"), {QStringLiteral("*")}}});
     // The build's own layout: the plug-in in plugins/ below the program's
     // folder.
     s_.session->discoverPlugins(
@@ -162,8 +163,11 @@ QStringList TestEpub::temporaryFiles() const {
 
 void TestEpub::open_bookShowsItsChaptersUnderItsOwnName() {
     QCOMPARE(s_.session->plugins().tailExtensions().size(), 1);
-    QVERIFY(s_.dialog.filter.startsWith(
-        QStringLiteral("所有支持的格式|*.txt;*.epub|epub文件(*.epub)|*.epub|")));
+    const QList<FileFilter> offered = {
+        {QStringLiteral("所有支持的格式"), {QStringLiteral("*.txt"), QStringLiteral("*.epub")}},
+        {QStringLiteral("epub文件(*.epub)"), {QStringLiteral("*.epub")}},
+    };
+    QCOMPARE(s_.dialog.filters.mid(0, 2), offered);
     const QString book = dir_.filePath(QStringLiteral("山路.EPUB"));
     writeZip(book, smallBook());
 

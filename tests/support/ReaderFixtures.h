@@ -23,7 +23,7 @@ inline QAction* saveBookmarkAction(const QObject& reader, int index) {
     return action(reader, QStringLiteral("SaveMark%1").arg(index + 1));
 }
 inline QAction* openBookmarkAction(const QObject& reader, int index) {
-    return action(reader, QStringLiteral("R%11").arg(index + 1));
+    return action(reader, QStringLiteral("openBookmarkAction%1").arg(index + 1));
 }
 
 // Start-up, then the window shown and active (shortcuts and mouse need it).

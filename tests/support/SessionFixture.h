@@ -21,8 +21,8 @@ struct SessionFixture {
     BookSession::HistoryActions history;
     std::unique_ptr<BookSession> session;
 
-    // Everything afresh over `db`; `filter` is the open dialog's.
-    void build(Database& db, const QString& filter = QString()) {
+    // Everything afresh over `db`; `filters` are the open dialog's.
+    void build(Database& db, const QList<FileFilter>& filters = {}) {
         state = ReadingState();
         window = std::make_unique<QWidget>();
         window->resize(600, 400);
@@ -31,7 +31,7 @@ struct SessionFixture {
         for (QAction*& entry : history.entries)
             entry = new QAction(window.get());
         history.closeBook = new QAction(window.get());
-        dialog.filter = filter;
+        dialog.filters = filters;
         session = std::make_unique<BookSession>(state, db, *view, *window, dialog, history);
     }
     // The session goes before the view and window it holds.

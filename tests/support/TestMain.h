@@ -34,6 +34,11 @@
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
+// A file dialog's type as a failed comparison shows it: "caption|patterns".
+inline char* toString(const FileFilter& filter) {
+    return QTest::toString(filter.caption + u'|' + filter.patterns.join(u';'));
+}
+
 // A text of tests/data/, named relative to that folder.
 inline QString testDataPath(const QString& relative) {
     return QStringLiteral(QUILLORY_TEST_DATA_DIR "/") + relative;

@@ -110,7 +110,7 @@ void TestSyncFlow::closedOnOneMachineOpensAtTheSameCharacterOnTheOther() {
         view->setPosition(place);
         place = view->position();
         readTo = view->text().mid(place - 1, 12);
-        action(reader, QStringLiteral("N3"))->trigger(); // 关闭文件
+        action(reader, QStringLiteral("closeBookAction"))->trigger(); // 关闭文件
         QTRY_VERIFY_WITH_TIMEOUT(!sync->engine().busy(), 60000);
         QVERIFY(!statusText(reader).startsWith(QStringLiteral("同步失败")));
         reader.close();

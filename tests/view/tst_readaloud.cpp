@@ -216,9 +216,8 @@ void TestReadAloud::voiceIndex_selectsWithinTheList() {
         QVERIFY(r.reading.voiceInformation().isEmpty());
     } else {
         const QString n = selectedId.mid(2);
-        QCOMPARE(
-            r.reading.voiceInformation(),
-            QStringLiteral("名称: voice %1\n\r厂商: eSpeak NG\n\r性别: 女\n\r语言: 中文").arg(n));
+        QCOMPARE(r.reading.voiceInformation(),
+                 QStringLiteral("名称: voice %1\n厂商: eSpeak NG\n性别: 女\n语言: 中文").arg(n));
     }
 }
 
